@@ -4,6 +4,8 @@
 // headless run of the three kinds, pinned.
 #include "qz-game/src/moby_update/classes/units/dodiv/vent.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/src/cameras/view_record.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
@@ -201,6 +204,96 @@ TEST(DodivVent, AFortyPointListFlaresAtItsFirst32Only) {
     far.level.hero.position = {f(1), f(2 + 31.5f), f(1), f(1)};
     far.tick(1);
     EXPECT_EQ(far.live(), 1);
+}
+
+// The puff's and the flare's records from their draws in the listed order:
+// direction, sizes, the time factor k, the two colour blends c1 and c2.
+uint32_t vent_model_colour(Ps2Float c, std::array<float, 6> from_to, bool blue) {
+    const auto ch = [&](float x, float y) {
+        return uint32_t(std::clamp(formats::ps2_float_to_int((ps2::kOne - c) * f(x) + c * f(y)), 0, 255));
+    };
+    const uint32_t b = blue ? uint32_t(formats::ps2_float_to_int(f(16.0f) * c)) : 0;
+    return ch(from_to[0], from_to[1]) | ch(from_to[2], from_to[3]) << 8 | b << 16 | ch(from_to[4], from_to[5]) << 24;
+}
+
+TEST(DodivVent, PuffAndFlareRecordsFollowTheirDraws) {
+    struct Case {
+        const char* what;
+        int32_t kind;
+        float dir_len, s1a, s1b, s2a, s2b, rise, time_a, time_b;
+        std::array<float, 6> colour_a, colour_b;
+    };
+    const Case cases[] = {
+        {"puff", 0, 0.0055500004f, 0.5f, 1.0f, 1.0f, 1.5f, 0.008333334f, 30.0f, 60.0f,
+         {128, 255, 255, 255, 64, 64}, {128, 255, 255, 128, 32, 32}},
+        {"flare", 2, 0.008333334f, 2.5f, 3.5f, 5.0f, 6.0f, 0.050000004f, 120.0f, 120.0f,
+         {255, 255, 128, 255, 64, 64}, {255, 255, 192, 128, 32, 32}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VentRig rig;
+        rig.put(dvv::kKind, c.kind, 1);
+        rig.tick(1);
+        pvar_write_u16(rig.level.table, 1, dvv::kPhase, 5);
+        uint32_t seed = rig.level.seed;
+        Ps2Vec d{};
+        ps2_rand_direction(seed, ps2::kZero, f(c.dir_len), d);
+        const Ps2Float s1 = ps2_rand_float(seed, f(c.s1a), f(c.s1b));
+        const Ps2Float s2 = ps2_rand_float(seed, f(c.s2a), f(c.s2b));
+        const Ps2Float k = ps2_rand_float(seed, f(0.9f), f(1.1f));
+        const Ps2Float c1 = ps2_rand_float(seed, ps2::kZero, ps2::kOne);
+        const Ps2Float c2 = ps2_rand_float(seed, ps2::kZero, ps2::kOne);
+        rig.tick(1);
+        ASSERT_EQ(rig.live(), 1);
+        const Type02Params& r = rig.level.rig->particles.type02[0];
+        EXPECT_EQ(r.position, rig.level.table.records[1].position);
+        EXPECT_EQ(r.velocity[2].bits, f(c.rise).bits);
+        EXPECT_EQ(r.start_size.bits, s1.bits);
+        EXPECT_EQ(r.end_size.bits, s2.bits);
+        EXPECT_EQ(r.end_velocity[0].bits, d.x.bits);
+        EXPECT_EQ(r.end_velocity[1].bits, d.y.bits);
+        EXPECT_EQ(r.end_velocity[2].bits, (c.kind == 0 ? f(0.0055500004f) + d.z : d.z + ps2::kZero).bits);
+        EXPECT_EQ(r.start_colour, vent_model_colour(c1, c.colour_a, true));
+        EXPECT_EQ(r.end_colour, vent_model_colour(c2, c.colour_b, false));
+        EXPECT_EQ(r.time_a, formats::ps2_float_to_int(f(c.time_a) * k));
+        EXPECT_EQ(r.time_b, formats::ps2_float_to_int(f(c.time_b) * k));
+        EXPECT_EQ(r.time_c, r.time_b);
+        EXPECT_EQ(r.options, -1);
+    }
+}
+
+// Out of view (far distance 32) a puff or flare goes on one time in three.
+TEST(DodivVent, OutOfViewFlaresGoOnOneTimeInThree) {
+    struct Case {
+        const char* what;
+        float camera_y, forward_y;
+        bool all;
+    };
+    const Case cases[] = {
+        {"seen from 10", -8.0f, 1.0f, true},
+        {"40 away, past the far distance", -38.0f, 1.0f, false},
+        {"looking away", -8.0f, -1.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VentRig rig;
+        rig.put(dvv::kKind, 2, 1);
+        rig.tick(1);
+        const ViewRecord view = view_frustum_record({1, c.camera_y, 7}, {0, c.forward_y, 0}, {-c.forward_y, 0, 0},
+                                                    {0, 0, 1}, 0.5f, 0.5f);
+        for (int t = 0; t < 30; ++t) {
+            pvar_write_u16(rig.level.table, 1, dvv::kCountdown, 0);
+            ServicesContext ctx = rig.level.context(rig.frame++);
+            ctx.view = &view;
+            dodiv_vent_emitter_update(ctx, 1);
+        }
+        if (c.all) {
+            EXPECT_EQ(rig.live(), 30);
+        } else {
+            EXPECT_GT(rig.live(), 2);
+            EXPECT_LT(rig.live(), 20);
+        }
+    }
 }
 
 struct VentRun {
