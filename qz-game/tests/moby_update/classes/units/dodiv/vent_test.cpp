@@ -119,12 +119,15 @@ TEST(DodivVent, TheDropFallsForTheTimeItsGroundHeightGives) {
         pvar_write_u16(rig.level.table, 1, dvv::kPhase, 5);
         uint32_t seed = rig.level.seed;
         const Ps2Float e = ps2_rand_float(seed, f(0.5f), f(1.5f));
+        Ps2Vec d{};
+        ps2_rand_direction(seed, ps2::kZero, f(0.016666668f), d);
         rig.tick(1);
         ASSERT_EQ(rig.live(), 1);
         const Type02Params& r = rig.level.rig->particles.type02[0];
         const Ps2Float g = f(ground);
         const int32_t o = formats::ps2_float_to_int(ps2_sqrt((g + g) / f(0.002777778f)) * f(0.22f) * e);
         EXPECT_EQ(r.time_b, o);
+        EXPECT_EQ(r.end_velocity[2].bits, (d.z - ps2_int_to_float(o) * f(0.002777778f)).bits) << "sunk by o steps";
         EXPECT_EQ(r.time_a, formats::ps2_float_to_int(f(30.0f) * e));
         EXPECT_EQ(r.options, 24);
         EXPECT_EQ(r.velocity[2].bits, 0u);
@@ -229,11 +232,14 @@ TEST(DodivVent, PuffAndFlareRecordsFollowTheirDraws) {
         {"flare", 2, 0.008333334f, 2.5f, 3.5f, 5.0f, 6.0f, 0.050000004f, 120.0f, 120.0f,
          {255, 255, 128, 255, 64, 64}, {255, 255, 192, 128, 32, 32}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    for (const uint32_t start : {1234u, 7u, 99u, 31337u, 0xabcdefu, 4242u}) {
         SCOPED_TRACE(c.what);
+        SCOPED_TRACE(start);
         VentRig rig;
         rig.put(dvv::kKind, c.kind, 1);
         rig.tick(1);
+        rig.level.seed = start;
         pvar_write_u16(rig.level.table, 1, dvv::kPhase, 5);
         uint32_t seed = rig.level.seed;
         Ps2Vec d{};
