@@ -293,6 +293,7 @@ TEST(DodivCurtain, DamageFieldHitsWhatTouchesItNearestPointWithinTheThickness) {
         uint32_t flags;
         bool hit;
         std::array<float, 3> point;
+        float heading = 0.0f;
     };
     // The field: 8 wide along x, 4 high along z, centred on (10, 10, 0), no turn;
     // the broad sphere of radius 4 sits 4 above the centre.
@@ -304,11 +305,14 @@ TEST(DodivCurtain, DamageFieldHitsWhatTouchesItNearestPointWithinTheThickness) {
         {"higher still: the top edge is too far", {10.5f, 10.2f, 3.2f}, 0, false, {}},
         {"beside the plane, more than the sphere and thickness away", {10.0f, 11.2f, 0.0f}, 0, false, {}},
         {"flag 0x100: no field", {11.0f, 10.3f, 1.0f}, 0x100, false, {}},
+        {"turned a quarter: the field runs along y", {10.3f, 11.0f, 1.0f}, 0, true, {10.0f, 11.0f, 1.0f}, 1.5707964f},
+        {"turned a quarter: off its plane along x", {11.0f, 10.0f, 1.0f}, 0, false, {}, 1.5707964f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CurtainRig rig;
         rig.put(dcv::kFlags, int32_t(c.flags));
+        rig.m(kCurtain).rotation.z = f(c.heading);
         MobyRecord& v = rig.m(kVictim);
         v.class_id = kCurtainHittable;
         v.state = 1;
@@ -584,7 +588,12 @@ TEST(DodivCurtainStrands, TimersStaggerThenStrandsAreLaidWithSmoothedDrifts) {
     const Ps2Vec v5 = pvar_read_vec4(rig.level.table, kStrands, dtv::kVelocities + dtv::point(0, 0, 5));
     EXPECT_FLOAT_EQ(cur_h(p5.y), 5 * 0.125f - 1.25f + cur_h(v5.y));
     EXPECT_EQ(cur_h(pvar_read_vec4(rig.level.table, kStrands, dtv::point(0, 0, 19)).y), 19 * 0.125f - 1.25f);
-    // The phase wraps past 1.
+    // Exactly 1 is kept; past 1 the phase wraps.
+    const float to_one = 1.0f - 0.033333335f;
+    ASSERT_EQ(to_one + 0.033333335f, 1.0f);
+    rig.put_f(dtv::kPhase, to_one, kStrands);
+    rig.strands();
+    EXPECT_EQ(rig.get_f(dtv::kPhase, kStrands), 1.0f);
     rig.put_f(dtv::kPhase, 0.98f, kStrands);
     rig.strands();
     EXPECT_FLOAT_EQ(rig.get_f(dtv::kPhase, kStrands), 0.98f + 0.033333335f - 1.0f);
