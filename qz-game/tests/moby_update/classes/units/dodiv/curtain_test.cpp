@@ -337,6 +337,40 @@ TEST(DodivCurtain, DamageFieldHitsWhatTouchesItNearestPointWithinTheThickness) {
     }
 }
 
+// A field turned by 0.7: the hit point is the nearest point of its plane
+// in its own rows.
+TEST(DodivCurtain, ATurnedFieldHitsAtThePointInItsOwnRows) {
+    CurtainRig rig;
+    rig.m(kCurtain).rotation = {f(0.0f), f(0.0f), f(0.7f), f(0)};
+    const Ps2Mat34 m = formats::euler_to_matrix(f(0.0f), f(0.0f), f(0.7f));
+    const float r[3][3] = {{cur_h(m[0].x), cur_h(m[0].y), cur_h(m[0].z)},
+                           {cur_h(m[1].x), cur_h(m[1].y), cur_h(m[1].z)},
+                           {cur_h(m[2].x), cur_h(m[2].y), cur_h(m[2].z)}};
+    std::array<float, 3> at{}, want{};
+    for (int i = 0; i < 3; ++i) {
+        want[i] = (i < 2 ? 10.0f : 0.0f) + 1.5f * r[0][i] + 1.0f * r[2][i];
+        at[i] = want[i] + 0.2f * r[1][i];
+    }
+    MobyRecord& v = rig.m(kVictim);
+    v.class_id = kCurtainHittable;
+    v.state = 1;
+    v.flags = 0x4000;
+    v.position = {f(at[0]), f(at[1]), f(at[2]), f(1)};
+    v.scale = ps2::kOne;
+    v.kept_in_grid = 1;
+    v.bounds = {f(at[0] * 1024.0f), f(at[1] * 1024.0f), f(at[2] * 1024.0f), f(1024.0f)};
+    v.matrix = {ps2::kOne, {}, {}, {}, {}, ps2::kOne, {}, {}, {}, {}, ps2::kOne, {}, {}, {}, {}, {}};
+    rig.watch(0, int32_t(kWatchA), 255);
+    rig.level.build_grid();
+    rig.curtain(2);
+    const std::optional<uint8_t> e = damage_current_entry(rig.level.table, rig.level.game.damage_table, kVictim);
+    ASSERT_TRUE(e);
+    const DamageRecord& d = rig.level.game.damage_table.records[*e];
+    EXPECT_NEAR(cur_h(d.hit_point.x), want[0], 1e-4f);
+    EXPECT_NEAR(cur_h(d.hit_point.y), want[1], 1e-4f);
+    EXPECT_NEAR(cur_h(d.hit_point.z), want[2], 1e-4f);
+}
+
 // ---- The sheet -------------------------------------------------------------------------
 
 // The shuffle as the rule reads: x leaves place 1; a first draw of 0 mod 9
