@@ -212,6 +212,8 @@
 #include "qz-game/src/moby_update/classes/units/zaduvo/tiered_breakables.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/drone.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/drone_shot.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/curtain.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/vent.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/shatter_piece.hpp"
 #include "qz-game/src/moby_update/classes/floor_switch.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/boss.hpp"
@@ -371,6 +373,8 @@ enum class PvarsKind : uint16_t {
     VuduzaBoss, VuduzaAura, VuduzaFlash, VuduzaLob, VuduzaRing,
     ZaduvoMeteors, ZaduvoMeteorDebris,
     RererPlatform, ZaduvoRaft, ZaduvoFloat, ZaduvoSunkenFloat,
+    DodivCurtain, DodivCurtainSheet, DodivCurtainStrands,
+    DodivVent,
 };
 
 struct PvarsSlot {
@@ -728,6 +732,12 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::ZaduvoRaft, {kZaduvoRaftClass, kZaduvoRaftClass, kZaduvoRaftClass, kZaduvoRaftClass}},
     {PvarsKind::ZaduvoFloat, {664, 664, 664, 664}},
     {PvarsKind::ZaduvoSunkenFloat, {1293, 1320, 1293, 1320}},
+    {PvarsKind::DodivCurtain, {kDodivCurtainClass, kDodivCurtainClass, kDodivCurtainClass, kDodivCurtainClass}},
+    {PvarsKind::DodivCurtainSheet, {kDodivCurtainSheetClass, kDodivCurtainSheetClass, kDodivCurtainSheetClass,
+                                    kDodivCurtainSheetClass}},
+    {PvarsKind::DodivCurtainStrands, {kDodivCurtainStrandsClass, kDodivCurtainStrandsClass,
+                                      kDodivCurtainStrandsClass, kDodivCurtainStrandsClass}},
+    {PvarsKind::DodivVent, {kDodivVentClass, kDodivVentClass, kDodivVentClass, kDodivVentClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -971,6 +981,11 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::ZaduvoRaft: return around(zaduvo_raft_pvar::kBlock);
         case PvarsKind::ZaduvoFloat:
         case PvarsKind::ZaduvoSunkenFloat: return around(zaduvo_floats_pvar::kBlock);
+        // The curtain's three units grow their blocks themselves.
+        case PvarsKind::DodivCurtain: return around(dodiv_curtain_pvar::kBlock);
+        case PvarsKind::DodivCurtainSheet: return around(dodiv_curtain_sheet_pvar::kBlock);
+        case PvarsKind::DodivCurtainStrands: return around(dodiv_curtain_strands_pvar::kBlock);
+        case PvarsKind::DodivVent: return around(dodiv_vent_pvar::kBlock);
         case PvarsKind::RoriveHingedGate: return around(hinged_gate_pvar::kBlock);
         case PvarsKind::RoriveRiser: return around(riser_pvar::kBlock);
         case PvarsKind::RoriveSearchlight: return around(searchlight_pvar::kBlock);
@@ -1214,6 +1229,10 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::ZaduvoRaft:
         case PvarsKind::ZaduvoFloat:
         case PvarsKind::ZaduvoSunkenFloat: return true;
+        case PvarsKind::DodivCurtain:
+        case PvarsKind::DodivCurtainSheet:
+        case PvarsKind::DodivCurtainStrands: return true;
+        case PvarsKind::DodivVent: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1930,6 +1949,23 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::ZaduvoSunkenFloat:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
             zaduvo_floats_sunken_update(ctx, slot);
+            return;
+        case PvarsKind::DodivCurtain:
+            // Now and then put into one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            dodiv_curtain_update(ctx, slot);
+            return;
+        case PvarsKind::DodivCurtainSheet:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            dodiv_curtain_sheet_update(ctx, slot);
+            return;
+        case PvarsKind::DodivCurtainStrands:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            dodiv_curtain_strands_update(ctx, slot);
+            return;
+        case PvarsKind::DodivVent:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            dodiv_vent_emitter_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;

@@ -30,6 +30,7 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/turret_hud.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/turret.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/combat_ship.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/curtain.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_effects.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/hover_zapper.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/flame.hpp"
@@ -155,6 +156,11 @@ FxBatch LevelUnitHooks::zideva2_564_lob_marker_batch_hook(const MobyArray& table
 
 FxBatch LevelUnitHooks::zideva2_624_ring_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {
     return vuduza_shots_ring_hook(table, game, slot);
+}
+
+FxBatch LevelUnitHooks::dodiv_u357_1067_draw_batch_hook(const MobyArray& table, const GameState& game,
+                                                        uint64_t slot) {
+    return dodiv_curtain_sheet_draw(table, game, slot);
 }
 
 FxBatch LevelUnitHooks::ririz_u224_302_bubble_batch_hook(const MobyArray& table, const GameState& game,

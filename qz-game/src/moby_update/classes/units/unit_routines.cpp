@@ -186,6 +186,8 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/alarm_spawner.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/meteors.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/curtain.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/vent.hpp"
 
 namespace qz::game {
 
@@ -467,6 +469,10 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U313 1766", &zaduvo_raft_update},
     BuiltUnit{"U307 664", &zaduvo_floats_update},
     BuiltUnit{"U316 1293", &zaduvo_floats_sunken_update},
+    BuiltUnit{"U350 794", &dodiv_curtain_update},
+    BuiltUnit{"U357 1067", &dodiv_curtain_sheet_update},
+    BuiltUnit{"U358 1073", &dodiv_curtain_strands_update},
+    BuiltUnit{"U349 1544", &dodiv_vent_emitter_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
