@@ -355,6 +355,7 @@ enum class PvarsKind : uint16_t {
     DodivDrone, DodivDroneShot,
     DodivNestCreature, DodivSwooper,
     DadurudeThrower, DadurudeThrowerOrb,
+    DadurudeCarrier,
 };
 
 struct PvarsSlot {
@@ -695,6 +696,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kDadurudeThrowerClass, kDadurudeThrowerClass, kDadurudeThrowerClass, kDadurudeThrowerClass}},
     {PvarsKind::DadurudeThrowerOrb,
      {kDadurudeThrowerOrbClass, kDadurudeThrowerOrbClass, kDadurudeThrowerOrbClass, kDadurudeThrowerOrbClass}},
+    {PvarsKind::DadurudeCarrier,
+     {kDadurudeCarrierClass, kDadurudeCarrierClass, kDadurudeCarrierClass, kDadurudeCarrierMissileClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -943,6 +946,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::DodivDroneShot: return around(dodiv_drone_shot_pvar::kBlock);
         case PvarsKind::DadurudeThrower: return around(dadurude_thrower_pvar::kBlock);
         case PvarsKind::DadurudeThrowerOrb: return around(dadurude_thrower_orb_pvar::kMinimum);
+        case PvarsKind::DadurudeCarrier: return around(dadurude_carrier_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1149,6 +1153,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::DodivSwooper: return true;
         case PvarsKind::DadurudeThrower:
         case PvarsKind::DadurudeThrowerOrb: return true;
+        case PvarsKind::DadurudeCarrier: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1792,6 +1797,11 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::DadurudeThrowerOrb:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
             dadurude_thrower_orb_update(ctx, slot);
+            return;
+        case PvarsKind::DadurudeCarrier:
+            // Now and then put into one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 10);
+            dadurude_thrower_carrier_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;

@@ -440,6 +440,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U335 1196", &dodiv_creature_hover_update},
     BuiltUnit{"U336 1199", &dodiv_creature_swoop_update},
     BuiltUnit{"U373 1231", &dadurude_thrower_creature_update},
+    BuiltUnit{"U456 101", &dadurude_thrower_carrier_update},
     BuiltUnit{"U373 1297", &dadurude_thrower_orb_update},
 };
 
