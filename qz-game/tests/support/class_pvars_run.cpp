@@ -89,6 +89,7 @@
 #include "qz-game/src/moby_update/classes/units/rorive/risers.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/searchlight.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/thrower.hpp"
+#include "qz-game/src/moby_update/classes/units/zaduvo/bomb_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/board_sparkle.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/hoverboard.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/folding_structure.hpp"
@@ -356,6 +357,7 @@ enum class PvarsKind : uint16_t {
     DodivNestCreature, DodivSwooper,
     DadurudeThrower, DadurudeThrowerOrb,
     DadurudeCarrier,
+    ZaduvoBombFlyer,
 };
 
 struct PvarsSlot {
@@ -698,6 +700,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kDadurudeThrowerOrbClass, kDadurudeThrowerOrbClass, kDadurudeThrowerOrbClass, kDadurudeThrowerOrbClass}},
     {PvarsKind::DadurudeCarrier,
      {kDadurudeCarrierClass, kDadurudeCarrierClass, kDadurudeCarrierClass, kDadurudeCarrierMissileClass}},
+    {PvarsKind::ZaduvoBombFlyer,
+     {kZaduvoBombFlyerClass, kZaduvoBombFlyerClass, kZaduvoBombFlyerClass, kZaduvoBombFlyerClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -947,6 +951,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::DadurudeThrower: return around(dadurude_thrower_pvar::kBlock);
         case PvarsKind::DadurudeThrowerOrb: return around(dadurude_thrower_orb_pvar::kMinimum);
         case PvarsKind::DadurudeCarrier: return around(dadurude_carrier_pvar::kBlock);
+        case PvarsKind::ZaduvoBombFlyer: return around(zaduvo_bomb_flyer_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1154,6 +1159,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::DadurudeThrower:
         case PvarsKind::DadurudeThrowerOrb: return true;
         case PvarsKind::DadurudeCarrier: return true;
+        case PvarsKind::ZaduvoBombFlyer: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1802,6 +1808,10 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             // Now and then put into one of its states (or past them) first.
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 10);
             dadurude_thrower_carrier_update(ctx, slot);
+            return;
+        case PvarsKind::ZaduvoBombFlyer:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 10);
+            zaduvo_bomb_flyer_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
