@@ -106,6 +106,26 @@ TEST(ZaduvoHazardBeam, ALongerAxisStretchesTheStepButNotTheEndOffset) {
     EXPECT_TRUE(r.hit_by_beam(4));
 }
 
+TEST(ZaduvoHazardBeam, ASlantedAxisCarriesTheSpheresUpAndAcross) {
+    // Third axis (0, 0.6, 0.8): centres 0.5, 1.5, 2.5 and 3.5 along it.
+    struct Case {
+        float along, off_z;
+        bool hit;
+    };
+    HazardBeamRig r;
+    r.beam(0.5f, 5.0f, 4, {0, 0.6f, 0.8f, 0});
+    const Case cases[] = {{0.5f, 0, true}, {2.5f, 0, true}, {3.5f, 0, true}, {1.5f, 0.7f, false}, {4.3f, 0, false}};
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const uint64_t row = 2 + k;
+        r.place(row, 100, 110 + 0.6f * cases[k].along, 9 + 0.8f * cases[k].along + cases[k].off_z);
+        r.solid(row, 0.1f);
+        r.follow(row);
+    }
+    r.tick();
+    for (size_t k = 0; k < std::size(cases); ++k)
+        EXPECT_EQ(r.hit_by_beam(2 + k), cases[k].hit) << cases[k].along << " " << cases[k].off_z;
+}
+
 TEST(ZaduvoHazardBeam, AShortBlockOrNoSpheresHitNothing) {
     struct Case {
         uint64_t size;
