@@ -106,6 +106,32 @@ TEST(ZaduvoHazardBeam, ALongerAxisStretchesTheStepButNotTheEndOffset) {
     EXPECT_TRUE(r.hit_by_beam(4));
 }
 
+TEST(ZaduvoHazardBeam, EachAxisCarriesItsOwnLaneOfTheCentres) {
+    // n = 4, r = 0.5, L = 5.0 along +y and +z in turn: the row's last sphere
+    // reaches 4.0 and its first starts at 0.0 (not before).
+    for (const size_t lane : {size_t{1}, size_t{2}}) {
+        std::array<float, 4> axis{0, 0, 0, 0};
+        axis[lane] = 1.0f;
+        HazardBeamRig r;
+        r.place(kBeamRow, 100, 110, 9);
+        r.solid(kBeamRow, 0.3f);  // a solid beam still never hits itself
+        r.follow(kBeamRow);
+        r.beam(0.5f, 5.0f, 4, axis);  // its rows set after the collision took its place
+        const std::array<float, 3> along{3.95f, 4.15f, -0.15f};
+        const std::array<bool, 3> hit{true, false, false};
+        for (size_t k = 0; k < 3; ++k) {
+            std::array<float, 3> p{100, 110, 9};
+            p[lane] += along[k];
+            r.place(2 + k, p[0], p[1], p[2]);
+            r.solid(2 + k, 0.1f);
+            r.follow(2 + k);
+        }
+        r.tick();
+        for (size_t k = 0; k < 3; ++k) EXPECT_EQ(r.hit_by_beam(2 + k), hit[k]) << lane << " " << along[k];
+        EXPECT_EQ(r.moby(kBeamRow).damage_slot, 255) << lane;
+    }
+}
+
 TEST(ZaduvoHazardBeam, ASlantedAxisCarriesTheSpheresUpAndAcross) {
     // Third axis (0, 0.6, 0.8): centres 0.5, 1.5, 2.5 and 3.5 along it.
     struct Case {
