@@ -154,7 +154,7 @@ TEST(ZaduvoBombFlyer, ACalmFlyerSeesOnly12AcrossAnd3InHeightAnAlertedOne24) {
         float dx, dz;
         bool alerted, sees;
     };
-    for (const Case c : {Case{8, 0, false, true}, Case{13, 0, false, false}, Case{8, 3.6f, false, false},
+    for (const Case c : {Case{8, 0, false, true}, Case{12, 0, false, true}, Case{13, 0, false, false}, Case{8, 3.6f, false, false},
                          Case{8, -3.6f, false, false}, Case{13, 0, true, true}, Case{20, 0, true, true},
                          Case{26, 0, true, true}}) {  // the hero is a candidate at any range
         BombFlyerRig r;
@@ -233,8 +233,10 @@ TEST(ZaduvoBombFlyer, HitsKnockItBackAndLightTheFuseAFatalOneSendsItDown) {
         r.hero_at(300, 300);
         r.ticks(2);
         if (c.fuse_running) pvar_write_u32(r.ctx.table, kFlyerRow, bfpv::kFuse, 4);
+        pvar_write_u8(r.ctx.table, kFlyerRow, bfpv::kKnock + 61, 7);
         r.strike(kFlyerRow, c.strength);
         r.tick();
+        EXPECT_EQ(bfch::pvar_u8(r.ctx.table, kFlyerRow, bfpv::kKnock + 61), 0) << c.name << ": the knock record's byte";
         ASSERT_FALSE(r.gone(kFlyerRow)) << c.name;
         EXPECT_EQ(r.state(), c.state) << c.name;
         EXPECT_LT(r.f(bfpv::kHealth), 3.0f) << c.name;
@@ -245,6 +247,13 @@ TEST(ZaduvoBombFlyer, HitsKnockItBackAndLightTheFuseAFatalOneSendsItDown) {
         }
         if (c.state == 6) {
             EXPECT_EQ(r.moby(kFlyerRow).flags & moby_flag::kCollected, 0) << c.name;
+            // A hit while it falls is not taken.
+            const float health = r.f(bfpv::kHealth);
+            r.strike(kFlyerRow, 1.0f);
+            r.tick();
+            if (!r.gone(kFlyerRow)) {
+                EXPECT_EQ(r.f(bfpv::kHealth), health) << c.name;
+            }
         }
         const std::optional<bool> blast = r.run_until_gone(kFlyerRow, 400);
         ASSERT_TRUE(blast.has_value()) << c.name;
@@ -278,7 +287,7 @@ void bomb_flyer_digest(Digest& d, const std::unique_ptr<BombFlyerRun>& f) {
     for (uint64_t r = 1; r <= 3; ++r) {
         const MobyRecord& m = f->ctx.table[r];
         d.add(r, m.position, m.rotation, m.scale, m.pvars, m.state, m.scene_state, m.flags, m.anim.target_sequence,
-              m.damage_slot, m.shadow_byte);
+              m.anim.step, m.anim.speed, m.damage_slot, m.shadow_byte);
     }
     const GameState& g = f->game();
     d.add(f->ctx.seed, uint64_t{g.shake_requests.size()}, uint64_t{g.moby_events.size()}, g.damage_table.head,
@@ -289,10 +298,10 @@ void bomb_flyer_digest(Digest& d, const std::unique_ptr<BombFlyerRun>& f) {
 
 // See headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows.
 const test::GoldenDigests kBombFlyerGoldens[] = {
-    {"BombFlyers", 600, 0x8bed300efefdcbe5,
-     {0x964c4786da8af22d, 0x1faa145513d65a08, 0x9aef81a13d3bf786, 0x0b2884f87f11badc, 0xee9640b61ed624e8,
-      0x216c17e8040b2b5a, 0xefb16d2581495df6, 0x06359fc14b7886f2, 0x06359fc14b7886f2, 0x06359fc14b7886f2,
-      0x06359fc14b7886f2}},
+    {"BombFlyers", 600, 0x6e9768fa56b593b1,
+     {0x26a765c7e26995f0, 0x2a0bf086d02f87d1, 0xc7ead5c9d9c7e2b8, 0xa671a7a9124bcdac, 0x7215d9f809c1f9b0,
+      0xafc0bb133a6a9dce, 0x57b37b32f9678305, 0xc35106caa2be037a, 0xc35106caa2be037a, 0xc35106caa2be037a,
+      0xc35106caa2be037a}},
 };
 
 auto bomb_flyer_build = [] { return std::make_unique<BombFlyerRun>(); };
