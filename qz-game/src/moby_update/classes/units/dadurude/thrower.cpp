@@ -565,8 +565,11 @@ DthrowVec dcarr_joint(const ServicesContext& ctx, uint64_t row, uint32_t j) {
     return {p[0], p[1], p[2], p[3]};
 }
 
+// Unless it is the current sequence: it from frame 0 with the blend as it
+// stands (the carrier's blends are not frame-scaled).
 void dcarr_play(ServicesContext& ctx, uint64_t row, uint8_t sequence, int32_t blend) {
-    anim_unless_current(ctx, row, sequence, blend);
+    if (ctx.table[row].anim.current_sequence == sequence) return;
+    moby_play_anim(ctx, row, sequence, 0, blend);
 }
 
 void dcarr_hum(ServicesContext& ctx, uint64_t row) {

@@ -112,6 +112,19 @@ TEST(DadurudeCarrier, AShortBlockIsGrown) {
     EXPECT_EQ(r.missiles().size(), 2u);
 }
 
+TEST(DadurudeCarrier, ItsBlendsAreNotFrameScaledButItsFireCountdownIs) {
+    // With a frame-time factor of 2 the 60-tick countdown becomes 120; a
+    // blend of 10 ticks stays 10 (a phase step of a tenth).
+    CarrierRig r;
+    r.game().frame_time_factor = cch::w(2.0f);
+    r.moby(kCarrierRow).anim.current_sequence = 3;  // so that the start plays sequence 0
+    r.tick();
+    EXPECT_NEAR(r.moby(kCarrierRow).anim.step.to_host(), 0.1f, 1e-6f) << "a 10-tick blend";
+    r.hero_at(138, 110);
+    ASSERT_TRUE(r.run_until([&] { return r.launched().size() == 1; }));
+    EXPECT_EQ(pvar_read_u32(r.ctx.table, kCarrierRow, ccp::kFireCountdown), 120u);
+}
+
 TEST(DadurudeCarrier, HoversAroundItsHomeOnItsExhaust) {
     CarrierRig r;
     r.hero_at(200, 200);  // out of sight: it keeps hovering
