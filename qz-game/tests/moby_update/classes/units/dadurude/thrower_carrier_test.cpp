@@ -143,6 +143,46 @@ TEST(DadurudeCarrier, HoversAroundItsHomeOnItsExhaust) {
     EXPECT_NE(r.moby(kCarrierRow).rotation.x.to_host(), 0.0f) << "it tilts";
 }
 
+TEST(DadurudeCarrier, EvenFramesBurnLargeYellowFlamesOddOnesSmallRedAndEveryTickTwoBlueCores) {
+    CarrierRig r;
+    ParticleSystem ps;
+    r.run.install(r.ctx, &ps);
+    r.hero_at(200, 200);
+    r.tick();
+    for (int k = 0; k < 6; ++k) {
+        const bool even = (r.ctx.frame & 1u) == 0;
+        const size_t before = r.run.particles.type04.size();
+        r.tick();
+        const std::vector<Type04Params>& all = r.run.particles.type04;
+        ASSERT_EQ(all.size() - before, 4u);
+        for (size_t i = before; i < before + 2; ++i) {
+            EXPECT_EQ(all[i].colour_a, even ? 0x6000ffffu : 0xcf0000ffu) << k;
+            EXPECT_EQ(all[i].colour_b, even ? 0x80u : 0xcfu) << k;
+            EXPECT_EQ(all[i].start_size, even ? 100 : 50) << k;
+            EXPECT_EQ(all[i].growth, -10);
+            const int32_t low = even ? 20 : 18;
+            EXPECT_GE(all[i].frames, low);
+            EXPECT_LE(all[i].frames, low + 4);
+        }
+        for (size_t i = before + 2; i < before + 4; ++i) {
+            EXPECT_EQ(all[i].colour_a, 0xefff7f4fu);
+            EXPECT_EQ(all[i].colour_b, 0x00ff0000u);
+            EXPECT_GE(all[i].start_size, 10);
+            EXPECT_LE(all[i].start_size, 25);
+            EXPECT_EQ(all[i].growth, -all[i].start_size);
+            EXPECT_GE(all[i].frames, 10);
+            EXPECT_LE(all[i].frames, 15);
+        }
+        for (size_t i = before; i < before + 4; ++i) {
+            EXPECT_EQ(all[i].blend_index, 1);
+            const float v = all[i].velocity.z.to_host();
+            EXPECT_GE(v, 5.5f * -0.016666668f - 1e-6f);
+            EXPECT_LE(v, 4.5f * -0.016666668f + 1e-6f);
+            EXPECT_EQ(all[i].velocity.z, all[before].velocity.z) << "one draw a tick";
+        }
+    }
+}
+
 TEST(DadurudeCarrier, FiresItsMissilesInTurnWithAGrowingReach) {
     CarrierRig r;
     r.hero_at(138, 110);  // about 28 away
