@@ -183,6 +183,37 @@ TEST(DadurudeCarrier, EvenFramesBurnLargeYellowFlamesOddOnesSmallRedAndEveryTick
     }
 }
 
+TEST(DadurudeCarrier, ItsHumStartsAgainOnlyWhenItsVoiceHasStopped) {
+    CarrierRig r;
+    r.hero_at(200, 200);
+    const auto hums = [&] {
+        uint64_t n = 0;
+        for (const MobyEvent& e : r.game().moby_events) n += e.slot == kCarrierRow && e.sound == 1 && e.kind == 4;
+        return n;
+    };
+    r.tick();  // the start
+    for (int k = 0; k < 10; ++k) r.tick();
+    EXPECT_EQ(hums(), 1u) << "its voice still plays";
+    const int32_t voice = cch::pvar_i32(r.ctx.table, kCarrierRow, ccp::kHum);
+    ASSERT_GE(voice, 0);
+    r.run.sound.voices.at(static_cast<size_t>(voice)).active = false;
+    r.tick();
+    EXPECT_EQ(hums(), 2u) << "started again";
+    // A kept voice and no provider to ask: nothing.
+    r.ctx.sound = nullptr;
+    for (int k = 0; k < 3; ++k) r.tick();
+    EXPECT_EQ(hums(), 2u);
+    // Without a provider from the start there is no voice to keep: a hum every tick.
+    CarrierRig q;
+    q.ctx.sound = nullptr;
+    q.hero_at(200, 200);
+    for (int k = 0; k < 4; ++k) q.tick();
+    uint64_t n = 0;
+    for (const MobyEvent& e : q.game().moby_events) n += e.slot == kCarrierRow && e.sound == 1 && e.kind == 4;
+    EXPECT_EQ(n, 3u);
+    EXPECT_EQ(cch::pvar_i32(q.ctx.table, kCarrierRow, ccp::kHum), -1);
+}
+
 TEST(DadurudeCarrier, FiresItsMissilesInTurnWithAGrowingReach) {
     CarrierRig r;
     r.hero_at(138, 110);  // about 28 away
