@@ -92,6 +92,8 @@
 #include "qz-game/src/moby_update/classes/units/dadurude/thrower.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/turret.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/turret_shell.hpp"
+#include "qz-game/src/moby_update/classes/units/zaduvo/bomb_flyer.hpp"
+#include "qz-game/src/moby_update/classes/units/zaduvo/hazard_beam.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/board_sparkle.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/hoverboard.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/folding_structure.hpp"
@@ -375,6 +377,9 @@ enum class PvarsKind : uint16_t {
     RererPlatform, ZaduvoRaft, ZaduvoFloat, ZaduvoSunkenFloat,
     DodivCurtain, DodivCurtainSheet, DodivCurtainStrands,
     DodivVent,
+    DadurudeCarrier,
+    ZaduvoBombFlyer,
+    ZaduvoHazardBeam,
 };
 
 struct PvarsSlot {
@@ -738,6 +743,12 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::DodivCurtainStrands, {kDodivCurtainStrandsClass, kDodivCurtainStrandsClass,
                                       kDodivCurtainStrandsClass, kDodivCurtainStrandsClass}},
     {PvarsKind::DodivVent, {kDodivVentClass, kDodivVentClass, kDodivVentClass, kDodivVentClass}},
+    {PvarsKind::DadurudeCarrier,
+     {kDadurudeCarrierClass, kDadurudeCarrierClass, kDadurudeCarrierClass, kDadurudeCarrierMissileClass}},
+    {PvarsKind::ZaduvoBombFlyer,
+     {kZaduvoBombFlyerClass, kZaduvoBombFlyerClass, kZaduvoBombFlyerClass, kZaduvoBombFlyerClass}},
+    {PvarsKind::ZaduvoHazardBeam,
+     {kZaduvoHazardBeamClass, kZaduvoHazardBeamClass, kZaduvoHazardBeamClass, kZaduvoHazardBeamClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1007,6 +1018,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VuduzaFlash: return around(vuduza_flash_pvar::kBlock);
         case PvarsKind::VuduzaLob: return around(vuduza_lob_pvar::kBlock);
         case PvarsKind::VuduzaRing: return around(vuduza_ring_pvar::kBlock);
+        case PvarsKind::DadurudeCarrier: return around(dadurude_carrier_pvar::kBlock);
+        case PvarsKind::ZaduvoBombFlyer: return around(zaduvo_bomb_flyer_pvar::kBlock);
+        case PvarsKind::ZaduvoHazardBeam: return around(zaduvo_hazard_beam_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1233,6 +1247,9 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::DodivCurtainSheet:
         case PvarsKind::DodivCurtainStrands: return true;
         case PvarsKind::DodivVent: return true;
+        case PvarsKind::DadurudeCarrier: return true;
+        case PvarsKind::ZaduvoBombFlyer: return true;
+        case PvarsKind::ZaduvoHazardBeam: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1967,6 +1984,16 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
             dodiv_vent_emitter_update(ctx, slot);
             return;
+        case PvarsKind::DadurudeCarrier:
+            // Now and then put into one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 10);
+            dadurude_thrower_carrier_update(ctx, slot);
+            return;
+        case PvarsKind::ZaduvoBombFlyer:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 10);
+            zaduvo_bomb_flyer_update(ctx, slot);
+            return;
+        case PvarsKind::ZaduvoHazardBeam: zaduvo_hazard_beam_update(ctx, slot); return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;

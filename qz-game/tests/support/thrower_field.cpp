@@ -27,6 +27,13 @@ ThrowerField::ThrowerField(int statics) : UnitArena(statics) {
     MobySpawnTemplate orb_template;
     orb_template.scale = creature_host::w(kThrowerOrbTemplateScale);
     level.level.classes->templates[kDadurudeThrowerOrbClass] = orb_template;
+    animated(kDadurudeCarrierClass, 8, 30);
+    MobySpawnTemplate carrier_template;
+    carrier_template.scale = creature_host::w(2.0f);
+    level.level.classes->templates[kDadurudeCarrierClass] = carrier_template;
+    MobySpawnTemplate missile_template;
+    missile_template.kept_in_grid = 1;
+    level.level.classes->templates[kDadurudeCarrierMissileClass] = missile_template;
     ctx.hero_found = true;
     ctx.hero_slot = 0;
 }
@@ -57,13 +64,16 @@ void ThrowerField::thrower(uint64_t row, float x, float y, float heading) {
 void ThrowerField::tick() {
     for (uint64_t r = 1; r < ctx.table.size(); ++r) {
         const uint16_t c = moby(r).class_id;
-        if (gone(r) || (c != kDadurudeThrowerClass && c != kDadurudeThrowerOrbClass)) continue;
+        if (gone(r) || (c != kDadurudeThrowerClass && c != kDadurudeThrowerOrbClass && c != kDadurudeCarrierClass))
+            continue;
+        const bool animated_class = c == kDadurudeThrowerClass || c == kDadurudeCarrierClass;
         if (c == kDadurudeThrowerClass) dadurude_thrower_creature_update(ctx, r);
+        else if (c == kDadurudeCarrierClass) dadurude_thrower_carrier_update(ctx, r);
         else dadurude_thrower_orb_update(ctx, r);
         if (gone(r)) continue;
-        if (c == kDadurudeThrowerClass) moby_anim_advance(ctx, r);
+        if (animated_class) moby_anim_advance(ctx, r);
         thrower_field_rows(moby(r));
-        if (c == kDadurudeThrowerClass) follow(r);
+        if (animated_class) follow(r);
     }
     ++ctx.frame;
 }
@@ -72,6 +82,30 @@ std::vector<uint64_t> ThrowerField::orbs() const {
     std::vector<uint64_t> out;
     for (uint64_t r = 1; r < ctx.table.size(); ++r)
         if (!gone(r) && ctx.table[r].class_id == kDadurudeThrowerOrbClass) out.push_back(r);
+    return out;
+}
+
+void ThrowerField::carrier(uint64_t row, float x, float y, int32_t rally) {
+    namespace cp = dadurude_carrier_pvar;
+    MobyRecord& m = moby(row);
+    m.class_id = kDadurudeCarrierClass;
+    m.state = 0;
+    m.pvars.assign(cp::kBlock, 0);
+    m.always_active = 1;
+    m.spawn_id = static_cast<int16_t>(row);
+    place(row, x, y, 8);
+    solid(row, 0.8f);
+    m.rotation = {};
+    pvar_write_u32(ctx.table, row, cp::kRegion, 0xffffffffu);
+    pvar_write_u32(ctx.table, row, cp::kRally, static_cast<uint32_t>(rally));
+    thrower_field_rows(m);
+    follow(row);
+}
+
+std::vector<uint64_t> ThrowerField::missiles() const {
+    std::vector<uint64_t> out;
+    for (uint64_t r = 1; r < ctx.table.size(); ++r)
+        if (!gone(r) && ctx.table[r].class_id == kDadurudeCarrierMissileClass) out.push_back(r);
     return out;
 }
 

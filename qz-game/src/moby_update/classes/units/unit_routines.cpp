@@ -77,6 +77,8 @@
 #include "qz-game/src/moby_update/classes/units/voruziz/swing_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/talkers.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/pack_biter.hpp"
+#include "qz-game/src/moby_update/classes/units/zaduvo/bomb_flyer.hpp"
+#include "qz-game/src/moby_update/classes/units/zaduvo/hazard_beam.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/brawler.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/biter.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
@@ -284,6 +286,8 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U514 1331", &voruziz_arcs_update},
     BuiltUnit{"U493 211", &voruziz_rail_bot_update},
     BuiltUnit{"U301", &pack_biter_update},
+    BuiltUnit{"U300 52", &zaduvo_bomb_flyer_update},
+    BuiltUnit{"U313 1206", &zaduvo_hazard_beam_update},
     BuiltUnit{"U254 1106", &zezadu_beast_update},
     BuiltUnit{"U254 1049", &zezadu_beast_fx_update},
     BuiltUnit{"U254 1046", &zezadu_beast_fx_ring_update},
@@ -452,6 +456,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U335 1196", &dodiv_creature_hover_update},
     BuiltUnit{"U336 1199", &dodiv_creature_swoop_update},
     BuiltUnit{"U373 1231", &dadurude_thrower_creature_update},
+    BuiltUnit{"U456 101", &dadurude_thrower_carrier_update},
     BuiltUnit{"U373 1297", &dadurude_thrower_orb_update},
     BuiltUnit{"U405 1267", &rerer_turret_update},
     BuiltUnit{"458 shell", &turret_shell_update},

@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <array>
 
+#include "qz-formats/src/level/shapes.hpp"
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/creature_units.hpp"
@@ -21,11 +23,14 @@
 #include "qz-game/src/moby_update/creature/region/regions.hpp"
 #include "qz-game/src/moby_update/creature/region/targets.hpp"
 #include "qz-game/src/moby_update/creature/setup.hpp"
+#include "qz-game/src/moby_update/creature/small_routines.hpp"
 #include "qz-game/src/moby_update/creature/turning.hpp"
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/collision.hpp"
 #include "qz-game/src/moby_update/services/destruction.hpp"
+#include "qz-game/src/moby_update/services/joints.hpp"
+#include "qz-game/src/moby_update/services/moby_events.hpp"
 #include "qz-game/src/moby_update/services/particle_wrappers.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/particles/colour_blend.hpp"
@@ -535,6 +540,378 @@ void dadurude_thrower_creature_update(ServicesContext& ctx, uint64_t row) {
         t[row].shadow_byte = 22;
     }
     dthrow_states(ctx, row);
+}
+
+// ---- The missile carrier ----------------------------------------------------------
+
+namespace {
+
+namespace dcp = dadurude_carrier_pvar;
+namespace dcm = dadurude_carrier_missile_pvar;
+
+constexpr uint32_t kDcarrNoTarget = 2;
+
+struct DcarrTurn {
+    float acceleration, braking, top;
+};
+constexpr DcarrTurn kDcarrHoverTurn{0.0013089972f, 0.0013089972f, 0.16871516f};
+constexpr DcarrTurn kDcarrAttackTurn{0.003490659f, 0.006981317f, 0.10471976f};
+
+// The carrier's missile slot for joint j.
+uint64_t dcarr_slot_of(uint32_t j) { return j == 0 ? dcp::kMissile0 : dcp::kMissile1; }
+
+DthrowVec dcarr_joint(const ServicesContext& ctx, uint64_t row, uint32_t j) {
+    const HostVec4 p = moby_joint_world(ctx, row, j);
+    return {p[0], p[1], p[2], p[3]};
+}
+
+// Unless it is the current sequence: it from frame 0 with the blend as it
+// stands (the carrier's blends are not frame-scaled).
+void dcarr_play(ServicesContext& ctx, uint64_t row, uint8_t sequence, int32_t blend) {
+    if (ctx.table[row].anim.current_sequence == sequence) return;
+    moby_play_anim(ctx, row, sequence, 0, blend);
+}
+
+void dcarr_hum(ServicesContext& ctx, uint64_t row) {
+    const int32_t voice = dthrow_ch::pvar_i32(ctx.table, row, dcp::kHum);
+    if (voice != -1) {
+        if (ctx.sound == nullptr) return;
+        const VoiceOwner q = sound_voice_query(ctx, voice);
+        if (q.found && q.owner == row) return;
+    }
+    pvar_write_u32(ctx.table, row, dcp::kHum, wrapping_cast<uint32_t>(push_moby_event(ctx, 1, 4, row)));
+}
+
+// One flame request of the exhaust.
+void dcarr_flame(ServicesContext& ctx, const DthrowVec& at_point, float v, uint32_t colour_a, uint32_t colour_b,
+                 int32_t frames, int16_t size, int16_t growth) {
+    Type04Params p;
+    p.position = dthrow_ch::words(at_point);
+    p.velocity = dthrow_ch::point(0.0f, 0.0f, v, 0.0f);
+    p.colour_a = colour_a;
+    p.colour_b = colour_b;
+    p.frames = dthrow_ch::scaled_frames(ctx, frames);
+    p.start_size = size;
+    p.growth = growth;
+    p.blend_index = 1;
+    spawn_particle_type04(ctx, p);
+}
+
+// A yellow (even frames) or red (odd) flame at joints 2 and 3, then a blue
+// core at each.
+void dcarr_exhaust(ServicesContext& ctx, uint64_t row) {
+    const float v = dthrow_ch::f(ps2_rand_float(ctx.seed, dthrow_ch::w(4.5f), dthrow_ch::w(5.5f))) * -0.016666668f;
+    const bool even = (ctx.frame & 1u) == 0;
+    for (uint32_t j : {2u, 3u}) {
+        const uint32_t r = rand_field15(rand_next(ctx.seed));
+        if (even) dcarr_flame(ctx, dcarr_joint(ctx, row, j), v, 0x6000ffffu, 0x80u, 20 + int32_t(r % 5), 100, -10);
+        else dcarr_flame(ctx, dcarr_joint(ctx, row, j), v, 0xcf0000ffu, 0xcfu, 18 + int32_t(r % 5), 50, -10);
+    }
+    for (uint32_t j : {2u, 3u}) {
+        const int16_t s = static_cast<int16_t>((rand_next(ctx.seed) >> 16) & 15u);
+        const uint32_t r = rand_field15(rand_next(ctx.seed));
+        dcarr_flame(ctx, dcarr_joint(ctx, row, j), v, 0xefff7f4fu, 0x00ff0000u, 10 + int32_t(r % 6),
+                    static_cast<int16_t>(10 + s), static_cast<int16_t>(-(10 + s)));
+    }
+}
+
+void dcarr_hits(ServicesContext& ctx, uint64_t row) {
+    MobyArray& t = ctx.table;
+    HitReaction r;
+    creature_hit_react(r, ctx, row, dthrow_hit_record(ctx, row), dcp::kHealth, 0, 4);
+    const DamageRecord& rec = r.record;
+    const bool from_moby = rec.source_kind != 0 && rec.source_kind != kNoHitKind;
+    const bool own_missile = from_moby && rec.source < t.size() && t[rec.source].class_id == kDadurudeCarrierMissileClass;
+    if (r.response != 1 && !own_missile) {
+        const float health = dthrow_ch::pvar_f32(t, row, dcp::kHealth) - dthrow_ch::f(r.damage);
+        dthrow_ch::set_pvar_f32(t, row, dcp::kHealth, health);
+        dcarr_play(ctx, row, 7, 5);
+        if (health <= 0.0f || r.step == 1 || r.step == 2) {
+            moby_on_destroyed(ctx, row, 0, -1);
+            t[row].state = 8;
+            pvar_write_u8(t, row, dcp::kFlash + 7, 240);
+        } else {
+            t[row].state = 7;
+            if (r.step == 9 || r.step == 10) pvar_write_u8(t, row, dcp::kFlash + 7, 250);
+            else if (r.step >= 3 && r.step <= 8) pvar_write_u8(t, row, dcp::kFlash + 7, 120);
+        }
+        creature_flash_start(ctx, row, dcp::kFlash);
+    }
+    t[row].damage_slot = 255;
+    creature_flash_tick(ctx, row, dcp::kFlash);
+}
+
+void dcarr_find_target(ServicesContext& ctx, uint64_t row) {
+    MobyArray& t = ctx.table;
+    const float range = t[row].state == 4 ? 50.0f : 40.0f;
+    dthrow_ch::set_pvar_f32(t, row, dcp::kRange, range);
+    const int32_t region = dthrow_ch::pvar_i32(t, row, dcp::kRegion);
+    TargetPick pick;
+    creature_find_target(pick, ctx, row, range, {}, region >= 0 ? 1u : 0u, region);
+    pvar_write_vec4(t, row, dcp::kTarget, pick.position);
+    pvar_write_u32(t, row, dcp::kTargetIndex, pick.found != 0 ? wrapping_cast<uint32_t>(pick.index + 1) : 0u);
+    uint32_t code = pick.mode;
+    if (code != kDcarrNoTarget) {
+        const DthrowVec me = dthrow_pos(t, row), at_point = dthrow_ch::vec(pick.position);
+        if (dthrow_ch::flat_gap(me, at_point) > range || dthrow_ch::abs_by_compare(me[2] - at_point[2]) > 8.0f) {
+            code = kDcarrNoTarget;
+        } else if (t[row].state != 5 &&
+                   collision_segment_hit(ctx, t[row].position, ctx.hero.head_point, 2, 1, row).has_value()) {
+            code = kDcarrNoTarget;
+        }
+    }
+    pvar_write_u32(t, row, dcp::kTargetCode, code);
+    if (pvar_read_u32(t, row, dcp::kTargetIndex) == 0)
+        pvar_write_u32(t, row, dcp::kTargetIndex, ctx.hero_found ? wrapping_cast<uint32_t>(ctx.hero_slot + 1) : 0u);
+}
+
+std::optional<uint64_t> dcarr_target(const MobyArray& t, uint64_t row) { return dthrow_linked(t, row, dcp::kTargetIndex); }
+
+DthrowVec dcarr_target_point(const MobyArray& t, uint64_t row) {
+    const std::optional<uint64_t> target = dcarr_target(t, row);
+    return target ? dthrow_pos(t, *target) : DthrowVec{};
+}
+
+void dcarr_turn(ServicesContext& ctx, uint64_t row, const DcarrTurn& k) {
+    const DthrowVec me = dthrow_pos(ctx.table, row), p = dcarr_target_point(ctx.table, row);
+    const float dx = p[0] - me[0], dy = p[1] - me[1];
+    const float a = dx == 0.0f && dy == 0.0f ? 0.0f : host::atan2_f32(dy, dx);
+    moby_seek_angle(ctx, row, a, k.acceleration, k.braking, k.top, dcp::kTurnSpeed);
+}
+
+// The held missile m put into flight along v with the carrier's reach.
+void dcarr_launch(ServicesContext& ctx, uint64_t row, uint64_t m, const DthrowVec& v) {
+    MobyArray& t = ctx.table;
+    if (t[m].pvars.size() >= dcm::kBlock) {
+        pvar_write_f32(t, m, dcm::kReach, pvar_read_word(t, row, dcp::kReach));
+        if (const std::optional<uint64_t> parent = dthrow_linked(t, m, dcm::kCarrier)) {
+            const uint32_t joint = pvar_read_u16(t, m, dcm::kJoint);
+            const Ps2Vec at_point = dthrow_ch::words(dcarr_joint(ctx, *parent, joint));
+            t[m].rotation = t[*parent].rotation;
+            t[m].matrix = t[*parent].matrix;
+            t[m].position = at_point;
+            t[m].state = 0;
+            t[m].flags = static_cast<uint16_t>(t[m].flags & ~0x0001u);
+            const std::optional<MobySpawnTemplate> tpl = ctx.classes.class_spawn_template(kDadurudeCarrierMissileClass);
+            t[m].kept_in_grid = tpl ? tpl->kept_in_grid : 0;
+            pvar_write_vec4(t, m, dcm::kLaunch, at_point);
+            pvar_write_vec4(t, m, dcm::kVelocity, dthrow_ch::words(v));
+            const std::optional<uint64_t> target = dcarr_target(t, row);
+            pvar_write_u32(t, m, dcm::kTarget, target ? wrapping_cast<uint32_t>(*target + 1) : 0u);
+            moby_refresh_grid(ctx.game, t, ctx.classes, m);
+        }
+    }
+    push_moby_event(ctx, 0, 0, row);
+}
+
+void dcarr_fire(ServicesContext& ctx, uint64_t row) {
+    MobyArray& t = ctx.table;
+    pvar_write_u32(t, row, dcp::kFireCountdown, wrapping_cast<uint32_t>(dthrow_ch::scaled_frames(ctx, 60)));
+    const uint32_t j = pvar_read_u32(t, row, dcp::kSide) == 0 ? 0u : 1u;
+    const DthrowVec p = dcarr_joint(ctx, row, j), target = dcarr_target_point(t, row);
+    const std::array<float, 3> u = dthrow_unit(target[0] - p[0], target[1] - p[1], target[2] - p[2]);
+    const DthrowVec v{0.5f * u[0], 0.5f * u[1], 0.5f * u[2], target[3] - p[3]};
+    const uint64_t slot = dcarr_slot_of(j);
+    if (const std::optional<uint64_t> m = dthrow_linked(t, row, slot)) dcarr_launch(ctx, row, *m, v);
+    pvar_write_u32(t, row, slot, dadurude_thrower_spawn_missile(ctx, row, j));
+    pvar_write_u32(t, row, dcp::kSide, j == 0 ? 1u : 0u);
+    const float reach = dthrow_ch::pvar_f32(t, row, dcp::kReach) + 5.0f;
+    dthrow_ch::set_pvar_f32(t, row, dcp::kReach, std::min(reach, dthrow_ch::flat_gap(dthrow_pos(t, row), target)));
+}
+
+// The attack's steps; a sequence is started (2-tick blend) only when it is
+// not the current one.
+void dcarr_attack(ServicesContext& ctx, uint64_t row) {
+    MobyArray& t = ctx.table;
+    const bool wrapped = dthrow_wrapped(t, row);
+    const bool lost = pvar_read_u32(t, row, dcp::kTargetCode) == kDcarrNoTarget;
+    const auto step = [&](uint8_t n) {
+        t[row].scene_state = n;
+        dcarr_play(ctx, row, n, 2);
+    };
+    switch (t[row].scene_state) {
+        case 0: step(1); break;
+        case 1:
+            if (wrapped) {
+                step(2);
+                pvar_write_u32(t, row, dcp::kFireCountdown, 0);
+            }
+            break;
+        case 2:
+            if (wrapped) step(3);
+            break;
+        case 3:
+            if (pvar_countdown_u32(t, row, dcp::kFireCountdown) != 0) dcarr_fire(ctx, row);
+            if (lost) step(4);
+            break;
+        case 4:
+            if (wrapped) step(5);
+            break;
+        case 5: step(lost ? 6 : 2); break;
+        case 6:
+            if (wrapped) {
+                if (lost) {
+                    dcarr_play(ctx, row, 0, 2);
+                    t[row].state = 2;
+                    t[row].scene_state = 0;
+                } else {
+                    step(1);
+                }
+            }
+            break;
+        default: break;
+    }
+}
+
+// Toward the rally cuboid's centre (the home point moved along); true on
+// arrival.
+bool dcarr_fly(ServicesContext& ctx, uint64_t row) {
+    MobyArray& t = ctx.table;
+    const int32_t rally = dthrow_ch::pvar_i32(t, row, dcp::kRally);
+    const formats::LevelShape* box =
+        ctx.game.shared_level_record == nullptr
+            ? nullptr
+            : formats::level_shape(ctx.game.shared_level_record->shapes, formats::ShapeKind::Cuboid, rally);
+    const std::array<float, 3> c = box == nullptr ? std::array<float, 3>{} : formats::shape_centre(*box);
+    const DthrowVec me = dthrow_pos(t, row);
+    const float dx = c[0] - me[0], dy = c[1] - me[1], dz = c[2] - me[2];
+    const float d = host::sqrt_f32((dx * dx + dy * dy) + dz * dz);
+    float covered = 0.0f;
+    float speed = dthrow_ch::pvar_f32(t, row, dcp::kFlySpeed);
+    seek_with_braking(d, 0.0027777778f, 0.0027777778f, 0.33333334f, covered, speed);
+    dthrow_ch::set_pvar_f32(t, row, dcp::kFlySpeed, speed);
+    DthrowVec p = me;
+    if (d != 0.0f) {
+        const float k = speed / d;
+        p = {me[0] + dx * k, me[1] + dy * k, me[2] + dz * k, me[3]};
+        // The sway puts x and y back at the home point every tick, so the
+        // home travels with the carrier: it sways around where it has got
+        // to and, once there, hovers at the cuboid.
+        DthrowVec home = dthrow_ch::pvar_vec(t, row, dcp::kHome);
+        home[0] += p[0] - me[0];
+        home[1] += p[1] - me[1];
+        dthrow_ch::set_pvar_vec(t, row, dcp::kHome, home);
+    }
+    p[3] = 1.0f;
+    t[row].position = dthrow_ch::words(p);
+    return d < 0.1f && speed < 0.01f;
+}
+
+void dcarr_start(ServicesContext& ctx, uint64_t row) {
+    MobyArray& t = ctx.table;
+    pvar_write_vec4(t, row, dcp::kHome, t[row].position);
+    t[row].flags = static_cast<uint16_t>(t[row].flags | 0x1000u | 0x4000u);
+    dthrow_ch::set_pvar_f32(t, row, dcp::kReach, 15.0f);
+    dthrow_ch::set_pvar_f32(t, row, dcp::kHealth, 4.0f);
+    pvar_write_u16(t, row, 36, 4);
+    pvar_write_u8(t, row, 40, 3);
+    pvar_write_u8(t, row, 88, 50);
+    pvar_write_u8(t, row, 90, 0);
+    t[row].render_word = 255;
+    t[row].position.z = dthrow_ch::w(dthrow_ch::f(t[row].position.z) + 1.0f);
+    dcarr_play(ctx, row, 0, 10);
+    t[row].scene_state = 0;
+    pvar_write_u32(t, row, dcp::kMissile0, dadurude_thrower_spawn_missile(ctx, row, 0));
+    pvar_write_u32(t, row, dcp::kMissile1, dadurude_thrower_spawn_missile(ctx, row, 1));
+    t[row].state = dthrow_ch::pvar_i32(t, row, dcp::kRally) == -1 ? 2 : 5;
+    for (uint64_t at : {dcp::kBobPhase, dcp::kWobbleA, dcp::kWobbleB})
+        pvar_write_f32(t, row, at, ps2_rand_angle(ctx.seed));
+    pvar_write_u32(t, row, dcp::kHum, 0xffffffffu);
+}
+
+void dcarr_states(ServicesContext& ctx, uint64_t row) {
+    MobyArray& t = ctx.table;
+    switch (t[row].state) {
+        case 2:
+            dcarr_turn(ctx, row, kDcarrHoverTurn);
+            if (pvar_read_u32(t, row, dcp::kTargetCode) != kDcarrNoTarget) {
+                dthrow_ch::set_pvar_f32(t, row, dcp::kReach, 15.0f);
+                t[row].scene_state = 1;
+                dcarr_play(ctx, row, 1, 0);
+                t[row].state = 4;
+            }
+            break;
+        case 4:
+            dcarr_turn(ctx, row, kDcarrAttackTurn);
+            dcarr_attack(ctx, row);
+            break;
+        case 5:
+            if (pvar_read_u32(t, row, dcp::kTargetCode) != kDcarrNoTarget) {
+                t[row].scene_state = 0;
+                t[row].state = 6;
+            }
+            break;
+        case 6:
+            if (dcarr_fly(ctx, row)) {
+                dcarr_play(ctx, row, 0, 10);
+                t[row].scene_state = 0;
+                t[row].state = 2;
+            }
+            break;
+        case 7:
+            if (dthrow_wrapped(t, row)) {
+                dcarr_play(ctx, row, t[row].scene_state, 10);
+                t[row].state = 4;
+            }
+            break;
+        case 8: {
+            const Ps2Vec at_point = t[row].position;
+            explode_at(ctx, kDadurudeCarrierBlast, row, at_point, 0);
+            for (uint64_t slot : {dcp::kMissile1, dcp::kMissile0})
+                if (const std::optional<uint64_t> m = dthrow_linked(t, row, slot)) despawn_moby(ctx, *m);
+            despawn_moby(ctx, row);
+            break;
+        }
+        default: break;
+    }
+}
+
+}  // namespace
+
+uint32_t dadurude_thrower_spawn_missile(ServicesContext& ctx, uint64_t carrier, uint32_t joint) {
+    const SlotSpawn s = spawn_moby(ctx, kDadurudeCarrierMissileClass);
+    if (!s.taken) return 0;
+    MobyArray& t = ctx.table;
+    pvar_extend(t, s.slot, dcm::kBlock);
+    const Ps2Vec at_point = dthrow_ch::words(dcarr_joint(ctx, carrier, joint));
+    {
+        MobyRecord& m = t[s.slot];
+        const MobyRecord& from = t[carrier];
+        m.render_word = 127;
+        m.activation_distance = 255;
+        m.always_active = 1;
+        m.state = 1;
+        m.position = at_point;
+        m.rotation = from.rotation;
+        m.matrix = from.matrix;
+        m.kept_in_grid = 0;
+    }
+    pvar_write_u32(t, s.slot, dcm::kCarrier, wrapping_cast<uint32_t>(carrier + 1));
+    pvar_write_u16(t, s.slot, dcm::kJoint, static_cast<uint16_t>(joint));
+    pvar_write_u16(t, s.slot, dcm::kCollision, 1);
+    pvar_write_vec4(t, s.slot, dcm::kLaunch, at_point);
+    moby_refresh_grid(ctx.game, t, ctx.classes, s.slot);
+    return wrapping_cast<uint32_t>(s.slot + 1);
+}
+
+void dadurude_thrower_carrier_update(ServicesContext& ctx, uint64_t row) {
+    MobyArray& t = ctx.table;
+    pvar_extend(t, row, dcp::kBlock);
+    if (t[row].state == 0) {
+        dcarr_start(ctx, row);
+        return;
+    }
+    dcarr_hum(ctx, row);
+    moby_bob_z(ctx, row, 0.5f, 0.023271058f, dcp::kBobPhase, dcp::kBobOffset);
+    moby_wobble_tilt(ctx, row, 0.10471976f, 0.005235988f, 0.0061086528f, dcp::kWobbleA, dcp::kWobbleB);
+    const DthrowVec home = dthrow_ch::pvar_vec(t, row, dcp::kHome);
+    t[row].position.x = dthrow_ch::w(home[0] + host::sin_f32(dthrow_ch::pvar_f32(t, row, dcp::kWobbleA)));
+    t[row].position.y = dthrow_ch::w(home[1] + host::sin_f32(dthrow_ch::pvar_f32(t, row, dcp::kWobbleB)));
+    dcarr_exhaust(ctx, row);
+    t[row].scale = dthrow_ch::w(0.75f * dthrow_ch::finite_or_limit(ctx.classes.template_scale(t[row].class_id)));
+    dcarr_hits(ctx, row);
+    dcarr_find_target(ctx, row);
+    dcarr_states(ctx, row);
 }
 
 }  // namespace qz::game

@@ -71,6 +71,65 @@ inline constexpr uint64_t kBlock = 128;
 inline constexpr ExplosionRecord kDadurudeThrowerOrbBlast{1.5f, 2.0f, 4.0f, 2.0f, 9.0f, 1.0f, 15.0f,
                                                            10,   3,    16,   1,    -1,   1};
 
+// The level-13 missile carrier ("U456 101", class 101): it hovers on its
+// exhaust flames around its home, bobbing, tilting and swaying, holds two
+// missiles (class 1233) at joints 0 and 1 and, with a target in sight
+// (40.0 across the ground, 50.0 while attacking, 8.0 in height), turns to it
+// and fires them in turn, one every 60 ticks, each reaching 5.0 farther than
+// the last (from 15.0) up to the target's distance. Placed with a rally
+// cuboid it waits for a target, then flies to the cuboid's centre first.
+// Four points of damage blow it up; its own missiles never hurt it. Plain
+// single precision with the host maths.
+inline constexpr uint16_t kDadurudeCarrierClass = 101;
+inline constexpr uint16_t kDadurudeCarrierMissileClass = 1233;
+
+namespace dadurude_carrier_pvar {
+inline constexpr uint64_t kHealth = 32;        // f32; the hit record's base
+inline constexpr uint64_t kFlash = 96;         // colour-flash record (103 its red byte)
+inline constexpr uint64_t kTarget = 112;       // vec4 target position
+inline constexpr uint64_t kTargetIndex = 176;  // i32: moby index + 1, 0 none
+inline constexpr uint64_t kTargetCode = 180;   // i32: 2 no usable target
+inline constexpr uint64_t kHome = 192;         // vec4
+inline constexpr uint64_t kRegion = 208;       // i32, negative none
+inline constexpr uint64_t kRally = 212;        // i32 level cuboid, -1 none
+inline constexpr uint64_t kRange = 216;        // f32 sight range
+inline constexpr uint64_t kTurnSpeed = 220;    // f32
+inline constexpr uint64_t kFireCountdown = 232;  // u32
+inline constexpr uint64_t kReach = 236;        // f32 missile reach
+inline constexpr uint64_t kFlySpeed = 240;     // f32 toward the rally cuboid
+inline constexpr uint64_t kSide = 244;         // u32: 0 joint 0 next, else joint 1
+inline constexpr uint64_t kMissile1 = 248;     // i32: missile at joint 1, index + 1
+inline constexpr uint64_t kMissile0 = 252;     // i32: missile at joint 0, index + 1
+inline constexpr uint64_t kBobPhase = 256;     // f32
+inline constexpr uint64_t kBobOffset = 260;    // f32
+inline constexpr uint64_t kWobbleA = 264;      // f32
+inline constexpr uint64_t kWobbleB = 268;      // f32
+inline constexpr uint64_t kHum = 272;          // i32 voice, -1 none
+inline constexpr uint64_t kBlock = 276;
+}  // namespace dadurude_carrier_pvar
+
+// The missile's block as the carrier writes it.
+namespace dadurude_carrier_missile_pvar {
+inline constexpr uint64_t kVelocity = 0;     // vec4 per tick
+inline constexpr uint64_t kLaunch = 16;      // vec4 launch point
+inline constexpr uint64_t kCarrier = 32;     // i32: carrier index + 1
+inline constexpr uint64_t kCollision = 36;   // u16 collision switch
+inline constexpr uint64_t kJoint = 38;       // u16 carrier joint
+inline constexpr uint64_t kReach = 40;       // f32
+inline constexpr uint64_t kTarget = 44;      // i32: target index + 1
+inline constexpr uint64_t kBlock = 48;
+}  // namespace dadurude_carrier_missile_pvar
+
+// The carrier's end: no blast, the class's sound 2 and a shake.
+inline constexpr ExplosionRecord kDadurudeCarrierBlast{0.0f, 0.0f, 4.0f, 2.0f, 9.0f, 1.0f, 15.0f,
+                                                       10,   3,    16,   1,    2,    1};
+
+// "U456 101".
+void dadurude_thrower_carrier_update(ServicesContext& ctx, uint64_t row);
+// A held missile at the carrier's joint n: its index + 1, or 0 when no slot
+// was free.
+uint32_t dadurude_thrower_spawn_missile(ServicesContext& ctx, uint64_t carrier, uint32_t joint);
+
 // "U373 1231".
 void dadurude_thrower_creature_update(ServicesContext& ctx, uint64_t row);
 // "U373 1297".
