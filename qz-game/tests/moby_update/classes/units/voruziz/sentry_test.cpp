@@ -413,6 +413,31 @@ TEST(VoruzizSentry, TheFallTimersEndExplodesTheHead) {
     EXPECT_NE(rig.moby(kSentryA).state, sys::kFalling) << "removed after its crash";
 }
 
+// The falling head's lamp flickers: lit (light flags exactly 2) on about
+// four ticks in five, each tick one draw; the head sparks as it falls.
+TEST(VoruzizSentry, TheFallingLampIsLitFourTicksInFive) {
+    SentryRig rig;
+    rig.update(kSentryA);
+    MobyRecord& m = rig.moby(kSentryA);
+    m.state = sys::kFalling;
+    m.position = {syw(500), syw(500), syw(900), syw(1)};
+    pvar_write_u16(rig.v.level.table, kSentryA, syp::kFallTimer, 30000);
+    for (uint64_t k = 0; k < 3; ++k) test::put_f32(m, syp::kFall + 4 * k, 0.0f);
+    int lit = 0;
+    constexpr int kTicks = 500;
+    for (int k = 0; k < kTicks; ++k) {
+        pvar_write_u32(rig.v.level.table, kSentryA, syp::kLights, 0x55u);
+        rig.update(kSentryA);
+        ASSERT_EQ(rig.moby(kSentryA).state, sys::kFalling);
+        const uint32_t lights = pvar_read_u32(rig.v.level.table, kSentryA, syp::kLights);
+        ASSERT_TRUE(lights == 0 || lights == 2) << lights;
+        lit += lights == 2;
+    }
+    EXPECT_GT(lit, kTicks * 70 / 100);
+    EXPECT_LT(lit, kTicks * 90 / 100);
+    EXPECT_LT(rig.moby(kSentryA).position.z.to_host(), 900.0f - 100.0f) << "it falls faster and faster";
+}
+
 TEST(VoruzizSentry, TheDestroyedSentryShrinksAndFlingsItsHead) {
     SentryRig rig;
     rig.v.put_hero(10, -20, 10);
