@@ -547,6 +547,50 @@ TEST(VoruzizSentryLight, TheConesHookDrawsLitMembersFarthestFirst) {
     EXPECT_TRUE(voruziz_sentry_cones_fx(t, rig.v.level.game, t.size()).empty());
 }
 
+// The cone in the lamp's frame: beam a = +x from (0, 0, 10), seen from the
+// origin, so the side axis n = (p - h) x a is +y and the third axis a x n is
+// +z; the second pass mirrors the side and third coordinates. The lamp glow
+// faces the viewer: its corners lie across the line of sight, 0.75 sqrt 2
+// from its centre half a unit along the beam.
+TEST(VoruzizSentryLight, TheConeLiesInTheLampsFrameAndTheGlowFacesTheViewer) {
+    SentryRig rig;
+    rig.update_all();
+    MobyArray& t = rig.v.level.table;
+    pvar_write_u32(t, kSentryA, syp::kLights, sentry_light_flag::kLamp);
+    pvar_write_u32(t, kSentryB, syp::kLights, 0);
+    test::put_vec(rig.moby(kSentryA), syp::kLampAxes, {1, 0, 0, 0});
+    test::put_vec(rig.moby(kSentryA), syp::kLampPosition, {0, 0, 10, 1});
+    for (const std::array<float, 3>& eye : {std::array<float, 3>{0, 0, 0}, std::array<float, 3>{-3, 4, 0}}) {
+        rig.v.level.game.sentry_records.cone_table.stored_point = {syw(eye[0]), syw(eye[1]), syw(eye[2])};
+        const FxBatches lists = voruziz_sentry_cones_fx(t, rig.v.level.game, kSentryController);
+        ASSERT_EQ(lists.at(0).prims.size(), 80u);
+        ASSERT_EQ(lists.at(1).prims.size(), 1u);
+        if (eye[1] == 0) {
+            for (const uint64_t quad : {uint64_t{0}, uint64_t{7}, uint64_t{40}, uint64_t{79}}) {
+                const float sgn = quad < 40 ? 1.0f : -1.0f;
+                for (uint64_t c = 0; c < 4; ++c) {
+                    const SentryConeVertex& v = kSentryConeVertexTable[2 * (quad % 40) + c];
+                    const auto& corner = lists[0].prims[quad].corners[c];
+                    EXPECT_NEAR(corner[0], v.along, 1e-5f) << quad << " " << c;
+                    EXPECT_NEAR(corner[1], sgn * v.side, 1e-5f) << quad << " " << c;
+                    EXPECT_NEAR(corner[2], 10.0f + sgn * v.third, 1e-5f) << quad << " " << c;
+                    EXPECT_EQ(lists[0].prims[quad].uv[c][1], v.v);
+                }
+            }
+        }
+        const FxPrim& glow = lists[1].prims[0];
+        const std::array<float, 3> centre{0.5f, 0.0f, 10.0f};
+        const std::array<float, 3> sight{eye[0] - centre[0], eye[1] - centre[1], eye[2] - centre[2]};
+        for (uint64_t c = 0; c < 4; ++c) {
+            const auto& q = glow.corners[c];
+            const float dx = q[0] - centre[0], dy = q[1] - centre[1], dz = q[2] - centre[2];
+            EXPECT_NEAR(dx * sight[0] + dy * sight[1] + dz * sight[2], 0.0f, 1e-4f) << c;
+            EXPECT_NEAR(std::sqrt(dx * dx + dy * dy + dz * dz), 0.75f * std::sqrt(2.0f), 1e-5f) << c;
+        }
+        EXPECT_EQ(glow.colours[0], 0x7F7F7F7Fu);
+    }
+}
+
 TEST(VoruzizSentryLight, TheFrameHookStoresTheViewAndTurnsLitBeacons) {
     SentryRig rig;
     rig.update_all();
