@@ -591,6 +591,39 @@ TEST(VoruzizSentryLight, TheConeLiesInTheLampsFrameAndTheGlowFacesTheViewer) {
     }
 }
 
+// A slanted beam against the plain model: n the unit (p - h) x a, b = a x n,
+// vertex k of pass s at p + t0 a + s t1 n + s t2 b.
+TEST(VoruzizSentryLight, ASlantedConeMatchesThePlainModel) {
+    SentryRig rig;
+    rig.update_all();
+    MobyArray& t = rig.v.level.table;
+    pvar_write_u32(t, kSentryA, syp::kLights, sentry_light_flag::kLamp);
+    pvar_write_u32(t, kSentryB, syp::kLights, 0);
+    const std::array<float, 3> a{0.6f, 0.0f, -0.8f}, p{1, 2, 10}, eye{-3, 4, 0};
+    test::put_vec(rig.moby(kSentryA), syp::kLampAxes, {a[0], a[1], a[2], 0});
+    test::put_vec(rig.moby(kSentryA), syp::kLampPosition, {p[0], p[1], p[2], 1});
+    rig.v.level.game.sentry_records.cone_table.stored_point = {syw(eye[0]), syw(eye[1]), syw(eye[2])};
+    const auto cross = [](const std::array<float, 3>& u, const std::array<float, 3>& w) {
+        return std::array<float, 3>{u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+    };
+    std::array<float, 3> n = cross({p[0] - eye[0], p[1] - eye[1], p[2] - eye[2]}, a);
+    const double len = std::sqrt(double(n[0]) * n[0] + double(n[1]) * n[1] + double(n[2]) * n[2]);
+    for (float& c : n) c = float(c / len);
+    const std::array<float, 3> b = cross(a, n);
+    const FxBatches lists = voruziz_sentry_cones_fx(t, rig.v.level.game, kSentryController);
+    ASSERT_EQ(lists.at(0).prims.size(), 80u);
+    for (uint64_t quad = 0; quad < 80; ++quad) {
+        const float sgn = quad < 40 ? 1.0f : -1.0f;
+        for (uint64_t c = 0; c < 4; ++c) {
+            const SentryConeVertex& v = kSentryConeVertexTable[2 * (quad % 40) + c];
+            for (uint64_t k = 0; k < 3; ++k)
+                ASSERT_NEAR(lists[0].prims[quad].corners[c][k], p[k] + v.along * a[k] + sgn * (v.side * n[k] + v.third * b[k]),
+                            1e-4f)
+                    << quad << " " << c << " " << k;
+        }
+    }
+}
+
 TEST(VoruzizSentryLight, TheFrameHookStoresTheViewAndTurnsLitBeacons) {
     SentryRig rig;
     rig.update_all();
