@@ -257,6 +257,28 @@ TEST(VoruzizSentryMovement, TheWanderTurnsByAThirdOfATurn) {
     }
 }
 
+// The lamp frame: the head joint's axes made unit length (a zero axis stays
+// zero), its position beside them. Without class data the joint is the
+// moby's own frame.
+TEST(VoruzizSentryMovement, TheLampFrameHoldsUnitAxes) {
+    SentryRig rig;
+    rig.update(kSentryA);
+    MobyRecord& m = rig.moby(kSentryA);
+    m.matrix = {};
+    const std::array<std::array<float, 4>, 3> rows{{{2, 0, 0, 0}, {0, 0, 3, 0}, {0, 0, 0, 0}}};
+    for (uint64_t r = 0; r < 3; ++r)
+        for (uint64_t k = 0; k < 4; ++k) m.matrix[4 * r + k] = syw(rows[r][k]);
+    m.position = {syw(7), syw(8), syw(9), syw(1)};
+    ServicesContext ctx = rig.v.context();
+    voruziz_sentry_lamp_frame(ctx, kSentryA);
+    const std::array<std::array<float, 3>, 3> want{{{1, 0, 0}, {0, 0, 1}, {0, 0, 0}}};
+    for (uint64_t r = 0; r < 3; ++r)
+        for (uint64_t k = 0; k < 3; ++k)
+            EXPECT_FLOAT_EQ(f32_of(rig.moby(kSentryA), syp::kLampAxes + 16 * r + 4 * k), want[r][k]) << r << " " << k;
+    for (uint64_t k = 0; k < 3; ++k)
+        EXPECT_FLOAT_EQ(f32_of(rig.moby(kSentryA), syp::kLampPosition + 4 * k), 7.0f + float(k));
+}
+
 // ---- Release group ---------------------------------------------------------------------------
 
 TEST(VoruzizSentry, TheReleaseGroupsRules) {
