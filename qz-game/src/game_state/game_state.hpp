@@ -678,8 +678,19 @@ struct BeastFxBlock {
     friend bool operator==(const BeastFxBlock&, const BeastFxBlock&) = default;
 };
 
+// The sentries' cone table: each cone vertex's alpha phase (0 keeps its
+// alpha) and colour (R, G, B, A bytes), and the viewpoint the last sentry
+// frame hook found. Made on first use; the controller animates the alphas.
+struct SentryConeTable {
+    std::vector<int32_t> phases;
+    uint32_t present = 0;
+    std::vector<std::array<uint8_t, 4>> colours;
+    std::array<Ps2Float, 3> stored_point{};
+    friend bool operator==(const SentryConeTable&, const SentryConeTable&) = default;
+};
+
 struct SentryRecords {
-    std::array<uint8_t, 256> area{};
+    SentryConeTable cone_table;
     friend bool operator==(const SentryRecords&, const SentryRecords&) = default;
 };
 

@@ -128,6 +128,8 @@
 #include "qz-game/src/moby_update/classes/units/voruziz/cart.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/ferry.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/sentry.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/sentry_light.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/swing_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/talkers.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/talker.hpp"
@@ -289,6 +291,7 @@ enum class PvarsKind : uint16_t {
     VoruzizCarTalker, PackBiter,
     SwampBeast, SwampGlob, SwampRing,
     VoruzizArcs, VoruzizRailBotGlows,
+    VoruzizSentry,
     RavaziTrooper, DedazaGunner,
     VizodShip,
     ZidediFighter,
@@ -520,6 +523,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::SwampRing, {1046, 1046, 1046, 1046}},
     {PvarsKind::VoruzizArcs, {kArcManagerClass, kArcManagerClass, kArcManagerClass, kArcManagerClass}},
     {PvarsKind::VoruzizRailBotGlows, {kRailBotClass, kRailBotClass, kRailBotClass, kRailBotClass}},
+    {PvarsKind::VoruzizSentry,
+     {kVoruzizSentryClass, kVoruzizSentryClass, kVoruzizSentryClass, kVoruzizSentryClass}},
     {PvarsKind::RavaziTrooper, {kRavaziTrooperClass, kRavaziTrooperClass, kRavaziTrooperClass, kRavaziTrooperClass}},
     {PvarsKind::DedazaGunner, {kDedazaGunnerClass, kDedazaGunnerClass, kDedazaGunnerClass, kDedazaGunnerClass}},
     {PvarsKind::VizodShip, {kVizodShipClass, kVizodShipClass, kVizodShipClass, kVizodShipClass}},
@@ -843,6 +848,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::SwampRing: return around(32);
         case PvarsKind::VoruzizArcs: return around(8);
         case PvarsKind::VoruzizRailBotGlows: return around(kRailBotBlockBytes);
+        case PvarsKind::VoruzizSentry: return around(kSentryBlockBytes);
         case PvarsKind::RavaziTrooper: return around(ravazi_trooper_field::kSize);
         case PvarsKind::DedazaGunner: return around(dedaza_gunner_field::kSize);
         case PvarsKind::VizodShip: return around(vizod_ship_pvar::kBlock);
@@ -1125,6 +1131,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::SwampRing: return true;
         case PvarsKind::VoruzizArcs:
         case PvarsKind::VoruzizRailBotGlows: return true;
+        case PvarsKind::VoruzizSentry: return true;
         case PvarsKind::RavaziTrooper:
         case PvarsKind::DedazaGunner:
         case PvarsKind::VizodShip:
@@ -1441,6 +1448,16 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             }
             voruziz_rail_bot_glows_hook(ctx, slot);
             (void)voruziz_rail_bot_glows_fx(ctx.table, slot);
+            return;
+        case PvarsKind::VoruzizSentry:
+            // The sentry in the state the entry names (the controller mark
+            // now and then), its paths and group taken from the fuzzed
+            // block, then the light's hooks.
+            if ((entry & 0x10) != 0) ctx.table[slot].state = static_cast<uint8_t>((entry >> 5) % 10);
+            voruziz_sentry_update(ctx, slot);
+            voruziz_sentry_frame_hook(ctx, slot);
+            (void)voruziz_sentry_spot_fx(ctx.table, ctx.game, slot);
+            (void)voruziz_sentry_cones_fx(ctx.table, ctx.game, slot);
             return;
         case PvarsKind::Hints: rozozuz_hints_update(ctx, slot); return;
         case PvarsKind::VazeraHelp: vazera_help_update(ctx, slot); return;

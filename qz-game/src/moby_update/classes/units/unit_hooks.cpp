@@ -25,6 +25,7 @@
 #include "qz-game/src/moby_update/classes/units/vuduza/beamer.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/arcs.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/sentry_light.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/beams.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/turret_hud.hpp"
@@ -80,6 +81,16 @@ void LevelUnitHooks::voruziz_u493_211_glows_frame_hook(ServicesContext& ctx, uin
 
 FxBatches LevelUnitHooks::voruziz_u493_211_glows_batch_hook(const MobyArray& table, const GameState&, uint64_t slot) {
     return voruziz_rail_bot_glows_fx(table, slot);
+}
+
+void LevelUnitHooks::voruziz_u488_8_frame_hook(ServicesContext& ctx, uint64_t slot) { voruziz_sentry_frame_hook(ctx, slot); }
+
+FxBatches LevelUnitHooks::voruziz_u488_8_cones_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {
+    return voruziz_sentry_cones_fx(table, game, slot);
+}
+
+FxBatch LevelUnitHooks::voruziz_u488_8_spot_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {
+    return voruziz_sentry_spot_fx(table, game, slot);
 }
 
 FxBatch LevelUnitHooks::zidedi_u434_388_beam_batch_hook(const MobyArray& table, const GameState&, uint64_t slot) {

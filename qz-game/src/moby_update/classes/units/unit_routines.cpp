@@ -74,6 +74,7 @@
 #include "qz-game/src/moby_update/classes/units/voruziz/cart.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/ferry.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/sentry.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/swing_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/talkers.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/pack_biter.hpp"
@@ -285,6 +286,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U394 282", &voruziz_car_talker_update},
     BuiltUnit{"U514 1331", &voruziz_arcs_update},
     BuiltUnit{"U493 211", &voruziz_rail_bot_update},
+    BuiltUnit{"U488 8", &voruziz_sentry_update},
     BuiltUnit{"U301", &pack_biter_update},
     BuiltUnit{"U300 52", &zaduvo_bomb_flyer_update},
     BuiltUnit{"U313 1206", &zaduvo_hazard_beam_update},
