@@ -178,6 +178,7 @@
 #include "qz-game/src/moby_update/classes/units/dodiv/drone_shot.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/creature.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/thrower.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/transporter.hpp"
 
 namespace qz::game {
 
@@ -445,6 +446,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U373 1297", &dadurude_thrower_orb_update},
     BuiltUnit{"U405 1267", &rerer_turret_update},
     BuiltUnit{"458 shell", &turret_shell_update},
+    BuiltUnit{"U359 318", &dadurude_transporter_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
