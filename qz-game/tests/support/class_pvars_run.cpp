@@ -89,6 +89,7 @@
 #include "qz-game/src/moby_update/classes/units/rorive/risers.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/searchlight.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/thrower.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/transporter.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/turret.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/turret_shell.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/board_sparkle.hpp"
@@ -358,6 +359,7 @@ enum class PvarsKind : uint16_t {
     DodivNestCreature, DodivSwooper,
     DadurudeThrower, DadurudeThrowerOrb,
     RererTurret, RererTurretShell,
+    DadurudeTransporter,
 };
 
 struct PvarsSlot {
@@ -700,6 +702,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kDadurudeThrowerOrbClass, kDadurudeThrowerOrbClass, kDadurudeThrowerOrbClass, kDadurudeThrowerOrbClass}},
     {PvarsKind::RererTurret, {kRererTurretClass, kRererTurretClass, kRererTurretClass, kRererTurretClass}},
     {PvarsKind::RererTurretShell, {kTurretShellClass, kTurretShellClass, kTurretShellClass, kTurretShellClass}},
+    {PvarsKind::DadurudeTransporter, {kDadurudeTransporterClass, kDadurudeTransporterClass, kDadurudeTransporterClass,
+                                      kDadurudeTransporterClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -950,6 +954,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::DadurudeThrowerOrb: return around(dadurude_thrower_orb_pvar::kMinimum);
         case PvarsKind::RererTurret: return around(rerer_turret_pvar::kBlock);
         case PvarsKind::RererTurretShell: return around(turret_shell_pvar::kBlock);
+        case PvarsKind::DadurudeTransporter: return around(kDadurudeTransporterBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1158,6 +1163,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::DadurudeThrowerOrb: return true;
         case PvarsKind::RererTurret:
         case PvarsKind::RererTurretShell: return true;
+        case PvarsKind::DadurudeTransporter: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1809,6 +1815,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 4) != 0) rerer_turret_hud(ctx, slot);
             return;
         case PvarsKind::RererTurretShell: turret_shell_update(ctx, slot); return;
+        case PvarsKind::DadurudeTransporter: dadurude_transporter_update(ctx, slot); return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;
