@@ -152,12 +152,14 @@ TEST(DadurudeTransporterStart, SpawnsThreeArmsAndHidesBehindAnUnclearedGroup) {
         {"no group", -1, 0, false},
         {"group not cleared", 5, 0, true},
         {"group cleared", 5, 255, false},
+        {"group 0 not cleared", 0, 0, true},
+        {"group 0 cleared", 0, 255, false},
     };
     for (const auto& c : cases) {
         TransporterRig r;
         r.moby(kPadA).state = tst::kStart;
         r.set(kPadA, tpv::kVisibilityGroup, uint32_t(c.group));
-        r.groups.states[5] = c.group_state;
+        if (c.group >= 0) r.groups.states[size_t(c.group)] = c.group_state;
         r.tick(kPadA);
         EXPECT_EQ(r.moby(kPadA).state, tst::kIdle) << c.what;
         EXPECT_EQ((r.moby(kPadA).flags & 1) != 0, c.hidden) << c.what;
