@@ -359,6 +359,36 @@ TEST(DadurudeTransporterSend, BeamFallsWithTheFadeBytesAndIsQueuedEachTick) {
     EXPECT_EQ(r.moby(kPadA).state, tst::kSending) << "the send comes on the tick after";
 }
 
+// A beam level whose next step down lands exactly on `edge`.
+float transporter_level_landing_on(float edge) {
+    float x = edge + 0.06666667f;
+    for (int i = 0; i < 16 && dadurude_transporter_beam_toward(x, 0.0f) != edge; ++i)
+        x = std::nextafter(x, dadurude_transporter_beam_toward(x, 0.0f) < edge ? 2.0f : 0.0f);
+    return x;
+}
+
+TEST(DadurudeTransporterSend, FadeBytesAtExactly115And065) {
+    const struct {
+        float edge;
+        bool faded;
+        uint8_t hidden;
+    } cases[] = {{1.15f, false, 0}, {0.65f, true, 0}};
+    for (const auto& c : cases) {
+        TransporterRig r;
+        const float from = transporter_level_landing_on(c.edge);
+        ASSERT_EQ(dadurude_transporter_beam_toward(from, 0.0f), c.edge);
+        r.ready_to_send(from);
+        r.tick(kPadA);
+        ASSERT_EQ(r.value(kPadA, tpv::kBeam), c.edge);
+        const std::optional<HeroSnapshot> s = r.snapshot();
+        ASSERT_EQ(s.has_value(), c.faded) << c.edge;
+        if (c.faded) {
+            EXPECT_EQ(s->camera_flag, 1) << c.edge;
+            EXPECT_EQ(s->camera_flag_value, c.hidden) << c.edge << ": hidden only below 0.65";
+        }
+    }
+}
+
 TEST(DadurudeTransporterSend, DestinationChosenAtTheMomentOfSending) {
     const struct {
         const char* what;
@@ -402,6 +432,8 @@ TEST(DadurudeTransporterSend, DestinationChosenAtTheMomentOfSending) {
         EXPECT_EQ(s->camera_flag_value, 1) << c.what;
         ASSERT_FALSE(r.level.game.moby_events.empty()) << c.what;
         EXPECT_EQ(r.level.game.moby_events.back().sound, 1) << c.what << ": sound 1 at the destination";
+        EXPECT_EQ(r.level.game.moby_events.back().slot, c.to) << c.what;
+        EXPECT_EQ(r.level.game.moby_events.back().kind, 0u) << c.what << ": option 0";
     }
 }
 
