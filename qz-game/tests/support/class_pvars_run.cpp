@@ -90,6 +90,7 @@
 #include "qz-game/src/moby_update/classes/units/rorive/risers.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/searchlight.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/thrower.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/transporter.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/turret.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/turret_shell.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/bomb_flyer.hpp"
@@ -383,6 +384,7 @@ enum class PvarsKind : uint16_t {
     DadurudeCarrier,
     ZaduvoBombFlyer,
     ZaduvoHazardBeam,
+    DadurudeTransporter,
 };
 
 struct PvarsSlot {
@@ -754,6 +756,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kZaduvoBombFlyerClass, kZaduvoBombFlyerClass, kZaduvoBombFlyerClass, kZaduvoBombFlyerClass}},
     {PvarsKind::ZaduvoHazardBeam,
      {kZaduvoHazardBeamClass, kZaduvoHazardBeamClass, kZaduvoHazardBeamClass, kZaduvoHazardBeamClass}},
+    {PvarsKind::DadurudeTransporter, {kDadurudeTransporterClass, kDadurudeTransporterClass, kDadurudeTransporterClass,
+                                      kDadurudeTransporterClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1027,6 +1031,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::DadurudeCarrier: return around(dadurude_carrier_pvar::kBlock);
         case PvarsKind::ZaduvoBombFlyer: return around(zaduvo_bomb_flyer_pvar::kBlock);
         case PvarsKind::ZaduvoHazardBeam: return around(zaduvo_hazard_beam_pvar::kBlock);
+        case PvarsKind::DadurudeTransporter: return around(kDadurudeTransporterBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1257,6 +1262,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::DadurudeCarrier: return true;
         case PvarsKind::ZaduvoBombFlyer: return true;
         case PvarsKind::ZaduvoHazardBeam: return true;
+        case PvarsKind::DadurudeTransporter: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2011,6 +2017,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             zaduvo_bomb_flyer_update(ctx, slot);
             return;
         case PvarsKind::ZaduvoHazardBeam: zaduvo_hazard_beam_update(ctx, slot); return;
+        case PvarsKind::DadurudeTransporter: dadurude_transporter_update(ctx, slot); return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;

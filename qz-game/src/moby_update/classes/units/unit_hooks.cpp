@@ -32,6 +32,7 @@
 #include "qz-game/src/moby_update/classes/units/rerer/turret.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/combat_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/curtain.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/transporter.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_effects.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/hover_zapper.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/flame.hpp"
@@ -57,6 +58,10 @@ FxBillboards LevelUnitHooks::vuduza_u36_1440_eye_billboard_hook(const MobyArray&
 
 void LevelUnitHooks::dadurude_u384_1242_hud_frame_hook(ServicesContext& ctx, uint64_t slot) {
     dadurude_combat_ship_hud(ctx, slot);
+}
+
+FxBatch LevelUnitHooks::dadurude_u359_318_beam_batch_hook(const MobyArray& table, uint64_t slot, uint32_t offset) {
+    return dadurude_transporter_beam_fx(table, slot, offset);
 }
 
 void LevelUnitHooks::zurorad_u275_440_hud_frame_hook(ServicesContext& ctx, uint64_t slot) {

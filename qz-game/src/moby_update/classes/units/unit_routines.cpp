@@ -191,6 +191,7 @@
 #include "qz-game/src/moby_update/classes/units/zaduvo/meteors.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/curtain.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/vent.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/transporter.hpp"
 
 namespace qz::game {
 
@@ -480,6 +481,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U357 1067", &dodiv_curtain_sheet_update},
     BuiltUnit{"U358 1073", &dodiv_curtain_strands_update},
     BuiltUnit{"U349 1544", &dodiv_vent_emitter_update},
+    BuiltUnit{"U359 318", &dadurude_transporter_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of

@@ -11,6 +11,7 @@
 #include "qz-game/src/hero_state/hero_states.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_runtime/pvar_link.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/train.hpp"
@@ -321,8 +322,8 @@ void tu_stopped(ServicesContext& ctx, uint64_t m) {
 }  // namespace
 
 MobyLinkWord moby_link_at(const MobyArray& t, uint64_t m, uint64_t offset) {
-    const int64_t v = tu_i(t, m, offset);
-    return {v >= 0 && static_cast<uint64_t>(v) < t.size(), v};
+    const PvarMobyLink l = pvar_moby_link(t, m, offset);
+    return {l.valid, l.index};
 }
 
 void moby_aim_from_view(ServicesContext& ctx, uint64_t n, const Ps2Vec& point) {
