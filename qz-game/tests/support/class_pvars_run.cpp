@@ -365,6 +365,7 @@ enum class PvarsKind : uint16_t {
     RaroviGuard, RaroviGuardShot,
     RaroviAlarm,
     VuduzaBoss, VuduzaAura, VuduzaFlash, VuduzaLob, VuduzaRing,
+    VuduzaBeam,
 };
 
 struct PvarsSlot {
@@ -716,6 +717,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VuduzaFlash, {1898, 1898, 1898, 1898}},
     {PvarsKind::VuduzaLob, {564, 564, 564, 564}},
     {PvarsKind::VuduzaRing, {624, 624, 624, 624}},
+    {PvarsKind::VuduzaBeam, {983, 983, 983, 983}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -974,6 +976,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VuduzaFlash: return around(vuduza_flash_pvar::kBlock);
         case PvarsKind::VuduzaLob: return around(vuduza_lob_pvar::kBlock);
         case PvarsKind::VuduzaRing: return around(vuduza_ring_pvar::kBlock);
+        case PvarsKind::VuduzaBeam: return around(vuduza_beam_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1189,7 +1192,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VuduzaAura:
         case PvarsKind::VuduzaFlash:
         case PvarsKind::VuduzaLob:
-        case PvarsKind::VuduzaRing: return true;
+        case PvarsKind::VuduzaRing:
+        case PvarsKind::VuduzaBeam: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1796,6 +1800,10 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::VuduzaFlash:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
             vuduza_shots_flash_update(ctx, slot);
+            return;
+        case PvarsKind::VuduzaBeam:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            vuduza_shots_beam_update(ctx, slot);
             return;
         case PvarsKind::RoriveRiser:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);

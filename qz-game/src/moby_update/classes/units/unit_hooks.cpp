@@ -157,6 +157,11 @@ FxBatch LevelUnitHooks::zideva2_624_ring_batch_hook(const MobyArray& table, cons
     return vuduza_shots_ring_hook(table, game, slot);
 }
 
+FxBatches LevelUnitHooks::zideva2_983_beam_core_batch_hook(const MobyArray& table, const GameState& game,
+                                                           uint64_t slot) {
+    return vuduza_shots_beam_core_hook(table, game, slot);
+}
+
 FxBatch LevelUnitHooks::ririz_u224_302_bubble_batch_hook(const MobyArray& table, const GameState& game,
                                                          uint64_t slot) {
     return gadgetbot_bubble_batch(table, slot, game.bots.bubble_mesh.get());

@@ -457,6 +457,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"624 ring", &vuduza_shots_ring_update},
     BuiltUnit{"628 aura", &vuduza_shots_aura_update},
     BuiltUnit{"1898 flash", &vuduza_shots_flash_update},
+    BuiltUnit{"983 beam", &vuduza_shots_beam_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
