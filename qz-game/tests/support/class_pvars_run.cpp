@@ -385,6 +385,7 @@ enum class PvarsKind : uint16_t {
     ZaduvoBombFlyer,
     ZaduvoHazardBeam,
     DadurudeTransporter,
+    VuduzaBeam,
 };
 
 struct PvarsSlot {
@@ -758,6 +759,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kZaduvoHazardBeamClass, kZaduvoHazardBeamClass, kZaduvoHazardBeamClass, kZaduvoHazardBeamClass}},
     {PvarsKind::DadurudeTransporter, {kDadurudeTransporterClass, kDadurudeTransporterClass, kDadurudeTransporterClass,
                                       kDadurudeTransporterClass}},
+    {PvarsKind::VuduzaBeam, {983, 983, 983, 983}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1032,6 +1034,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::ZaduvoBombFlyer: return around(zaduvo_bomb_flyer_pvar::kBlock);
         case PvarsKind::ZaduvoHazardBeam: return around(zaduvo_hazard_beam_pvar::kBlock);
         case PvarsKind::DadurudeTransporter: return around(kDadurudeTransporterBlock);
+        case PvarsKind::VuduzaBeam: return around(vuduza_beam_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1248,7 +1251,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VuduzaAura:
         case PvarsKind::VuduzaFlash:
         case PvarsKind::VuduzaLob:
-        case PvarsKind::VuduzaRing: return true;
+        case PvarsKind::VuduzaRing:
+        case PvarsKind::VuduzaBeam: return true;
         case PvarsKind::ZaduvoMeteors:
         case PvarsKind::ZaduvoMeteorDebris: return true;
         case PvarsKind::RererPlatform:
@@ -1879,6 +1883,10 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::VuduzaFlash:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
             vuduza_shots_flash_update(ctx, slot);
+            return;
+        case PvarsKind::VuduzaBeam:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            vuduza_shots_beam_update(ctx, slot);
             return;
         case PvarsKind::RoriveRiser:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);

@@ -179,6 +179,11 @@ FxBatch LevelUnitHooks::dodiv_u357_1067_draw_batch_hook(const MobyArray& table, 
     return dodiv_curtain_sheet_draw(table, game, slot);
 }
 
+FxBatches LevelUnitHooks::zideva2_983_beam_core_batch_hook(const MobyArray& table, const GameState& game,
+                                                           uint64_t slot) {
+    return vuduza_shots_beam_core_hook(table, game, slot);
+}
+
 FxBatch LevelUnitHooks::ririz_u224_302_bubble_batch_hook(const MobyArray& table, const GameState& game,
                                                          uint64_t slot) {
     return gadgetbot_bubble_batch(table, slot, game.bots.bubble_mesh.get());

@@ -482,6 +482,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U358 1073", &dodiv_curtain_strands_update},
     BuiltUnit{"U349 1544", &dodiv_vent_emitter_update},
     BuiltUnit{"U359 318", &dadurude_transporter_update},
+    BuiltUnit{"983 beam", &vuduza_shots_beam_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of

@@ -15,7 +15,9 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <optional>
+#include <vector>
 
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/fx_items.hpp"
@@ -65,12 +67,30 @@ constexpr uint64_t kColourB = 12;
 constexpr uint64_t kBlock = 16;
 }  // namespace vuduza_flash_pvar
 
+namespace vuduza_beam_pvar {
+constexpr uint64_t kTarget = 0;     // vec4, state 1
+constexpr uint64_t kBoltEnd = 16;   // vec4, redrawn every frame of flight
+constexpr uint64_t kOwner = 32;     // row + 1, 0 none
+constexpr uint64_t kSize = 36;
+constexpr uint64_t kHold = 40;      // i32 frames, state 0
+constexpr uint64_t kRollA = 44;
+constexpr uint64_t kRollB = 48;
+constexpr uint64_t kFlight = 52;    // i32 frames, state 1
+constexpr uint64_t kUpdateBlock = 56;
+constexpr uint64_t kFacing = 64;    // x, y, z the core faces
+constexpr uint64_t kFacingPad = 76;
+constexpr uint64_t kBlock = 80;
+}  // namespace vuduza_beam_pvar
+
 inline constexpr uint16_t kVuduzaLobClass = 564, kVuduzaRingClass = 624, kVuduzaAuraClass = 628,
                           kVuduzaFlashClass = 1898;
 inline constexpr uint32_t kVuduzaRingAddress = 0x2db460;
 inline constexpr uint32_t kVuduzaLobMarkerAddress = 0x2d5768;
 inline constexpr uint32_t kVuduzaAuraBandsAddress = 0x2dc4b8;
 inline constexpr uint32_t kVuduzaFlashTexture = 11;
+inline constexpr uint16_t kVuduzaBeamClass = 983;
+inline constexpr uint32_t kVuduzaBeamCoreAddress = 0x2ea1f8;
+inline constexpr uint32_t kVuduzaBeamStrandsAddress = 0x2eb9f8;
 
 // One frame of the lob (state 0; nothing under 60 bytes; removed at once in
 // a cinematic hold or while a level cut-scene is pending): the step to the
@@ -135,5 +155,38 @@ void vuduza_shots_flash_update(ServicesContext& ctx, uint64_t row);
 // The sprite of the flash now: size int(min(progress, 1) x 12800) / 16,
 // colour A to B by clamp(progress - 1, 0, 1).
 FlashSprite vuduza_shots_flash_record(const ServicesContext& ctx, uint64_t row);
+
+// The beam's neighbours not built yet: the bolt record's step on the
+// flight segment (its points laid and its sparks), and the burst's debris
+// pieces of the shared debris descriptor.
+class VuduzaBeamNeighbours {
+public:
+    virtual ~VuduzaBeamNeighbours() = default;
+    virtual void bolt_step(ServicesContext& ctx, const Ps2Vec& start, const Ps2Vec& end) = 0;
+    virtual void debris(ServicesContext& ctx, uint64_t row, float value, const Ps2Vec& at, int32_t frames,
+                        std::array<int32_t, 4> words) = 0;
+};
+// No bolt record and no debris yet: nothing.
+class VuduzaBeamNeighboursStandIn final : public VuduzaBeamNeighbours {
+public:
+    void bolt_step(ServicesContext&, const Ps2Vec&, const Ps2Vec&) override {}
+    void debris(ServicesContext&, uint64_t, float, const Ps2Vec&, int32_t, std::array<int32_t, 4>) override {}
+};
+
+// One frame of the beam (nothing under 56 bytes): both roll angles on;
+// state 0 counts its hold down and is removed when it runs out; state 1
+// throws three sparks, redraws its bolt end, steps the bolt, asks for the
+// strands' frame and effect hooks, then bursts once within one step of its
+// target (flash, event 16 to the boss, 100 sparks, 50 embers, three debris
+// pieces, a shake, removed) or flies a step on, burning what is under it
+// on its owner's behalf, and shrinks away once its flight frames are over.
+// The tail (80 bytes or more, not after a burst): the core faces the view
+// position and asks for its hook.
+void vuduza_shots_beam_frame(ServicesContext& ctx, uint64_t row, VuduzaBeamNeighbours& neighbours);
+void vuduza_shots_beam_update(ServicesContext& ctx, uint64_t row);
+// The core: four squares about the beam facing the point it faces, each in
+// its own batch (texture slots 8, 11, 20, 20), layer 0 fading with the size;
+// none for a row out of the table, another class or a block under 80 bytes.
+std::vector<FxPrimBatch> vuduza_shots_beam_core_hook(const MobyArray& table, const GameState& game, uint64_t row);
 
 }  // namespace qz::game

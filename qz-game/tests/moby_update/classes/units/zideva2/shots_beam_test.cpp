@@ -1,0 +1,419 @@
+// The level-18 boss's beam: its hold, its flight step by step, the burst on
+// arrival (its counts of sparks, embers, debris, the flash, the shake), the
+// shrinking after its flight frames, the core's facing point and request,
+// the core hook's four squares against a plainly written rotation, and a
+// headless run of held and fired beams.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
+#include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/shots.hpp"
+#include "qz-game/src/moby_update/scheduler/deferred.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/zideva2_arena.hpp"
+
+namespace qz::game {
+namespace {
+
+namespace vbp = vuduza_beam_pvar;
+
+constexpr uint64_t kBeamRow = 14;
+constexpr uint16_t kBeamCoreRecord = 290, kBeamStrandsRecord = 291, kBeamRecordRow = 292;
+
+Ps2Float beam_test_word(float v) { return Ps2Float::from_host(v); }
+Ps2Vec beam_test_point(float x, float y, float z) {
+    return {beam_test_word(x), beam_test_word(y), beam_test_word(z), beam_test_word(1.0f)};
+}
+
+// The recording fake of the beam's unbuilt neighbours.
+struct RecordingBeamNeighbours final : VuduzaBeamNeighbours {
+    std::vector<std::pair<Ps2Vec, Ps2Vec>> bolts;
+    std::vector<std::string> debris_calls;
+    void bolt_step(ServicesContext&, const Ps2Vec& start, const Ps2Vec& end) override { bolts.emplace_back(start, end); }
+    void debris(ServicesContext&, uint64_t row, float value, const Ps2Vec&, int32_t frames,
+                std::array<int32_t, 4> w) override {
+        debris_calls.push_back(std::to_string(row) + " " + std::to_string(value) + " " + std::to_string(frames) + " " +
+                               std::to_string(w[0]) + "," + std::to_string(w[1]) + "," + std::to_string(w[2]) + "," +
+                               std::to_string(w[3]));
+    }
+};
+
+struct VuduzaBeamRig {
+    test::Zideva2Arena arena;
+    RecordingBeamNeighbours fake;
+    MobyArray& t() { return arena.level.table; }
+    MobyRecord& m() { return arena.m(kBeamRow); }
+    GameState& game() { return arena.level.game; }
+    void place(uint8_t state, size_t block, const Ps2Vec& at, float size = 1.0f) {
+        MobyRecord& s = m();
+        s.class_id = kVuduzaBeamClass;
+        s.state = state;
+        s.pvars.assign(block, 0);
+        s.position = at;
+        if (block >= 40) set_f(vbp::kSize, size);
+    }
+    void set(uint64_t at, uint32_t v) { pvar_write_u32(t(), kBeamRow, at, v); }
+    void set_f(uint64_t at, float v) { pvar_write_f32(t(), kBeamRow, at, beam_test_word(v)); }
+    float f32(uint64_t at) { return pvar_read_word(t(), kBeamRow, at).to_host(); }
+    void fire_at(const Ps2Vec& target, int32_t flight) {
+        pvar_write_vec4(t(), kBeamRow, vbp::kTarget, target);
+        set(vbp::kFlight, static_cast<uint32_t>(flight));
+    }
+    void tick() {
+        ServicesContext ctx = arena.context();
+        ++arena.frame;
+        vuduza_shots_beam_frame(ctx, kBeamRow, fake);
+    }
+    uint64_t count(uint8_t type) {
+        const auto it = game().particle_types.counts.find(type);
+        return it == game().particle_types.counts.end() ? 0 : it->second;
+    }
+    bool core_asked() {
+        const DeferredCall want = deferred_call_of(uint32_t{kBeamCoreRecord} << 16 | 9, kBeamRow);
+        for (const DeferredCall& c : game().deferred.calls)
+            if (c == want) return true;
+        return false;
+    }
+};
+
+TEST(VuduzaShotsBeam, HeldBeamCountsDownAndItsLastCoreIsStillAsked) {
+    struct Case {
+        int32_t hold;
+        bool removed;
+        uint32_t left;
+    };
+    for (const Case c : {Case{5, false, 4}, Case{2, false, 1}, Case{1, true, 0}, Case{0, true, 0}, Case{-7, true, 0}}) {
+        VuduzaBeamRig r;
+        r.place(0, vbp::kBlock, beam_test_point(100, 100, 30));
+        r.set(vbp::kHold, static_cast<uint32_t>(c.hold));
+        r.tick();
+        EXPECT_EQ(moby_state::is_removed(r.m().state), c.removed) << c.hold;
+        EXPECT_EQ(pvar_read_u32(r.t(), kBeamRow, vbp::kHold), c.left) << c.hold;
+        EXPECT_TRUE(r.core_asked()) << "the core is asked for on the frame it goes too: " << c.hold;
+        EXPECT_TRUE(r.game().deferred.second.empty()) << "no bolt while held";
+        EXPECT_TRUE(r.fake.bolts.empty());
+        EXPECT_EQ(r.m().position, beam_test_point(100, 100, 30));
+    }
+}
+
+TEST(VuduzaShotsBeam, RollAnglesTurnAndWrap) {
+    VuduzaBeamRig r;
+    r.place(0, vbp::kBlock, beam_test_point(100, 100, 30));
+    r.set(vbp::kHold, 100);
+    r.tick();
+    EXPECT_FLOAT_EQ(r.f32(vbp::kRollA), 3.14159265f / 15.0f);
+    EXPECT_FLOAT_EQ(r.f32(vbp::kRollB), -3.14159265f / 20.0f);
+    r.set_f(vbp::kRollA, 3.1f);
+    r.set_f(vbp::kRollB, -3.1f);
+    r.tick();
+    EXPECT_NEAR(r.f32(vbp::kRollA), 3.1f + 3.14159265f / 15.0f - 2.0f * 3.14159265f, 1e-5f);
+    EXPECT_NEAR(r.f32(vbp::kRollB), -3.1f - 3.14159265f / 20.0f + 2.0f * 3.14159265f, 1e-5f);
+}
+
+TEST(VuduzaShotsBeam, ShortBlocksStopTheUpdateOrTheCore) {
+    struct Case {
+        size_t block;
+        bool turned;
+        bool core;
+    };
+    for (const Case c : {Case{0, false, false}, Case{55, false, false}, Case{56, true, false}, Case{79, true, false},
+                         Case{80, true, true}, Case{120, true, true}}) {
+        VuduzaBeamRig r;
+        r.place(0, c.block, beam_test_point(100, 100, 30));
+        if (c.block >= 44) r.set(vbp::kHold, 10);
+        r.tick();
+        const bool turned = c.block >= 48 && r.f32(vbp::kRollA) != 0.0f;
+        EXPECT_EQ(turned, c.turned) << c.block;
+        EXPECT_EQ(r.core_asked(), c.core) << c.block;
+        EXPECT_EQ(vuduza_shots_beam_core_hook(r.t(), r.game(), kBeamRow).empty(), !c.core) << c.block;
+    }
+}
+
+TEST(VuduzaShotsBeam, FlightStepsTowardTheTargetAndAsksForTheStrandsInOrder) {
+    VuduzaBeamRig r;
+    r.place(1, vbp::kBlock, beam_test_point(100, 100, 30), 1.5f);
+    r.fire_at(beam_test_point(110, 100, 30), 50);
+    r.set(vbp::kOwner, test::kZideva2BossRow + 1);
+    r.tick();
+    EXPECT_FLOAT_EQ(r.m().position.x.to_host(), 100.0f + 1.1666667f);
+    EXPECT_FLOAT_EQ(r.m().position.y.to_host(), 100.0f);
+    EXPECT_EQ(pvar_read_u32(r.t(), kBeamRow, vbp::kFlight), 49u);
+    EXPECT_EQ(r.count(2), 3u) << "three flight sparks a frame";
+    ASSERT_EQ(r.fake.bolts.size(), 1u);
+    EXPECT_EQ(r.fake.bolts[0].first, beam_test_point(100, 100, 30)) << "the bolt starts where the beam was";
+    const Ps2Vec end = pvar_read_vec4(r.t(), kBeamRow, vbp::kBoltEnd);
+    EXPECT_EQ(r.fake.bolts[0].second, end);
+    const float ex = end.x.to_host() - 100.0f, ey = end.y.to_host() - 100.0f, ez = end.z.to_host() - 30.0f;
+    EXPECT_NEAR(std::sqrt(ex * ex + ey * ey + ez * ez), 3.0f, 1e-4f) << "the bolt end lies 2 x size away";
+    ASSERT_EQ(r.game().deferred.second.size(), 2u);
+    EXPECT_EQ(r.game().deferred.second[0], deferred_call_of(uint32_t{kBeamStrandsRecord} << 16 | 12, kBeamRow));
+    EXPECT_EQ(r.game().deferred.second[1], deferred_call_of(uint32_t{kBeamStrandsRecord} << 16 | 9, kBeamRow));
+    EXPECT_TRUE(r.core_asked());
+    EXPECT_FALSE(moby_state::is_removed(r.m().state));
+}
+
+TEST(VuduzaShotsBeam, ATargetWithinOneStepBurstsOnTheFirstFlightFrame) {
+    for (const float gap : {0.0f, 0.5f, 1.16f}) {
+        VuduzaBeamRig r;
+        r.place(1, vbp::kBlock, beam_test_point(100, 100, 30));
+        r.fire_at(beam_test_point(100.0f + gap, 100, 30), 50);
+        const size_t mobys_before = r.t().size();
+        r.tick();
+        EXPECT_EQ(r.m().position, beam_test_point(100, 100, 30)) << "no move: " << gap;
+        EXPECT_TRUE(moby_state::is_removed(r.m().state)) << gap;
+        EXPECT_EQ(r.count(2), 103u) << "three flight sparks and a hundred burst sparks: " << gap;
+        EXPECT_EQ(r.count(11), 50u) << gap;
+        ASSERT_EQ(r.fake.debris_calls.size(), 3u);
+        EXPECT_EQ(r.fake.debris_calls[0], "14 10.000000 30 16,64,192,64");
+        EXPECT_EQ(r.fake.debris_calls[1], "14 15.000000 30 16,64,192,64");
+        EXPECT_EQ(r.fake.debris_calls[2], "14 25.000000 30 16,64,192,32");
+        ASSERT_EQ(r.game().shake_requests.size(), 1u);
+        EXPECT_FLOAT_EQ(r.game().shake_requests[0].strength.to_host(), 0.35f);
+        EXPECT_EQ(r.game().shake_requests[0].duration, 45u);
+        size_t flashes = 0;
+        for (const MobyRecord& m : r.t().records)
+            if (m.class_id == kVuduzaFlashClass && !moby_state::is_removed(m.state)) ++flashes;
+        EXPECT_EQ(flashes, 1u) << gap;
+        EXPECT_GE(r.t().size(), mobys_before);
+        EXPECT_FALSE(r.core_asked()) << "nothing more after the burst: " << gap;
+        EXPECT_EQ(r.game().deferred.second.size(), 2u) << "the strands were asked before the burst";
+    }
+}
+
+TEST(VuduzaShotsBeam, AfterItsFlightFramesTheSizeShrinksToZeroEitherWay) {
+    struct Case {
+        float size;
+        std::vector<float> sizes;  // after each frame; the last one removes it
+    };
+    const Case cases[] = {
+        {0.5f, {0.3f, 0.1f, 0.0f}},
+        {-0.5f, {-0.3f, -0.1f, 0.0f}},
+        {0.2f, {0.0f}},
+        {-0.2f, {0.0f}},
+        {0.0f, {0.0f}},
+    };
+    for (const Case& c : cases) {
+        VuduzaBeamRig r;
+        r.place(1, vbp::kBlock, beam_test_point(100, 100, 30), c.size);
+        r.fire_at(beam_test_point(200, 100, 30), 1);
+        for (size_t i = 0; i < c.sizes.size(); ++i) {
+            ASSERT_FALSE(moby_state::is_removed(r.m().state)) << c.size << " frame " << i;
+            r.tick();
+            EXPECT_NEAR(r.f32(vbp::kSize), c.sizes[i], 1e-6f) << c.size << " frame " << i;
+            EXPECT_EQ(pvar_read_u32(r.t(), kBeamRow, vbp::kFlight), 0u);
+        }
+        EXPECT_TRUE(moby_state::is_removed(r.m().state)) << c.size;
+    }
+}
+
+TEST(VuduzaShotsBeam, TheCoreFacesTheViewPositionWithEndlessLanesClamped) {
+    const float inf = std::numeric_limits<float>::infinity(), big = std::numeric_limits<float>::max();
+    VuduzaBeamRig r;
+    r.place(0, vbp::kBlock, beam_test_point(100, 100, 30));
+    r.set(vbp::kHold, 10);
+    r.set(vbp::kFacingPad, 0xdeadbeef);
+    ServicesContext ctx = r.arena.context();
+    ctx.view_position = {beam_test_word(inf), beam_test_word(-inf), beam_test_word(7.5f), beam_test_word(1.0f)};
+    vuduza_shots_beam_frame(ctx, kBeamRow, r.fake);
+    EXPECT_EQ(r.f32(vbp::kFacing), big);
+    EXPECT_EQ(r.f32(vbp::kFacing + 4), -big);
+    EXPECT_EQ(r.f32(vbp::kFacing + 8), 7.5f);
+    EXPECT_EQ(pvar_read_u32(r.t(), kBeamRow, vbp::kFacingPad), 0u);
+}
+
+// ---- Core hook -------------------------------------------------------------------------------
+
+// The plain model: the square's two half-axes are (0, s, 0) and (0, 0, s)
+// rolled about x, pitched about y (turned over) and yawed about z, as
+// matrix products.
+std::array<double, 3> beam_model_turn(double yaw, double pitch, double roll, std::array<double, 3> v) {
+    using M = std::array<std::array<double, 3>, 3>;
+    const M rx{{{1, 0, 0}, {0, std::cos(roll), -std::sin(roll)}, {0, std::sin(roll), std::cos(roll)}}};
+    const M ry{{{std::cos(-pitch), 0, std::sin(-pitch)}, {0, 1, 0}, {-std::sin(-pitch), 0, std::cos(-pitch)}}};
+    const M rz{{{std::cos(yaw), -std::sin(yaw), 0}, {std::sin(yaw), std::cos(yaw), 0}, {0, 0, 1}}};
+    for (const M* m : {&rx, &ry, &rz}) {
+        std::array<double, 3> o{};
+        for (int i = 0; i < 3; ++i) o[i] = (*m)[i][0] * v[0] + (*m)[i][1] * v[1] + (*m)[i][2] * v[2];
+        v = o;
+    }
+    return v;
+}
+
+TEST(VuduzaShotsBeamCore, FourLayersTheirSlotsAndTheFirstLayersAlpha) {
+    struct Case {
+        float size;
+        uint32_t alpha;
+    };
+    for (const Case c : {Case{1.0f, 112}, Case{2.0f, 224}, Case{0.5f, 56}, Case{2.5f, 24}, Case{0.0f, 0},
+                         Case{-1.0f, 144}}) {
+        VuduzaBeamRig r;
+        r.place(0, vbp::kBlock, beam_test_point(100, 100, 30), c.size);
+        r.set_f(vbp::kFacing, 110.0f);
+        r.set_f(vbp::kFacing + 4, 100.0f);
+        r.set_f(vbp::kFacing + 8, 30.0f);
+        const std::vector<FxPrimBatch> out = vuduza_shots_beam_core_hook(r.t(), r.game(), kBeamRow);
+        ASSERT_EQ(out.size(), 4u);
+        const uint64_t slots[] = {8, 11, 20, 20};
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(out[i].texture, slots[i]);
+            EXPECT_EQ(out[i].flag_a, 1);
+            EXPECT_EQ(out[i].flag_b, 0);
+            ASSERT_EQ(out[i].prims.size(), 1u);
+        }
+        EXPECT_EQ(out[0].prims[0].colours[0] >> 24, c.alpha) << c.size;
+        EXPECT_EQ(out[0].prims[0].colours[0] & 0xffffffu, 0x402000u);
+        EXPECT_EQ(out[1].prims[0].colours[3], 0x70606010u);
+        EXPECT_EQ(out[2].prims[0].colours[1], 0x70804010u);
+    }
+}
+
+TEST(VuduzaShotsBeamCore, SquaresStandAcrossTheLineToTheFacingPoint) {
+    struct Case {
+        std::array<float, 3> facing;  // from the beam at (100, 100, 30)
+        float roll_a;
+    };
+    const Case cases[] = {
+        {{10, 0, 0}, 0.0f},  {{0, 10, 0}, 0.0f},   {{-3, -4, 0}, 0.5f}, {{0, 0, 10}, 1.0f},
+        {{0, 0, -4}, -2.0f}, {{3, 4, 12}, 3.0f},   {{0, 0, 0}, 0.7f},
+    };
+    for (const Case& c : cases) {
+        VuduzaBeamRig r;
+        r.place(0, vbp::kBlock, beam_test_point(100, 100, 30), 1.25f);
+        r.set_f(vbp::kFacing, 100.0f + c.facing[0]);
+        r.set_f(vbp::kFacing + 4, 100.0f + c.facing[1]);
+        r.set_f(vbp::kFacing + 8, 30.0f + c.facing[2]);
+        r.set_f(vbp::kRollA, c.roll_a);
+        const std::vector<FxPrimBatch> out = vuduza_shots_beam_core_hook(r.t(), r.game(), kBeamRow);
+        ASSERT_EQ(out.size(), 4u);
+        const double dx = c.facing[0], dy = c.facing[1], dz = c.facing[2];
+        const double yaw = dx == 0 && dy == 0 ? 0.0 : std::atan2(dy, dx);
+        const double flat = std::sqrt(dx * dx + dy * dy);
+        const double pitch = dz == 0 && flat == 0 ? 0.0 : std::atan2(dz, flat);
+        const double scales[] = {2.0, 1.0, 3.0};
+        const double rolls[] = {0.0, 0.0, c.roll_a};
+        for (size_t layer = 0; layer < 3; ++layer) {
+            const double s = 1.25 * scales[layer];
+            const auto b = beam_model_turn(yaw, pitch, rolls[layer], {0, s, 0});
+            const auto a = beam_model_turn(yaw, pitch, rolls[layer], {0, 0, s});
+            const double signs[4][2] = {{1, -1}, {-1, -1}, {1, 1}, {-1, 1}};
+            const std::array<double, 3> centre{100, 100, 30};
+            for (size_t v = 0; v < 4; ++v)
+                for (size_t k = 0; k < 3; ++k)
+                    EXPECT_NEAR(out[layer].prims[0].corners[v][k], centre[k] + signs[v][0] * b[k] + signs[v][1] * a[k],
+                                2e-5)
+                        << "facing " << dx << "," << dy << "," << dz << " layer " << layer << " vertex " << v;
+            if (flat + std::abs(dz) > 0) {
+                // Both half-axes stand across the line to the facing point.
+                EXPECT_NEAR((b[0] * dx + b[1] * dy + b[2] * dz), 0.0, 1e-9);
+                EXPECT_NEAR((a[0] * dx + a[1] * dy + a[2] * dz), 0.0, 1e-9);
+            }
+        }
+        const std::array<std::array<float, 2>, 4> uv{{{1, 0}, {1, 1}, {0, 0}, {0, 1}}};
+        EXPECT_EQ(out[2].prims[0].uv, uv);
+    }
+}
+
+TEST(VuduzaShotsBeamCore, NothingForARowOutOfTheTableOrAnotherClass) {
+    VuduzaBeamRig r;
+    r.place(0, vbp::kBlock, beam_test_point(100, 100, 30));
+    EXPECT_TRUE(vuduza_shots_beam_core_hook(r.t(), r.game(), r.t().size()).empty());
+    EXPECT_TRUE(vuduza_shots_beam_core_hook(r.t(), r.game(), ~uint64_t{0}).empty());
+    r.m().class_id = kVuduzaRingClass;
+    EXPECT_TRUE(vuduza_shots_beam_core_hook(r.t(), r.game(), kBeamRow).empty());
+    r.m().class_id = kVuduzaBeamClass;
+    EXPECT_EQ(unit_fx_hooks_b(r.t(), r.game(), kBeamCoreRecord, kBeamRow).size(), 4u) << "through the hook table";
+}
+
+// ---- Headless --------------------------------------------------------------------------------
+
+// 600 ticks: every 75 ticks a beam is placed at the boss's base, held for a
+// varying count of frames (some run out), then fired at the hero's spot or
+// at a point beside it; the routine comes from the routine table.
+struct VuduzaBeamRun {
+    test::Zideva2Arena arena;
+    std::vector<DeferredCall> queued, second;
+    void tick(uint64_t t) {
+        MobyArray& tab = arena.level.table;
+        const float a = static_cast<float>(t) * 0.03f;
+        arena.hero_at(100.0f + 6.0f * std::cos(a), 115.0f + 6.0f * std::sin(a), 20.0f);
+        ServicesContext ctx = arena.context();
+        ++arena.frame;
+        MobyRecord& beam = tab.records[kBeamRow];
+        const uint64_t phase = t % 75;
+        if (phase == 1) {
+            beam.class_id = kVuduzaBeamClass;
+            beam.state = 0;
+            beam.pvars.assign(vbp::kBlock, 0);
+            beam.position = beam_test_point(110, 100, 30);
+            pvar_write_f32(tab, kBeamRow, vbp::kSize, beam_test_word(0.5f + static_cast<float>(t % 4) * 0.25f));
+            pvar_write_u32(tab, kBeamRow, vbp::kHold, static_cast<uint32_t>(10 + t % 30));
+            pvar_write_u32(tab, kBeamRow, vbp::kOwner, test::kZideva2BossRow + 1);
+        }
+        if (phase == 20 && beam.class_id == kVuduzaBeamClass && beam.state == 0) {
+            beam.state = 1;
+            const float side = (t / 150) % 2 == 0 ? 0.0f : 40.0f;
+            pvar_write_vec4(tab, kBeamRow, vbp::kTarget, {ctx.hero.position.x, beam_test_word(115.0f + side),
+                                                          beam_test_word(20.0f), beam_test_word(1.0f)});
+            pvar_write_u32(tab, kBeamRow, vbp::kFlight, static_cast<uint32_t>(20 + t % 25));
+        }
+        const auto routines = unit_routines();
+        for (uint64_t s = 0; s < tab.size(); ++s) {
+            if (tab[s].state >= 128) continue;
+            if (tab[s].class_id == kVuduzaBeamClass) routines[kBeamRecordRow](ctx, s);
+            if (tab[s].class_id == kVuduzaFlashClass) routines[293](ctx, s);
+        }
+        queued = arena.level.game.deferred.calls;
+        second = arena.level.game.deferred.second;
+        arena.level.game.deferred.calls.clear();
+        arena.level.game.deferred.second.clear();
+    }
+};
+
+void vuduza_beam_digest(Digest& d, const std::unique_ptr<VuduzaBeamRun>& r) {
+    const test::MobyRunLevel& l = r->arena.level;
+    for (const MobyRecord& m : l.table.records) d.add(m.state, m.class_id, m.position, m.pvars);
+    for (const DeferredCall& c : r->queued) d.add(c.kind, c.byte, c.value, c.argument);
+    for (const DeferredCall& c : r->second) d.add(c.kind, c.byte, c.value, c.argument);
+    for (const ShakeRequest& s : l.game.shake_requests) d.add(s.strength, s.duration, s.flag);
+    for (const auto& [type, n] : l.game.particle_types.counts) d.add(type, n);
+    for (const FlashSprite& f : l.game.flash_sprites) d.add(f.frame, f.position, f.size, f.colour);
+    d.add(l.seed);
+}
+
+const test::GoldenDigests kVuduzaBeamGoldens[] = {
+    {"VuduzaBeam", 600, 0x74567c7c4d2eb620,
+     {0x8529f139526c09a0, 0x6959ea5357695b5b, 0x841e103911583453, 0x9a51bc030128463b, 0x0f474909362890a6,
+      0x7f9820421ccb3dd8, 0x9438b8263cbd4200, 0x4ddad58cc602dda8, 0x54ca5c4dd40f5894, 0xe4fb3140848f8048,
+      0x1d888cb277e75632}},
+};
+
+TEST(VuduzaShotsBeamHeadless, HeldAndFiredBeamsRunRepeatablyAndAsPinned) {
+    const auto build = [] { return std::make_unique<VuduzaBeamRun>(); };
+    const auto tick = [](std::unique_ptr<VuduzaBeamRun>& r, uint64_t t) { r->tick(t); };
+    const auto digests = test::run_headless(build, tick, vuduza_beam_digest, 600);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, vuduza_beam_digest, 600)));
+    EXPECT_TRUE(test::matches_golden(kVuduzaBeamGoldens, "VuduzaBeam", digests));
+    EXPECT_GT(test::distinct_digests(digests), 400u);
+    // Both endings happen: bursts (embers) and beams that shrink away short of their target.
+    VuduzaBeamRun run;
+    uint64_t shrunk = 0;
+    for (uint64_t t = 1; t <= 600; ++t) {
+        const bool flying = run.arena.level.table.records[kBeamRow].state == 1;
+        const float size = pvar_read_word(run.arena.level.table, kBeamRow, vbp::kSize).to_host();
+        run.tick(t);
+        if (flying && pvar_read_word(run.arena.level.table, kBeamRow, vbp::kSize).to_host() < size) ++shrunk;
+    }
+    EXPECT_GT(run.arena.level.game.particle_types.counts[11], 0u);
+    EXPECT_GT(shrunk, 0u);
+}
+
+}  // namespace
+}  // namespace qz::game
