@@ -217,6 +217,7 @@
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/alarm_spawner.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/giant_missile.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 
@@ -362,6 +363,7 @@ enum class PvarsKind : uint16_t {
     RererTurret, RererTurretShell,
     RaroviGuard, RaroviGuardShot,
     RaroviAlarm,
+    GiantMissile,
 };
 
 struct PvarsSlot {
@@ -708,6 +710,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RaroviGuardShot,
      {kRaroviGuardShotClass, kRaroviGuardShotClass, kRaroviGuardShotClass, kRaroviGuardShotClass}},
     {PvarsKind::RaroviAlarm, {kRaroviAlarmClass, kRaroviAlarmClass, kRaroviAlarmClass, kRaroviAlarmClass}},
+    {PvarsKind::GiantMissile, {kGiantMissileClass, kGiantMissileClass, kGiantMissileClass, kGiantMissileClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -961,6 +964,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RaroviGuard: return around(rarovi_guard_pvar::kBlock);
         case PvarsKind::RaroviGuardShot: return around(rarovi_guard_shot_pvar::kBlock);
         case PvarsKind::RaroviAlarm: return around(rarovi_alarm_pvar::kBlock);
+        case PvarsKind::GiantMissile: return around(giant_missile_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1172,6 +1176,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RaroviGuard:
         case PvarsKind::RaroviGuardShot:
         case PvarsKind::RaroviAlarm: return true;
+        case PvarsKind::GiantMissile: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1852,6 +1857,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
                 ctx.hero.state = state;
             }
             return;
+        case PvarsKind::GiantMissile: giant_missile_update(ctx, slot); return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;

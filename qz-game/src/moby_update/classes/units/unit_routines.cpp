@@ -180,6 +180,7 @@
 #include "qz-game/src/moby_update/classes/units/dadurude/thrower.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/alarm_spawner.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/giant_missile.hpp"
 
 namespace qz::game {
 
@@ -450,6 +451,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U528 44", &rarovi_guard_update},
     BuiltUnit{"U528 934", &rarovi_guard_shot_update},
     BuiltUnit{"U480 408", &rarovi_alarm_spawner_update},
+    BuiltUnit{"Giant Zinko 0x100", &giant_missile_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
