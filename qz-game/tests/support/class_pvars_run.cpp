@@ -230,6 +230,7 @@
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/alarm_spawner.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/giant_missile.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 
@@ -386,6 +387,7 @@ enum class PvarsKind : uint16_t {
     ZaduvoHazardBeam,
     DadurudeTransporter,
     VuduzaBeam,
+    GiantMissile,
 };
 
 struct PvarsSlot {
@@ -760,6 +762,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::DadurudeTransporter, {kDadurudeTransporterClass, kDadurudeTransporterClass, kDadurudeTransporterClass,
                                       kDadurudeTransporterClass}},
     {PvarsKind::VuduzaBeam, {983, 983, 983, 983}},
+    {PvarsKind::GiantMissile, {kGiantMissileClass, kGiantMissileClass, kGiantMissileClass, kGiantMissileClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1035,6 +1038,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::ZaduvoHazardBeam: return around(zaduvo_hazard_beam_pvar::kBlock);
         case PvarsKind::DadurudeTransporter: return around(kDadurudeTransporterBlock);
         case PvarsKind::VuduzaBeam: return around(vuduza_beam_pvar::kBlock);
+        case PvarsKind::GiantMissile: return around(giant_missile_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1267,6 +1271,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::ZaduvoBombFlyer: return true;
         case PvarsKind::ZaduvoHazardBeam: return true;
         case PvarsKind::DadurudeTransporter: return true;
+        case PvarsKind::GiantMissile: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2026,6 +2031,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             return;
         case PvarsKind::ZaduvoHazardBeam: zaduvo_hazard_beam_update(ctx, slot); return;
         case PvarsKind::DadurudeTransporter: dadurude_transporter_update(ctx, slot); return;
+        case PvarsKind::GiantMissile: giant_missile_update(ctx, slot); return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;

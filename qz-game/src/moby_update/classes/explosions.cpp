@@ -224,6 +224,8 @@ uint32_t fire_variant_colour(uint32_t colour, uint8_t variant) {
     return (colour & 0xff000000u) | c[0] | (c[1] << 8) | (c[2] << 16);
 }
 
+const ScatterTemplate& explosion_chunk_template() { return kBlastDebris; }
+
 void explode_at(ServicesContext& ctx, const ExplosionRecord& record, std::optional<uint64_t> source,
                 const Ps2Vec& point, uint8_t variant) {
     const float s = record.effect_scale;

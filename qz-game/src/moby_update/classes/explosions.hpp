@@ -19,6 +19,7 @@
 namespace qz::game {
 
 struct ServicesContext;
+struct ScatterTemplate;
 
 // A class's explosion, in the order the callers' records hold it.
 struct ExplosionRecord {
@@ -90,6 +91,10 @@ uint32_t fire_variant_colour(uint32_t colour, uint8_t variant);
 // The blast shell: a class-112 effect moby grown over its lead-in frames.
 inline constexpr uint16_t kBlastShellClass = 112;
 inline constexpr uint16_t kExplosionDebrisClass = 122;
+
+// The class-122 chunk the explosion throws, as its scatter template (other
+// blasts throw the same chunk).
+const ScatterTemplate& explosion_chunk_template();
 
 void explode_at(ServicesContext& ctx, const ExplosionRecord& record, std::optional<uint64_t> source,
                 const Ps2Vec& point, uint8_t variant);

@@ -192,6 +192,7 @@
 #include "qz-game/src/moby_update/classes/units/dodiv/curtain.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/vent.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/transporter.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/giant_missile.hpp"
 
 namespace qz::game {
 
@@ -483,6 +484,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U349 1544", &dodiv_vent_emitter_update},
     BuiltUnit{"U359 318", &dadurude_transporter_update},
     BuiltUnit{"983 beam", &vuduza_shots_beam_update},
+    BuiltUnit{"Giant Zinko 0x100", &giant_missile_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
