@@ -33,8 +33,8 @@ constexpr float kGateAngle = 0.5934119f;
 // The gates' second matrix row: a unit axis in the ground plane.
 constexpr float kGateAxisX = 0.6f, kGateAxisY = 0.8f;
 
-struct GateRig : test::UnitArena {
-    GateRig() : UnitArena(8) {
+struct HingedGateRig : test::UnitArena {
+    HingedGateRig() : UnitArena(8) {
         game().class_map_c[kHingedGateClass] = {3};
         ctx.hero_found = true;
         ctx.hero_slot = 0;
@@ -112,7 +112,7 @@ TEST(RoriveHingedGate, SetsUpEachVariantFlippedOrNot) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        GateRig r;
+        HingedGateRig r;
         r.gate(kGateA, c.open, c.flipped);
         r.step(kGateA);
         const MobyRecord& m = r.moby(kGateA);
@@ -133,7 +133,7 @@ TEST(RoriveHingedGate, SetsUpEachVariantFlippedOrNot) {
 }
 
 TEST(RoriveHingedGate, WithoutItsBlockOrHeroTheGateKeepsWhatItHas) {
-    GateRig r;
+    HingedGateRig r;
     r.moby(kGateA).pvars.assign(hgp::kBlock - 1, 0);
     r.step(kGateA);
     EXPECT_EQ(r.moby(kGateA).state, hgs::kSetup);
@@ -166,14 +166,14 @@ TEST(RoriveHingedGate, WaitsForItsListenedToMobysSignal) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        GateRig r;
+        HingedGateRig r;
         r.gate(kGateA, c.open, false, c.watched == (1 << 20) ? int32_t(r.ctx.table.size()) : c.watched);
         r.step(kGateA);
         r.moby(kGateSwitch).scene_state = c.signal;
         for (int k = 0; k < 3; ++k) r.step(kGateA);
         if (c.state == hgs::kSwingingShut || c.state == hgs::kSlidingHome) {
             // a single step after the signal shows the move; the rest moved on
-            GateRig s;
+            HingedGateRig s;
             s.gate(kGateA, c.open, false, c.watched);
             s.step(kGateA);
             s.moby(kGateSwitch).scene_state = c.signal;
@@ -194,7 +194,7 @@ struct GateLife {
     bool angle_in_range = true;
     float max_step = 0;
 };
-GateLife run_gate(GateRig& r, uint64_t row) {
+GateLife run_gate(HingedGateRig& r, uint64_t row) {
     GateLife l;
     uint8_t signal = r.moby(row).scene_state;
     float last_speed = r.f32(row, hgp::kAngleSpeed);
@@ -217,7 +217,7 @@ GateLife run_gate(GateRig& r, uint64_t row) {
 TEST(RoriveHingedGate, AClosedGateSwingsShutBouncesOnceAndSlidesOut) {
     for (bool flipped : {false, true}) {
         SCOPED_TRACE(flipped);
-        GateRig r;
+        HingedGateRig r;
         r.gate(kGateA, false, flipped);
         r.step(kGateA);
         r.moby(kGateSwitch).scene_state = 1;
@@ -248,7 +248,7 @@ TEST(RoriveHingedGate, AClosedGateSwingsShutBouncesOnceAndSlidesOut) {
 }
 
 TEST(RoriveHingedGate, TheShutSwingBouncesBackOffTheStopOnce) {
-    GateRig r;
+    HingedGateRig r;
     r.step(kGateA);
     r.moby(kGateSwitch).scene_state = 1;
     r.step(kGateA);
@@ -278,7 +278,7 @@ TEST(RoriveHingedGate, TheShutSwingBouncesBackOffTheStopOnce) {
 TEST(RoriveHingedGate, AnOpenGateSlidesHomeThenSwingsUpTo34Degrees) {
     for (bool flipped : {false, true}) {
         SCOPED_TRACE(flipped);
-        GateRig r;
+        HingedGateRig r;
         r.gate(kGateA, true, flipped);
         r.step(kGateA);
         r.moby(kGateSwitch).scene_state = 1;
@@ -305,7 +305,7 @@ TEST(RoriveHingedGate, AnOpenGateSlidesHomeThenSwingsUpTo34Degrees) {
 // ---- Risers --------------------------------------------------------------------------
 
 TEST(RoriveRiser, StartsEightBelowAndJumpsToItsFinalPoseOnSignal2) {
-    GateRig r;
+    HingedGateRig r;
     r.step(kRiserA);
     EXPECT_EQ(r.moby(kRiserA).state, rss::kWaiting);
     EXPECT_EQ(r.z(kRiserA), 12.0f);
@@ -340,7 +340,7 @@ TEST(RoriveRiser, IgnoresOtherSignalsRowsAndShortBlocks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        GateRig r;
+        HingedGateRig r;
         r.riser(kRiserA, kRiserLevellingClass, 10, 10, 0.3f, c.watched);
         r.moby(kRiserA).pvars.resize(c.block);
         r.step(kRiserA);
@@ -353,7 +353,7 @@ TEST(RoriveRiser, IgnoresOtherSignalsRowsAndShortBlocks) {
 // Model of the rise: the height after each tick while the rise delay runs
 // out, then eased toward the target with the rates of the unit.
 TEST(RoriveRiser, RisesAfterItsDelayToOneAboveItsPlaceAndLevels) {
-    GateRig r;
+    HingedGateRig r;
     r.riser(kRiserA, kRiserLevellingClass, 5, 30, 0.3f);
     r.step(kRiserA);
     r.moby(kGateSwitch).scene_state = 1;
@@ -397,7 +397,7 @@ TEST(RoriveRiser, LevellingCanEndBeforeTheRiseAndStopsIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        GateRig r;
+        HingedGateRig r;
         r.riser(kRiserB, kRiserRushingClass, c.rise_delay, c.level_delay, c.tilt);
         r.step(kRiserB);
         r.moby(kGateSwitch).scene_state = 1;
@@ -424,7 +424,7 @@ TEST(RoriveRiser, LevellingCanEndBeforeTheRiseAndStopsIt) {
 TEST(RoriveRiser, Class853SoundsOnceAsItPassesThreeBelowItsTarget) {
     for (uint16_t cls : {kRiserRushingClass, kRiserLevellingClass}) {
         SCOPED_TRACE(cls);
-        GateRig r;
+        HingedGateRig r;
         r.riser(kRiserB, cls, 0, 1000, 0.1f);
         r.step(kRiserB);
         r.moby(kGateSwitch).scene_state = 1;
@@ -450,7 +450,7 @@ TEST(RoriveRiser, Class853SoundsOnceAsItPassesThreeBelowItsTarget) {
 // ---- Chained -------------------------------------------------------------------------
 
 TEST(RoriveHingedGate, AGateBounceSignalsTheGatesAndRisersChainedToIt) {
-    GateRig r;
+    HingedGateRig r;
     r.gate(kGateB, true, true, int32_t(kGateA));
     r.riser(kRiserA, kRiserLevellingClass, 0, 0, 0.3f, int32_t(kGateA));
     for (uint64_t s : {kGateA, kGateB, kRiserA}) r.step(s);
@@ -496,7 +496,7 @@ TEST(RoriveGatesAndRisers, TheRegistryRowsRunTheUnits) {
 // A closed gate on the switch (signalled at tick 40), a flipped open gate
 // and both risers chained to the first gate, 600 ticks.
 struct GateRun {
-    GateRig rig;
+    HingedGateRig rig;
     GateRun() {
         rig.gate(kGateB, true, true, int32_t(kGateA));
         rig.riser(kRiserA, kRiserLevellingClass, 20, 60, 0.3f, int32_t(kGateA));
