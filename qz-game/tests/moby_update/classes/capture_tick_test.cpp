@@ -24,7 +24,7 @@ using namespace creature_host;
 using creature_host::vec;
 namespace cf = capture_field;
 using test::kMe;
-constexpr uint64_t kTarget = 2, kTurn = 300;
+constexpr uint64_t kCaptureTickTarget = 2, kTurn = 300;
 
 // One free dynamic slot after the three statics, for the burst's effect moby.
 struct Captive : test::ArenaRig {
@@ -190,10 +190,10 @@ TEST(CaptureTick, HomingOnATargetAsFastAsTheCreatureStaysFinite) {
     Captive cap;
     cap.set_state(capture_state_value::kFired);
     cap.place(kMe, 120, 120, 12);
-    cap.place(kTarget, 130, 120, 12);
-    cap.moby(kTarget).state = 1;
+    cap.place(kCaptureTickTarget, 130, 120, 12);
+    cap.moby(kCaptureTickTarget).state = 1;
     cap.set_f(cf::kRadius, 0.4f);
-    pvar_write_u32(cap.ctx.table, kMe, cap.R + cf::kTarget, kTarget + 1);
+    pvar_write_u32(cap.ctx.table, kMe, cap.R + cf::kTarget, kCaptureTickTarget + 1);
     pvar_write_u32(cap.ctx.table, kMe, cap.R + cf::kCountdown, 100);
     // The target moved 0.3 along +y last tick; the creature flies at 0.3.
     set_pvar_vec(cap.ctx.table, kMe, cap.R + cf::kLastTarget, {130, 119.7f, 12, 0});
@@ -331,10 +331,10 @@ TEST(CaptureDrawIn, ArrivingStoresTheCreatureAndFreesItsSlotsCandidate) {
         bool cleared;           // moby 2's flag 0x1000 cleared
     };
     const Case cases[] = {
-        {"slot -1 reads slot 0", 0xFFFF, int32_t(kTarget + 1), 0, true},
-        {"slot 1", 1, 0, int32_t(kTarget + 1), true},
-        {"an empty slot", 1, int32_t(kTarget + 1), 0, false},
-        {"slot 10 and above: none", 10, int32_t(kTarget + 1), int32_t(kTarget + 1), false},
+        {"slot -1 reads slot 0", 0xFFFF, int32_t(kCaptureTickTarget + 1), 0, true},
+        {"slot 1", 1, 0, int32_t(kCaptureTickTarget + 1), true},
+        {"an empty slot", 1, int32_t(kCaptureTickTarget + 1), 0, false},
+        {"slot 10 and above: none", 10, int32_t(kCaptureTickTarget + 1), int32_t(kCaptureTickTarget + 1), false},
     };
     for (const Case& c : cases) {
         DrawnIn cap(120.5f, 120, 9);
@@ -345,7 +345,7 @@ TEST(CaptureDrawIn, ArrivingStoresTheCreatureAndFreesItsSlotsCandidate) {
         held.slots[1] = c.slot1;
         held.held_count = 2;
         held.incoming_count = 0;
-        cap.moby(kTarget).flags = 0x1000 | 0x1;
+        cap.moby(kCaptureTickTarget).flags = 0x1000 | 0x1;
         cap.tick();
         EXPECT_EQ(cap.state(), capture_state_value::kStored) << c.name;
         EXPECT_EQ(held.held_count, 3u) << c.name;
@@ -353,8 +353,8 @@ TEST(CaptureDrawIn, ArrivingStoresTheCreatureAndFreesItsSlotsCandidate) {
         EXPECT_EQ(held.status_word, 1u) << c.name << ": stored while the vortex is out";
         EXPECT_EQ(vec(cap.moby(kMe).position), (Vec4{120.5f, 120, 9, 1})) << c.name;
         EXPECT_EQ(cap.moby(kMe).scale, w(0.0f)) << c.name;
-        EXPECT_EQ((cap.moby(kTarget).flags & 0x1000) == 0, c.cleared) << c.name;
-        EXPECT_EQ(cap.moby(kTarget).flags & 0x1, 0x1) << c.name << ": only 0x1000";
+        EXPECT_EQ((cap.moby(kCaptureTickTarget).flags & 0x1000) == 0, c.cleared) << c.name;
+        EXPECT_EQ(cap.moby(kCaptureTickTarget).flags & 0x1, 0x1) << c.name << ": only 0x1000";
     }
 }
 
@@ -449,13 +449,13 @@ TEST(CaptureImpact, AStrongCreatureBurstsTheShotOnlyFromTheUpgradedCannon) {
         cap.set_state(capture_state_value::kFired);
         cap.place(kMe, 120, 120, 12);
         cap.ctx.hero.position = point(120, 110, 12, 1);
-        MobyRecord& other = cap.moby(kTarget);
+        MobyRecord& other = cap.moby(kCaptureTickTarget);
         other.class_id = 91;
         MobySpawnTemplate t;
         t.kind_word = c.kind_word;
         cap.level.level.classes->templates[91] = t;
-        cap.place(kTarget, 120.1f, 120, 11.2f);  // below: a shallow hit
-        cap.solid(kTarget, 0.6f);
+        cap.place(kCaptureTickTarget, 120.1f, 120, 11.2f);  // below: a shallow hit
+        cap.solid(kCaptureTickTarget, 0.6f);
         cap.ctx.game.held_enemies.extra_slots = c.upgraded;
         cap.set_f(cf::kRadius, 0.4f);
         pvar_write_u32(cap.ctx.table, kMe, cap.R + cf::kCountdown, 100);
@@ -489,9 +489,9 @@ TEST(CaptureImpact, AHitFromBelowIsSteepAndOneWithoutNormalBouncesUp) {
         cap.set_state(capture_state_value::kFired);
         cap.place(kMe, 120, 120, 12);
         cap.ctx.hero.position = point(120, 110, 12, 1);
-        cap.moby(kTarget).class_id = 91;
-        cap.place(kTarget, 120, 120, c.other_z);
-        cap.solid(kTarget, 0.6f);
+        cap.moby(kCaptureTickTarget).class_id = 91;
+        cap.place(kCaptureTickTarget, 120, 120, c.other_z);
+        cap.solid(kCaptureTickTarget, 0.6f);
         cap.set_f(cf::kRadius, 0.4f);
         pvar_write_u32(cap.ctx.table, kMe, cap.R + cf::kCountdown, 100);
         set_pvar_vec(cap.ctx.table, kMe, cap.R + cf::kVelocity, {0, 0, c.vz, 0});
@@ -523,13 +523,13 @@ TEST(CaptureImpact, AMobySurfaceSteeperThanFiftyDegreesBursts) {
         cap.set_state(capture_state_value::kFired);
         cap.place(kMe, 120, 120, 12);
         cap.ctx.hero.position = point(120, 110, 12, 1);
-        MobyRecord& other = cap.moby(kTarget);
+        MobyRecord& other = cap.moby(kCaptureTickTarget);
         other.class_id = 91;
         cap.level.level.classes->templates[91] = MobySpawnTemplate{};
         // The step of 0.1 along x comes first.
         const float x = 120.0f + 0.1f;
-        cap.place(kTarget, x + c.dx, 120, 12 + c.dz);
-        cap.solid(kTarget, 0.6f);
+        cap.place(kCaptureTickTarget, x + c.dx, 120, 12 + c.dz);
+        cap.solid(kCaptureTickTarget, 0.6f);
         cap.set_f(cf::kRadius, 0.4f);
         pvar_write_u32(cap.ctx.table, kMe, cap.R + cf::kCountdown, 100);
         set_pvar_vec(cap.ctx.table, kMe, cap.R + cf::kVelocity, {0.1f, 0, 0, 0});

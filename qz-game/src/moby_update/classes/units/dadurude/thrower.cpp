@@ -41,7 +41,7 @@ namespace qz::game {
 namespace {
 
 namespace dthrow_ch = creature_host;
-namespace dtp = dadurude_thrower_pvar;
+namespace dthp = dadurude_thrower_pvar;
 namespace dop = dadurude_thrower_orb_pvar;
 using DthrowVec = creature_host::Vec4;
 
@@ -89,7 +89,7 @@ Ps2Vec dthrow_throw_velocity(const MobyRecord& m) {
 void dthrow_turn_to(ServicesContext& ctx, uint64_t row, const DthrowVec& p) {
     const DthrowVec me = dthrow_pos(ctx.table, row);
     const float a = creature_angle_to(me[0], me[1], p[0], p[1]);
-    moby_seek_angle(ctx, row, a, kDthrowTurnRate, kDthrowTurnRate, kDthrowTurnTop, dtp::kTurnSpeed);
+    moby_seek_angle(ctx, row, a, kDthrowTurnRate, kDthrowTurnRate, kDthrowTurnTop, dthp::kTurnSpeed);
 }
 
 DthrowVec dthrow_hero_point(const ServicesContext& ctx) {
@@ -98,7 +98,7 @@ DthrowVec dthrow_hero_point(const ServicesContext& ctx) {
 }
 
 DthrowVec dthrow_target_point(const ServicesContext& ctx, uint64_t row) {
-    const std::optional<uint64_t> target = dthrow_linked(ctx.table, row, dtp::kTargetIndex);
+    const std::optional<uint64_t> target = dthrow_linked(ctx.table, row, dthp::kTargetIndex);
     return target ? dthrow_pos(ctx.table, *target) : DthrowVec{};
 }
 
@@ -132,79 +132,79 @@ void dthrow_launch(ServicesContext& ctx, uint64_t row, const HitReaction& r, con
     const bool vector = r.record.source_kind != kNoHitKind && r.record.direction_present != 0;
     const float flat = host::sqrt_f32(push.x * push.x + push.y * push.y);
     const bool marked = vector && push.marked;
-    dthrow_ch::set_pvar_f32(t, row, dtp::kKnock + 24, marked ? flat * k.speed : k.speed);
-    dthrow_ch::set_pvar_f32(t, row, dtp::kKnock + 28, marked ? push.z * k.speed : k.speed);
-    dthrow_ch::set_pvar_f32(t, row, dtp::kKnock + 80, k.mark_apex);
-    dthrow_ch::set_pvar_f32(t, row, dtp::kKnock + 84, k.mark_landing);
+    dthrow_ch::set_pvar_f32(t, row, dthp::kKnock + 24, marked ? flat * k.speed : k.speed);
+    dthrow_ch::set_pvar_f32(t, row, dthp::kKnock + 28, marked ? push.z * k.speed : k.speed);
+    dthrow_ch::set_pvar_f32(t, row, dthp::kKnock + 80, k.mark_apex);
+    dthrow_ch::set_pvar_f32(t, row, dthp::kKnock + 84, k.mark_landing);
     const float heading = vector ? creature_angle_of(push.x, push.y) : 0.0f;
-    creature_jump_start(ctx, row, dtp::kKnock, heading, k.sequence, 1, 0);
+    creature_jump_start(ctx, row, dthp::kKnock, heading, k.sequence, 1, 0);
 }
 
 void dthrow_take_hit(ServicesContext& ctx, uint64_t row, const HitReaction& r) {
     MobyArray& t = ctx.table;
-    const float health = dthrow_ch::pvar_f32(t, row, dtp::kHealth) - dthrow_ch::f(r.damage);
-    dthrow_ch::set_pvar_f32(t, row, dtp::kHealth, health);
-    pvar_write_u32(t, row, dtp::kKnock + 32, 512);
-    dthrow_ch::set_pvar_f32(t, row, dtp::kKnock + 40, 0.5f);
-    dthrow_ch::set_pvar_f32(t, row, dtp::kKnock + 16, 0.0055555557f);
-    dthrow_ch::set_pvar_f32(t, row, dtp::kKnock + 20, 0.0005f);
-    pvar_write_u32(t, row, dtp::kKnock + 36, 9);
-    pvar_write_u8(t, row, dtp::kKnock + 61, 0);
+    const float health = dthrow_ch::pvar_f32(t, row, dthp::kHealth) - dthrow_ch::f(r.damage);
+    dthrow_ch::set_pvar_f32(t, row, dthp::kHealth, health);
+    pvar_write_u32(t, row, dthp::kKnock + 32, 512);
+    dthrow_ch::set_pvar_f32(t, row, dthp::kKnock + 40, 0.5f);
+    dthrow_ch::set_pvar_f32(t, row, dthp::kKnock + 16, 0.0055555557f);
+    dthrow_ch::set_pvar_f32(t, row, dthp::kKnock + 20, 0.0005f);
+    pvar_write_u32(t, row, dthp::kKnock + 36, 9);
+    pvar_write_u8(t, row, dthp::kKnock + 61, 0);
     const uint32_t code = health <= 0.0f ? 1u : r.step;
     if (code == 1 || code == 2) {
         t[row].flags = static_cast<uint16_t>(t[row].flags & ~moby_flag::kCollected);
         dthrow_launch(ctx, row, r, {0.13333334f, 4.0f, 10.0f, 6});
         t[row].state = 8;
-        pvar_write_u8(t, row, dtp::kFlash + 7, 240);
+        pvar_write_u8(t, row, dthp::kFlash + 7, 240);
         dadurude_thrower_drop_orb(ctx, row);  // nothing held: only the slot cleared
         moby_on_destroyed(ctx, row, 0, -1);
     } else if (code == 9 || code == 10) {
-        pvar_write_u8(t, row, dtp::kFlash + 7, 250);
+        pvar_write_u8(t, row, dthp::kFlash + 7, 250);
     } else if (code >= 3 && code <= 8) {
         dthrow_launch(ctx, row, r, {0.06666667f, 3.0f, 6.0f, 5});
         t[row].state = 7;
-        pvar_write_u8(t, row, dtp::kFlash + 7, 120);
+        pvar_write_u8(t, row, dthp::kFlash + 7, 120);
         dadurude_thrower_drop_orb(ctx, row);  // nothing held: only the slot cleared
         // Raised by 60 ticks; a countdown the level set near its top stays at
         // its largest value rather than overflowing.
-        const uint32_t c = pvar_read_u32(t, row, dtp::kCountdown);
-        pvar_write_u32(t, row, dtp::kCountdown,
+        const uint32_t c = pvar_read_u32(t, row, dthp::kCountdown);
+        pvar_write_u32(t, row, dthp::kCountdown,
                        saturating_add(c, wrapping_cast<uint32_t>(dthrow_ch::scaled_frames(ctx, 60))));
     }
-    creature_flash_start(ctx, row, dtp::kFlash);
+    creature_flash_start(ctx, row, dthp::kFlash);
 }
 
 void dthrow_hits(ServicesContext& ctx, uint64_t row) {
     HitReaction r;
-    creature_hit_react(r, ctx, row, dthrow_hit_record(ctx, row), dtp::kHealth, 0, 4);
+    creature_hit_react(r, ctx, row, dthrow_hit_record(ctx, row), dthp::kHealth, 0, 4);
     if (r.response != 1 && ctx.table[row].state != 8) dthrow_take_hit(ctx, row, r);
     ctx.table[row].damage_slot = 255;
-    creature_flash_tick(ctx, row, dtp::kFlash);
+    creature_flash_tick(ctx, row, dthp::kFlash);
 }
 
 // ---- The target ----------------------------------------------------------------
 
 void dthrow_find_target(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    dthrow_ch::set_pvar_f32(t, row, dtp::kRange, kDthrowSight);
-    const int32_t territory = dthrow_ch::pvar_i32(t, row, dtp::kTerritory);
+    dthrow_ch::set_pvar_f32(t, row, dthp::kRange, kDthrowSight);
+    const int32_t territory = dthrow_ch::pvar_i32(t, row, dthp::kTerritory);
     const bool valid = region_index_valid(ctx.game, territory);
     TargetPick pick;
     creature_find_target(pick, ctx, row, kDthrowSight, {}, valid ? 1u : 0u, territory);
-    pvar_write_vec4(t, row, dtp::kTarget, pick.position);
-    pvar_write_vec4(t, row, dtp::kTarget + 16, pick.rotation);
-    pvar_write_vec4(t, row, dtp::kTarget + 32, pick.aim_point);
-    pvar_write_vec4(t, row, dtp::kTarget + 48, pick.aim_point_alt);
-    pvar_write_u32(t, row, dtp::kTargetIndex, pick.found != 0 ? wrapping_cast<uint32_t>(pick.index + 1) : 0u);
+    pvar_write_vec4(t, row, dthp::kTarget, pick.position);
+    pvar_write_vec4(t, row, dthp::kTarget + 16, pick.rotation);
+    pvar_write_vec4(t, row, dthp::kTarget + 32, pick.aim_point);
+    pvar_write_vec4(t, row, dthp::kTarget + 48, pick.aim_point_alt);
+    pvar_write_u32(t, row, dthp::kTargetIndex, pick.found != 0 ? wrapping_cast<uint32_t>(pick.index + 1) : 0u);
     uint32_t code = pick.mode;
     if (code != kDthrowNoTarget) {
         const DthrowVec me = dthrow_pos(t, row), at_point = dthrow_ch::vec(pick.position);
         if (dthrow_ch::flat_gap(me, at_point) > kDthrowSight || dthrow_ch::abs_by_compare(me[2] - at_point[2]) > 3.0f)
             code = kDthrowNoTarget;
     }
-    pvar_write_u32(t, row, dtp::kTargetCode, code);
-    if (pvar_read_u32(t, row, dtp::kTargetIndex) == 0)
-        pvar_write_u32(t, row, dtp::kTargetIndex, ctx.hero_found ? wrapping_cast<uint32_t>(ctx.hero_slot + 1) : 0u);
+    pvar_write_u32(t, row, dthp::kTargetCode, code);
+    if (pvar_read_u32(t, row, dthp::kTargetIndex) == 0)
+        pvar_write_u32(t, row, dthp::kTargetIndex, ctx.hero_found ? wrapping_cast<uint32_t>(ctx.hero_slot + 1) : 0u);
 }
 
 // ---- The states ----------------------------------------------------------------
@@ -212,16 +212,16 @@ void dthrow_find_target(ServicesContext& ctx, uint64_t row) {
 void dthrow_start(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     pvar_write_u16(t, row, 36, 3);
-    dthrow_ch::set_pvar_f32(t, row, dtp::kHealth, 3.0f);
+    dthrow_ch::set_pvar_f32(t, row, dthp::kHealth, 3.0f);
     pvar_write_u8(t, row, 40, 2);
     pvar_write_u8(t, row, 42, 6);
     pvar_write_u8(t, row, 88, 8);
     pvar_write_u8(t, row, 90, 8);
     t[row].state = 3;
     dadurude_thrower_play(ctx, row, 0);
-    if (pvar_read_u32(t, row, dtp::kParked) == 0) return;
+    if (pvar_read_u32(t, row, dthp::kParked) == 0) return;
     t[row].state = 1;
-    const int32_t path = dthrow_ch::pvar_i32(t, row, dtp::kStartPath);
+    const int32_t path = dthrow_ch::pvar_i32(t, row, dthp::kStartPath);
     Ps2Vec first{};
     if (region_index_valid(ctx.game, path)) {
         const PathPoints& points = at(ctx.game.path_table, static_cast<uint64_t>(path));
@@ -244,9 +244,9 @@ void dthrow_destroy(ServicesContext& ctx, uint64_t row, bool dying) {
 
 void dthrow_knocked_back(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    const uint32_t r = creature_jump_step(ctx, row, dtp::kKnock);
+    const uint32_t r = creature_jump_step(ctx, row, dthp::kKnock);
     if ((r & (jump_bits::kLanded | jump_bits::kAnimEnded)) != 0) {
-        const int32_t territory = dthrow_ch::pvar_i32(t, row, dtp::kTerritory);
+        const int32_t territory = dthrow_ch::pvar_i32(t, row, dthp::kTerritory);
         const DthrowVec p = dthrow_pos(t, row);
         if (region_index_valid(ctx.game, territory) &&
             region_contains(ctx, static_cast<uint64_t>(territory), p[0], p[1])) {
@@ -266,7 +266,7 @@ void dthrow_states(ServicesContext& ctx, uint64_t row) {
         case 0: dthrow_start(ctx, row); break;
         case 3:
             dthrow_turn_to(ctx, row, dthrow_hero_point(ctx));
-            if (pvar_read_u32(t, row, dtp::kTargetCode) != kDthrowNoTarget) {
+            if (pvar_read_u32(t, row, dthp::kTargetCode) != kDthrowNoTarget) {
                 t[row].state = 4;
                 dadurude_thrower_play(ctx, row, 2);
             }
@@ -275,7 +275,7 @@ void dthrow_states(ServicesContext& ctx, uint64_t row) {
             dthrow_turn_to(ctx, row, dthrow_target_point(ctx, row));
             if (anim_frame_reached(ctx, row, 15.0f)) {
                 const auto [spawned, orb] = dadurude_thrower_spawn_orb(ctx, row, dthrow_throw_point(t[row]), 5);
-                pvar_write_u32(t, row, dtp::kHeldOrb, spawned ? wrapping_cast<uint32_t>(orb + 1) : 0u);
+                pvar_write_u32(t, row, dthp::kHeldOrb, spawned ? wrapping_cast<uint32_t>(orb + 1) : 0u);
             } else if (dthrow_wrapped(t, row)) {
                 t[row].state = 5;
                 dadurude_thrower_play(ctx, row, 3);
@@ -283,10 +283,10 @@ void dthrow_states(ServicesContext& ctx, uint64_t row) {
             break;
         case 5: {
             dthrow_turn_to(ctx, row, dthrow_target_point(ctx, row));
-            const std::optional<uint64_t> orb = dthrow_linked(t, row, dtp::kHeldOrb);
+            const std::optional<uint64_t> orb = dthrow_linked(t, row, dthp::kHeldOrb);
             if (orb && anim_frame_reached(ctx, row, 33.0f)) {
                 dadurude_thrower_launch_orb(ctx, *orb, dthrow_throw_velocity(t[row]));
-                pvar_write_u32(t, row, dtp::kHeldOrb, 0);
+                pvar_write_u32(t, row, dthp::kHeldOrb, 0);
             }
             if (dthrow_wrapped(t, row)) {
                 t[row].state = 6;
@@ -302,7 +302,7 @@ void dthrow_states(ServicesContext& ctx, uint64_t row) {
             break;
         case 7: dthrow_knocked_back(ctx, row); break;
         case 8: {
-            const uint32_t r = creature_jump_step(ctx, row, dtp::kKnock);
+            const uint32_t r = creature_jump_step(ctx, row, dthp::kKnock);
             if ((r & (0x20u | jump_bits::kAnimEnded | jump_bits::kOutsideOrContact)) != 0) dthrow_destroy(ctx, row, true);
             break;
         }
@@ -456,9 +456,9 @@ void dadurude_thrower_play(ServicesContext& ctx, uint64_t row, uint8_t sequence)
 }
 
 void dadurude_thrower_drop_orb(ServicesContext& ctx, uint64_t row) {
-    const std::optional<uint64_t> orb = dthrow_linked(ctx.table, row, dtp::kHeldOrb);
+    const std::optional<uint64_t> orb = dthrow_linked(ctx.table, row, dthp::kHeldOrb);
     if (orb) despawn_moby(ctx, *orb);
-    pvar_write_u32(ctx.table, row, dtp::kHeldOrb, 0);
+    pvar_write_u32(ctx.table, row, dthp::kHeldOrb, 0);
 }
 
 std::pair<bool, uint64_t> dadurude_thrower_spawn_orb(ServicesContext& ctx, uint64_t thrower, const Ps2Vec& point,
@@ -523,18 +523,18 @@ void dadurude_thrower_orb_update(ServicesContext& ctx, uint64_t row) {
 
 void dadurude_thrower_creature_update(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    if (t[row].pvars.size() < dtp::kBlock) return;
-    const uint32_t countdown = pvar_read_u32(t, row, dtp::kCountdown);
-    pvar_write_u32(t, row, dtp::kCountdown, countdown > 1 ? countdown - 1 : 0u);
+    if (t[row].pvars.size() < dthp::kBlock) return;
+    const uint32_t countdown = pvar_read_u32(t, row, dthp::kCountdown);
+    pvar_write_u32(t, row, dthp::kCountdown, countdown > 1 ? countdown - 1 : 0u);
     t[row].scale = dthrow_ch::w(2.0f * ctx.classes.template_scale(t[row].class_id));
-    if (const std::optional<uint64_t> orb = dthrow_linked(t, row, dtp::kHeldOrb)) {
+    if (const std::optional<uint64_t> orb = dthrow_linked(t, row, dthp::kHeldOrb)) {
         t[*orb].position = dthrow_throw_point(t[row]);
         if (t[*orb].pvars.size() >= dop::kMinimum)
             pvar_write_u32(t, *orb, dop::kKeepAlive, kDthrowOrbKeepAlive);
     }
     dthrow_hits(ctx, row);
     dthrow_find_target(ctx, row);
-    joint_manip_set_scale(ctx, ctx.game.manipulators_enabled != 0, 2.5f, row, 0, row, dtp::kJoint);
+    joint_manip_set_scale(ctx, ctx.game.manipulators_enabled != 0, 2.5f, row, 0, row, dthp::kJoint);
     if (t[row].always_active != 0 && creature_distance_to_view(ctx, row) < 28.0f) {
         moby_ground_band(ctx, row);
         t[row].shadow_byte = 22;

@@ -52,7 +52,7 @@ uint32_t global(const ServicesContext& ctx, uint32_t address) {
 }
 void set_global(ServicesContext& ctx, uint32_t address, uint32_t value) { ctx.game.console_globals[address] = value; }
 
-int32_t scaled(const ServicesContext& ctx, int32_t n) { return formats::ps2_scale_frames(ctx.game.frame_time_factor, n); }
+int32_t carrier_turrets_scaled(const ServicesContext& ctx, int32_t n) { return formats::ps2_scale_frames(ctx.game.frame_time_factor, n); }
 
 float word_f(const ServicesContext& ctx, uint64_t row, uint64_t offset) {
     return h(pvar_read_word(ctx.table, row, offset));
@@ -119,7 +119,7 @@ Type22Request smoke_request(const Ps2Vec& p, float theta, float r, std::optional
 void damage_smoke(ServicesContext& ctx, uint64_t t, int32_t half) {
     const float theta = h(ps2_rand_angle(ctx.seed));
     const float r = h(rnd(ctx, 0.1f, 0.4f));
-    const int32_t life = ps2_rand_range(ctx.seed, scaled(ctx, 25), scaled(ctx, 55));
+    const int32_t life = ps2_rand_range(ctx.seed, carrier_turrets_scaled(ctx, 25), carrier_turrets_scaled(ctx, 55));
     const float u = h(rnd(ctx, 0.008333334f, 0.05f));
     const float w = h(rnd(ctx, 0.11666667f, 0.28333336f));
     const uint32_t g = field15(ctx);
@@ -131,7 +131,7 @@ void damage_smoke(ServicesContext& ctx, uint64_t t, int32_t half) {
 void damage_puff(ServicesContext& ctx, uint64_t t) {
     const float theta = h(ps2_rand_angle(ctx.seed));
     const float r = h(rnd(ctx, 0.1f, 0.8f));
-    const int32_t life = ps2_rand_range(ctx.seed, scaled(ctx, 40), scaled(ctx, 70));
+    const int32_t life = ps2_rand_range(ctx.seed, carrier_turrets_scaled(ctx, 40), carrier_turrets_scaled(ctx, 70));
     const float u = h(rnd(ctx, 0.0016666668f, 0.0066666673f));
     const float w = h(rnd(ctx, 0.04f, 0.091666669f));
     spawn_particle_type22(ctx, smoke_request(ctx.table[t].position, theta, r, std::nullopt, u, w, kPuffSize, 0x460A1414u,
@@ -143,7 +143,7 @@ void destruction_burst(ServicesContext& ctx, uint64_t t) {
         const float dz = h(rnd(ctx, 0.1f, 0.5f));
         const float theta = h(ps2_rand_angle(ctx.seed));
         const float r = h(rnd(ctx, 0.1f, 0.8f));
-        const int32_t life = ps2_rand_range(ctx.seed, scaled(ctx, 90), scaled(ctx, 180));
+        const int32_t life = ps2_rand_range(ctx.seed, carrier_turrets_scaled(ctx, 90), carrier_turrets_scaled(ctx, 180));
         const float u = h(rnd(ctx, 0.011666667f, 0.025f));
         const float w = h(rnd(ctx, 0.016666668f, 0.091666669f));
         spawn_particle_type22(ctx, smoke_request(ctx.table[t].position, theta, r, dz, u, w, kSmokeSize, 0x500A1414u,
@@ -164,7 +164,7 @@ void muzzle_sparks(ServicesContext& ctx, const Ps2Vec& p) {
         const uint32_t r4 = field15(ctx);
         s.colour_a = 0x7F000000u + 28330u + r1 % 71u + 256u * (r2 % 91u);
         s.colour_b = 255;
-        s.frames = scaled(ctx, int32_t((r3 >> 16) & 0xFu) + 15);
+        s.frames = carrier_turrets_scaled(ctx, int32_t((r3 >> 16) & 0xFu) + 15);
         s.start_size = 55;
         s.growth = narrow<int16_t>(int32_t(r4 % 91u) + 180);
         s.blend_index = 1;
@@ -189,7 +189,7 @@ void turret_fire(ServicesContext& ctx, uint64_t t) {
         j = h(ps2_rand_signed(ctx.seed, f(0.0f), f(0.5f)));
     }
     const int32_t level = std::bit_cast<int32_t>(global(ctx, tw::kTurretsLevel));
-    const int64_t k = std::max<int64_t>(std::min<int64_t>(scaled(ctx, 5), int64_t{level} - 3), 0);
+    const int64_t k = std::max<int64_t>(std::min<int64_t>(carrier_turrets_scaled(ctx, 5), int64_t{level} - 3), 0);
     const float spread = 0.3f * float(k);
     const float s = h(rnd(ctx, -spread, spread));
     const std::array<float, 3> p{pj[0], pj[1], pj[2]};
@@ -199,19 +199,19 @@ void turret_fire(ServicesContext& ctx, uint64_t t) {
                    f(kShotSpeed * host::sin_f32(a2)), f(0.0f)};
     const Ps2Vec at_{f(pj[0]), f(pj[1]), f(pj[2]), f(pj[3])};
     ServicesShotParticles shot_particles;
-    if (spawn_shot184(ctx, shot_particles, t, at_, v, scaled(ctx, 150)) != 0) {
-        pvar_write_u8(ctx.table, t, tb::kShotCooldown, wrapping_cast<uint8_t>(scaled(ctx, 20)));
+    if (spawn_shot184(ctx, shot_particles, t, at_, v, carrier_turrets_scaled(ctx, 150)) != 0) {
+        pvar_write_u8(ctx.table, t, tb::kShotCooldown, wrapping_cast<uint8_t>(carrier_turrets_scaled(ctx, 20)));
         muzzle_sparks(ctx, at_);
     }
-    const int32_t pause = std::max(std::min(scaled(ctx, 11), level), 0);
-    set_word_i16(ctx, t, tb::kShotTimer, strict_add(scaled(ctx, 7), pause));
+    const int32_t pause = std::max(std::min(carrier_turrets_scaled(ctx, 11), level), 0);
+    set_word_i16(ctx, t, tb::kShotTimer, strict_add(carrier_turrets_scaled(ctx, 7), pause));
 }
 
 void turret_firing(ServicesContext& ctx, uint64_t t, float yaw, float rel) {
     count_down_i16(ctx, t, tb::kFireDelay);
     count_down_i16(ctx, t, tb::kShotTimer);
     if (word_i16(ctx, t, tb::kFireDelay) != 0) return;
-    if (carrier_turret_yaw_gap(yaw, rel) < kFourDegrees) set_word_i16(ctx, t, tb::kBurstTimer, scaled(ctx, 20));
+    if (carrier_turret_yaw_gap(yaw, rel) < kFourDegrees) set_word_i16(ctx, t, tb::kBurstTimer, carrier_turrets_scaled(ctx, 20));
     const int16_t burst = word_i16(ctx, t, tb::kBurstTimer);
     if (burst <= 1) {
         set_word_i16(ctx, t, tb::kBurstTimer, 0);
@@ -225,7 +225,7 @@ void turret_firing(ServicesContext& ctx, uint64_t t, float yaw, float rel) {
         if (repeat != 0) pvar_write_u8(ctx.table, t, tb::kSoundRepeat, uint8_t(repeat - 1));
         if (repeat < 2) {
             moby_play_sound(ctx, turret_sound::kCharge, 0, t);
-            pvar_write_u8(ctx.table, t, tb::kSoundRepeat, wrapping_cast<uint8_t>(scaled(ctx, 9)));
+            pvar_write_u8(ctx.table, t, tb::kSoundRepeat, wrapping_cast<uint8_t>(carrier_turrets_scaled(ctx, 9)));
         }
     }
     const int16_t timer = word_i16(ctx, t, tb::kShotTimer);
@@ -304,12 +304,12 @@ void turret_damage(ServicesContext& ctx, uint64_t carrier, uint32_t i, uint64_t 
     }
     if (amount != 0.0f) {
         if (global(ctx, tw::kTurretsForce) != 0) {
-            pvar_write_u32(ctx.table, t, tb::kHitCooldown, wrapping_cast<uint32_t>(scaled(ctx, 20)));
+            pvar_write_u32(ctx.table, t, tb::kHitCooldown, wrapping_cast<uint32_t>(carrier_turrets_scaled(ctx, 20)));
             const float health = word_f(ctx, t, tb::kHealth) - amount;
             set_word_f(ctx, t, tb::kHealth, health);
             if (health <= 0.0f) turret_destroyed(ctx, carrier, i, t);
         } else {
-            set_global(ctx, tw::kTurretsWake, wrapping_cast<uint32_t>(scaled(ctx, 4000)));
+            set_global(ctx, tw::kTurretsWake, wrapping_cast<uint32_t>(carrier_turrets_scaled(ctx, 4000)));
         }
     }
     ctx.table[t].damage_slot = 255;
@@ -366,7 +366,7 @@ void turret_step(ServicesContext& ctx, uint64_t carrier, uint32_t i, uint32_t q,
     const float dh = level_distance(cp, hero);
     const int32_t wake = std::bit_cast<int32_t>(global(ctx, tw::kTurretsWake));
     if (dv > 7.0f || dh > 90.0f) set_global(ctx, tw::kTurretsWake, 0);
-    const bool near = scaled(ctx, 1200) < wake && dv < 4.0f && dh < 80.0f;
+    const bool near = carrier_turrets_scaled(ctx, 1200) < wake && dv < 4.0f && dh < 80.0f;
 
     const bool active = global(ctx, tw::kTurretsForce) != 0 || near;
     if (active && word_f(ctx, t, tb::kHealth) > 0.0f)

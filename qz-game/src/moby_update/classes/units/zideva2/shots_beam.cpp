@@ -27,7 +27,7 @@ namespace qz::game {
 
 namespace {
 
-namespace vbp = vuduza_beam_pvar;
+namespace vbeam = vuduza_beam_pvar;
 using host_words::f;
 using host_words::h;
 
@@ -153,7 +153,7 @@ void beam_burst(ServicesContext& ctx, uint64_t row, VuduzaBeamNeighbours& neighb
 bool beam_fly(ServicesContext& ctx, uint64_t row, VuduzaBeamNeighbours& neighbours) {
     MobyArray& t = ctx.table;
     const Ps2Vec p = t[row].position;
-    const Ps2Vec target = pvar_read_vec4(t, row, vbp::kTarget);
+    const Ps2Vec target = pvar_read_vec4(t, row, vbeam::kTarget);
     const float dx = h(target.x) - h(p.x), dy = h(target.y) - h(p.y), dz = h(target.z) - h(p.z);
     const float dw = h(target.w) - h(p.w);
     const float dist = host::sqrt_f32(dx * dx + dy * dy + dz * dz);
@@ -161,11 +161,11 @@ bool beam_fly(ServicesContext& ctx, uint64_t row, VuduzaBeamNeighbours& neighbou
     if (dist != 0.0f) u = {dx / dist, dy / dist, dz / dist};
     for (int i = 0; i < 3; ++i) beam_flight_spark(ctx, p, u);
 
-    const float reach = 2.0f * beam_f32(t, row, vbp::kSize);
+    const float reach = 2.0f * beam_f32(t, row, vbeam::kSize);
     Ps2Vec arm{};
     ps2_rand_direction(ctx.seed, f(reach), f(reach), arm);
     const Ps2Vec end{f(h(p.x) + h(arm.x)), f(h(p.y) + h(arm.y)), f(h(p.z) + h(arm.z)), p.w};
-    pvar_write_vec4(t, row, vbp::kBoltEnd, end);
+    pvar_write_vec4(t, row, vbeam::kBoltEnd, end);
     neighbours.bolt_step(ctx, p, end);
     beam_request(ctx, kVuduzaBeamStrandsAddress, deferred_kind::kFrameHook, row, true);
     beam_request(ctx, kVuduzaBeamStrandsAddress, deferred_kind::kBatches, row, true);
@@ -181,26 +181,26 @@ bool beam_fly(ServicesContext& ctx, uint64_t row, VuduzaBeamNeighbours& neighbou
     const CollisionResult ground =
         collision_segment_query(ctx, {q.x, q.y, f(h(q.z) + 0.5f), q.w}, {q.x, q.y, f(0.01f), q.w}, 2, 0, 0);
     const float g = ground.kind == kHitNone ? 0.0f : h(ground.point.z);
-    const uint32_t owner = pvar_read_u32(t, row, vbp::kOwner);
+    const uint32_t owner = pvar_read_u32(t, row, vbeam::kOwner);
     const uint64_t o = uint64_t{owner} - 1u;
     if (owner != 0 && o < t.size() && t[o].state < 253) {
         collision_query_objects_ctx(ctx, f(2.0f), f(5.0f), 1.0f, o, q, 0x00010001, 0, 1, 0);
         collision_query_objects_ctx(ctx, f(2.0f), f(5.0f), 1.0f, o, {q.x, q.y, f(g), q.w}, 0x00010001, 0, 1, 0);
     }
-    const int32_t left = wrapping_cast<int32_t>(pvar_read_u32(t, row, vbp::kFlight));
+    const int32_t left = wrapping_cast<int32_t>(pvar_read_u32(t, row, vbeam::kFlight));
     if (left > 1) {
-        pvar_write_u32(t, row, vbp::kFlight, wrapping_cast<uint32_t>(left - 1));
+        pvar_write_u32(t, row, vbeam::kFlight, wrapping_cast<uint32_t>(left - 1));
         return false;
     }
-    pvar_write_u32(t, row, vbp::kFlight, 0);
-    float size = beam_f32(t, row, vbp::kSize);
+    pvar_write_u32(t, row, vbeam::kFlight, 0);
+    float size = beam_f32(t, row, vbeam::kSize);
     if (size > 0.2f)
         size -= 0.2f;
     else if (size < -0.2f)
         size += 0.2f;
     else
         size = 0.0f;
-    beam_set_f32(t, row, vbp::kSize, size);
+    beam_set_f32(t, row, vbeam::kSize, size);
     if (size == 0.0f) despawn_moby(ctx, row);
     return false;
 }
@@ -221,27 +221,27 @@ std::array<float, 3> beam_rotate(double yaw, double pitch, double roll, double y
 
 void vuduza_shots_beam_frame(ServicesContext& ctx, uint64_t row, VuduzaBeamNeighbours& neighbours) {
     MobyArray& t = ctx.table;
-    if (t[row].pvars.size() < vbp::kUpdateBlock) return;
-    beam_set_f32(t, row, vbp::kRollA, wrap_angle(beam_f32(t, row, vbp::kRollA) + 0.20943953f));
-    beam_set_f32(t, row, vbp::kRollB, wrap_angle(beam_f32(t, row, vbp::kRollB) - 0.15707964f));
+    if (t[row].pvars.size() < vbeam::kUpdateBlock) return;
+    beam_set_f32(t, row, vbeam::kRollA, wrap_angle(beam_f32(t, row, vbeam::kRollA) + 0.20943953f));
+    beam_set_f32(t, row, vbeam::kRollB, wrap_angle(beam_f32(t, row, vbeam::kRollB) - 0.15707964f));
     const uint8_t state = t[row].state;
     if (state == 0) {
-        const int32_t hold = wrapping_cast<int32_t>(pvar_read_u32(t, row, vbp::kHold));
+        const int32_t hold = wrapping_cast<int32_t>(pvar_read_u32(t, row, vbeam::kHold));
         if (hold > 1) {
-            pvar_write_u32(t, row, vbp::kHold, wrapping_cast<uint32_t>(hold - 1));
+            pvar_write_u32(t, row, vbeam::kHold, wrapping_cast<uint32_t>(hold - 1));
         } else {
-            pvar_write_u32(t, row, vbp::kHold, 0);
+            pvar_write_u32(t, row, vbeam::kHold, 0);
             despawn_moby(ctx, row);
         }
     } else if (state == 1) {
         if (beam_fly(ctx, row, neighbours)) return;
     }
-    if (t[row].pvars.size() < vbp::kBlock) return;
+    if (t[row].pvars.size() < vbeam::kBlock) return;
     const Ps2Vec& eye = ctx.view_position;
-    beam_set_f32(t, row, vbp::kFacing, beam_finite(h(eye.x)));
-    beam_set_f32(t, row, vbp::kFacing + 4, beam_finite(h(eye.y)));
-    beam_set_f32(t, row, vbp::kFacing + 8, beam_finite(h(eye.z)));
-    pvar_write_u32(t, row, vbp::kFacingPad, 0);
+    beam_set_f32(t, row, vbeam::kFacing, beam_finite(h(eye.x)));
+    beam_set_f32(t, row, vbeam::kFacing + 4, beam_finite(h(eye.y)));
+    beam_set_f32(t, row, vbeam::kFacing + 8, beam_finite(h(eye.z)));
+    pvar_write_u32(t, row, vbeam::kFacingPad, 0);
     beam_request(ctx, kVuduzaBeamCoreAddress, deferred_kind::kBatches, row, false);
 }
 
@@ -253,15 +253,15 @@ void vuduza_shots_beam_update(ServicesContext& ctx, uint64_t row) {
 std::vector<FxPrimBatch> vuduza_shots_beam_core_hook(const MobyArray& table, const GameState&, uint64_t row) {
     if (row >= table.size()) return {};
     const MobyRecord& m = table[row];
-    if (m.class_id != kVuduzaBeamClass || m.pvars.size() < vbp::kBlock) return {};
+    if (m.class_id != kVuduzaBeamClass || m.pvars.size() < vbeam::kBlock) return {};
     const double px = h(m.position.x), py = h(m.position.y), pz = h(m.position.z);
-    const double ex = beam_f32(table, row, vbp::kFacing) - px;
-    const double ey = beam_f32(table, row, vbp::kFacing + 4) - py;
-    const double ez = beam_f32(table, row, vbp::kFacing + 8) - pz;
+    const double ex = beam_f32(table, row, vbeam::kFacing) - px;
+    const double ey = beam_f32(table, row, vbeam::kFacing + 4) - py;
+    const double ez = beam_f32(table, row, vbeam::kFacing + 8) - pz;
     const double flat = host::sqrt_f64(ex * ex + ey * ey);
     const double yaw = ex == 0.0 && ey == 0.0 ? 0.0 : host::atan2_f64(ey, ex);
     const double pitch = ez == 0.0 && flat == 0.0 ? 0.0 : host::atan2_f64(ez, flat);
-    const float size = beam_f32(table, row, vbp::kSize);
+    const float size = beam_f32(table, row, vbeam::kSize);
     struct Layer {
         float roll;
         float scale;
@@ -271,8 +271,8 @@ std::vector<FxPrimBatch> vuduza_shots_beam_core_hook(const MobyArray& table, con
     const std::array<Layer, 4> layers{{
         {0.0f, 2.0f, beam_rgba(0, 32, 64, beam_byte(112.0f * size)), 8},
         {0.0f, 1.0f, beam_rgba(16, 96, 96, 112), 11},
-        {beam_f32(table, row, vbp::kRollA), 3.0f, beam_rgba(16, 64, 128, 112), 20},
-        {beam_f32(table, row, vbp::kRollB), 3.0f, beam_rgba(16, 64, 128, 112), 20},
+        {beam_f32(table, row, vbeam::kRollA), 3.0f, beam_rgba(16, 64, 128, 112), 20},
+        {beam_f32(table, row, vbeam::kRollB), 3.0f, beam_rgba(16, 64, 128, 112), 20},
     }};
     std::vector<FxPrimBatch> out;
     out.reserve(4);

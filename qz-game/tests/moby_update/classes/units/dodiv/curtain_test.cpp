@@ -35,7 +35,7 @@ namespace {
 
 using formats::test::f;
 namespace dcv = dodiv_curtain_pvar;
-namespace dsv = dodiv_curtain_sheet_pvar;
+namespace dcsv = dodiv_curtain_sheet_pvar;
 namespace dtv = dodiv_curtain_strands_pvar;
 
 constexpr uint64_t kCurtainRowC = 465, kSheetRowC = 463, kStrandsRowC = 466, kDrawRowC = 464;
@@ -110,11 +110,11 @@ struct CurtainRig {
         s.state = 0;
         s.position = {f(10), f(10), f(0), f(1)};
         s.pvars.assign(4, 0);
-        pvar_extend(level.table, kSheet, dsv::kBlock);
-        put_f(dsv::kStrandWidth, 4.0f, kSheet);
-        put(dsv::kCount, 4, kSheet);
-        put_f(dsv::kSpacing, 1.5f, kSheet);
-        put(dsv::kStrands, int32_t(kStrands), kSheet);
+        pvar_extend(level.table, kSheet, dcsv::kBlock);
+        put_f(dcsv::kStrandWidth, 4.0f, kSheet);
+        put(dcsv::kCount, 4, kSheet);
+        put_f(dcsv::kSpacing, 1.5f, kSheet);
+        put(dcsv::kStrands, int32_t(kStrands), kSheet);
         MobyRecord& t = m(kStrands);
         t.class_id = kDodivCurtainStrandsClass;
         t.state = 0;
@@ -441,7 +441,7 @@ TEST(DodivCurtainSheet, SetUpWritesTheOrderItsCountAsksForAndTurnsAQuarter) {
         SCOPED_TRACE(c.what);
         CurtainRig rig;
         rig.add_sheet();
-        rig.put(dsv::kCount, c.count, kSheet);
+        rig.put(dcsv::kCount, c.count, kSheet);
         for (uint64_t i = 16; i < 48; ++i) rig.m(kSheet).pvars[i] = 0xee;
         rig.m(kSheet).rotation.z = f(c.heading);
         uint32_t seed = rig.level.seed;
@@ -454,8 +454,8 @@ TEST(DodivCurtainSheet, SetUpWritesTheOrderItsCountAsksForAndTurnsAQuarter) {
         EXPECT_FLOAT_EQ(cur_h(s.rotation.z), c.want_heading);
         EXPECT_EQ(s.activation_distance, 96);
         EXPECT_EQ(s.flags & 0x41, 0x41);
-        EXPECT_EQ(rig.get(dsv::kVoice, kSheet), -1);
-        EXPECT_EQ(rig.get(dsv::kCountdown, kSheet), 27);
+        EXPECT_EQ(rig.get(dcsv::kVoice, kSheet), -1);
+        EXPECT_EQ(rig.get(dcsv::kCountdown, kSheet), 27);
     }
 }
 
@@ -479,7 +479,7 @@ TEST(DodivCurtainSheet, RemovesItselfWithoutALinkOrInTheSecondBodyOnItsLevel) {
         rig.add_sheet();
         rig.level.game.current_level = c.level;
         rig.level.hero.active_body = c.body;
-        rig.put(dsv::kStrands, c.link, kSheet);
+        rig.put(dcsv::kStrands, c.link, kSheet);
         rig.sheet();
         rig.strands();
         EXPECT_EQ(moby_state::is_removed(rig.m(kSheet).state), c.removed);
@@ -504,7 +504,7 @@ TEST(DodivCurtainSheet, FadesWithTheHerosDistanceAndAsksForItsDrawWithin80) {
         rig.sheet();
         rig.level.hero.position = {f(10), f(10 + c.distance), f(0), f(1)};
         rig.sheet();
-        EXPECT_FLOAT_EQ(rig.get_f(dsv::kFade, kSheet), c.fade);
+        EXPECT_FLOAT_EQ(rig.get_f(dcsv::kFade, kSheet), c.fade);
         const auto& calls = rig.level.game.deferred.calls;
         ASSERT_EQ(calls.size(), c.draws ? 1u : 0u);
         if (!c.draws) continue;
@@ -541,7 +541,7 @@ TEST(DodivCurtainSheet, TheViewTestTakesTheSphereAboveTheSheet) {
         SCOPED_TRACE(c.what);
         CurtainRig rig;
         rig.add_sheet();
-        rig.put(dsv::kCount, c.count, kSheet);
+        rig.put(dcsv::kCount, c.count, kSheet);
         rig.sheet();
         const ViewRecord view =
             view_frustum_record({10, 0, 7}, {0, c.forward_y, 0}, {-c.forward_y, 0, 0}, {0, 0, 1}, 0.1f, 0.1f);
@@ -557,21 +557,21 @@ TEST(DodivCurtainSheet, KeepsItsHumPlayingAndStopsItWhenFadingOut) {
     rig.add_sheet();
     rig.sheet(4);
     EXPECT_EQ(rig.level.game.moby_events.size(), 1u) << "one start while the voice plays";
-    const int32_t voice = rig.get(dsv::kVoice, kSheet);
+    const int32_t voice = rig.get(dcsv::kVoice, kSheet);
     ASSERT_GE(voice, 0);
     EXPECT_EQ(rig.level.game.moby_events[0].kind, 4u);
     rig.level.rig->sound.voices[uint64_t(voice)].active = false;
     rig.sheet();
     EXPECT_EQ(rig.level.game.moby_events.size(), 2u) << "started again once it ended";
     rig.m(kSheet).state = 2;
-    const int32_t again = rig.get(dsv::kVoice, kSheet);
+    const int32_t again = rig.get(dcsv::kVoice, kSheet);
     rig.sheet();
-    EXPECT_EQ(rig.get(dsv::kVoice, kSheet), -1);
+    EXPECT_EQ(rig.get(dcsv::kVoice, kSheet), -1);
     ASSERT_FALSE(rig.level.rig->sound.releases.empty());
     EXPECT_EQ(rig.level.rig->sound.releases.back(), (std::pair<uint32_t, uint32_t>{uint32_t(again), kSheet}));
-    EXPECT_EQ(rig.get(dsv::kCountdown, kSheet), 26);
+    EXPECT_EQ(rig.get(dcsv::kCountdown, kSheet), 26);
     rig.sheet(40);
-    EXPECT_EQ(rig.get(dsv::kCountdown, kSheet), 0) << "not below 0";
+    EXPECT_EQ(rig.get(dcsv::kCountdown, kSheet), 0) << "not below 0";
     EXPECT_EQ(rig.m(kSheet).state, 2);
 }
 
@@ -643,8 +643,8 @@ FxPrimBatch curtain_model_draw(const MobyArray& t, uint64_t sheet, uint64_t sim,
         return int32_t(pvar_read_u32(t, &m - &t.records[0], o));
     };
     const MobyRecord& sm = t[sim];
-    const int count = std::clamp(si(s, dsv::kCount), 0, 32);
-    const float half = sf(s, dsv::kStrandWidth) * 0.5f;
+    const int count = std::clamp(si(s, dcsv::kCount), 0, 32);
+    const float half = sf(s, dcsv::kStrandWidth) * 0.5f;
     const Ps2Mat34 m = formats::euler_to_matrix(s.rotation.x, s.rotation.y, s.rotation.z);
     const float r[3][3] = {{cur_h(m[0].x), cur_h(m[0].y), cur_h(m[0].z)},
                            {cur_h(m[1].x), cur_h(m[1].y), cur_h(m[1].z)},
@@ -659,7 +659,7 @@ FxPrimBatch curtain_model_draw(const MobyArray& t, uint64_t sheet, uint64_t sim,
                 const int timer = si(sm, 76800 + g * 120 + strand * 4);
                 const float q = timer < 23 ? 1.0f - float(timer) / 22.0f : float(timer - 22) / 23.0f;
                 const uint32_t c = rgba_lerp_ps2(f(q), 0x7FC04070u, 0x00FF0000u);
-                const float fade = sf(s, dsv::kFade);
+                const float fade = sf(s, dcsv::kFade);
                 const uint32_t colour =
                     s.state == 2 ? colour_state2 : (c & 0xffffffu) | (uint32_t(int(float(c >> 24) * fade * fade)) << 24);
                 FxPrim p;
@@ -669,7 +669,7 @@ FxPrimBatch curtain_model_draw(const MobyArray& t, uint64_t sheet, uint64_t sim,
                     const uint64_t at = g * 9600 + strand * 320 + (j + uint64_t(corner / 2)) * 16;
                     const float x = sf(sm, at), y = sf(sm, at + 4), z = sf(sm, at + 8) + (corner % 2 ? 0.05f : -0.05f);
                     const float base[3] = {cur_h(s.position.x), cur_h(s.position.y),
-                                           cur_h(s.position.z) + float(k + 1) * sf(s, dsv::kSpacing)};
+                                           cur_h(s.position.z) + float(k + 1) * sf(s, dcsv::kSpacing)};
                     for (int i = 0; i < 3; ++i) p.corners[corner][i] = base[i] + half * (x * r[0][i] + y * r[1][i] + z * r[2][i]);
                 }
                 p.colours = {colour, colour, colour, colour};
@@ -710,7 +710,7 @@ TEST(DodivCurtainDraw, QuadsFollowTheStrandsInGroupSegmentStrandOrder) {
         SCOPED_TRACE(c.what);
         CurtainRig rig;
         rig.add_sheet();
-        rig.put(dsv::kCount, c.count, kSheet);
+        rig.put(dcsv::kCount, c.count, kSheet);
         rig.sheet();
         for (uint64_t i = 26; i < 48; ++i) rig.m(kSheet).pvars[i] = uint8_t(i * 7);
         rig.m(kSheet).rotation = {f(c.rotation[0]), f(c.rotation[1]), f(c.rotation[2]), f(0)};
@@ -756,7 +756,7 @@ TEST(DodivCurtainDraw, NothingWithoutASheetOrItsSimulation) {
         SCOPED_TRACE(c.what);
         CurtainRig rig;
         rig.add_sheet();
-        rig.put(dsv::kStrands, c.link, kSheet);
+        rig.put(dcsv::kStrands, c.link, kSheet);
         rig.m(kSheet).pvars.resize(c.sheet_block);
         rig.m(kStrands).pvars.assign(c.sim_block, 0);
         EXPECT_FALSE(dodiv_curtain_sheet_draw(rig.level.table, rig.level.game, c.slot));
@@ -848,7 +848,7 @@ TEST(DodivCurtainHeadless, OpensRepeatablyAndAsPinned) {
     EXPECT_TRUE(moby_state::is_removed(run.rig.m(kCurtain).state));
     EXPECT_EQ(run.rig.m(kSheet).state, 2);
     EXPECT_EQ(run.rig.m(kSheet).alpha, 1) << "the last fade step: 1 x 128 / 120";
-    EXPECT_EQ(run.rig.get(dsv::kCountdown, kSheet), 0);
+    EXPECT_EQ(run.rig.get(dcsv::kCountdown, kSheet), 0);
 }
 
 }  // namespace
