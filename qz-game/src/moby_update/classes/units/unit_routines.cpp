@@ -150,6 +150,7 @@
 #include "qz-game/src/moby_update/classes/units/rorive/lift_pad.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/jet_platform.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/turning_switch.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/bot_pad.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/hydro_pad.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/slide_door.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/swing_door.hpp"
@@ -460,6 +461,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"1898 flash", &vuduza_shots_flash_update},
     BuiltUnit{"U301 263", &zaduvo_meteors_update},
     BuiltUnit{"U301 417", &zaduvo_meteors_debris_update},
+    BuiltUnit{"U246 1302", &ririz_bot_pad_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
