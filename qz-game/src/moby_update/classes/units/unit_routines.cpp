@@ -156,6 +156,7 @@
 #include "qz-game/src/moby_update/classes/units/rorive/lift_pad.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/jet_platform.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/turning_switch.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/bot_pad.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/hydro_pad.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/slide_door.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/swing_door.hpp"
@@ -485,6 +486,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U359 318", &dadurude_transporter_update},
     BuiltUnit{"983 beam", &vuduza_shots_beam_update},
     BuiltUnit{"Giant Zinko 0x100", &giant_missile_update},
+    BuiltUnit{"U246 1302", &ririz_bot_pad_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "qz-game/src/moby_runtime/fx_items.hpp"
@@ -18,8 +19,20 @@ namespace qz::game {
 
 struct GameState;
 struct MobyArray;
+struct ServicesContext;
+
+namespace bot_pad_state {
+inline constexpr uint8_t kStart = 0;
+inline constexpr uint8_t kCounting = 1;
+inline constexpr uint8_t kTriggered = 2;
+}  // namespace bot_pad_state
 
 namespace bot_pad_pvar {
+inline constexpr uint64_t kLinks = 0x00;      // i32 x 4 linked rows; -1 at 0 switches the pad off
+inline constexpr uint64_t kStartCount = 0x10; // i32
+inline constexpr uint64_t kCountLeft = 0x14;  // i32, counted down by the gadget bots
+inline constexpr uint64_t kBob = 0x18;        // f32 the digits' bob angle
+inline constexpr uint64_t kPulse = 0x28;      // f32 the colour pulse angle
 inline constexpr uint64_t kScroll = 0x1c;     // f32 texture scroll 0..1
 inline constexpr uint64_t kRingPhase = 0x20;  // f32 ring phase 0..1
 inline constexpr uint64_t kStrength = 0x24;   // f32 0..0.75
@@ -59,5 +72,26 @@ FxPrim bot_pad_ring(const BotPadView& view, float phase);
 // "U246 1302 hologram": the fan (texture 24) and the ring (texture 27); none
 // for a row past the table or a block shorter than 48 bytes.
 std::vector<FxPrimBatch> bot_pad_hologram_hook(const MobyArray& table, const GameState& game, uint64_t row);
+
+// The layout of a pad's two digits: 0 puts the tens digit 0.4 back along the
+// pad's side and the ones digit 0.15 on; any other value the other way.
+// Nothing in the game sets it.
+inline constexpr uint8_t kBotPadDigitLayout = 0;
+// Where the tens and the ones digit stand along the side for a layout.
+std::array<float, 2> bot_pad_digit_offsets(uint8_t layout);
+
+// "U246 1302": the pad's update. Its colour pulses between two greys; while
+// counting, the hologram fades in within 32 of the camera and out beyond 36,
+// and with the hero in body 1 the count left floats above it in digits. A
+// count used up (or the pad's mission done) triggers up to four linked mobys
+// and the hologram fades away.
+void ririz_bot_pad_update(ServicesContext& ctx, uint64_t slot);
+// Moves the hologram's phases on, takes the view heading and queues the
+// hologram's draw (none when the second queue is full).
+void ririz_bot_pad_request_hologram(ServicesContext& ctx, uint64_t slot);
+// "row (class c state s)" for each link slot in [first, last) naming a moby
+// of the table.
+std::vector<std::string> ririz_bot_pad_trace_links(const ServicesContext& ctx, uint64_t slot, uint64_t first,
+                                                   uint64_t last);
 
 }  // namespace qz::game
