@@ -94,6 +94,7 @@
 #include "qz-game/src/moby_update/classes/units/rerer/turret_shell.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/bomb_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/hazard_beam.hpp"
+#include "qz-game/src/moby_update/classes/units/zaduvo/gun_turret.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/board_sparkle.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/hoverboard.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/folding_structure.hpp"
@@ -380,6 +381,7 @@ enum class PvarsKind : uint16_t {
     DadurudeCarrier,
     ZaduvoBombFlyer,
     ZaduvoHazardBeam,
+    ZaduvoGunTurret,
 };
 
 struct PvarsSlot {
@@ -749,6 +751,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kZaduvoBombFlyerClass, kZaduvoBombFlyerClass, kZaduvoBombFlyerClass, kZaduvoBombFlyerClass}},
     {PvarsKind::ZaduvoHazardBeam,
      {kZaduvoHazardBeamClass, kZaduvoHazardBeamClass, kZaduvoHazardBeamClass, kZaduvoHazardBeamClass}},
+    {PvarsKind::ZaduvoGunTurret,
+     {kZaduvoGunTurretClass, kZaduvoGunTurretClass, kZaduvoGunTurretClass, kZaduvoGunTurretClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1021,6 +1025,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::DadurudeCarrier: return around(dadurude_carrier_pvar::kBlock);
         case PvarsKind::ZaduvoBombFlyer: return around(zaduvo_bomb_flyer_pvar::kBlock);
         case PvarsKind::ZaduvoHazardBeam: return around(zaduvo_hazard_beam_pvar::kBlock);
+        case PvarsKind::ZaduvoGunTurret: return around(zaduvo_gun_turret_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1250,6 +1255,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::DadurudeCarrier: return true;
         case PvarsKind::ZaduvoBombFlyer: return true;
         case PvarsKind::ZaduvoHazardBeam: return true;
+        case PvarsKind::ZaduvoGunTurret: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -1994,6 +2000,10 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             zaduvo_bomb_flyer_update(ctx, slot);
             return;
         case PvarsKind::ZaduvoHazardBeam: zaduvo_hazard_beam_update(ctx, slot); return;
+        case PvarsKind::ZaduvoGunTurret:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 7);
+            zaduvo_gun_turret_update(ctx, slot);
+            return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;
