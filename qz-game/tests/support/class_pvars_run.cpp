@@ -95,6 +95,7 @@
 #include "qz-game/src/moby_update/classes/units/rerer/turret_shell.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/bomb_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/hazard_beam.hpp"
+#include "qz-game/src/moby_update/classes/units/zaduvo/gun_turret.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/board_sparkle.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/hoverboard.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/folding_structure.hpp"
@@ -388,6 +389,7 @@ enum class PvarsKind : uint16_t {
     DadurudeTransporter,
     VuduzaBeam,
     GiantMissile,
+    ZaduvoGunTurret,
 };
 
 struct PvarsSlot {
@@ -763,6 +765,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
                                       kDadurudeTransporterClass}},
     {PvarsKind::VuduzaBeam, {983, 983, 983, 983}},
     {PvarsKind::GiantMissile, {kGiantMissileClass, kGiantMissileClass, kGiantMissileClass, kGiantMissileClass}},
+    {PvarsKind::ZaduvoGunTurret,
+     {kZaduvoGunTurretClass, kZaduvoGunTurretClass, kZaduvoGunTurretClass, kZaduvoGunTurretClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1039,6 +1043,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::DadurudeTransporter: return around(kDadurudeTransporterBlock);
         case PvarsKind::VuduzaBeam: return around(vuduza_beam_pvar::kBlock);
         case PvarsKind::GiantMissile: return around(giant_missile_pvar::kBlock);
+        case PvarsKind::ZaduvoGunTurret: return around(zaduvo_gun_turret_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1272,6 +1277,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::ZaduvoHazardBeam: return true;
         case PvarsKind::DadurudeTransporter: return true;
         case PvarsKind::GiantMissile: return true;
+        case PvarsKind::ZaduvoGunTurret: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2032,6 +2038,10 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::ZaduvoHazardBeam: zaduvo_hazard_beam_update(ctx, slot); return;
         case PvarsKind::DadurudeTransporter: dadurude_transporter_update(ctx, slot); return;
         case PvarsKind::GiantMissile: giant_missile_update(ctx, slot); return;
+        case PvarsKind::ZaduvoGunTurret:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 7);
+            zaduvo_gun_turret_update(ctx, slot);
+            return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;

@@ -80,6 +80,7 @@
 #include "qz-game/src/moby_update/classes/units/zaduvo/pack_biter.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/bomb_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/hazard_beam.hpp"
+#include "qz-game/src/moby_update/classes/units/zaduvo/gun_turret.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/brawler.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/biter.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
@@ -293,6 +294,7 @@ constexpr std::array kBuiltUnits = {
     BuiltUnit{"U301", &pack_biter_update},
     BuiltUnit{"U300 52", &zaduvo_bomb_flyer_update},
     BuiltUnit{"U313 1206", &zaduvo_hazard_beam_update},
+    BuiltUnit{"U308 1201", &zaduvo_gun_turret_update},
     BuiltUnit{"U254 1106", &zezadu_beast_update},
     BuiltUnit{"U254 1049", &zezadu_beast_fx_update},
     BuiltUnit{"U254 1046", &zezadu_beast_fx_ring_update},

@@ -9,6 +9,8 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/gun_turret.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/services/joints.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
 
 namespace qz::game {
@@ -92,6 +94,161 @@ TEST(ZaduvoShot1258, ATableWithoutAFreeSlotGetsNoShotAndNoDraws) {
     EXPECT_TRUE(r.shots().empty());
     EXPECT_EQ(r.ctx.seed, seed);
     EXPECT_EQ(r.game().particle_types.counts, counts);
+}
+
+
+namespace gtup = zaduvo_gun_turret_pvar;
+constexpr uint64_t kTurretRow = 1, kTurretHeroRow = 2;
+
+// A turret at (110, 110, 9) and a hero moby that can stand on it.
+struct TurretRig : test::UnitArena {
+    TurretRig() : UnitArena(6) {
+        place(kTurretRow, 110, 110, 9);
+        place(kTurretHeroRow, 120, 120, 9);
+        ctx.hero_found = true;
+        ctx.hero_slot = kTurretHeroRow;
+        hero_at(120, 120, 9);
+        tick();  // the start
+    }
+    void tick() { zaduvo_gun_turret_update(ctx, kTurretRow); }
+    void on_seat(bool stands) {
+        const HostVec4 j = moby_joint_world(ctx, kTurretRow, 3);
+        hero_at(j[0], j[1], j[2] + 0.4f);
+        ctx.hero.ground_hit_kind = stands ? 1 : 0;
+        ctx.hero.ground_hit_moby = kTurretRow;
+    }
+    void away() {
+        hero_at(120, 120, 9);
+        ctx.hero.ground_hit_kind = 0;
+    }
+    uint8_t seat() const { return ctx.table[kTurretRow].scene_state; }
+    uint8_t state() const { return ctx.table[kTurretRow].state; }
+};
+
+TEST(ZaduvoGunTurret, TakesOnlyAHeroWhoStandsOnItAliveAndFree) {
+    struct Case {
+        uint32_t phase;
+        uint32_t state;
+        bool stands;
+        uint8_t seat;
+    };
+    for (const Case c : {Case{0, 0, true, 1}, Case{7, 0, true, 0}, Case{20, 0, true, 0}, Case{0, 61, true, 0},
+                         Case{0, 0, false, 0}, Case{6, 3, true, 1}}) {
+        TurretRig r;
+        ASSERT_EQ(r.state(), 4);
+        r.on_seat(c.stands);
+        r.ctx.hero.state_phase = c.phase;
+        r.ctx.hero.state = c.state;
+        r.tick();
+        EXPECT_EQ(r.seat(), c.seat) << c.phase << " " << c.state << " " << c.stands;
+        r.tick();
+        EXPECT_EQ(r.state(), c.seat == 1 ? 5 : 4) << "mounted on the next tick";
+    }
+}
+
+TEST(ZaduvoGunTurret, PitchStopsAtThirtyDegreesWithItsRateCleared) {
+    for (const float stick : {-1.0f, 1.0f}) {
+        TurretRig r;
+        r.on_seat(true);
+        r.tick();
+        r.tick();
+        ASSERT_EQ(r.state(), 5);
+        r.ctx.hero.input.pad.game_sticks[3] = gtch::w(stick);
+        for (int k = 0; k < 600; ++k) r.tick();
+        const float p = gtch::pvar_f32(r.ctx.table, kTurretRow, gtup::kPitch);
+        EXPECT_EQ(p, stick < 0 ? 0.5235988f : -0.5235988f);
+        EXPECT_EQ(gtch::pvar_f32(r.ctx.table, kTurretRow, gtup::kPitchRate), 0.0f);
+    }
+}
+
+TEST(ZaduvoGunTurret, AfterReleaseTheHeroMustStepOffAndWaitSixtyTicks) {
+    TurretRig r;
+    r.on_seat(true);
+    r.tick();
+    r.tick();
+    ASSERT_EQ(r.state(), 5);
+    r.ctx.hero.input.pad.pressed = 0x10;
+    r.tick();
+    r.ctx.hero.input.pad.pressed = 0;
+    EXPECT_EQ(r.seat(), 2);
+    EXPECT_EQ(r.state(), 4);
+    for (int k = 0; k < 30; ++k) r.tick();
+    EXPECT_EQ(r.seat(), 2) << "still on the seat";
+    r.away();
+    r.tick();
+    EXPECT_EQ(r.seat(), 0);
+    EXPECT_EQ(pvar_read_u16(r.ctx.table, kTurretRow, gtup::kCooldown), 60u);
+    r.on_seat(true);
+    int taken_after = 0;
+    while (r.seat() == 0 && taken_after < 200) {
+        r.tick();
+        ++taken_after;
+    }
+    EXPECT_EQ(r.seat(), 1);
+    EXPECT_EQ(taken_after, 60);
+}
+
+TEST(ZaduvoGunTurret, EachShotLeavesItsMuzzleAlongTheBarrelAndMarksTheMuzzle) {
+    struct Case {
+        uint32_t joint;
+        uint16_t muzzle;
+        float heading, pitch;
+    };
+    for (const Case c : {Case{1, 0, 0.0f, 0.0f}, Case{2, 1, 0.0f, 0.0f}, Case{2, 1, -1.5707964f, 0.5235988f}}) {
+        TurretRig r;
+        r.level.level.classes->templates[kZaduvoShot1258Class] = MobySpawnTemplate{};
+        r.ctx.table[kTurretRow].rotation.z = gtch::w(c.heading);
+        gtch::set_pvar_f32(r.ctx.table, kTurretRow, gtup::kPitch, c.pitch);
+        const uint64_t sprays = r.game().particle_types.counts[27];
+        const size_t shakes = r.game().shake_requests.size();
+        zaduvo_gun_turret_fire(r.ctx, kTurretRow, c.joint);
+        EXPECT_EQ(pvar_read_u16(r.ctx.table, kTurretRow, gtup::kMuzzle), c.muzzle);
+        EXPECT_EQ(r.game().particle_types.counts[27] - sprays, 6u) << "five sprays and a flash";
+        EXPECT_EQ(r.game().shake_requests.size() - shakes, 2u);
+        uint64_t shot = 0;
+        for (uint64_t k = 1; k < r.ctx.table.size(); ++k)
+            if (!r.gone(k) && r.ctx.table[k].class_id == kZaduvoShot1258Class) shot = k;
+        ASSERT_NE(shot, 0u);
+        const float y = c.heading + 1.5707964f;
+        const Ps2Vec d = pvar_read_vec4(r.ctx.table, shot, zaduvo_shot1258_pvar::kDirection);
+        EXPECT_NEAR(d.x.to_host(), std::cos(y) * std::cos(c.pitch), 1e-6f);
+        EXPECT_NEAR(d.y.to_host(), std::sin(y) * std::cos(c.pitch), 1e-6f);
+        EXPECT_NEAR(d.z.to_host(), std::sin(c.pitch), 1e-6f);
+        EXPECT_EQ(pvar_read_u16(r.ctx.table, shot, zaduvo_shot1258_pvar::kLife), 90u);
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, shot, zaduvo_shot1258_pvar::kShooter), kTurretRow + 1);
+    }
+}
+
+void turret_digest(Digest& d, const std::unique_ptr<TurretRig>& r) {
+    const MobyRecord& m = r->ctx.table[kTurretRow];
+    d.add(m.state, m.scene_state, m.position, m.rotation, m.pvars);
+    d.add(r->ctx.seed);
+}
+
+const test::GoldenDigests kTurretGoldens[] = {
+    {"ZaduvoGunTurret", 600, 0x51d98574c3d6c16d,
+     {0x3467dfb40fafc078, 0x33d26c1701f8443d, 0xdf7b257c8ad97d93, 0x0571e816e5b4b14e, 0x5fe0d8bf6625d0d1,
+      0xda9afdf407bad2ca, 0x460e55e258fdfa46, 0x371463f8fd07be17, 0xc11a0d4c6bbd8245, 0x12f4339a2cb3a912,
+      0x107fe75a677b0ca1}},
+};
+
+TEST(ZaduvoGunTurretHeadless, MountedAimedReleasedRunsRepeatablyAndAsPinned) {
+    const auto build = [] { return std::make_unique<TurretRig>(); };
+    const auto tick = [](std::unique_ptr<TurretRig>& r, uint64_t t) {
+        if (t == 50) r->hero_at(112, 111, 9);
+        if (t == 120) r->on_seat(true);
+        r->ctx.hero.input.pad.game_sticks[2] = gtch::w(t >= 150 && t < 300 ? 0.6f : 0.0f);
+        r->ctx.hero.input.pad.game_sticks[3] = gtch::w(t >= 200 && t < 350 ? -0.8f : 0.0f);
+        r->ctx.hero.input.pad.pressed = t == 400 ? 0x10u : 0u;
+        if (t == 450) r->away();
+        if (t == 550) r->on_seat(true);
+        r->ctx.frame = t;
+        r->tick();
+    };
+    const auto digests = test::run_headless(build, tick, turret_digest, 600);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, turret_digest, 600)));
+    EXPECT_TRUE(test::matches_golden(kTurretGoldens, "ZaduvoGunTurret", digests));
+    EXPECT_GT(test::distinct_digests(digests), 200u);
 }
 
 }  // namespace
