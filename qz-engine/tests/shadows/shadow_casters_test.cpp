@@ -1,4 +1,4 @@
-// The caster selection and the frame's volume list: the Part's operations
+// The caster selection and the frame's volume list: the routines' operations
 // as tables, and update_shadow_volumes over a small world (a moby table of
 // spheres on a floor, a camera looking at them).
 #include "qz-engine/src/shadows/shadow_casters.hpp"

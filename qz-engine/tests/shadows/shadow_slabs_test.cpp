@@ -1,4 +1,4 @@
-// The hero's and the actors' slabs and the light directions: the Part's
+// The hero's and the actors' slabs and the light directions: the routines'
 // edge cases as tables, the floor probes answered by a recording fake.
 #include "qz-engine/src/shadows/shadow_slabs.hpp"
 

@@ -199,7 +199,7 @@ TEST(MainCameraAngleToFocus, TheSignedAngleInTheViewPlane) {
             EXPECT_EQ(a.negative(), k.want < 0.0f) << k.what;
         }
     }
-    // Exactly the Part's constant less the console arc sine: straight ahead
+    // Exactly the camera's constant less the console arc sine: straight ahead
     // that leaves one unit in the last place above 0, straight above a
     // quarter turn less ps2_asin(0).
     FollowCamera c;

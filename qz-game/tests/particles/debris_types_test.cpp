@@ -133,7 +133,7 @@ TEST(ParticlePathStep, MatchesThePlainModelOverRandomPaths) {
     }
 }
 
-// The Part's own figures, one case per branch.
+// The types' own figures, one case per branch.
 TEST(ParticlePathStep, EachBranchOfTheSpeedEasing) {
     struct Case {
         const char* name;

@@ -771,12 +771,12 @@ TEST(Crates, OnLevel18AGroupedCrateComesBackOnlyWhileTheHeroIsShort) {
     }
 }
 
-// The draws of a break, in the Part's order, against a plain model: per big
+// The draws of a break, in the break's own order, against a plain model: per big
 // piece the speed, the rise and a step, per small piece the offset, the
 // speed, the direction, two angles, a step and one time in six the spin,
 // each piece then the child's own six draws (three angles, two spins, a
 // size). No particle system: the smoke draws nothing.
-TEST(CrateBreakFx, DrawsInThePartsOrderAgainstAPlainModel) {
+TEST(CrateBreakFx, DrawsInTheBreaksOrderAgainstAPlainModel) {
     const auto child = [](uint32_t& s) {
         for (int i = 0; i < 3; ++i) ps2_rand_angle(s);
         ps2_rand_signed(s, f(0.0f), f(360.0f));

@@ -40,7 +40,7 @@ constexpr uint8_t kTraderNoGroup = 255;
 constexpr uint16_t kTraderGridRefresh = 0x0100;
 constexpr std::array<uint16_t, 1> kTraderBigHeadClasses = {kVazeraTraderClass};
 
-// The head and body record (the Part gives none): laid out as the vazera
+// The head and body record (no layout of its own is known): laid out as the vazera
 // talker's, in the block's free bytes.
 constexpr LookConfig kTraderLook = [] {
     LookConfig c;

@@ -216,7 +216,7 @@ TEST(TurretShellHoming, TheTurnIsLimitedAndTheSpeedKept) {
     const float speed = shell_test_length(r.velocity());
     Ps2Vec before = r.velocity();
     {
-        // The first tick by the Part's steps: aim at the still target, the
+        // The first tick step by step: aim at the still target, the
         // change cut to 0.06166667, then the speed restored.
         const auto len = [](float x, float y, float z) { return host::sqrt_f32((x * x + y * y) + z * z); };
         const float vx = 0.8333334f, px = 100.0f + vx;

@@ -60,7 +60,7 @@ void mount_checked(MannedPostRig& r) {
     EXPECT_EQ(r.turret().state, rts::kManned) << "mounted";
 }
 
-// The Part's rate rule written out: the slow step while speeding up away
+// The turret's rate rule written out: the slow step while speeding up away
 // from rest, the quick one while braking or turning back; a target within
 // the step is taken.
 float manned_model_rate(float r, float target, float speeding, float braking) {

@@ -587,7 +587,7 @@ TEST(VazeraCannonShell, ThreeSmokePuffsFollowTheirDraws) {
                                                              pz + 0.5f * -0.3f + o.z.to_host()},
                                                             {px, py, pz}}};
         const Puff puffs[] = {a, b, c};
-        // Each record against the type's own spawn of the Part's request.
+        // Each record against the type's own spawn of the cannon's request.
         ParticleSystem reference;
         reference.time_scale = r.level.particles->time_scale;
         for (size_t k = 0; k < 3; ++k) {
