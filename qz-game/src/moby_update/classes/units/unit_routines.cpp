@@ -211,7 +211,7 @@ struct BuiltUnit {
 };
 
 // The units that are built, by registry name.
-constexpr std::array kBuiltUnits = {
+constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U25", &horny_toad_update},
     BuiltUnit{"U95 580", &sandshark_update},
     BuiltUnit{"U101 668", &sand_nest_update},
