@@ -357,8 +357,12 @@ TEST(LevelSwitch, AReplacedLoadIsLetGoNotWaitedFor) {
     ASSERT_TRUE(wait_until([&] { return poll_level_loader(change); })) << "the load of level 03 never ended";
     release.release();
     const std::string out = capture.take();
-    EXPECT_TRUE(out.starts_with("level switch: loading level 03 in the background\n")) << out;
-    EXPECT_EQ(out.rfind("level switch: loading"), 0u) << out;
+    // The loader thread's own lines (the cache's) may come before the
+    // switch's: the switch speaks of one load only, level 03's.
+    const size_t first = out.find("level switch: ");
+    ASSERT_NE(first, std::string::npos) << out;
+    EXPECT_EQ(out.compare(first, 49, "level switch: loading level 03 in the background\n"), 0) << out;
+    EXPECT_EQ(out.rfind("level switch: loading"), first) << out;
     ASSERT_TRUE(std::holds_alternative<LoadedLevel>(change.outcome));
     EXPECT_EQ(std::get<LoadedLevel>(change.outcome).data.background, (std::array<uint8_t, 3>{3, 3, 3}));
     // The let-go thread still ends and fills only its own slot.
