@@ -23,6 +23,7 @@
 #include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/tests/support/capture_app.hpp"
 #include "qz-engine/tests/support/fx_capture_shot.hpp"
+#include "qz-engine/tests/support/fx_hook_capture.hpp"
 #include "qz-engine/tests/support/moby_capture_fixture.hpp"
 #include "qz-engine/tests/support/png_check.hpp"
 #include "qz-engine/tests/support/process.hpp"
@@ -43,15 +44,6 @@ constexpr std::array<uint8_t, 3> kFixtureGlowClear{90, 90, 90};
 constexpr uint64_t kFixtureGlowRow = 1;
 
 [[noreturn]] void run_fixture_glow_app(bool shown) {
-    App app;
-    add_capture_plugins(app);
-    app.add_plugin<FxPrimPlugin>();
-    app.add_plugin<DisplayBlendPlugin>();
-    app.add_plugin<FxDrawPlugin>();
-    static game::LevelUnitHooks hooks;
-    gameplay::EngineMobyRoutines set;
-    set.routines.unit_hooks = &hooks;
-    app.insert_resource(set);
     gameplay::Play play;
     play.game.tick.mobys.records.resize(3);
     game::MobyRecord& m = play.game.tick.mobys.records[kFixtureGlowRow];
@@ -76,18 +68,9 @@ constexpr uint64_t kFixtureGlowRow = 1;
         game::unit_record_at(game::kLightFixtureBeamLevel, game::kLightFixtureBeamAddress).value_or(0);
     if (shown)
         play.game.game.deferred.calls.push_back({game::deferred_kind::kBatches, 0, record, 0, kFixtureGlowRow});
-    app.insert_resource(std::move(play));
-    LevelData level;
-    level.particles.banks.emplace();
     // White texels of full alpha (the glow's texture 11 among them): the
     // vertex colours show as they are.
-    level.particles.banks->fx_textures.assign(12, formats::RgbaPicture{std::vector<uint8_t>(4 * 4 * 4, 255), 4, 4});
-    app.insert_resource(std::move(level));
-    app.insert_resource(GameFog{});
-    app.insert_resource(ClearColor{kFixtureGlowClear[0] / 255.0f, kFixtureGlowClear[1] / 255.0f,
-                                   kFixtureGlowClear[2] / 255.0f, 1.0f});
-    add_capture_camera(app, 6.0f);
-    run_capture_app(app);
+    run_fx_hook_capture(std::move(play), {.white_textures = 12, .clear = kFixtureGlowClear, .camera_distance = 6.0f, .advance_frames = false});
 }
 
 using FixtureGlowShot = FxShot;

@@ -23,6 +23,7 @@
 #include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/tests/support/capture_app.hpp"
 #include "qz-engine/tests/support/fx_capture_shot.hpp"
+#include "qz-engine/tests/support/fx_hook_capture.hpp"
 #include "qz-engine/tests/support/moby_capture_fixture.hpp"
 #include "qz-engine/tests/support/png_check.hpp"
 #include "qz-engine/tests/support/process.hpp"
@@ -50,15 +51,6 @@ enum class ZapperShown { kNothing, kRed, kGreen };
 void zapper_put_f32(std::vector<uint8_t>& b, uint64_t at, float v) { std::memcpy(b.data() + at, &v, 4); }
 
 [[noreturn]] void run_zapper_app(ZapperShown shown) {
-    App app;
-    add_capture_plugins(app);
-    app.add_plugin<FxPrimPlugin>();
-    app.add_plugin<DisplayBlendPlugin>();
-    app.add_plugin<FxDrawPlugin>();
-    static game::LevelUnitHooks hooks;
-    gameplay::EngineMobyRoutines set;
-    set.routines.unit_hooks = &hooks;
-    app.insert_resource(set);
     gameplay::Play play;
     play.game.tick.mobys.records.resize(4);
     game::MobyRecord& hero = play.game.tick.mobys.records[0];
@@ -89,21 +81,9 @@ void zapper_put_f32(std::vector<uint8_t>& b, uint64_t at, float v) { std::memcpy
         play.game.game.deferred.calls = {{8, 0, 44, 0, uint32_t(kZapperRowHere)}};
         play.game.game.deferred.second = {{9, 0, 45, 0, uint32_t(kZapperRowHere)}};
     }
-    app.insert_resource(std::move(play));
-    LevelData level;
-    level.particles.banks.emplace();
     // White texels of full alpha (the arc's texture 14 among them): the
     // vertex colours show as they are.
-    level.particles.banks->fx_textures.assign(16, formats::RgbaPicture{std::vector<uint8_t>(4 * 4 * 4, 255), 4, 4});
-    app.insert_resource(std::move(level));
-    app.insert_resource(GameFog{});
-    app.insert_resource(ClearColor{kZapperClear[0] / 255.0f, kZapperClear[1] / 255.0f, kZapperClear[2] / 255.0f, 1.0f});
-    add_capture_camera(app, 2.0f);
-    app.add_system(schedule::First, make_system("zapper_fx_tick", [](World& w) {
-                       static uint64_t frames = 0;
-                       if (frames++ % 2 == 0) w.res_mut<gameplay::Play>().game.tick.frame += 1;
-                   }));
-    run_capture_app(app);
+    run_fx_hook_capture(std::move(play), {.white_textures = 16, .clear = kZapperClear, .camera_distance = 2.0f});
 }
 
 using ZapperShot = FxShot;

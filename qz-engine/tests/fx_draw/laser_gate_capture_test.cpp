@@ -22,6 +22,7 @@
 #include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/tests/support/capture_app.hpp"
 #include "qz-engine/tests/support/fx_capture_shot.hpp"
+#include "qz-engine/tests/support/fx_hook_capture.hpp"
 #include "qz-engine/tests/support/moby_capture_fixture.hpp"
 #include "qz-engine/tests/support/png_check.hpp"
 #include "qz-engine/tests/support/process.hpp"
@@ -59,15 +60,6 @@ void gate_place(game::MobyRecord& m, float x, float z, uint8_t group) {
 }
 
 [[noreturn]] void run_gate_app(GateShown shown) {
-    App app;
-    add_capture_plugins(app);
-    app.add_plugin<FxPrimPlugin>();
-    app.add_plugin<DisplayBlendPlugin>();
-    app.add_plugin<FxDrawPlugin>();
-    static game::LevelUnitHooks hooks;
-    gameplay::EngineMobyRoutines set;
-    set.routines.unit_hooks = &hooks;
-    app.insert_resource(set);
     gameplay::Play play;
     play.game.tick.mobys.records.resize(6);
     auto& rows = play.game.tick.mobys.records;
@@ -88,20 +80,8 @@ void gate_place(game::MobyRecord& m, float x, float z, uint8_t group) {
         play.game.game.deferred.calls = {
             game::deferred_call_of(uint32_t{*record} << 16 | game::deferred_kind::kBatches, kGateRight)};
     }
-    app.insert_resource(std::move(play));
-    LevelData level;
-    level.particles.banks.emplace();
     // White texels of full alpha (the beams' texture 19 among them).
-    level.particles.banks->fx_textures.assign(24, formats::RgbaPicture{std::vector<uint8_t>(4 * 4 * 4, 255), 4, 4});
-    app.insert_resource(std::move(level));
-    app.insert_resource(GameFog{});
-    app.insert_resource(ClearColor{kGateClear[0] / 255.0f, kGateClear[1] / 255.0f, kGateClear[2] / 255.0f, 1.0f});
-    add_capture_camera(app, 2.0f);
-    app.add_system(schedule::First, make_system("gate_fx_tick", [](World& w) {
-                       static uint64_t frames = 0;
-                       if (frames++ % 2 == 0) w.res_mut<gameplay::Play>().game.tick.frame += 1;
-                   }));
-    run_capture_app(app);
+    run_fx_hook_capture(std::move(play), {.white_textures = 24, .clear = kGateClear, .camera_distance = 2.0f});
 }
 
 using GateShot = FxShot;

@@ -24,6 +24,7 @@
 #include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/tests/support/capture_app.hpp"
 #include "qz-engine/tests/support/fx_capture_shot.hpp"
+#include "qz-engine/tests/support/fx_hook_capture.hpp"
 #include "qz-engine/tests/support/moby_capture_fixture.hpp"
 #include "qz-engine/tests/support/png_check.hpp"
 #include "qz-engine/tests/support/process.hpp"
@@ -58,15 +59,6 @@ game::BeamSet beam_capture_set(float length, uint64_t axis) {
 }
 
 [[noreturn]] void run_beam_capture_app(BeamShown shown) {
-    App app;
-    add_capture_plugins(app);
-    app.add_plugin<FxPrimPlugin>();
-    app.add_plugin<DisplayBlendPlugin>();
-    app.add_plugin<FxDrawPlugin>();
-    static game::LevelUnitHooks hooks;
-    gameplay::EngineMobyRoutines set;
-    set.routines.unit_hooks = &hooks;
-    app.insert_resource(set);
     gameplay::Play play;
     play.game.tick.mobys.records.resize(4);
     auto& rows = play.game.tick.mobys.records;
@@ -99,21 +91,8 @@ game::BeamSet beam_capture_set(float length, uint64_t axis) {
     };
     if (shown != BeamShown::kNothing) play.game.game.deferred.calls.push_back(call(*barrier, kBeamCaptureBarrier));
     if (shown == BeamShown::kBoth) play.game.game.deferred.calls.push_back(call(*curtain, kBeamCaptureCurtain));
-    app.insert_resource(std::move(play));
-    LevelData level;
-    level.particles.banks.emplace();
     // White texels of full alpha (the beams' texture 14 among them).
-    level.particles.banks->fx_textures.assign(24, formats::RgbaPicture{std::vector<uint8_t>(4 * 4 * 4, 255), 4, 4});
-    app.insert_resource(std::move(level));
-    app.insert_resource(GameFog{});
-    app.insert_resource(ClearColor{kBeamCaptureClear[0] / 255.0f, kBeamCaptureClear[1] / 255.0f,
-                                   kBeamCaptureClear[2] / 255.0f, 1.0f});
-    add_capture_camera(app, 20.0f);
-    app.add_system(schedule::First, make_system("beam_fx_tick", [](World& w) {
-                       static uint64_t frames = 0;
-                       if (frames++ % 2 == 0) w.res_mut<gameplay::Play>().game.tick.frame += 1;
-                   }));
-    run_capture_app(app);
+    run_fx_hook_capture(std::move(play), {.white_textures = 24, .clear = kBeamCaptureClear, .camera_distance = 20.0f});
 }
 
 FxShot capture_beams(const fs::path& dir, BeamShown shown, const std::string& name) {

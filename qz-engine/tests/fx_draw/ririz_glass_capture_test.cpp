@@ -24,6 +24,7 @@
 #include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/tests/support/capture_app.hpp"
 #include "qz-engine/tests/support/fx_capture_shot.hpp"
+#include "qz-engine/tests/support/fx_hook_capture.hpp"
 #include "qz-engine/tests/support/moby_capture_fixture.hpp"
 #include "qz-engine/tests/support/png_check.hpp"
 #include "qz-engine/tests/support/process.hpp"
@@ -75,15 +76,6 @@ game::OverlayMesh glass_capture_pane(float x0, bool planes) {
 }
 
 [[noreturn]] void run_glass_capture_app(GlassShown shown) {
-    App app;
-    add_capture_plugins(app);
-    app.add_plugin<FxPrimPlugin>();
-    app.add_plugin<DisplayBlendPlugin>();
-    app.add_plugin<FxDrawPlugin>();
-    static game::LevelUnitHooks hooks;
-    gameplay::EngineMobyRoutines set;
-    set.routines.unit_hooks = &hooks;
-    app.insert_resource(set);
     gameplay::Play play;
     play.game.tick.mobys.records.resize(3);
     play.game.tick.mobys.records[1].state = 1;
@@ -104,22 +96,9 @@ game::OverlayMesh glass_capture_pane(float x0, bool planes) {
     };
     if (shown != GlassShown::kNothing) play.game.game.deferred.calls.push_back(call(0));
     if (shown == GlassShown::kBoth) play.game.game.deferred.calls.push_back(call(4));
-    app.insert_resource(std::move(play));
-    LevelData level;
-    level.particles.banks.emplace();
     // White texels of full alpha (the grey layer's texture 21 and the bright
     // layer's 42 among them).
-    level.particles.banks->fx_textures.assign(48, formats::RgbaPicture{std::vector<uint8_t>(4 * 4 * 4, 255), 4, 4});
-    app.insert_resource(std::move(level));
-    app.insert_resource(GameFog{});
-    app.insert_resource(ClearColor{kGlassCaptureClear[0] / 255.0f, kGlassCaptureClear[1] / 255.0f,
-                                   kGlassCaptureClear[2] / 255.0f, 1.0f});
-    add_capture_camera(app, 10.0f);
-    app.add_system(schedule::First, make_system("glass_fx_tick", [](World& w) {
-                       static uint64_t frames = 0;
-                       if (frames++ % 2 == 0) w.res_mut<gameplay::Play>().game.tick.frame += 1;
-                   }));
-    run_capture_app(app);
+    run_fx_hook_capture(std::move(play), {.white_textures = 48, .clear = kGlassCaptureClear, .camera_distance = 10.0f});
 }
 
 FxShot capture_glass(const fs::path& dir, GlassShown shown, const std::string& name) {

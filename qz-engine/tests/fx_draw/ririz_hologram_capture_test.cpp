@@ -23,6 +23,7 @@
 #include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/tests/support/capture_app.hpp"
 #include "qz-engine/tests/support/fx_capture_shot.hpp"
+#include "qz-engine/tests/support/fx_hook_capture.hpp"
 #include "qz-engine/tests/support/moby_capture_fixture.hpp"
 #include "qz-engine/tests/support/png_check.hpp"
 #include "qz-engine/tests/support/process.hpp"
@@ -76,15 +77,6 @@ uint16_t hologram_record(uint32_t address) {
 }
 
 [[noreturn]] void run_hologram_app(HologramShown shown) {
-    App app;
-    add_capture_plugins(app);
-    app.add_plugin<FxPrimPlugin>();
-    app.add_plugin<DisplayBlendPlugin>();
-    app.add_plugin<FxDrawPlugin>();
-    static game::LevelUnitHooks hooks;
-    gameplay::EngineMobyRoutines set;
-    set.routines.unit_hooks = &hooks;
-    app.insert_resource(set);
     gameplay::Play play;
     auto& table = play.game.tick.mobys;
     table.records.resize(6);
@@ -101,21 +93,8 @@ uint16_t hologram_record(uint32_t address) {
     } else if (shown == HologramShown::kWave) {
         play.game.game.deferred.calls = {batches(hologram_record(game::kFighterWaveAddress), kFighter)};
     }
-    app.insert_resource(std::move(play));
-    LevelData level;
-    level.particles.banks.emplace();
     // White texels of full alpha (textures 11, 24 and 27 among them).
-    level.particles.banks->fx_textures.assign(32, formats::RgbaPicture{std::vector<uint8_t>(4 * 4 * 4, 255), 4, 4});
-    app.insert_resource(std::move(level));
-    app.insert_resource(GameFog{});
-    app.insert_resource(ClearColor{kHologramClear[0] / 255.0f, kHologramClear[1] / 255.0f,
-                                   kHologramClear[2] / 255.0f, 1.0f});
-    add_capture_camera(app, 2.0f);
-    app.add_system(schedule::First, make_system("hologram_fx_tick", [](World& w) {
-                       static uint64_t frames = 0;
-                       if (frames++ % 2 == 0) w.res_mut<gameplay::Play>().game.tick.frame += 1;
-                   }));
-    run_capture_app(app);
+    run_fx_hook_capture(std::move(play), {.white_textures = 32, .clear = kHologramClear, .camera_distance = 2.0f});
 }
 
 using HologramShot = FxShot;

@@ -24,6 +24,7 @@
 #include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/tests/support/capture_app.hpp"
 #include "qz-engine/tests/support/fx_capture_shot.hpp"
+#include "qz-engine/tests/support/fx_hook_capture.hpp"
 #include "qz-engine/tests/support/moby_capture_fixture.hpp"
 #include "qz-engine/tests/support/png_check.hpp"
 #include "qz-engine/tests/support/process.hpp"
@@ -51,15 +52,6 @@ void rider_capture_vec(std::vector<uint8_t>& b, uint64_t at, float x, float y, f
 }
 
 [[noreturn]] void run_rider_capture_app(RiderShown shown) {
-    App app;
-    add_capture_plugins(app);
-    app.add_plugin<FxPrimPlugin>();
-    app.add_plugin<DisplayBlendPlugin>();
-    app.add_plugin<FxDrawPlugin>();
-    static game::LevelUnitHooks hooks;
-    gameplay::EngineMobyRoutines set;
-    set.routines.unit_hooks = &hooks;
-    app.insert_resource(set);
     gameplay::Play play;
     play.game.tick.mobys.records.resize(4);
     for (size_t n = 0; n < kRiderCaptureRows.size(); ++n) {
@@ -99,22 +91,9 @@ void rider_capture_vec(std::vector<uint8_t>& b, uint64_t at, float x, float y, f
         play.game.game.deferred.calls.push_back({game::deferred_kind::kBatches, 0, trails, 0, kRiderCaptureRows[0]});
     if (shown == RiderShown::kBoth)
         play.game.game.deferred.calls.push_back({game::deferred_kind::kBillboards, 0, glows, 0, kRiderCaptureRows[0]});
-    app.insert_resource(std::move(play));
-    LevelData level;
-    level.particles.banks.emplace();
     // White texels of full alpha (the trails' texture 19 among them): the
     // vertex colours show as they are.
-    level.particles.banks->fx_textures.assign(20, formats::RgbaPicture{std::vector<uint8_t>(4 * 4 * 4, 255), 4, 4});
-    app.insert_resource(std::move(level));
-    app.insert_resource(GameFog{});
-    app.insert_resource(ClearColor{kRiderCaptureClear[0] / 255.0f, kRiderCaptureClear[1] / 255.0f,
-                                   kRiderCaptureClear[2] / 255.0f, 1.0f});
-    add_capture_camera(app, 6.0f);
-    app.add_system(schedule::First, make_system("rider_fx_tick", [](World& w) {
-                       static uint64_t frames = 0;
-                       if (frames++ % 2 == 0) w.res_mut<gameplay::Play>().game.tick.frame += 1;
-                   }));
-    run_capture_app(app);
+    run_fx_hook_capture(std::move(play), {.white_textures = 20, .clear = kRiderCaptureClear, .camera_distance = 6.0f});
 }
 
 using RiderShot = FxShot;
