@@ -97,6 +97,7 @@
 #include "qz-game/src/moby_update/classes/units/zaduvo/hazard_beam.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/gun_turret.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/timed_switch.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/escort.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/board_sparkle.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/hoverboard.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/folding_structure.hpp"
@@ -392,6 +393,7 @@ enum class PvarsKind : uint16_t {
     GiantMissile,
     ZaduvoGunTurret,
     TimedSwitch, TimedSwitchLauncher, TimedSwitchPod,
+    DadurudeEscort, DadurudeEscortGate,
 };
 
 struct PvarsSlot {
@@ -774,6 +776,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
                                       kTimedSwitchLauncherClass, kTimedSwitchPodClass}},
     {PvarsKind::TimedSwitchPod, {kTimedSwitchPodClass, kTimedSwitchPodClass, kTimedSwitchLauncherClass,
                                  kTimedSwitchPodClass}},
+    {PvarsKind::DadurudeEscort, {kDadurudeEscortClass, kDadurudeEscortGateClass, 1246, kDadurudeEscortClass}},
+    {PvarsKind::DadurudeEscortGate, {kDadurudeEscortGateClass, kDadurudeEscortGateClass, kDadurudeEscortGateClass,
+                                     kDadurudeEscortGateClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1054,6 +1059,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::TimedSwitch: return around(timed_switch_pvar::kBlock);
         case PvarsKind::TimedSwitchLauncher: return around(timed_switch_launcher_pvar::kBlock);
         case PvarsKind::TimedSwitchPod: return around(timed_switch_pod_pvar::kBlock);
+        case PvarsKind::DadurudeEscort: return around(dadurude_escort_pvar::kBlock);
+        case PvarsKind::DadurudeEscortGate: return around(dadurude_escort_gate_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1291,6 +1298,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::TimedSwitch:
         case PvarsKind::TimedSwitchLauncher:
         case PvarsKind::TimedSwitchPod: return true;
+        case PvarsKind::DadurudeEscort:
+        case PvarsKind::DadurudeEscortGate: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2066,6 +2075,14 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::TimedSwitchPod:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
             timed_switch_pod_update(ctx, slot);
+            return;
+        case PvarsKind::DadurudeEscort:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 17);
+            dadurude_escort_update(ctx, slot);
+            return;
+        case PvarsKind::DadurudeEscortGate:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            dadurude_escort_gate_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
