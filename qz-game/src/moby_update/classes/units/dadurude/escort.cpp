@@ -17,6 +17,7 @@
 #include "qz-game/src/moby_runtime/pvar_link.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_runtime/trigger_records.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude_rerer_shared.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/creature_units.hpp"
 #include "qz-game/src/moby_update/creature/motion.hpp"
@@ -210,13 +211,15 @@ void esc_jump_motion(ServicesContext& ctx, uint64_t row) {
     esc_set_pvec(t, row, dep::kVelocity, v);
 }
 
-// Standing on the platform: 3.2 along its first axis and 0.95 up, facing
-// along it; the platform starts once the hero steps onto it.
+// Standing on a platform that publishes its motion: 3.2 along its first
+// axis and 0.95 up, facing along it; the platform starts once the hero
+// steps onto it.
 void esc_ride_motion(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     const std::optional<uint64_t> p = esc_platform(t, row);
     if (!p) return;
     const MobyRecord& pm = t[*p];
+    if (!moby_trigger_record(pm)) return;
     const EscortVec at = esc_vec(pm.position);
     const auto m = [&](size_t k) { return esc_h(pm.matrix[k]); };
     t[row].position = esc_words({at[0] + 3.2f * m(0) + 0.95f * m(8), at[1] + 3.2f * m(1) + 0.95f * m(9),

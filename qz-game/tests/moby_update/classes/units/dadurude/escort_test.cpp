@@ -334,6 +334,47 @@ TEST(DadurudeEscort, LedgeJumpOnlyInsideAJumpZoneAtABlockedStep) {
     }
 }
 
+// A platform of phase 1 at row 5, turned a quarter about z, publishing its
+// motion record at 256 of its block.
+TEST(DadurudeEscort, RidesThePlatformUntilItArrives) {
+    for (const bool publishes : {true, false}) {
+        EscortRig r;
+        r.waiting();
+        MobyRecord& p = r.m(5);
+        p.class_id = 900;
+        p.state = 1;
+        p.position = {f(120.0f), f(100.0f), f(10.0f), f(0.0f)};
+        p.rotation.z = f(1.5707964f);
+        const std::array<float, 16> rows{0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        for (size_t k = 0; k < 16; ++k) p.matrix[k] = f(rows[k]);
+        p.pvars.assign(512, 0);
+        if (publishes) {
+            p.flags |= moby_flag::kTarget;
+            pvar_write_u32(r.level.table, 5, 8, 256);
+        }
+        r.set32(dep::kPlatforms + 4, 5);
+        r.set32(dep::kPhase, 1);
+        r.m().state = 9;
+        r.level.hero.ground_hit_kind = 1;
+        r.level.hero.ground_hit_moby = 5;
+        r.tick();
+        const char* what = publishes ? "publishing" : "without a motion record";
+        if (!publishes) {
+            EXPECT_EQ(r.m(5).state, 1) << what << ": not boarded through the escort";
+            EXPECT_EQ(r.m().position.x.to_host(), 100.0f) << what;
+            continue;
+        }
+        EXPECT_NEAR(r.m().position.x.to_host(), 120.0f, 1e-5f) << what;
+        EXPECT_NEAR(r.m().position.y.to_host(), 103.2f, 1e-4f) << what << ": 3.2 along the first axis";
+        EXPECT_EQ(r.m().rotation.z, p.rotation.z) << what << ": facing along it";
+        EXPECT_EQ(r.m(5).state, 2) << what << ": the hero stepped on, the platform starts";
+        EXPECT_EQ(r.m().state, 9);
+        r.m(5).state = 5;
+        r.tick();
+        EXPECT_EQ(r.m().state, 10) << what << ": arrived, walking off";
+    }
+}
+
 TEST(DadurudeEscort, RowsRunTheirRoutines) {
     EXPECT_EQ(unit_routines()[272], &dadurude_escort_update);
     EXPECT_EQ(unit_routines()[273], &dadurude_escort_gate_update);
