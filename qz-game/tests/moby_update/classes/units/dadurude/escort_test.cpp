@@ -256,6 +256,27 @@ TEST(DadurudeEscort, FollowsOnlyWhileTheHeroIsInsideTheZone) {
     }
 }
 
+TEST(DadurudeEscort, ZoneListGrowsInTheLaterPhases) {
+    struct Case {
+        int32_t phase;
+        std::array<int32_t, 3> more;
+        std::vector<uint64_t> zones;
+    };
+    // Zones by phase 0, 1, 0, 1; 7 names no region.
+    const Case cases[] = {
+        {0, {1, 0, 1}, {0}},          {1, {1, 0, 1}, {1}},       {2, {1, 0, 1}, {0, 1, 0, 1}},
+        {3, {1, 0, 1}, {1, 1, 0}},    {6, {1, 0, 1}, {0, 1, 0, 1}}, {2, {7, 0, 1}, {0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        EscortRig r;
+        for (uint64_t p = 0; p < 4; ++p) r.set32(dep::kZone + 4 * p, int32_t(p & 1));
+        for (uint64_t k = 0; k < 3; ++k) r.set32(dep::kMoreZones + 4 * k, c.more[k]);
+        r.set32(dep::kPhase, c.phase);
+        ServicesContext ctx = r.context();
+        EXPECT_EQ(dadurude_escort_zone_list(ctx, kEsRow), c.zones) << c.phase;
+    }
+}
+
 TEST(DadurudeEscort, FreshStartLowersThePiecesAndWaits) {
     EscortRig r;
     r.tick();
@@ -366,6 +387,7 @@ TEST(DadurudeEscort, RidesThePlatformUntilItArrives) {
         }
         EXPECT_NEAR(r.m().position.x.to_host(), 120.0f, 1e-5f) << what;
         EXPECT_NEAR(r.m().position.y.to_host(), 103.2f, 1e-4f) << what << ": 3.2 along the first axis";
+        EXPECT_NEAR(r.m().position.z.to_host(), 10.95f, 0.02f) << what << ": 0.95 up";
         EXPECT_EQ(r.m().rotation.z, p.rotation.z) << what << ": facing along it";
         EXPECT_EQ(r.m(5).state, 2) << what << ": the hero stepped on, the platform starts";
         EXPECT_EQ(r.m().state, 9);

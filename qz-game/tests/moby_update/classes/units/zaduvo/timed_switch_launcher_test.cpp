@@ -32,8 +32,9 @@ constexpr uint16_t kPlBroodClass = 101;
 constexpr uint8_t kPlBrood = 4;
 constexpr std::array<uint64_t, 3> kPlBroodSlots{2, 3, 4};
 
-// A cuboid around (cx, cy, cz) with half-axes (2, 0, 0) and (0, 3, 0).
-formats::ShapeRecord pl_cuboid(float cx, float cy, float cz) {
+// A cuboid around (cx, cy, cz) with half-axes (2, 0, 0) and (0, 3, 0), the
+// centre's fourth lane w.
+formats::ShapeRecord pl_cuboid(float cx, float cy, float cz, float w) {
     formats::ShapeRecord r{};
     const auto put = [&](size_t at, float v) { test::put_shape_float(r, at, v); };
     put(0, 2.0f);
@@ -42,6 +43,7 @@ formats::ShapeRecord pl_cuboid(float cx, float cy, float cz) {
     put(48, cx);
     put(52, cy);
     put(56, cz);
+    put(60, w);
     put(64, 0.5f);
     put(84, 1.0f / 3.0f);
     put(104, 2.0f);
@@ -54,9 +56,10 @@ formats::ShapeRecord pl_cuboid(float cx, float cy, float cz) {
 struct LauncherRig {
     test::MobyRunLevel level;
     uint64_t frame = 1;
-    explicit LauncherRig(uint64_t free_slots = 30) : level(test::MobyRunLevel::plain(6, free_slots)) {
+    explicit LauncherRig(uint64_t free_slots = 30, float centre_w = 0.0f)
+        : level(test::MobyRunLevel::plain(6, free_slots)) {
         auto shapes = std::make_shared<formats::LevelShapes>();
-        shapes->cuboids = {pl_cuboid(120, 100, 20), pl_cuboid(100, 130, 20)};
+        shapes->cuboids = {pl_cuboid(120, 100, 20, centre_w), pl_cuboid(100, 130, 20, centre_w)};
         auto record = std::make_shared<SharedLevelRecord>();
         record->shapes = shapes;
         level.game.shared_level_record = record;
@@ -208,7 +211,7 @@ TEST(TimedSwitchLauncher, ListedCuboidsTakeTheLandingSpots) {
         {"nearest the hero", 1, {1, 0, -1, 7}, {120.0f, 100.0f}},
     };
     for (const Case& c : cases) {
-        LauncherRig r(40);
+        LauncherRig r(40, 7.0f);
         r.set8(tsl::kNearest, c.nearest);
         r.set8(tsl::kMaximum, 20);
         for (uint64_t k = 0; k < 4; ++k) r.set32(tsl::kCuboids + 4 * k, c.cuboids[k]);
@@ -220,6 +223,7 @@ TEST(TimedSwitchLauncher, ListedCuboidsTakeTheLandingSpots) {
             const float x = 100.0f + v.x.to_host() / 0.010000001f, y = 100.0f + v.y.to_host() / 0.010000001f;
             EXPECT_LE(std::abs(x - c.centre[0]), 2.01f) << c.what;
             EXPECT_LE(std::abs(y - c.centre[1]), 3.01f) << c.what;
+            EXPECT_EQ(v.w.to_host(), 7.0f) << c.what << ": the centre's fourth lane rides along";
         }
     }
 }
