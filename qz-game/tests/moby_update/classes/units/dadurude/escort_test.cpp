@@ -387,7 +387,7 @@ TEST(DadurudeEscort, RidesThePlatformUntilItArrives) {
         }
         EXPECT_NEAR(r.m().position.x.to_host(), 120.0f, 1e-5f) << what;
         EXPECT_NEAR(r.m().position.y.to_host(), 103.2f, 1e-4f) << what << ": 3.2 along the first axis";
-        EXPECT_NEAR(r.m().position.z.to_host(), 10.95f, 0.02f) << what << ": 0.95 up";
+        EXPECT_NEAR(r.m().position.z.to_host(), 10.95f, 1e-4f) << what << ": 0.95 up";
         EXPECT_EQ(r.m().rotation.z, p.rotation.z) << what << ": facing along it";
         EXPECT_EQ(r.m(5).state, 2) << what << ": the hero stepped on, the platform starts";
         EXPECT_EQ(r.m().state, 9);
