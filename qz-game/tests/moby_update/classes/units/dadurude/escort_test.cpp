@@ -355,8 +355,9 @@ TEST(DadurudeEscort, LedgeJumpOnlyInsideAJumpZoneAtABlockedStep) {
     }
 }
 
-// A platform of phase 1 at row 5, its first axis along +y and its third
-// tilted towards +x, publishing its motion record at 256 of its block.
+// A platform of phase 1 at row 5, its axes turned and tilted (first axis
+// (0.8, -0.6, 0), third (0.48, 0.64, 0.6)), publishing its motion record at
+// 256 of its block.
 TEST(DadurudeEscort, RidesThePlatformUntilItArrives) {
     for (const bool publishes : {true, false}) {
         EscortRig r;
@@ -366,7 +367,7 @@ TEST(DadurudeEscort, RidesThePlatformUntilItArrives) {
         p.state = 1;
         p.position = {f(120.0f), f(100.0f), f(10.0f), f(0.0f)};
         p.rotation.z = f(1.5707964f);
-        const std::array<float, 16> rows{0, 1, 0, 0, -0.8f, 0, 0.6f, 0, 0.6f, 0, 0.8f, 0, 0, 0, 0, 1};
+        const std::array<float, 16> rows{0.8f, -0.6f, 0, 0, 0.36f, 0.48f, -0.8f, 0, 0.48f, 0.64f, 0.6f, 0, 0, 0, 0, 1};
         for (size_t k = 0; k < 16; ++k) p.matrix[k] = f(rows[k]);
         p.pvars.assign(512, 0);
         if (publishes) {
@@ -385,9 +386,10 @@ TEST(DadurudeEscort, RidesThePlatformUntilItArrives) {
             EXPECT_EQ(r.m().position.x.to_host(), 100.0f) << what;
             continue;
         }
-        EXPECT_NEAR(r.m().position.x.to_host(), 120.57f, 1e-4f) << what << ": 0.95 along the tilted third axis";
-        EXPECT_NEAR(r.m().position.y.to_host(), 103.2f, 1e-4f) << what << ": 3.2 along the first axis";
-        EXPECT_NEAR(r.m().position.z.to_host(), 10.76f, 1e-4f) << what;
+        // 3.2 along the first axis and 0.95 along the third.
+        EXPECT_NEAR(r.m().position.x.to_host(), 123.016f, 1e-4f) << what;
+        EXPECT_NEAR(r.m().position.y.to_host(), 98.688f, 1e-4f) << what;
+        EXPECT_NEAR(r.m().position.z.to_host(), 10.57f, 1e-4f) << what;
         EXPECT_EQ(r.m().rotation.z, p.rotation.z) << what << ": facing along it";
         EXPECT_EQ(r.m(5).state, 2) << what << ": the hero stepped on, the platform starts";
         EXPECT_EQ(r.m().state, 9);
