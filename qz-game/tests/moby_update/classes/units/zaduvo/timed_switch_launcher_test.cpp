@@ -53,10 +53,10 @@ formats::ShapeRecord pl_cuboid(float cx, float cy, float cz, float w) {
 // A launcher at (100, 100, 20) over a floor at 18, with a brood group of
 // three dead creatures, the hero (its target) 8 away, and two cuboids in the
 // level's list (the launcher names none until a case does).
-struct LauncherRig {
+struct PodLauncherRig {
     test::MobyRunLevel level;
     uint64_t frame = 1;
-    explicit LauncherRig(uint64_t free_slots = 30, float centre_w = 0.0f)
+    explicit PodLauncherRig(uint64_t free_slots = 30, float centre_w = 0.0f)
         : level(test::MobyRunLevel::plain(6, free_slots)) {
         auto shapes = std::make_shared<formats::LevelShapes>();
         shapes->cuboids = {pl_cuboid(120, 100, 20, centre_w), pl_cuboid(100, 130, 20, centre_w)};
@@ -140,7 +140,7 @@ struct LauncherRig {
 float pl_flat(const Ps2Vec& v) { return std::hypot(v.x.to_host(), v.y.to_host()); }
 
 TEST(TimedSwitchLauncher, StartDespawnsTheLivingBrood) {
-    LauncherRig r;
+    PodLauncherRig r;
     r.m().state = 0;
     r.m(2).state = 1;
     r.m(4).state = 3;
@@ -164,7 +164,7 @@ TEST(TimedSwitchLauncher, BroodPlusPodsCapTheLaunches) {
         {"twenty pods fill every slot", 0, 20, false},
     };
     for (const Case& c : cases) {
-        LauncherRig r(40);
+        PodLauncherRig r(40);
         if (c.pods == 20) r.set8(tsl::kMaximum, 50);
         for (int i = 0; i < c.living; ++i) r.m(kPlBroodSlots[size_t(i)]).state = 1;
         for (int i = 0; i < c.pods; ++i) r.pod_at(10 + uint64_t(i), uint64_t(i), {100.0f, 100.0f, 40.0f}, 0);
@@ -179,7 +179,7 @@ TEST(TimedSwitchLauncher, RingSpotsLieWithinThreeOfTheLauncher) {
     // All four cuboids -1 and a range of 2.0: the ring's radius is 3.0, the
     // launch speed 0.01 x the distance, so the landing spot is |v.xy| x 100
     // away (the ground probe finds nothing in the empty world).
-    LauncherRig r(40);
+    PodLauncherRig r(40);
     r.set_f(tsl::kRange, 2.0f);
     r.set8(tsl::kMaximum, 20);
     r.set16(tsl::kPeriod, 1);
@@ -211,7 +211,7 @@ TEST(TimedSwitchLauncher, ListedCuboidsTakeTheLandingSpots) {
         {"nearest the hero", 1, {1, 0, -1, 7}, {120.0f, 100.0f}},
     };
     for (const Case& c : cases) {
-        LauncherRig r(40, 7.0f);
+        PodLauncherRig r(40, 7.0f);
         r.set8(tsl::kNearest, c.nearest);
         r.set8(tsl::kMaximum, 20);
         for (uint64_t k = 0; k < 4; ++k) r.set32(tsl::kCuboids + 4 * k, c.cuboids[k]);
@@ -244,7 +244,7 @@ TEST(TimedSwitchLauncher, TheLaunchSpeedMeetsTheLandingHeight) {
 }
 
 TEST(TimedSwitchPod, NeverLandingItShrinksAfter500TicksRevivingNobody) {
-    LauncherRig r;
+    PodLauncherRig r;
     r.m().state = 3;  // the launcher does nothing
     const uint64_t pod = r.pod_at(10, 5, {300.0f, 300.0f, 450.0f}, 0);
     for (int i = 0; i < 499; ++i) r.tick();
@@ -275,7 +275,7 @@ TEST(TimedSwitchPod, LandedPodRevivesADeadMemberAndWaitsForItToGrow) {
         {"a dead member, not growing: removed once shrunk", true, 0, false},
     };
     for (const Case& c : cases) {
-        LauncherRig r;
+        PodLauncherRig r;
         r.m().state = 3;
         if (!c.dead_member)
             for (uint64_t s : kPlBroodSlots) r.m(s).state = 1;
@@ -301,7 +301,7 @@ TEST(TimedSwitchPod, LandedPodRevivesADeadMemberAndWaitsForItToGrow) {
 }
 
 TEST(TimedSwitchLauncher, HitsCostHealthAndTheLastOneDestroysIt) {
-    LauncherRig r;
+    PodLauncherRig r;
     r.m().state = 3;
     r.set_f(tsl::kHealth, 3.0f);
     DamageRecord d;
@@ -321,7 +321,7 @@ TEST(TimedSwitchLauncher, HitsCostHealthAndTheLastOneDestroysIt) {
 }
 
 TEST(TimedSwitchLauncher, ShortBlockDoesNothing) {
-    LauncherRig r;
+    PodLauncherRig r;
     r.m().pvars.resize(tsl::kBlock - 1);
     const uint32_t seed = r.level.seed;
     r.tick_launcher();
@@ -333,10 +333,10 @@ TEST(TimedSwitchLauncher, ShortBlockDoesNothing) {
 
 // 2,000 ticks: the launcher keeps three creatures alive on a floor at 18
 // (a cuboid listed), and every 250 ticks the living brood is killed.
-struct LauncherRun {
-    LauncherRig rig{40};
+struct PodLauncherRun {
+    PodLauncherRig rig{40};
     uint64_t revived = 0;
-    LauncherRun() {
+    PodLauncherRun() {
         rig.set32(tsl::kCuboids + 8, 0);
         rig.set8(tsl::kGrow, 1);
         rig.set16(tsl::kPeriod, 30);
@@ -355,13 +355,13 @@ struct LauncherRun {
     }
 };
 
-void launcher_digest(Digest& d, const std::unique_ptr<LauncherRun>& r) {
+void pod_launcher_digest(Digest& d, const std::unique_ptr<PodLauncherRun>& r) {
     for (const MobyRecord& m : r->rig.level.table.records) d.add(m.state, m.class_id, m.position, m.scale, m.pvars);
     d.add(static_cast<uint64_t>(r->rig.level.game.moby_events.size()));
     d.add(r->rig.level.seed);
 }
 
-const test::GoldenDigests kLauncherGoldens[] = {
+const test::GoldenDigests kPodLauncherGoldens[] = {
     {"TimedSwitchLauncher", 2000, 0xb88c8d07aa94b257,
      {0xf1107e65de598c5a, 0xe4f43d72ddc0da11, 0x7fc63001d9ce0fbe, 0x093015e33e8fbe58, 0xac6a88ab786f525a,
       0x884cca8aee110dd6, 0xef72e9d590319da9, 0xd39487965368b172, 0x36c60b59c1d46677, 0x6c76dd0e8963300e,
@@ -373,11 +373,11 @@ const test::GoldenDigests kLauncherGoldens[] = {
 };
 
 TEST(TimedSwitchLauncherHeadless, RunsRepeatablyAndAsPinned) {
-    const auto build = [] { return std::make_unique<LauncherRun>(); };
-    const auto tick = [](std::unique_ptr<LauncherRun>& r, uint64_t t) { r->tick(t); };
-    const auto digests = test::run_headless(build, tick, launcher_digest, 2000);
-    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, launcher_digest, 2000)));
-    EXPECT_TRUE(test::matches_golden(kLauncherGoldens, "TimedSwitchLauncher", digests));
+    const auto build = [] { return std::make_unique<PodLauncherRun>(); };
+    const auto tick = [](std::unique_ptr<PodLauncherRun>& r, uint64_t t) { r->tick(t); };
+    const auto digests = test::run_headless(build, tick, pod_launcher_digest, 2000);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, pod_launcher_digest, 2000)));
+    EXPECT_TRUE(test::matches_golden(kPodLauncherGoldens, "TimedSwitchLauncher", digests));
     EXPECT_GT(test::distinct_digests(digests), 1500u);
     auto run = build();
     for (uint64_t t = 0; t < 2000; ++t) run->tick(t);

@@ -31,11 +31,11 @@ constexpr uint8_t kSwFlag = 17;
 constexpr std::array<uint64_t, 3> kSwSlots{1, 2, 3};
 
 // Three switches of group 3 in a row along x, flag 17, a limit of 3 s.
-struct SwitchRig {
+struct TimedSwitchRig {
     test::MobyRunLevel level;
     test::RecordingLevelGroups groups;
     uint64_t frame = 1;
-    SwitchRig() : level(test::MobyRunLevel::plain(4, 4)) {
+    TimedSwitchRig() : level(test::MobyRunLevel::plain(4, 4)) {
         level.game.current_level = 7;
         level.game.groups.groups.resize(8);
         level.game.groups.groups[kSwGroup] = std::vector<uint16_t>{1, 2, 3};
@@ -83,7 +83,7 @@ constexpr std::array<uint8_t, 3> kSwNeutral{128, 128, 128};
 constexpr std::array<uint8_t, 3> kSwGreen{0, 255, 0};
 
 TEST(TimedSwitch, ThreePressesCompleteTheGroupAndRecordTheFlag) {
-    SwitchRig r;
+    TimedSwitchRig r;
     r.tick();
     EXPECT_EQ(r.states(), (std::vector<uint8_t>{1, 1, 1}));
     r.press(2);
@@ -129,7 +129,7 @@ TEST(TimedSwitch, TimerLengthFromTheLimit) {
         uint32_t ticks;
     };
     for (const Case c : {Case{0, 900}, Case{3, 180}, Case{-4, 900}, Case{1, 60}}) {
-        SwitchRig r;
+        TimedSwitchRig r;
         for (uint64_t s : kSwSlots) pvar_write_u32(r.level.table, s, tsp::kLimit, uint32_t(c.limit));
         r.tick();
         r.stand_on(1);
@@ -146,7 +146,7 @@ TEST(TimedSwitch, BeepsQuickenAsTimeRunsOut) {
         uint32_t interval;
     };
     for (const Case c : {Case{401, 15}, Case{4001, 45}, Case{41, 6}, Case{2, 5}, Case{1601, 45}, Case{1600, 44}}) {
-        SwitchRig r;
+        TimedSwitchRig r;
         r.tick();
         r.press(1);
         pvar_write_u32(r.level.table, 1, tsp::kCountdown, c.before);
@@ -165,7 +165,7 @@ TEST(TimedSwitch, BeepsQuickenAsTimeRunsOut) {
 }
 
 TEST(TimedSwitch, TimeOutResetsEverySwitchIncludingThePressedOnes) {
-    SwitchRig r;
+    TimedSwitchRig r;
     for (uint64_t s : kSwSlots) pvar_write_u32(r.level.table, s, tsp::kLimit, 1);
     r.tick();
     r.press(1);
@@ -203,7 +203,7 @@ TEST(TimedSwitch, RecordedFlagCompletesTheGroupWithoutAPress) {
         {"no flag", true, true, 255, 1},
     };
     for (const Case& c : cases) {
-        SwitchRig r;
+        TimedSwitchRig r;
         for (uint64_t s : kSwSlots) r.m(s).respawn_group = c.flag;
         r.groups.state = c.table_says ? 255 : 0;
         if (c.queued) r.level.game.flow_requests.push_back({2, kSwFlag, 0});
@@ -243,7 +243,7 @@ TEST(TimedSwitch, FloorSwitchIgnoresWallJumpsWallSwitchTakesThem) {
         {"wall of negative pitch", -1.2f, false, 17, 3, {0.1f, 0.1f, 0.0f}, true},
     };
     for (const Case& c : cases) {
-        SwitchRig r;
+        TimedSwitchRig r;
         MobyRecord& m = r.m(1);
         m.position = {f(0.0f), f(0.0f), f(0.0f), f(0.0f)};
         m.rotation.y = f(c.pitch);
@@ -257,7 +257,7 @@ TEST(TimedSwitch, FloorSwitchIgnoresWallJumpsWallSwitchTakesThem) {
         ServicesContext ctx = r.level.context(1);
         EXPECT_EQ(timed_switch_hero_presses(ctx, 1), c.pressed) << c.what;
     }
-    SwitchRig air;
+    TimedSwitchRig air;
     air.stand_on(1);
     air.level.hero.airborne_frames = 2;
     ServicesContext ctx = air.level.context(1);
@@ -265,7 +265,7 @@ TEST(TimedSwitch, FloorSwitchIgnoresWallJumpsWallSwitchTakesThem) {
 }
 
 TEST(TimedSwitch, ShortBlockDoesNothing) {
-    SwitchRig r;
+    TimedSwitchRig r;
     r.m(1).pvars.assign(tsp::kBlock - 1, 0);
     r.stand_on(1);
     r.tick();
@@ -285,10 +285,10 @@ TEST(TimedSwitch, RowsRunTheirRoutines) {
 // The hero walks across the three switches, `spacing` ticks apart: with a
 // 20-second limit the group is completed and blinks; with one second and 80
 // ticks between the presses it times out again and again.
-struct SwitchRun {
-    SwitchRig rig;
+struct TimedSwitchRun {
+    TimedSwitchRig rig;
     uint64_t spacing;
-    SwitchRun(int32_t limit, uint64_t s) : spacing(s) {
+    TimedSwitchRun(int32_t limit, uint64_t s) : spacing(s) {
         for (uint64_t k : kSwSlots) pvar_write_u32(rig.level.table, k, tsp::kLimit, uint32_t(limit));
     }
     void tick(uint64_t t) {
@@ -301,14 +301,14 @@ struct SwitchRun {
     }
 };
 
-void switch_digest(Digest& d, const std::unique_ptr<SwitchRun>& r) {
+void timed_switch_digest(Digest& d, const std::unique_ptr<TimedSwitchRun>& r) {
     for (const MobyRecord& m : r->rig.level.table.records) d.add(m.state, m.colour, m.scene_state, m.pvars);
     d.add(static_cast<uint64_t>(r->rig.level.game.moby_events.size()));
     d.add(static_cast<uint64_t>(r->rig.level.game.flow_requests.size()));
     d.add(r->rig.level.seed);
 }
 
-const test::GoldenDigests kSwitchGoldens[] = {
+const test::GoldenDigests kTimedSwitchGoldens[] = {
     {"TimedSwitchCompleted", 600, 0x826f5872ab2d163f,
      {0x32d0021890c460fb, 0x43225cfc41d9fb76, 0x2a7152a2c5b688ec, 0x9495225d6799d133, 0x9744d82445d33e84,
       0x9495225d6799d133, 0x9744d82445d33e84, 0x9495225d6799d133, 0x9744d82445d33e84, 0x9495225d6799d133,
@@ -328,11 +328,11 @@ TEST(TimedSwitchHeadless, CompletedAndTimedOutRunRepeatablyAndAsPinned) {
     };
     for (const Run& run : {Run{"TimedSwitchCompleted", 20, 50, true}, Run{"TimedSwitchTimedOut", 1, 80, false}}) {
         const char* name = run.name;
-        const auto build = [run] { return std::make_unique<SwitchRun>(run.limit, run.spacing); };
-        const auto tick = [](std::unique_ptr<SwitchRun>& r, uint64_t t) { r->tick(t); };
-        const auto digests = test::run_headless(build, tick, switch_digest, 600);
-        EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, switch_digest, 600))) << name;
-        EXPECT_TRUE(test::matches_golden(kSwitchGoldens, name, digests)) << name;
+        const auto build = [run] { return std::make_unique<TimedSwitchRun>(run.limit, run.spacing); };
+        const auto tick = [](std::unique_ptr<TimedSwitchRun>& r, uint64_t t) { r->tick(t); };
+        const auto digests = test::run_headless(build, tick, timed_switch_digest, 600);
+        EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, timed_switch_digest, 600))) << name;
+        EXPECT_TRUE(test::matches_golden(kTimedSwitchGoldens, name, digests)) << name;
         const auto end = build();
         for (uint64_t t = 0; t < 600; ++t) end->tick(t);
         EXPECT_EQ(end->rig.m(1).state == 7, run.completed) << name;
