@@ -96,6 +96,8 @@
 #include "qz-game/src/moby_update/classes/units/zaduvo/bomb_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/hazard_beam.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/gun_turret.hpp"
+#include "qz-game/src/moby_update/classes/units/zaduvo/timed_switch.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/escort.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/board_sparkle.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/hoverboard.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/folding_structure.hpp"
@@ -390,6 +392,8 @@ enum class PvarsKind : uint16_t {
     VuduzaBeam,
     GiantMissile,
     ZaduvoGunTurret,
+    TimedSwitch, TimedSwitchLauncher, TimedSwitchPod,
+    DadurudeEscort, DadurudeEscortGate,
 };
 
 struct PvarsSlot {
@@ -767,6 +771,14 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::GiantMissile, {kGiantMissileClass, kGiantMissileClass, kGiantMissileClass, kGiantMissileClass}},
     {PvarsKind::ZaduvoGunTurret,
      {kZaduvoGunTurretClass, kZaduvoGunTurretClass, kZaduvoGunTurretClass, kZaduvoGunTurretClass}},
+    {PvarsKind::TimedSwitch, {kTimedSwitchClass, kTimedSwitchClass, kTimedSwitchClass, kTimedSwitchClass}},
+    {PvarsKind::TimedSwitchLauncher, {kTimedSwitchLauncherClass, kTimedSwitchLauncherClass,
+                                      kTimedSwitchLauncherClass, kTimedSwitchPodClass}},
+    {PvarsKind::TimedSwitchPod, {kTimedSwitchPodClass, kTimedSwitchPodClass, kTimedSwitchLauncherClass,
+                                 kTimedSwitchPodClass}},
+    {PvarsKind::DadurudeEscort, {kDadurudeEscortClass, kDadurudeEscortGateClass, 1246, kDadurudeEscortClass}},
+    {PvarsKind::DadurudeEscortGate, {kDadurudeEscortGateClass, kDadurudeEscortGateClass, kDadurudeEscortGateClass,
+                                     kDadurudeEscortGateClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1044,6 +1056,11 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VuduzaBeam: return around(vuduza_beam_pvar::kBlock);
         case PvarsKind::GiantMissile: return around(giant_missile_pvar::kBlock);
         case PvarsKind::ZaduvoGunTurret: return around(zaduvo_gun_turret_pvar::kBlock);
+        case PvarsKind::TimedSwitch: return around(timed_switch_pvar::kBlock);
+        case PvarsKind::TimedSwitchLauncher: return around(timed_switch_launcher_pvar::kBlock);
+        case PvarsKind::TimedSwitchPod: return around(timed_switch_pod_pvar::kBlock);
+        case PvarsKind::DadurudeEscort: return around(dadurude_escort_pvar::kBlock);
+        case PvarsKind::DadurudeEscortGate: return around(dadurude_escort_gate_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1278,6 +1295,11 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::DadurudeTransporter: return true;
         case PvarsKind::GiantMissile: return true;
         case PvarsKind::ZaduvoGunTurret: return true;
+        case PvarsKind::TimedSwitch:
+        case PvarsKind::TimedSwitchLauncher:
+        case PvarsKind::TimedSwitchPod: return true;
+        case PvarsKind::DadurudeEscort:
+        case PvarsKind::DadurudeEscortGate: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2041,6 +2063,26 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::ZaduvoGunTurret:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 7);
             zaduvo_gun_turret_update(ctx, slot);
+            return;
+        case PvarsKind::TimedSwitch:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 10);
+            timed_switch_update(ctx, slot);
+            return;
+        case PvarsKind::TimedSwitchLauncher:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            timed_switch_launcher_update(ctx, slot);
+            return;
+        case PvarsKind::TimedSwitchPod:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            timed_switch_pod_update(ctx, slot);
+            return;
+        case PvarsKind::DadurudeEscort:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 17);
+            dadurude_escort_update(ctx, slot);
+            return;
+        case PvarsKind::DadurudeEscortGate:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            dadurude_escort_gate_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;

@@ -191,6 +191,8 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/alarm_spawner.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/meteors.hpp"
+#include "qz-game/src/moby_update/classes/units/zaduvo/timed_switch.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/escort.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/curtain.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/vent.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/transporter.hpp"
@@ -293,6 +295,11 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U488 8", &voruziz_sentry_update},
     BuiltUnit{"U301", &pack_biter_update},
     BuiltUnit{"U300 52", &zaduvo_bomb_flyer_update},
+    BuiltUnit{"U241", &timed_switch_update},
+    BuiltUnit{"U319 1885", &timed_switch_launcher_update},
+    BuiltUnit{"U319 1886", &timed_switch_pod_update},
+    BuiltUnit{"U353 114", &dadurude_escort_update},
+    BuiltUnit{"U350 65", &dadurude_escort_gate_update},
     BuiltUnit{"U313 1206", &zaduvo_hazard_beam_update},
     BuiltUnit{"U308 1201", &zaduvo_gun_turret_update},
     BuiltUnit{"U254 1106", &zezadu_beast_update},
