@@ -232,6 +232,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/alarm_spawner.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_missile.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/doors.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 
@@ -390,6 +391,10 @@ enum class PvarsKind : uint16_t {
     VuduzaBeam,
     GiantMissile,
     ZaduvoGunTurret,
+    DodivSlideDoor,
+    DodivHatch,
+    DodivPlate,
+    DodivGun,
 };
 
 struct PvarsSlot {
@@ -767,6 +772,10 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::GiantMissile, {kGiantMissileClass, kGiantMissileClass, kGiantMissileClass, kGiantMissileClass}},
     {PvarsKind::ZaduvoGunTurret,
      {kZaduvoGunTurretClass, kZaduvoGunTurretClass, kZaduvoGunTurretClass, kZaduvoGunTurretClass}},
+    {PvarsKind::DodivSlideDoor, {kDodivSlideDoorClass, kDodivSlideDoorClass, kDodivSlideDoorClass, kDodivSlideDoorClass}},
+    {PvarsKind::DodivHatch, {kDodivHatchClass, kDodivHatchClass, kDodivHatchClass, kDodivHatchClass}},
+    {PvarsKind::DodivPlate, {kDodivPlateClass, kDodivPlateClass, kDodivPlateClass, kDodivPlateClass}},
+    {PvarsKind::DodivGun, {kDodivGunClass, kDodivGunClass, kDodivGunClass, kDodivGunClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1044,6 +1053,10 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VuduzaBeam: return around(vuduza_beam_pvar::kBlock);
         case PvarsKind::GiantMissile: return around(giant_missile_pvar::kBlock);
         case PvarsKind::ZaduvoGunTurret: return around(zaduvo_gun_turret_pvar::kBlock);
+        case PvarsKind::DodivSlideDoor: return around(dodiv_slide_door_pvar::kBlock);
+        case PvarsKind::DodivHatch: return around(dodiv_hatch_pvar::kBlock);
+        case PvarsKind::DodivPlate: return around(dodiv_plate_pvar::kBlock);
+        case PvarsKind::DodivGun: return around(dodiv_gun_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1278,6 +1291,10 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::DadurudeTransporter: return true;
         case PvarsKind::GiantMissile: return true;
         case PvarsKind::ZaduvoGunTurret: return true;
+        case PvarsKind::DodivSlideDoor:
+        case PvarsKind::DodivHatch:
+        case PvarsKind::DodivPlate:
+        case PvarsKind::DodivGun: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2041,6 +2058,19 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::ZaduvoGunTurret:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 7);
             zaduvo_gun_turret_update(ctx, slot);
+            return;
+        case PvarsKind::DodivSlideDoor:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            dodiv_slide_door_update(ctx, slot);
+            return;
+        case PvarsKind::DodivHatch:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            dodiv_hatch_update(ctx, slot);
+            return;
+        case PvarsKind::DodivPlate: dodiv_plate_update(ctx, slot); return;
+        case PvarsKind::DodivGun:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            dodiv_gun_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
