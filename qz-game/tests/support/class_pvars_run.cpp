@@ -233,6 +233,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/alarm_spawner.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_missile.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/doors.hpp"
+#include "qz-game/src/moby_update/classes/units/zaduvo/platform.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 
@@ -395,6 +396,7 @@ enum class PvarsKind : uint16_t {
     DodivHatch,
     DodivPlate,
     DodivGun,
+    ZaduvoPlatform,
 };
 
 struct PvarsSlot {
@@ -776,6 +778,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::DodivHatch, {kDodivHatchClass, kDodivHatchClass, kDodivHatchClass, kDodivHatchClass}},
     {PvarsKind::DodivPlate, {kDodivPlateClass, kDodivPlateClass, kDodivPlateClass, kDodivPlateClass}},
     {PvarsKind::DodivGun, {kDodivGunClass, kDodivGunClass, kDodivGunClass, kDodivGunClass}},
+    {PvarsKind::ZaduvoPlatform, {kZaduvoPlatformHubClass, 1182, 1185, 1189}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1057,6 +1060,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::DodivHatch: return around(dodiv_hatch_pvar::kBlock);
         case PvarsKind::DodivPlate: return around(dodiv_plate_pvar::kBlock);
         case PvarsKind::DodivGun: return around(dodiv_gun_pvar::kBlock);
+        case PvarsKind::ZaduvoPlatform: return around(zaduvo_platform_pvar::kMinBlock + 16);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1294,7 +1298,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::DodivSlideDoor:
         case PvarsKind::DodivHatch:
         case PvarsKind::DodivPlate:
-        case PvarsKind::DodivGun: return true;
+        case PvarsKind::DodivGun:
+        case PvarsKind::ZaduvoPlatform: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2068,6 +2073,10 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             dodiv_hatch_update(ctx, slot);
             return;
         case PvarsKind::DodivPlate: dodiv_plate_update(ctx, slot); return;
+        case PvarsKind::ZaduvoPlatform:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 7);
+            zaduvo_platform_update(ctx, slot);
+            return;
         case PvarsKind::DodivGun:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
             dodiv_gun_update(ctx, slot);

@@ -196,6 +196,7 @@
 #include "qz-game/src/moby_update/classes/units/dadurude/transporter.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_missile.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/doors.hpp"
+#include "qz-game/src/moby_update/classes/units/zaduvo/platform.hpp"
 
 namespace qz::game {
 
@@ -494,6 +495,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U370 1421", &dodiv_hatch_update},
     BuiltUnit{"U355 1031", &dodiv_plate_update},
     BuiltUnit{"U368 1346", &dodiv_gun_update},
+    BuiltUnit{"U294", &zaduvo_platform_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
