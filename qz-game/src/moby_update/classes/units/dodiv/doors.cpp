@@ -55,7 +55,7 @@ bool dodiv_doors_open(const ServicesContext& ctx, uint64_t row) {
     return hero_body_override(ctx) != 0 || moby_spawn_id_marked(ctx.game, ctx.table, row);
 }
 bool dodiv_doors_flag_set(const ServicesContext& ctx) {
-    return ctx.game.level_bytes.size() > kDodivDoorOpenByte && ctx.game.level_bytes[kDodivDoorOpenByte] != 0;
+    return ctx.game.level_bytes.size() > kDodivDoorOpenByte && at(ctx.game.level_bytes, kDodivDoorOpenByte) != 0;
 }
 
 // The heading turned half round, as a unit step in x and y.

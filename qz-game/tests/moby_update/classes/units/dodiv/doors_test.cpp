@@ -195,6 +195,17 @@ TEST(DodivSlideDoor, ShutItHoldsItsLinkedMobyAboveIndexZeroAndSlidesOpenOnTheFla
     EXPECT_EQ(r.moby(1).state, 3) << "marked: it stands open for good";
 }
 
+TEST(DodivSlideDoor, AProgressListOfTwelveBytesHoldsNoOpeningByte) {
+    for (const size_t bytes : {size_t{0}, size_t{12}, size_t{13}}) {
+        SCOPED_TRACE(bytes);
+        DoorsRig r;
+        r.game().level_bytes.assign(bytes, 1);
+        r.run(kDoorsRowSlide, 1);
+        r.run(kDoorsRowSlide, 1);
+        EXPECT_EQ(r.moby(1).state, bytes > kDodivDoorOpenByte ? 2 : 1);
+    }
+}
+
 TEST(DodivSlideDoor, AnotherBodyOpensItAtOnceAndTheNormalBodyShutsItWhenNotMarked) {
     DoorsRig r;
     r.ctx.hero.active_body = 1;
@@ -227,6 +238,7 @@ TEST(DodivHatch, ItOpensOnlyWithBothWordsAndOnlyTheCuboidSendsTheFlagWord) {
         {"nothing", 1, 9, false, false, 1, 0},
         {"cuboid", 1, 9, true, false, 2, 1},
         {"byte 12", 1, 9, false, true, 2, 0},
+        {"cuboid, both words 1", 1, 1, true, false, 2, 1},
         {"cuboid, enable 0", 0, 9, true, false, 1, 0},
         {"byte 12, flag word 0", 1, 0, false, true, 1, 0},
         {"both, flag word 0", 1, 0, true, true, 1, 0},
