@@ -19,7 +19,9 @@
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/unit_registry.hpp"
+#include "qz-game/src/moby_update/services/joints.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/moved_joint_class.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
 
 namespace qz::game {
@@ -161,6 +163,8 @@ TEST(ZaduvoPlatform, APieceRidesOnTheHubsJointWithItsRotation) {
 TEST(ZaduvoPlatform, TheReleaseWaitsThenBreaksAndFlingsAwayFromTheHero) {
     HangingPlatformRig r;
     r.tick_all();
+    // An entry of the hub's list past the table is passed over.
+    pvar_write_u32(r.ctx.table, kPlatformHub, zpp::kPieces + 4 * 2, 999);
     for (uint64_t k = 2; k <= 7; ++k) EXPECT_EQ(r.hub_of(k), 2u) << k;
     EXPECT_EQ(r.hub_of(8), 0u) << "25 away";
     EXPECT_EQ(r.no_hub_count(), 1u);
@@ -241,6 +245,8 @@ TEST(ZaduvoPlatform, FallingOutOfTheBoxBeforeHeightTwentyFiveNeverSplashes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         HangingPlatformRig r;
+        ParticleSystem drops_system;
+        r.ctx.particles = &drops_system;
         r.moby(5).state = 4;
         r.place(5, c.at[0], c.at[1], c.at[2]);
         zplh::set_pvar_vec(r.ctx.table, 5, zpp::kVelocity, {c.velocity[0], c.velocity[1], c.velocity[2], 0});
@@ -248,6 +254,20 @@ TEST(ZaduvoPlatform, FallingOutOfTheBoxBeforeHeightTwentyFiveNeverSplashes) {
         r.run(5);
         EXPECT_EQ(r.gone(5), c.gone);
         EXPECT_EQ(r.particles(2) - before, c.splashed ? 50u : 0u);
+        if (c.splashed) {
+            // The drops spread up to 3 across round the moby, at its height.
+            const auto& drops = r.CreatureRig::run.particles.type02;
+            ASSERT_EQ(drops.size(), 50u);
+            const Ps2Vec at = r.moby(5).position;
+            float widest = 0.0f;
+            for (const Type02Params& d : drops) {
+                EXPECT_EQ(d.position.z, at.z);
+                widest = std::max(widest, std::fabs(d.position.x.to_host() - at.x.to_host()));
+                widest = std::max(widest, std::fabs(d.position.y.to_host() - at.y.to_host()));
+            }
+            EXPECT_LE(widest, 3.0f);
+            EXPECT_GT(widest, 2.5f);
+        }
         if (!c.gone) {
             EXPECT_EQ(r.moby(5).state, c.splashed ? 5 : 4);
         }
@@ -293,6 +313,32 @@ TEST(ZaduvoPlatform, AHubThatSpawnsItsPiecesPlacesThemOnItsJoint) {
         }
     EXPECT_EQ(made, (std::vector<uint16_t>{1182, 1183, 1185, 1186, 1187, 1188, 1189}));
     EXPECT_EQ(r.moby(kPlatformHub).render_word, 255u);
+}
+
+// With a class whose joint 0 lies off its origin, a spawned piece is placed
+// so that its joint 0 meets the hub's.
+TEST(ZaduvoPlatform, ASpawnedPieceMeetsTheHubAtItsJoint) {
+    HangingPlatformRig r;
+    r.moby(kPlatformHub).pvars[zpp::kSpawnsPieces] = 1;
+    r.moby(kPlatformHub).matrix = {};
+    for (size_t k : {0u, 5u, 10u, 15u}) r.moby(kPlatformHub).matrix[k] = zplh::w(1.0f);
+    for (uint16_t c = kZaduvoPlatformFirstClass; c <= kZaduvoPlatformLastClass; ++c) {
+        r.level.level.classes->data[c] = test::moved_joint_class();
+        r.level.level.classes->templates[c] = MobySpawnTemplate{.scale = zplh::w(1.0f)};
+        r.game().class_joints[c] = {{0}};
+    }
+    const std::vector<bool> before = r.live();
+    const HostVec4 j = moby_joint_world(r.ctx, kPlatformHub, 0);
+    r.run(kPlatformHub);
+    int checked = 0;
+    for (uint64_t s = 0; s < r.ctx.table.size(); ++s) {
+        if ((s < before.size() && before[s]) || r.moby(s).state != 1) continue;
+        const HostVec4 k = moby_joint_world(r.ctx, s, 0);
+        EXPECT_NE(r.moby(s).position.x.to_host(), j[0]) << "the piece itself lies off the joint";
+        for (size_t a = 0; a < 3; ++a) EXPECT_NEAR(k[a], j[a], 1e-4f) << s << " axis " << a;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 7);
 }
 
 void hanging_platform_digest(Digest& d, const std::unique_ptr<HangingPlatformRig>& r) {
