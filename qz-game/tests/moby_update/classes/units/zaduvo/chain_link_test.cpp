@@ -164,9 +164,9 @@ TEST(ZaduvoChainLink, ALinkWithoutNeighboursCountsBothMisses) {
     ChainRig s;
     s.word(4, zclp::kPrevious, -1);
     s.word(4, zclp::kNext, -1);
-    s.place(3, 120, 120, 76.25f);
-    s.place(4, 120, 120, 76.0f);
-    s.place(5, 120, 120, 75.75f);
+    s.place(3, 130, 120, 76.25f);
+    s.place(4, 130, 120, 76.0f);
+    s.place(5, 130, 120, 75.75f);
     s.step(kChainLinkRowU, 4);
     EXPECT_EQ(s.read(4, zclp::kPrevious), 3);
     EXPECT_EQ(s.read(4, zclp::kNext), 3) << "the earlier of two at 0.25";
@@ -348,6 +348,44 @@ TEST(ZaduvoChainAnchor, ReleasedFromOutsideItStopsItsHumAndLetsGoTenTicksLater) 
     }
     EXPECT_EQ(ticks, 10);
     EXPECT_EQ(r.moby(kChainAnchor).state, 3);
+}
+
+TEST(ZaduvoChainLink, PiecesBrokenOnAnEarlierVisitAreRemovedAtPlacement) {
+    struct Case {
+        const char* what;
+        int32_t removal;
+        int64_t byte;  // set before placement; -1 none
+        bool gone;
+    };
+    const Case cases[] = {
+        {"no removal index", -1, 56, false},
+        {"its byte set", 3, 60, true},
+        {"another byte set", 3, 61, false},
+        {"the lowest index names byte 0", -57, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChainRig r;
+        if (c.byte >= 0) r.game().level_bytes[uint64_t(c.byte)] = 1;
+        r.moby(4).pvars[zclp::kRemoval] = uint8_t(int8_t(c.removal));
+        pvar_write_u16(r.ctx.table, kChainAnchor, zcap::kRemoval, uint16_t(int16_t(c.removal)));
+        r.step(kChainLinkRowU, 4);
+        r.step(kChainAnchorRowU, kChainAnchor);
+        EXPECT_EQ(r.gone(4), c.gone);
+        EXPECT_EQ(r.gone(kChainAnchor), c.gone);
+    }
+}
+
+TEST(ZaduvoChainLink, ANextIndexOutsideTheTableMakesAnEndLink) {
+    for (const int32_t next : {999, -5}) {
+        ChainRig r;
+        for (uint64_t k = 2; k <= 7; ++k) r.step(kChainLinkRowU, k);
+        r.word(5, zclp::kNext, next);
+        const Ps2Vec at = r.moby(5).position;
+        r.step(kChainLinkRowU, 5);
+        EXPECT_EQ(r.moby(5).pvars[zclp::kEnd], 1) << next;
+        EXPECT_EQ(r.moby(5).position, at) << next;
+    }
 }
 
 TEST(ZaduvoChainLink, ShortBlocksDoNothing) {
