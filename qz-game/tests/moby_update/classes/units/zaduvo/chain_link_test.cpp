@@ -327,6 +327,24 @@ TEST(ZaduvoChainAnchor, ItHumsAndAHitThatKillsItReleasesItsFirstLinkAtOnce) {
     EXPECT_TRUE(r.gone(kChainAnchor));
 }
 
+// The armour byte of the hit record decides the reaction: a light anchor's
+// reaction to any hit zeroes its health, so even a light hit destroys it.
+TEST(ZaduvoChainAnchor, ALightAnchorFallsToALightHit) {
+    struct Case {
+        uint8_t armour;
+        uint8_t state;
+    };
+    for (const Case c : {Case{0, 3}, Case{3, 1}}) {
+        ChainRig r;
+        r.moby(kChainAnchor).pvars[zcap::kHit + 8] = c.armour;
+        r.step(kChainAnchorRowU, kChainAnchor);
+        r.hit(kChainAnchor, 0.5f, false);
+        r.step(kChainAnchorRowU, kChainAnchor);
+        EXPECT_EQ(r.moby(kChainAnchor).state, c.state) << int(c.armour);
+        EXPECT_EQ(r.moby(2).scene_state, c.state == 3 ? 1 : 0) << int(c.armour);
+    }
+}
+
 TEST(ZaduvoChainAnchor, ReleasedFromOutsideItStopsItsHumAndLetsGoTenTicksLater) {
     ChainRig r;
     r.step(kChainAnchorRowU, kChainAnchor);

@@ -320,6 +320,7 @@ TEST(ZaduvoPlatform, AHubThatSpawnsItsPiecesPlacesThemOnItsJoint) {
 TEST(ZaduvoPlatform, ASpawnedPieceMeetsTheHubAtItsJoint) {
     HangingPlatformRig r;
     r.moby(kPlatformHub).pvars[zpp::kSpawnsPieces] = 1;
+    r.place(kPlatformHub, 131, 117, 60);  // off the diagonal: x and y apart
     r.moby(kPlatformHub).matrix = {};
     for (size_t k : {0u, 5u, 10u, 15u}) r.moby(kPlatformHub).matrix[k] = zplh::w(1.0f);
     for (uint16_t c = kZaduvoPlatformFirstClass; c <= kZaduvoPlatformLastClass; ++c) {
