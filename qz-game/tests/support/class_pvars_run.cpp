@@ -234,6 +234,9 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/alarm_spawner.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_missile.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/doors.hpp"
+#include "qz-game/src/moby_update/classes/units/zaduvo/platform.hpp"
+#include "qz-game/src/moby_update/classes/units/zaduvo/chain_link.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 
@@ -394,6 +397,13 @@ enum class PvarsKind : uint16_t {
     ZaduvoGunTurret,
     TimedSwitch, TimedSwitchLauncher, TimedSwitchPod,
     DadurudeEscort, DadurudeEscortGate,
+    DodivSlideDoor,
+    DodivHatch,
+    DodivPlate,
+    DodivGun,
+    ZaduvoPlatform,
+    ZaduvoChainLink,
+    ZaduvoChainAnchor,
 };
 
 struct PvarsSlot {
@@ -779,6 +789,14 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::DadurudeEscort, {kDadurudeEscortClass, kDadurudeEscortGateClass, 1246, kDadurudeEscortClass}},
     {PvarsKind::DadurudeEscortGate, {kDadurudeEscortGateClass, kDadurudeEscortGateClass, kDadurudeEscortGateClass,
                                      kDadurudeEscortGateClass}},
+    {PvarsKind::DodivSlideDoor, {kDodivSlideDoorClass, kDodivSlideDoorClass, kDodivSlideDoorClass, kDodivSlideDoorClass}},
+    {PvarsKind::DodivHatch, {kDodivHatchClass, kDodivHatchClass, kDodivHatchClass, kDodivHatchClass}},
+    {PvarsKind::DodivPlate, {kDodivPlateClass, kDodivPlateClass, kDodivPlateClass, kDodivPlateClass}},
+    {PvarsKind::DodivGun, {kDodivGunClass, kDodivGunClass, kDodivGunClass, kDodivGunClass}},
+    {PvarsKind::ZaduvoPlatform, {kZaduvoPlatformHubClass, 1182, 1185, 1189}},
+    {PvarsKind::ZaduvoChainLink, {kZaduvoChainLinkClass, kZaduvoChainLinkClass, kZaduvoChainLinkClass, kZaduvoChainLinkClass}},
+    {PvarsKind::ZaduvoChainAnchor,
+     {kZaduvoChainAnchorClass, kZaduvoChainAnchorClass, kZaduvoChainAnchorClass, kZaduvoChainAnchorClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1061,6 +1079,13 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::TimedSwitchPod: return around(timed_switch_pod_pvar::kBlock);
         case PvarsKind::DadurudeEscort: return around(dadurude_escort_pvar::kBlock);
         case PvarsKind::DadurudeEscortGate: return around(dadurude_escort_gate_pvar::kBlock);
+        case PvarsKind::DodivSlideDoor: return around(dodiv_slide_door_pvar::kBlock);
+        case PvarsKind::DodivHatch: return around(dodiv_hatch_pvar::kBlock);
+        case PvarsKind::DodivPlate: return around(dodiv_plate_pvar::kBlock);
+        case PvarsKind::DodivGun: return around(dodiv_gun_pvar::kBlock);
+        case PvarsKind::ZaduvoPlatform: return around(zaduvo_platform_pvar::kMinBlock + 16);
+        case PvarsKind::ZaduvoChainLink: return around(zaduvo_chain_link_pvar::kBlock);
+        case PvarsKind::ZaduvoChainAnchor: return around(zaduvo_chain_anchor_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1300,6 +1325,13 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::TimedSwitchPod: return true;
         case PvarsKind::DadurudeEscort:
         case PvarsKind::DadurudeEscortGate: return true;
+        case PvarsKind::DodivSlideDoor:
+        case PvarsKind::DodivHatch:
+        case PvarsKind::DodivPlate:
+        case PvarsKind::DodivGun:
+        case PvarsKind::ZaduvoPlatform:
+        case PvarsKind::ZaduvoChainLink:
+        case PvarsKind::ZaduvoChainAnchor: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2083,6 +2115,31 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::DadurudeEscortGate:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
             dadurude_escort_gate_update(ctx, slot);
+            return;
+        case PvarsKind::DodivSlideDoor:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            dodiv_slide_door_update(ctx, slot);
+            return;
+        case PvarsKind::DodivHatch:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            dodiv_hatch_update(ctx, slot);
+            return;
+        case PvarsKind::DodivPlate: dodiv_plate_update(ctx, slot); return;
+        case PvarsKind::ZaduvoPlatform:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 7);
+            zaduvo_platform_update(ctx, slot);
+            return;
+        case PvarsKind::ZaduvoChainLink:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            zaduvo_chain_link_update(ctx, slot);
+            return;
+        case PvarsKind::ZaduvoChainAnchor:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            zaduvo_chain_anchor_update(ctx, slot);
+            return;
+        case PvarsKind::DodivGun:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            dodiv_gun_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;

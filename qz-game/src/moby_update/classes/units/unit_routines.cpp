@@ -197,6 +197,9 @@
 #include "qz-game/src/moby_update/classes/units/dodiv/vent.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/transporter.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_missile.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/doors.hpp"
+#include "qz-game/src/moby_update/classes/units/zaduvo/platform.hpp"
+#include "qz-game/src/moby_update/classes/units/zaduvo/chain_link.hpp"
 
 namespace qz::game {
 
@@ -496,6 +499,13 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"983 beam", &vuduza_shots_beam_update},
     BuiltUnit{"Giant Zinko 0x100", &giant_missile_update},
     BuiltUnit{"U246 1302", &ririz_bot_pad_update},
+    BuiltUnit{"U371 1424", &dodiv_slide_door_update},
+    BuiltUnit{"U370 1421", &dodiv_hatch_update},
+    BuiltUnit{"U355 1031", &dodiv_plate_update},
+    BuiltUnit{"U368 1346", &dodiv_gun_update},
+    BuiltUnit{"U294", &zaduvo_platform_update},
+    BuiltUnit{"U303", &zaduvo_chain_link_update},
+    BuiltUnit{"U307 1172", &zaduvo_chain_anchor_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
