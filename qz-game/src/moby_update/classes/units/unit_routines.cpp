@@ -195,6 +195,7 @@
 #include "qz-game/src/moby_update/classes/units/dodiv/vent.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/transporter.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_missile.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/small.hpp"
 
 namespace qz::game {
 
@@ -489,6 +490,11 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"983 beam", &vuduza_shots_beam_update},
     BuiltUnit{"Giant Zinko 0x100", &giant_missile_update},
     BuiltUnit{"U246 1302", &ririz_bot_pad_update},
+    BuiltUnit{"U365", &dadurude_split_gate_update},
+    BuiltUnit{"U388 1178", &dadurude_tilt_platform_update},
+    BuiltUnit{"1017 shot", &dadurude_shot_update},
+    BuiltUnit{"U389 1179", &dadurude_stomp_plate_update},
+    BuiltUnit{"U375 361", &dadurude_height_checkpoint_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
