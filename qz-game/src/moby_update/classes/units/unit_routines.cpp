@@ -196,6 +196,7 @@
 #include "qz-game/src/moby_update/classes/units/dadurude/transporter.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_missile.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/small.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/pads.hpp"
 
 namespace qz::game {
 
@@ -495,6 +496,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"1017 shot", &dadurude_shot_update},
     BuiltUnit{"U389 1179", &dadurude_stomp_plate_update},
     BuiltUnit{"U375 361", &dadurude_height_checkpoint_update},
+    BuiltUnit{"U347 351", &dodiv_pads_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
