@@ -197,6 +197,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_missile.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/small.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/pads.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/spark_emitter.hpp"
 
 namespace qz::game {
 
@@ -497,6 +498,8 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U389 1179", &dadurude_stomp_plate_update},
     BuiltUnit{"U375 361", &dadurude_height_checkpoint_update},
     BuiltUnit{"U347 351", &dodiv_pads_update},
+    BuiltUnit{"U341 1240", &dodiv_sparks_update},
+    BuiltUnit{"U341 help", &dodiv_help_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
