@@ -198,6 +198,7 @@
 #include "qz-game/src/moby_update/classes/units/dadurude/small.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/pads.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/spark_emitter.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/jet.hpp"
 
 namespace qz::game {
 
@@ -500,6 +501,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U347 351", &dodiv_pads_update},
     BuiltUnit{"U341 1240", &dodiv_sparks_update},
     BuiltUnit{"U341 help", &dodiv_help_update},
+    BuiltUnit{"U349 702", &dodiv_jet_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
