@@ -30,11 +30,11 @@ namespace qz::game {
 
 namespace {
 
-namespace dsg = dadurude_split_gate_pvar;
-namespace dtp = dadurude_tilt_platform_pvar;
-namespace dsh = dadurude_shot_pvar;
-namespace dsp = dadurude_stomp_plate_pvar;
-namespace dhc = dadurude_height_checkpoint_pvar;
+namespace dsmall_gate = dadurude_split_gate_pvar;
+namespace dsmall_tilt = dadurude_tilt_platform_pvar;
+namespace dsmall_shot = dadurude_shot_pvar;
+namespace dsmall_plate = dadurude_stomp_plate_pvar;
+namespace dsmall_spot = dadurude_height_checkpoint_pvar;
 
 // A console word as a host float, the exponent-255 words flushed first.
 float dadurude_small_h(Ps2Float v) { return formats::ps2_to_ieee(v).to_host(); }
@@ -61,7 +61,7 @@ constexpr uint8_t kDadurudeSwitchBFired = 4;
 
 void dadurude_split_gate_start(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    const float size = dadurude_small_f32(t, row, dsg::kSizeFactor);
+    const float size = dadurude_small_f32(t, row, dsmall_gate::kSizeFactor);
     t[row].position.z = dadurude_small_w(dadurude_small_h(t[row].position.z) + 1.9f * size);
     const float g = ctx.classes.template_scale(kDadurudeSplitGateClass);
     const SlotSpawn s = spawn_moby(ctx, kDadurudeSplitGateClass);
@@ -76,8 +76,8 @@ void dadurude_split_gate_start(ServicesContext& ctx, uint64_t row) {
         twin.position = gate.position;
         twin.rotation = gate.rotation;
         twin.rotation.x = dadurude_small_w(host::one_turn_wrap(dadurude_small_h(gate.rotation.x) + host::kPi));
-        twin.pvars.assign(dsg::kBlock, 0);
-        for (const uint64_t at : {dsg::kTrigger, dsg::kDistance, dsg::kFlag})
+        twin.pvars.assign(dsmall_gate::kBlock, 0);
+        for (const uint64_t at : {dsmall_gate::kTrigger, dsmall_gate::kDistance, dsmall_gate::kFlag})
             pvar_write_u32(t, s.slot, at, pvar_read_u32(t, row, at));
         twin.state = 1;
         twin.scale = dadurude_small_w(size * g);
@@ -96,12 +96,12 @@ bool dadurude_split_gate_fired(const MobyArray& t, int32_t trigger) {
 
 void dadurude_split_gate_open(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    float travelled = dadurude_small_f32(t, row, dsg::kTravelled);
-    float speed = dadurude_small_f32(t, row, dsg::kSpeed);
-    seek_with_braking(dadurude_small_f32(t, row, dsg::kDistance), 0.00027777781f, 0.00027777781f, 0.033333335f,
+    float travelled = dadurude_small_f32(t, row, dsmall_gate::kTravelled);
+    float speed = dadurude_small_f32(t, row, dsmall_gate::kSpeed);
+    seek_with_braking(dadurude_small_f32(t, row, dsmall_gate::kDistance), 0.00027777781f, 0.00027777781f, 0.033333335f,
                       travelled, speed);
-    pvar_write_f32(t, row, dsg::kTravelled, dadurude_small_w(travelled));
-    pvar_write_f32(t, row, dsg::kSpeed, dadurude_small_w(speed));
+    pvar_write_f32(t, row, dsmall_gate::kTravelled, dadurude_small_w(travelled));
+    pvar_write_f32(t, row, dsmall_gate::kSpeed, dadurude_small_w(speed));
     MobyRecord& m = t[row];
     std::array<float, 4> r{};
     for (uint64_t i = 0; i < 4; ++i) at(r, i) = dadurude_small_h(at(m.matrix, 4 + i));
@@ -116,12 +116,12 @@ void dadurude_split_gate_open(ServicesContext& ctx, uint64_t row) {
 
 void dadurude_shot_hit_and_fade(ServicesContext& ctx, uint64_t row, const Ps2Vec& old, const Ps2Vec& velocity) {
     MobyArray& t = ctx.table;
-    const int32_t owner = wrapping_sub(dadurude_small_i32(t, row, dsh::kOwner), 1);
+    const int32_t owner = wrapping_sub(dadurude_small_i32(t, row, dsmall_shot::kOwner), 1);
     HitTemplate hit;
     hit.source_kind = 1;
     hit.source = row;
     hit.hit_kind = 0x10000;
-    hit.strength = pvar_read_word(t, row, dsh::kHitAmount);
+    hit.strength = pvar_read_word(t, row, dsmall_shot::kHitAmount);
     hit.hit_value = wrapping_cast<int16_t>(t[row].class_id);
     hit.direction = velocity;
     hit.direction_present = 1;
@@ -134,14 +134,14 @@ void dadurude_shot_hit_and_fade(ServicesContext& ctx, uint64_t row, const Ps2Vec
         despawn_moby(ctx, row);
         return;
     }
-    const int32_t flight = dadurude_small_i32(t, row, dsh::kFlight);
+    const int32_t flight = dadurude_small_i32(t, row, dsmall_shot::kFlight);
     if (flight > 1) {
-        pvar_write_u32(t, row, dsh::kFlight, wrapping_cast<uint32_t>(flight - 1));
+        pvar_write_u32(t, row, dsmall_shot::kFlight, wrapping_cast<uint32_t>(flight - 1));
         return;
     }
-    pvar_write_u32(t, row, dsh::kFlight, 0);
-    const float fade = dadurude_small_f32(t, row, dsh::kFade) * 0.74f;
-    pvar_write_f32(t, row, dsh::kFade, dadurude_small_w(fade));
+    pvar_write_u32(t, row, dsmall_shot::kFlight, 0);
+    const float fade = dadurude_small_f32(t, row, dsmall_shot::kFade) * 0.74f;
+    pvar_write_f32(t, row, dsmall_shot::kFade, dadurude_small_w(fade));
     if (!(fade >= 0.02f)) despawn_moby(ctx, row);
 }
 
@@ -162,15 +162,15 @@ bool dadurude_stomp_plate_linked(const ServicesContext& ctx, uint64_t row) {
 
 void dadurude_split_gate_update(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    if (t[row].pvars.size() < dsg::kBlock) return;
+    if (t[row].pvars.size() < dsmall_gate::kBlock) return;
     switch (t[row].state) {
         case 0:
             dadurude_split_gate_start(ctx, row);
             return;
         case 1: {
-            if (!dadurude_split_gate_fired(t, dadurude_small_i32(t, row, dsg::kTrigger))) return;
+            if (!dadurude_split_gate_fired(t, dadurude_small_i32(t, row, dsmall_gate::kTrigger))) return;
             t[row].state = 2;
-            const int32_t flag = wrapping_add(kDadurudeSplitGateFlagBase, dadurude_small_i32(t, row, dsg::kFlag));
+            const int32_t flag = wrapping_add(kDadurudeSplitGateFlagBase, dadurude_small_i32(t, row, dsmall_gate::kFlag));
             if (flag >= 0) set_level_int(ctx, static_cast<uint64_t>(flag), 1);
             push_moby_event(ctx, 0, 0, row);
             return;
@@ -185,12 +185,12 @@ void dadurude_split_gate_update(ServicesContext& ctx, uint64_t row) {
 
 void dadurude_tilt_platform_update(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    if (t[row].pvars.size() < dtp::kGrowBelow) pvar_extend(t, row, dtp::kBlock);
+    if (t[row].pvars.size() < dsmall_tilt::kGrowBelow) pvar_extend(t, row, dsmall_tilt::kBlock);
     MobyRecord& m = t[row];
     const std::array<Ps2Float, 3> before = {m.rotation.x, m.rotation.y, m.rotation.z};
-    pvar_write_u32(t, row, dtp::kMotionPresent, 1);
+    pvar_write_u32(t, row, dsmall_tilt::kMotionPresent, 1);
     const float tilt = dadurude_small_h(m.rotation.y);
-    const float spin = dadurude_small_f32(t, row, dtp::kAngularSpeed);
+    const float spin = dadurude_small_f32(t, row, dsmall_tilt::kAngularSpeed);
     float g = (spin - 0.004848137f * spin) - 3.0864197e-5f * tilt;
     if (dadurude_small_stood_on(ctx, row)) {
         const float dx = dadurude_small_h(ctx.hero.position.x) - dadurude_small_h(m.position.x);
@@ -203,16 +203,16 @@ void dadurude_tilt_platform_update(ServicesContext& ctx, uint64_t row) {
         g = (g + l) + (l >= 0.0f ? 2.4240686e-5f : -2.4240686e-5f);
         if ((tilt > 0.6981317f || tilt < -0.6981317f) && ctx.hero.state_kind < 2) hero_snapshot_set_slot0(ctx, 6, 1);
     }
-    pvar_write_f32(t, row, dtp::kAngularSpeed, dadurude_small_w(g));
+    pvar_write_f32(t, row, dsmall_tilt::kAngularSpeed, dadurude_small_w(g));
     t[row].rotation.y = dadurude_small_w(host::one_turn_wrap(tilt + g));
     const MobyRecord& after = t[row];
-    trigger_record_store(t[row].pvars, dtp::kMotion, {}, before, {after.rotation.x, after.rotation.y, after.rotation.z});
+    trigger_record_store(t[row].pvars, dsmall_tilt::kMotion, {}, before, {after.rotation.x, after.rotation.y, after.rotation.z});
 }
 
 void dadurude_shot_update(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    if (t[row].pvars.size() < dsh::kBlock) return;
-    const Ps2Vec velocity = pvar_read_vec4(t, row, dsh::kVelocity);
+    if (t[row].pvars.size() < dsmall_shot::kBlock) return;
+    const Ps2Vec velocity = pvar_read_vec4(t, row, dsmall_shot::kVelocity);
     const float vx = dadurude_small_h(velocity.x), vy = dadurude_small_h(velocity.y), vz = dadurude_small_h(velocity.z),
                 vw = dadurude_small_h(velocity.w);
     const uint32_t colour = rgba_lerp_ps2(ps2_rand_float(ctx.seed, dadurude_small_w(0.0f), dadurude_small_w(1.0f)),
@@ -242,11 +242,11 @@ void dadurude_stomp_plate_sink(ServicesContext& ctx, uint64_t row) {
 
 void dadurude_stomp_plate_update(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    if (t[row].pvars.size() < dsp::kBlock) return;
+    if (t[row].pvars.size() < dsmall_plate::kBlock) return;
     const bool linked = dadurude_stomp_plate_linked(ctx, row);
     if (t[row].state == 0) {
         ctx.game.stomp_plate_word = 0;
-        t[row].pvars[dsp::kBits] |= 8u;
+        t[row].pvars[dsmall_plate::kBits] |= 8u;
         if (linked && dadurude_stomp_plate_used(ctx, row))
             dadurude_stomp_plate_sink(ctx, row);
         else
@@ -271,8 +271,8 @@ void dadurude_stomp_plate_update(ServicesContext& ctx, uint64_t row) {
 
 void dadurude_height_checkpoint_update(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    if (t[row].pvars.size() < dhc::kBlock) return;
-    const int32_t spot = dadurude_small_i32(t, row, dhc::kSpot);
+    if (t[row].pvars.size() < dsmall_spot::kBlock) return;
+    const int32_t spot = dadurude_small_i32(t, row, dsmall_spot::kSpot);
     if (t[row].state == 0) {
         t[row].activation_distance = 255;
         t[row].state = 1;

@@ -22,7 +22,7 @@ namespace qz::game {
 
 namespace {
 
-namespace dpp = dodiv_pads_pvar;
+namespace dpads_pv = dodiv_pads_pvar;
 
 float dodiv_pads_h(Ps2Float v) { return formats::ps2_to_ieee(v).to_host(); }
 Ps2Float dodiv_pads_w(float v) { return Ps2Float::from_host(v); }
@@ -150,12 +150,12 @@ void dodiv_pads_burst(ServicesContext& ctx, const Ps2Vec& centre, bool still) {
 
 void dodiv_pads_update(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    if (t[row].pvars.size() < dpp::kBlock) pvar_extend(t, row, dpp::kBlock);
+    if (t[row].pvars.size() < dpads_pv::kBlock) pvar_extend(t, row, dpads_pv::kBlock);
     if (t[row].state == 0) {
         dodiv_pads_set_effect(ctx, 0);
         t[row].state = 1;
     }
-    const int32_t partner = wrapping_cast<int32_t>(pvar_read_u32(t, row, dpp::kPartner));
+    const int32_t partner = wrapping_cast<int32_t>(pvar_read_u32(t, row, dpads_pv::kPartner));
     const bool linked = partner >= 0 && static_cast<uint64_t>(partner) < t.records.size();
     if (linked && hero_body_override(ctx) == kDodivPadsBody) {
         const float dx = dodiv_pads_h(t[row].position.x) - dodiv_pads_h(ctx.hero.position.x);

@@ -21,8 +21,8 @@ namespace qz::game {
 
 namespace {
 
-namespace dsp = dodiv_sparks_pvar;
-namespace dhp = dodiv_help_pvar;
+namespace dsparks_pv = dodiv_sparks_pvar;
+namespace dhelp_pv = dodiv_help_pvar;
 using formats::ps2_add;
 using formats::ps2_mul;
 using formats::ps2_neg;
@@ -43,8 +43,8 @@ void dodiv_sparks_one(ServicesContext& ctx, uint64_t row) {
     uint32_t& seed = ctx.seed;
     const MobyRecord& m = t[row];
     const Ps2Float h = m.rotation.z, p = m.rotation.y;
-    const Ps2Float s = pvar_read_word(t, row, dsp::kSideSpread);
-    const Ps2Float ht = pvar_read_word(t, row, dsp::kHeightSpread);
+    const Ps2Float s = pvar_read_word(t, row, dsparks_pv::kSideSpread);
+    const Ps2Float ht = pvar_read_word(t, row, dsparks_pv::kHeightSpread);
     const uint32_t k = rand_field15(rand_next(seed)) % 100u;
     const Ps2Float u = ps2_rand_float(seed, ps2_neg(s), s);
     const Ps2Float w = ps2_rand_float(seed, ps2_neg(s), s);
@@ -64,7 +64,7 @@ void dodiv_sparks_one(ServicesContext& ctx, uint64_t row) {
         for (Ps2Float& c : v) c = ps2_mul(c, slow);
     }
     const Ps2Float drawn = small ? dodiv_sparks_rand(seed, 0.24f, 0.36f) : dodiv_sparks_rand(seed, 0.8f, 1.2f);
-    const Ps2Float size = ps2_mul(drawn, pvar_read_word(t, row, dsp::kSizeFactor));
+    const Ps2Float size = ps2_mul(drawn, pvar_read_word(t, row, dsparks_pv::kSizeFactor));
     const Ps2Float mix = dodiv_sparks_rand(seed, 0.5f, 1.0f);
     const Ps2Float fade = dodiv_sparks_rand(seed, 0.25f, 0.5f);
     const formats::Ps2SinCos side = formats::ps2_sincos(ps2_add(h, dodiv_sparks_w(1.57079637f)));
@@ -72,7 +72,7 @@ void dodiv_sparks_one(ServicesContext& ctx, uint64_t row) {
     const Ps2Float rest = ps2_sub(one, mix), gone = ps2_sub(one, fade);
     Type64Record r;
     r.size = size;
-    r.height = Ps2Float::from_bits(pvar_read_u32(t, row, dsp::kFloorWord));
+    r.height = Ps2Float::from_bits(pvar_read_u32(t, row, dsparks_pv::kFloorWord));
     r.fade = dodiv_sparks_w(0.003472222f);
     r.position = {ps2_add(m.position.x, ps2_mul(side.cos, u)), ps2_add(m.position.y, ps2_mul(side.sin, w)),
                   ps2_add(m.position.z, dz), m.position.w};
@@ -83,7 +83,7 @@ void dodiv_sparks_one(ServicesContext& ctx, uint64_t row) {
                                      ps2_add(ps2_mul(dodiv_sparks_w(96.0f), mix), ps2_mul(dodiv_sparks_w(128.0f), rest)));
     r.colour_b = dodiv_sparks_colour(ps2_mul(dodiv_sparks_w(192.0f), gone), ps2_mul(dodiv_sparks_w(255.0f), gone),
                                      ps2_mul(dodiv_sparks_w(32.0f), gone), dodiv_sparks_w(96.0f));
-    const Ps2Float life = ps2_mul(ps2_mul(pvar_read_word(t, row, dsp::kLifeSeconds), dodiv_sparks_w(60.0f)),
+    const Ps2Float life = ps2_mul(ps2_mul(pvar_read_word(t, row, dsparks_pv::kLifeSeconds), dodiv_sparks_w(60.0f)),
                                   ctx.game.frame_time_factor);
     r.counter = saturating_cast<uint16_t>(formats::ps2_to_ieee(life).to_host());
     r.flag = small ? 1 : 0;
@@ -126,13 +126,13 @@ void dodiv_help_watched(ServicesContext& ctx, uint64_t row) {
             break;
         }
     if (!found) return;
-    const MobyRecord* a = dodiv_help_moby(t, dodiv_help_word(t, row, dhp::kNearMobyA));
-    const MobyRecord* b = dodiv_help_moby(t, dodiv_help_word(t, row, dhp::kNearMobyB));
+    const MobyRecord* a = dodiv_help_moby(t, dodiv_help_word(t, row, dhelp_pv::kNearMobyA));
+    const MobyRecord* b = dodiv_help_moby(t, dodiv_help_word(t, row, dhelp_pv::kNearMobyB));
     if (a != nullptr && b != nullptr && dodiv_help_gap(ctx.hero.position, a->position) < 15.0f &&
         dodiv_help_gap(ctx.hero.position, b->position) < 15.0f)
         dodiv_help_ask(ctx, 10007, 106);
-    const MobyRecord* timer = dodiv_help_moby(t, dodiv_help_word(t, row, dhp::kTimerMoby));
-    if (dodiv_help_inside(ctx, t, row, dhp::kTimerCuboid) && timer != nullptr &&
+    const MobyRecord* timer = dodiv_help_moby(t, dodiv_help_word(t, row, dhelp_pv::kTimerMoby));
+    if (dodiv_help_inside(ctx, t, row, dhelp_pv::kTimerCuboid) && timer != nullptr &&
         timer->class_id == kDodivHelpTimerClass && timer->state != 4)
         trigger_help_hint(ctx, 107, 10008, 107);
 }
@@ -141,9 +141,9 @@ void dodiv_help_watched(ServicesContext& ctx, uint64_t row) {
 
 void dodiv_sparks_update(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    if (t[row].pvars.size() < dsp::kBlock) return;
+    if (t[row].pvars.size() < dsparks_pv::kBlock) return;
     t[row].activation_distance = 128;
-    int32_t n = wrapping_cast<int32_t>(pvar_read_u32(t, row, dsp::kPerTick));
+    int32_t n = wrapping_cast<int32_t>(pvar_read_u32(t, row, dsparks_pv::kPerTick));
     if (n > kDodivSparksMaxPerTick) {
         bump_named_counter(ctx.game, kDodivSparksCountCut);
         n = kDodivSparksMaxPerTick;
@@ -154,7 +154,7 @@ void dodiv_sparks_update(ServicesContext& ctx, uint64_t row) {
 void dodiv_help_update(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     GameState& g = ctx.game;
-    g.console_globals[kDodivHelpInsideWord] = dodiv_help_inside(ctx, t, row, dhp::kReportCuboid) ? 1u : 0u;
+    g.console_globals[kDodivHelpInsideWord] = dodiv_help_inside(ctx, t, row, dhelp_pv::kReportCuboid) ? 1u : 0u;
     if (t[row].state == 0) {
         t[row].activation_distance = 255;
         t[row].state = 1;
@@ -164,8 +164,8 @@ void dodiv_help_update(ServicesContext& ctx, uint64_t row) {
     const HelpState& help = g.help_state;
     const bool quiet = help.open == 0 && help.reset_word == -1;
     const bool calm = quiet && help_hero_calm(ctx.hero);
-    if (calm && dodiv_help_inside(ctx, t, row, dhp::kFirstCuboid)) dodiv_help_ask(ctx, 10000, 53);
-    if (calm && dodiv_help_inside(ctx, t, row, dhp::kSecondCuboid)) {
+    if (calm && dodiv_help_inside(ctx, t, row, dhelp_pv::kFirstCuboid)) dodiv_help_ask(ctx, 10000, 53);
+    if (calm && dodiv_help_inside(ctx, t, row, dhelp_pv::kSecondCuboid)) {
         const bool opened = g.level_bytes.size() > 4 && g.level_bytes[4] != 0;
         if (opened) {
             if (g.level_bytes.size() <= 5 || g.level_bytes[5] == 0) dodiv_help_ask(ctx, 10003, 56);
@@ -176,7 +176,7 @@ void dodiv_help_update(ServicesContext& ctx, uint64_t row) {
     if (g.owned_items.size() > 28 && g.owned_items[28] != 0 && g.flow_mode == 0 && quiet)
         dodiv_help_ask(ctx, 10001, 54);
     const bool item11 = ctx.inventory != nullptr && ctx.inventory->item_byte(11) != 0;
-    if (calm && !item11 && dodiv_help_inside(ctx, t, row, dhp::kThirdCuboid)) dodiv_help_ask(ctx, 10005, 92);
+    if (calm && !item11 && dodiv_help_inside(ctx, t, row, dhelp_pv::kThirdCuboid)) dodiv_help_ask(ctx, 10005, 92);
     dodiv_help_watched(ctx, row);
 }
 

@@ -31,20 +31,20 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-namespace dsg = dadurude_split_gate_pvar;
-namespace dtp = dadurude_tilt_platform_pvar;
-namespace dsh = dadurude_shot_pvar;
-namespace dsp = dadurude_stomp_plate_pvar;
-namespace dhc = dadurude_height_checkpoint_pvar;
+namespace dsmall_gate = dadurude_split_gate_pvar;
+namespace dsmall_tilt = dadurude_tilt_platform_pvar;
+namespace dsmall_shot = dadurude_shot_pvar;
+namespace dsmall_plate = dadurude_stomp_plate_pvar;
+namespace dsmall_spot = dadurude_height_checkpoint_pvar;
 
-constexpr uint64_t kSmallSlot = 1;
+constexpr uint64_t kDadurudeSmallSlot = 1;
 
-struct SmallRig {
+struct DadurudeSmallRig {
     test::MobyRunLevel level = test::MobyRunLevel::plain(6, 8);
     InventoryCopy inventory;
     uint64_t frame = 1;
-    SmallRig() { level.game.current_level = 11; }
-    MobyRecord& m(uint64_t slot = kSmallSlot) { return level.table.records[slot]; }
+    DadurudeSmallRig() { level.game.current_level = 11; }
+    MobyRecord& m(uint64_t slot = kDadurudeSmallSlot) { return level.table.records[slot]; }
     MobyRecord& place(uint64_t slot, uint16_t class_id, uint64_t block, std::array<float, 3> at = {0, 0, 0}) {
         MobyRecord& r = m(slot);
         r.class_id = class_id;
@@ -53,14 +53,14 @@ struct SmallRig {
         r.position = {f(at[0]), f(at[1]), f(at[2]), f(0.0f)};
         return r;
     }
-    void set(uint64_t at, uint32_t v, uint64_t slot = kSmallSlot) { pvar_write_u32(level.table, slot, at, v); }
-    void set_f(uint64_t at, float v, uint64_t slot = kSmallSlot) { pvar_write_f32(level.table, slot, at, f(v)); }
-    float f32(uint64_t at, uint64_t slot = kSmallSlot) { return pvar_read_word(level.table, slot, at).to_host(); }
-    int32_t i32(uint64_t at, uint64_t slot = kSmallSlot) {
+    void set(uint64_t at, uint32_t v, uint64_t slot = kDadurudeSmallSlot) { pvar_write_u32(level.table, slot, at, v); }
+    void set_f(uint64_t at, float v, uint64_t slot = kDadurudeSmallSlot) { pvar_write_f32(level.table, slot, at, f(v)); }
+    float f32(uint64_t at, uint64_t slot = kDadurudeSmallSlot) { return pvar_read_word(level.table, slot, at).to_host(); }
+    int32_t i32(uint64_t at, uint64_t slot = kDadurudeSmallSlot) {
         return static_cast<int32_t>(pvar_read_u32(level.table, slot, at));
     }
     template <class Routine>
-    void tick(Routine routine, uint64_t slot = kSmallSlot) {
+    void tick(Routine routine, uint64_t slot = kDadurudeSmallSlot) {
         ServicesContext ctx = level.context(frame++);
         ctx.inventory = &inventory;
         routine(ctx, slot);
@@ -72,7 +72,7 @@ struct SmallRig {
     }
     void hero_at(float x, float y, float z) { level.hero.position = {f(x), f(y), f(z), f(1.0f)}; }
     size_t events() const { return level.game.moby_events.size(); }
-    bool gone(uint64_t slot = kSmallSlot) { return moby_state::is_removed(m(slot).state); }
+    bool gone(uint64_t slot = kDadurudeSmallSlot) { return moby_state::is_removed(m(slot).state); }
     std::optional<HeroSnapshot> snapshot() {
         const auto& c = level.game.hero_snapshot_cache;
         if (!c.has_value()) return std::nullopt;
@@ -83,18 +83,18 @@ struct SmallRig {
 // ---- Split gate ----------------------------------------------------------------------
 
 TEST(DadurudeSplitGate, StartRaisesTheGateAndSpawnsItsMirroredTwin) {
-    SmallRig r;
+    DadurudeSmallRig r;
     r.level.classes->templates[kDadurudeSplitGateClass] = MobySpawnTemplate{.scale = f(0.5f)};
-    MobyRecord& gate = r.place(kSmallSlot, kDadurudeSplitGateClass, dsg::kBlock, {10, 20, 3});
+    MobyRecord& gate = r.place(kDadurudeSmallSlot, kDadurudeSplitGateClass, dsmall_gate::kBlock, {10, 20, 3});
     gate.rotation = {f(2.5f), f(0.25f), f(1.0f), f(0.0f)};
     gate.colour = {1, 2, 3, 4};
     gate.render_word = 77;
     gate.flags = 0x0100;
-    r.set_f(dsg::kSizeFactor, 2.0f);
-    r.set(dsg::kTrigger, 5);
-    r.set_f(dsg::kDistance, 4.0f);
-    r.set(dsg::kFlag, 3);
-    r.set_f(dsg::kTravelled, 9.0f);
+    r.set_f(dsmall_gate::kSizeFactor, 2.0f);
+    r.set(dsmall_gate::kTrigger, 5);
+    r.set_f(dsmall_gate::kDistance, 4.0f);
+    r.set(dsmall_gate::kFlag, 3);
+    r.set_f(dsmall_gate::kTravelled, 9.0f);
     r.tick(dadurude_split_gate_update);
     EXPECT_EQ(gate.position.z.to_host(), 3.0f + 1.9f * 2.0f);
     EXPECT_EQ(gate.scale.to_host(), 1.0f) << "size factor x the template's scale";
@@ -114,16 +114,16 @@ TEST(DadurudeSplitGate, StartRaisesTheGateAndSpawnsItsMirroredTwin) {
     EXPECT_EQ(t.always_active, 1);
     EXPECT_EQ(t.flags, 0x0100);
     EXPECT_EQ(t.scale.to_host(), 1.0f);
-    ASSERT_EQ(t.pvars.size(), dsg::kBlock);
-    EXPECT_EQ(r.i32(dsg::kTrigger, twin), 5);
-    EXPECT_EQ(r.f32(dsg::kDistance, twin), 4.0f);
-    EXPECT_EQ(r.i32(dsg::kFlag, twin), 3);
-    EXPECT_EQ(r.f32(dsg::kTravelled, twin), 0.0f) << "only 8, 16 and 20 are copied";
-    EXPECT_EQ(r.f32(dsg::kSizeFactor, twin), 0.0f);
+    ASSERT_EQ(t.pvars.size(), dsmall_gate::kBlock);
+    EXPECT_EQ(r.i32(dsmall_gate::kTrigger, twin), 5);
+    EXPECT_EQ(r.f32(dsmall_gate::kDistance, twin), 4.0f);
+    EXPECT_EQ(r.i32(dsmall_gate::kFlag, twin), 3);
+    EXPECT_EQ(r.f32(dsmall_gate::kTravelled, twin), 0.0f) << "only 8, 16 and 20 are copied";
+    EXPECT_EQ(r.f32(dsmall_gate::kSizeFactor, twin), 0.0f);
 
-    SmallRig none;  // no template: scale 0
-    none.place(kSmallSlot, kDadurudeSplitGateClass, dsg::kBlock);
-    none.set_f(dsg::kSizeFactor, 2.0f);
+    DadurudeSmallRig none;  // no template: scale 0
+    none.place(kDadurudeSmallSlot, kDadurudeSplitGateClass, dsmall_gate::kBlock);
+    none.set_f(dsmall_gate::kSizeFactor, 2.0f);
     none.tick(dadurude_split_gate_update);
     EXPECT_EQ(none.m().scale.to_host(), 0.0f);
     EXPECT_EQ(none.m().state, 1);
@@ -147,13 +147,13 @@ TEST(DadurudeSplitGate, OpensOnlyOnItsFiredSwitch) {
         {"index past the table", 999, 615, 4, 1, false},
     };
     for (const Case& c : cases) {
-        SmallRig r;
-        r.place(kSmallSlot, kDadurudeSplitGateClass, dsg::kBlock).state = 1;
+        DadurudeSmallRig r;
+        r.place(kDadurudeSmallSlot, kDadurudeSplitGateClass, dsmall_gate::kBlock).state = 1;
         MobyRecord& sw = r.place(2, c.switch_class, 0);
         sw.state = c.state;
         sw.scene_state = c.attack_step;
-        r.set(dsg::kTrigger, static_cast<uint32_t>(c.trigger));
-        r.set(dsg::kFlag, 2);
+        r.set(dsmall_gate::kTrigger, static_cast<uint32_t>(c.trigger));
+        r.set(dsmall_gate::kFlag, 2);
         r.level.game.level_bytes.assign(128, 0);
         r.tick(dadurude_split_gate_update);
         EXPECT_EQ(r.m().state, c.opens ? 2 : 1) << c.what;
@@ -164,13 +164,13 @@ TEST(DadurudeSplitGate, OpensOnlyOnItsFiredSwitch) {
 
 TEST(DadurudeSplitGate, BothHalvesSetTheEntryAndPlayTheirSoundANegativeEntryIsSkipped) {
     for (const int32_t flag : {1, -87, -88}) {
-        SmallRig r;
+        DadurudeSmallRig r;
         r.level.game.level_bytes.assign(128, 0);
         r.place(2, 615, 0).state = 4;
-        for (uint64_t s : {kSmallSlot, uint64_t{3}}) {
-            r.place(s, kDadurudeSplitGateClass, dsg::kBlock).state = 1;
-            r.set(dsg::kTrigger, 2, s);
-            r.set(dsg::kFlag, static_cast<uint32_t>(flag), s);
+        for (uint64_t s : {kDadurudeSmallSlot, uint64_t{3}}) {
+            r.place(s, kDadurudeSplitGateClass, dsmall_gate::kBlock).state = 1;
+            r.set(dsmall_gate::kTrigger, 2, s);
+            r.set(dsmall_gate::kFlag, static_cast<uint32_t>(flag), s);
             r.tick(dadurude_split_gate_update, s);
             EXPECT_EQ(r.m(s).state, 2) << flag;
         }
@@ -184,40 +184,40 @@ TEST(DadurudeSplitGate, BothHalvesSetTheEntryAndPlayTheirSoundANegativeEntryIsSk
 // at most the top speed, brakes to stop on the distance; the gate moves
 // against its matrix's second row (normalised) by the speed.
 TEST(DadurudeSplitGate, OpeningSlidesAgainstTheSecondRowAndStopsAtItsDistance) {
-    SmallRig r;
-    MobyRecord& g = r.place(kSmallSlot, kDadurudeSplitGateClass, dsg::kBlock, {0, 0, 5});
+    DadurudeSmallRig r;
+    MobyRecord& g = r.place(kDadurudeSmallSlot, kDadurudeSplitGateClass, dsmall_gate::kBlock, {0, 0, 5});
     g.state = 2;
     g.matrix[4] = f(0.0f);
     g.matrix[5] = f(2.0f);  // length 2: normalised
     g.matrix[6] = f(0.0f);
-    r.set_f(dsg::kDistance, 4.0f);
+    r.set_f(dsmall_gate::kDistance, 4.0f);
     float top = 0.0f;
     for (int i = 0; i < 600; ++i) {
         r.tick(dadurude_split_gate_update);
-        ASSERT_NEAR(g.position.y.to_host(), -r.f32(dsg::kTravelled), 1e-5f) << i << ": moved by each tick's speed";
-        top = std::max(top, r.f32(dsg::kSpeed));
+        ASSERT_NEAR(g.position.y.to_host(), -r.f32(dsmall_gate::kTravelled), 1e-5f) << i << ": moved by each tick's speed";
+        top = std::max(top, r.f32(dsmall_gate::kSpeed));
     }
-    EXPECT_NEAR(r.f32(dsg::kTravelled), 4.0f, 1e-3f) << "braked onto its distance";
-    EXPECT_NEAR(r.f32(dsg::kSpeed), 0.0f, 1e-3f);
+    EXPECT_NEAR(r.f32(dsmall_gate::kTravelled), 4.0f, 1e-3f) << "braked onto its distance";
+    EXPECT_NEAR(r.f32(dsmall_gate::kSpeed), 0.0f, 1e-3f);
     EXPECT_EQ(g.position.x.to_host(), 0.0f);
     EXPECT_EQ(g.position.z.to_host(), 5.0f);
     EXPECT_LE(top, 0.033333335f) << "never past the top speed";
     EXPECT_GT(top, 0.03f) << "it gathered speed";
 
-    SmallRig still;  // distance 0: never moves
-    MobyRecord& s = still.place(kSmallSlot, kDadurudeSplitGateClass, dsg::kBlock, {1, 2, 3});
+    DadurudeSmallRig still;  // distance 0: never moves
+    MobyRecord& s = still.place(kDadurudeSmallSlot, kDadurudeSplitGateClass, dsmall_gate::kBlock, {1, 2, 3});
     s.state = 2;
     s.matrix[5] = f(1.0f);
     for (int i = 0; i < 30; ++i) still.tick(dadurude_split_gate_update);
     EXPECT_EQ(s.position.y.to_host(), 2.0f);
 
-    SmallRig flat;  // a zero row: no move, no division by zero
-    MobyRecord& z = flat.place(kSmallSlot, kDadurudeSplitGateClass, dsg::kBlock, {1, 2, 3});
+    DadurudeSmallRig flat;  // a zero row: no move, no division by zero
+    MobyRecord& z = flat.place(kDadurudeSmallSlot, kDadurudeSplitGateClass, dsmall_gate::kBlock, {1, 2, 3});
     z.state = 2;
-    flat.set_f(dsg::kDistance, 1.0f);
+    flat.set_f(dsmall_gate::kDistance, 1.0f);
     for (int i = 0; i < 30; ++i) flat.tick(dadurude_split_gate_update);
     EXPECT_EQ(z.position.y.to_host(), 2.0f);
-    EXPECT_GT(flat.f32(dsg::kTravelled), 0.0f);
+    EXPECT_GT(flat.f32(dsmall_gate::kTravelled), 0.0f);
 }
 
 TEST(DadurudeSmall, ShortBlocksDoNothing) {
@@ -227,14 +227,14 @@ TEST(DadurudeSmall, ShortBlocksDoNothing) {
         uint64_t block;
     };
     const Case cases[] = {
-        {"gate", &dadurude_split_gate_update, dsg::kBlock - 1},
-        {"shot", &dadurude_shot_update, dsh::kBlock - 1},
-        {"plate", &dadurude_stomp_plate_update, dsp::kBlock - 1},
-        {"checkpoint", &dadurude_height_checkpoint_update, dhc::kBlock - 1},
+        {"gate", &dadurude_split_gate_update, dsmall_gate::kBlock - 1},
+        {"shot", &dadurude_shot_update, dsmall_shot::kBlock - 1},
+        {"plate", &dadurude_stomp_plate_update, dsmall_plate::kBlock - 1},
+        {"checkpoint", &dadurude_height_checkpoint_update, dsmall_spot::kBlock - 1},
     };
     for (const Case& c : cases) {
-        SmallRig r;
-        r.place(kSmallSlot, 1, c.block, {3, 4, 5});
+        DadurudeSmallRig r;
+        r.place(kDadurudeSmallSlot, 1, c.block, {3, 4, 5});
         const uint32_t seed = r.level.seed;
         r.tick(c.routine);
         EXPECT_EQ(r.m().state, 0) << c.what;
@@ -247,7 +247,7 @@ TEST(DadurudeSmall, ShortBlocksDoNothing) {
 // ---- Tilting platform ------------------------------------------------------------------
 
 // The swing as written plainly: g = w - 0.004848137 w - 3.0864197e-5 f.
-struct TiltModel {
+struct DadurudeTiltModel {
     float f = 0.0f, w = 0.0f;
     void step(float push) {
         float g = (w - 0.004848137f * w) - 3.0864197e-5f * f;
@@ -264,28 +264,28 @@ struct TiltModel {
 };
 
 TEST(DadurudeTiltPlatform, SwingsDampedAfterThePushAsThePlainModel) {
-    SmallRig r;
-    MobyRecord& p = r.place(kSmallSlot, 1178, 40, {10, 10, 2});
+    DadurudeSmallRig r;
+    MobyRecord& p = r.place(kDadurudeSmallSlot, 1178, 40, {10, 10, 2});
     p.matrix[0] = f(0.6f);
     p.matrix[1] = f(0.8f);
     p.matrix[2] = f(0.0f);
     r.hero_at(13.0f, 14.0f, 2.5f);  // along the first row: 0.6 x 3 + 0.8 x 4 = 5
-    TiltModel model;
+    DadurudeTiltModel model;
     float lowest = 0.0f, highest = 0.0f;
     for (int i = 0; i < 900; ++i) {
         const bool on = i < 60;
         if (on)
-            r.stand_on(kSmallSlot);
+            r.stand_on(kDadurudeSmallSlot);
         else
             r.level.hero.ground_hit_kind = 0;
         r.tick(dadurude_tilt_platform_update);
         model.step(on ? 5.0f : 0.0f);
         ASSERT_EQ(p.rotation.y.to_host(), model.f) << i;
-        ASSERT_EQ(r.f32(dtp::kAngularSpeed), model.w) << i;
+        ASSERT_EQ(r.f32(dsmall_tilt::kAngularSpeed), model.w) << i;
         if (i > 60) lowest = std::min(lowest, model.f), highest = std::max(highest, model.f);
     }
-    EXPECT_EQ(p.pvars.size(), dtp::kBlock) << "grown from 40";
-    EXPECT_EQ(r.i32(dtp::kMotionPresent), 1);
+    EXPECT_EQ(p.pvars.size(), dsmall_tilt::kBlock) << "grown from 40";
+    EXPECT_EQ(r.i32(dsmall_tilt::kMotionPresent), 1);
     EXPECT_LT(lowest, 0.0f) << "it swings back through level after the hero leaves";
     EXPECT_GT(highest, 0.0f);
 }
@@ -298,15 +298,15 @@ TEST(DadurudeTiltPlatform, ThePushCountsOnlyWhileStoodOnAndOnTheGround) {
         bool pushed;
     };
     const Case cases[] = {
-        {"standing on it", 1, kSmallSlot, 0, true},
-        {"kind 3 counts too", 3, kSmallSlot, 0, true},
-        {"kind 0", 0, kSmallSlot, 0, false},
+        {"standing on it", 1, kDadurudeSmallSlot, 0, true},
+        {"kind 3 counts too", 3, kDadurudeSmallSlot, 0, true},
+        {"kind 0", 0, kDadurudeSmallSlot, 0, false},
         {"another moby", 1, 2, 0, false},
-        {"in the air", 1, kSmallSlot, 1, false},
+        {"in the air", 1, kDadurudeSmallSlot, 1, false},
     };
     for (const Case& c : cases) {
-        SmallRig r;
-        MobyRecord& p = r.place(kSmallSlot, 1178, dtp::kBlock);
+        DadurudeSmallRig r;
+        MobyRecord& p = r.place(kDadurudeSmallSlot, 1178, dsmall_tilt::kBlock);
         p.matrix[0] = f(1.0f);
         r.hero_at(2.0f, 0.0f, 0.0f);
         r.level.hero.ground_hit_kind = c.kind;
@@ -325,10 +325,10 @@ TEST(DadurudeTiltPlatform, PastFortyDegreesTheHeroIsHandedStateSixWhileHisPhaseI
     };
     const Case cases[] = {{0.7f, 0, true}, {-0.7f, 1, true}, {0.69f, 0, false}, {0.7f, 2, false}};
     for (const Case& c : cases) {
-        SmallRig r;
-        MobyRecord& p = r.place(kSmallSlot, 1178, dtp::kBlock);
+        DadurudeSmallRig r;
+        MobyRecord& p = r.place(kDadurudeSmallSlot, 1178, dsmall_tilt::kBlock);
         p.rotation.y = f(c.tilt);
-        r.stand_on(kSmallSlot);
+        r.stand_on(kDadurudeSmallSlot);
         r.level.hero.state_kind = c.phase;
         r.tick(dadurude_tilt_platform_update);
         const auto s = r.snapshot();
@@ -342,13 +342,13 @@ TEST(DadurudeTiltPlatform, PastFortyDegreesTheHeroIsHandedStateSixWhileHisPhaseI
 }
 
 TEST(DadurudeTiltPlatform, ItsMotionRecordCarriesTheTickRotation) {
-    SmallRig r;
-    MobyRecord& p = r.place(kSmallSlot, 1178, dtp::kBlock);
-    r.set_f(dtp::kAngularSpeed, 0.01f);
+    DadurudeSmallRig r;
+    MobyRecord& p = r.place(kDadurudeSmallSlot, 1178, dsmall_tilt::kBlock);
+    r.set_f(dsmall_tilt::kAngularSpeed, 0.01f);
     r.tick(dadurude_tilt_platform_update);
     MobyRecord probe = p;
     probe.flags |= moby_flag::kTarget;
-    for (uint32_t i = 0; i < 4; ++i) probe.pvars[8 + i] = static_cast<uint8_t>(dtp::kMotion >> (8 * i));
+    for (uint32_t i = 0; i < 4; ++i) probe.pvars[8 + i] = static_cast<uint8_t>(dsmall_tilt::kMotion >> (8 * i));
     const MobyTriggerRecord rec = moby_trigger_record(probe).value();
     EXPECT_EQ(rec.rotation_delta[1].to_host(), p.rotation.y.to_host());
     EXPECT_EQ(rec.rotation_delta[0].to_host(), 0.0f);
@@ -357,13 +357,13 @@ TEST(DadurudeTiltPlatform, ItsMotionRecordCarriesTheTickRotation) {
 
 // ---- Shot --------------------------------------------------------------------------------
 
-struct ShotRig : SmallRig {
-    explicit ShotRig(std::array<float, 3> at = {100, 100, 20.5f}, std::array<float, 3> v = {0, 0, -1.0f}) {
-        place(kSmallSlot, 1017, dsh::kBlock, at);
-        pvar_write_vec4(level.table, kSmallSlot, dsh::kVelocity, {f(v[0]), f(v[1]), f(v[2]), f(0.0f)});
-        set_f(dsh::kFade, 1.0f);
-        set(dsh::kFlight, 3);
-        set_f(dsh::kHitAmount, 2.0f);
+struct DadurudeShotRig : DadurudeSmallRig {
+    explicit DadurudeShotRig(std::array<float, 3> at = {100, 100, 20.5f}, std::array<float, 3> v = {0, 0, -1.0f}) {
+        place(kDadurudeSmallSlot, 1017, dsmall_shot::kBlock, at);
+        pvar_write_vec4(level.table, kDadurudeSmallSlot, dsmall_shot::kVelocity, {f(v[0]), f(v[1]), f(v[2]), f(0.0f)});
+        set_f(dsmall_shot::kFade, 1.0f);
+        set(dsmall_shot::kFlight, 3);
+        set_f(dsmall_shot::kHitAmount, 2.0f);
     }
     const auto& sparks() { return level.rig->particles.type27; }
 };
@@ -371,7 +371,7 @@ struct ShotRig : SmallRig {
 TEST(DadurudeShot, AHitLeavesFiveRicochetSparksAndIsRemovedTheSameTick) {
     test::LevelBuilder b;
     b.floor(24, 26, 24, 26, 20.0);
-    ShotRig r;
+    DadurudeShotRig r;
     r.level.world->level = b.build();
     const uint32_t seed = r.level.seed;
     r.tick(dadurude_shot_update);
@@ -398,7 +398,7 @@ TEST(DadurudeShot, AHitLeavesFiveRicochetSparksAndIsRemovedTheSameTick) {
 TEST(DadurudeShot, WithoutAParticleSystemTheDrawsAreTheSame) {
     test::LevelBuilder b;
     b.floor(24, 26, 24, 26, 20.0);
-    ShotRig with, without;
+    DadurudeShotRig with, without;
     with.level.world->level = b.build();
     without.level.world->level = b.build();
     without.level.with_providers = false;
@@ -409,14 +409,14 @@ TEST(DadurudeShot, WithoutAParticleSystemTheDrawsAreTheSame) {
 }
 
 TEST(DadurudeShot, FliesItsFlightTimeThenFadesThirteenTicks) {
-    ShotRig r({100, 100, 50}, {0.25f, 0, 0});
-    r.set(dsh::kFlight, 4);
+    DadurudeShotRig r({100, 100, 50}, {0.25f, 0, 0});
+    r.set(dsmall_shot::kFlight, 4);
     int ticks = 0;
     std::vector<float> fades;
     while (!r.gone() && ticks < 100) {
         r.tick(dadurude_shot_update);
         ++ticks;
-        fades.push_back(r.f32(dsh::kFade));
+        fades.push_back(r.f32(dsmall_shot::kFade));
     }
     EXPECT_EQ(ticks, 3 + 13) << "three ticks counting 4 down to 1, then 13 of fading";
     EXPECT_EQ(fades[2], 1.0f);
@@ -428,49 +428,49 @@ TEST(DadurudeShot, FliesItsFlightTimeThenFadesThirteenTicks) {
 
 // ---- Stomp plate -------------------------------------------------------------------------
 
-struct PlateRig : SmallRig {
-    PlateRig() {
-        MobyRecord& p = place(kSmallSlot, 1179, dsp::kBlock, {20, 20, 4});
+struct DadurudeStompRig : DadurudeSmallRig {
+    DadurudeStompRig() {
+        MobyRecord& p = place(kDadurudeSmallSlot, 1179, dsmall_plate::kBlock, {20, 20, 4});
         p.respawn_group = 3;
         p.spawn_id = 42;
         hero_at(21.0f, 20.0f, 4.0f);
     }
     void stomp() {
-        stand_on(kSmallSlot);
+        stand_on(kDadurudeSmallSlot);
         level.hero.state = 34;
         inventory.bytes[3] = 1;
     }
 };
 
 TEST(DadurudeStompPlate, StartsUpOrAlreadyDownWithItsSoundOnce) {
-    PlateRig fresh;
+    DadurudeStompRig fresh;
     fresh.level.game.stomp_plate_word = 77;
     fresh.tick(dadurude_stomp_plate_update);
     EXPECT_EQ(fresh.m().state, 1);
-    EXPECT_EQ(fresh.m().pvars[dsp::kBits], 8);
+    EXPECT_EQ(fresh.m().pvars[dsmall_plate::kBits], 8);
     EXPECT_EQ(fresh.level.game.stomp_plate_word, 0u);
     EXPECT_EQ(fresh.events(), 0u);
 
-    PlateRig used;
+    DadurudeStompRig used;
     ServicesContext ctx = used.level.context(1);
-    moby_mark_spawn_id(ctx, kSmallSlot);
+    moby_mark_spawn_id(ctx, kDadurudeSmallSlot);
     for (int i = 0; i < 5; ++i) used.tick(dadurude_stomp_plate_update);
     EXPECT_EQ(used.m().state, 2);
     EXPECT_EQ(used.m().position.z.to_host(), 2.5f);
     EXPECT_EQ(used.events(), 1u);
 
-    PlateRig destroyed;  // the level's destroyed set holds it
+    DadurudeStompRig destroyed;  // the level's destroyed set holds it
     destroyed.level.game.destroyed_ids.insert({11, 42});
     destroyed.tick(dadurude_stomp_plate_update);
     EXPECT_EQ(destroyed.m().state, 2);
 
-    PlateRig elsewhere;  // the pair of another level
+    DadurudeStompRig elsewhere;  // the pair of another level
     elsewhere.level.game.destroyed_ids.insert({10, 42});
     elsewhere.tick(dadurude_stomp_plate_update);
     EXPECT_EQ(elsewhere.m().state, 1);
 }
 
-bool plate_recorded(const GameState& g) {
+bool dadurude_plate_recorded(const GameState& g) {
     const auto it = g.respawn_ids.find(42);
     return it != g.respawn_ids.end() && it->second != 0;
 }
@@ -490,16 +490,16 @@ TEST(DadurudeStompPlate, SinksOnlyUnderTheStompWithItemThree) {
         {"not on the plate", 34, 1, false, false},
     };
     for (const Case& c : cases) {
-        PlateRig r;
+        DadurudeStompRig r;
         r.tick(dadurude_stomp_plate_update);
-        if (c.on) r.stand_on(kSmallSlot);
+        if (c.on) r.stand_on(kDadurudeSmallSlot);
         r.level.hero.state = c.hero_state;
         r.inventory.bytes[3] = c.item;
         r.tick(dadurude_stomp_plate_update);
         EXPECT_EQ(r.m().state, c.sinks ? 2 : 1) << c.what;
         EXPECT_EQ(r.m().position.z.to_host(), c.sinks ? 2.5f : 4.0f) << c.what;
         EXPECT_EQ(r.events(), c.sinks ? 1u : 0u) << c.what;
-        EXPECT_EQ(plate_recorded(r.level.game), c.sinks) << c.what;
+        EXPECT_EQ(dadurude_plate_recorded(r.level.game), c.sinks) << c.what;
     }
 }
 
@@ -510,14 +510,14 @@ TEST(DadurudeStompPlate, OnAnotherLevelOrWithGroup255AStompIsNotRecorded) {
         uint8_t group;
     };
     for (const Case& c : {Case{"level 10", 10, 3}, Case{"group 255", 11, 255}}) {
-        PlateRig r;
+        DadurudeStompRig r;
         r.level.game.current_level = c.level;
         r.m().respawn_group = c.group;
         r.tick(dadurude_stomp_plate_update);
         r.stomp();
         r.tick(dadurude_stomp_plate_update);
         EXPECT_EQ(r.m().state, 2) << c.what << ": it still sinks";
-        EXPECT_FALSE(plate_recorded(r.level.game)) << c.what;
+        EXPECT_FALSE(dadurude_plate_recorded(r.level.game)) << c.what;
     }
 }
 
@@ -541,7 +541,7 @@ TEST(DadurudeStompPlate, NearbyHintsFollowTheItem) {
         {"group 255", 0, 21.0f, 0, 255, 0, -1},
     };
     for (const Case& c : cases) {
-        PlateRig r;
+        DadurudeStompRig r;
         r.level.game.help_state.help_table =
             std::make_shared<const std::vector<uint16_t>>(std::vector<uint16_t>(2 * kHintSlots, 1));
         r.m().respawn_group = c.group;
@@ -575,9 +575,9 @@ TEST(DadurudeHeightCheckpoint, WritesItsSpotWhileTheHeroIsHighAndNotMounted) {
         {"positive NaN", nan, 0, true},     {"negative NaN", -nan, 0, false},
     };
     for (const Case& c : cases) {
-        SmallRig r;
-        r.place(kSmallSlot, 361, dhc::kBlock);
-        r.set(dhc::kSpot, 7);
+        DadurudeSmallRig r;
+        r.place(kDadurudeSmallSlot, 361, dsmall_spot::kBlock);
+        r.set(dsmall_spot::kSpot, 7);
         r.tick(dadurude_height_checkpoint_update);
         EXPECT_EQ(r.m().activation_distance, 255) << c.what;
         EXPECT_EQ(r.m().state, 1) << c.what;
@@ -591,9 +591,9 @@ TEST(DadurudeHeightCheckpoint, WritesItsSpotWhileTheHeroIsHighAndNotMounted) {
             EXPECT_EQ(s->two_values[1], 7) << c.what;
         }
     }
-    SmallRig gone;
-    gone.place(kSmallSlot, 361, dhc::kBlock);
-    gone.set(dhc::kSpot, 0xFFFFFFFFu);
+    DadurudeSmallRig gone;
+    gone.place(kDadurudeSmallSlot, 361, dsmall_spot::kBlock);
+    gone.set(dsmall_spot::kSpot, 0xFFFFFFFFu);
     gone.tick(dadurude_height_checkpoint_update);
     EXPECT_TRUE(gone.gone()) << "spot -1 removes the checkpoint";
 }
@@ -604,27 +604,27 @@ TEST(DadurudeHeightCheckpoint, WritesItsSpotWhileTheHeroIsHighAndNotMounted) {
 // stands on for ticks 50..250, a stream of shots into a floor and out into
 // the open, a plate stomped at tick 300 and a checkpoint the hero climbs
 // past at tick 400; 600 ticks.
-struct SmallRun {
-    SmallRig rig;
-    SmallRun() {
+struct DadurudeSmallRun {
+    DadurudeSmallRig rig;
+    DadurudeSmallRun() {
         test::LevelBuilder b;
         b.floor(24, 26, 24, 26, 20.0);
         rig.level.world->level = b.build();
         rig.level.classes->templates[kDadurudeSplitGateClass] = MobySpawnTemplate{.scale = f(1.0f)};
-        MobyRecord& gate = rig.place(1, kDadurudeSplitGateClass, dsg::kBlock, {50, 50, 10});
+        MobyRecord& gate = rig.place(1, kDadurudeSplitGateClass, dsmall_gate::kBlock, {50, 50, 10});
         gate.matrix[5] = f(1.0f);
-        rig.set(dsg::kTrigger, 2, 1);
-        rig.set_f(dsg::kSizeFactor, 1.0f, 1);
-        rig.set_f(dsg::kDistance, 3.0f, 1);
-        rig.set(dsg::kFlag, 1, 1);
+        rig.set(dsmall_gate::kTrigger, 2, 1);
+        rig.set_f(dsmall_gate::kSizeFactor, 1.0f, 1);
+        rig.set_f(dsmall_gate::kDistance, 3.0f, 1);
+        rig.set(dsmall_gate::kFlag, 1, 1);
         rig.place(2, 615, 0).state = 1;
         MobyRecord& tilt = rig.place(3, 1178, 0, {30, 30, 5});
         tilt.matrix[0] = f(1.0f);
-        MobyRecord& plate = rig.place(4, 1179, dsp::kBlock, {60, 60, 4});
+        MobyRecord& plate = rig.place(4, 1179, dsmall_plate::kBlock, {60, 60, 4});
         plate.respawn_group = 2;
         plate.spawn_id = 12;
-        rig.place(5, 361, dhc::kBlock);
-        rig.set(dhc::kSpot, 3, 5);
+        rig.place(5, 361, dsmall_spot::kBlock);
+        rig.set(dsmall_spot::kSpot, 3, 5);
         rig.level.game.level_bytes.assign(128, 0);
         rig.inventory.bytes[3] = 1;
     }
@@ -633,13 +633,13 @@ struct SmallRun {
         if (!s.taken) return;
         MobyRecord& m = rig.m(s.slot);
         m.state = 1;
-        m.pvars.assign(dsh::kBlock, 0);
+        m.pvars.assign(dsmall_shot::kBlock, 0);
         const bool down = t % 40 == 0;
         m.position = down ? Ps2Vec{f(100), f(100), f(22), f(0)} : Ps2Vec{f(90), f(90), f(40), f(0)};
-        pvar_write_vec4(rig.level.table, s.slot, dsh::kVelocity,
+        pvar_write_vec4(rig.level.table, s.slot, dsmall_shot::kVelocity,
                         down ? Ps2Vec{f(0.01f), f(0), f(-0.3f), f(0)} : Ps2Vec{f(0.3f), f(0.1f), f(0), f(0)});
-        pvar_write_f32(rig.level.table, s.slot, dsh::kFade, f(1.0f));
-        pvar_write_u32(rig.level.table, s.slot, dsh::kFlight, 20);
+        pvar_write_f32(rig.level.table, s.slot, dsmall_shot::kFade, f(1.0f));
+        pvar_write_u32(rig.level.table, s.slot, dsmall_shot::kFlight, 20);
     }
     void tick(uint64_t t) {
         if (t == 100) rig.m(2).state = 4;
@@ -674,7 +674,7 @@ struct SmallRun {
     }
 };
 
-void dadurude_small_digest(Digest& d, const std::unique_ptr<SmallRun>& r) {
+void dadurude_small_digest(Digest& d, const std::unique_ptr<DadurudeSmallRun>& r) {
     const test::MobyRunLevel& l = r->rig.level;
     for (const MobyRecord& m : l.table.records) d.add(m.state, m.class_id, m.position, m.rotation, m.scale, m.pvars);
     d.add(l.seed, static_cast<uint64_t>(l.game.moby_events.size()), l.game.level_bytes);
@@ -692,8 +692,8 @@ const test::GoldenDigests kDadurudeSmallGoldens[] = {
 };
 
 TEST(DadurudeSmallHeadless, RunsRepeatablyAndAsPinned) {
-    const auto build = [] { return std::make_unique<SmallRun>(); };
-    const auto tick = [](std::unique_ptr<SmallRun>& r, uint64_t t) { r->tick(t); };
+    const auto build = [] { return std::make_unique<DadurudeSmallRun>(); };
+    const auto tick = [](std::unique_ptr<DadurudeSmallRun>& r, uint64_t t) { r->tick(t); };
     const auto digests = test::run_headless(build, tick, dadurude_small_digest, 600);
     EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, dadurude_small_digest, 600)));
     EXPECT_TRUE(test::matches_golden(kDadurudeSmallGoldens, "DadurudeSmall", digests));

@@ -20,34 +20,34 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-namespace djp = dodiv_jet_pvar;
+namespace djet_pv = dodiv_jet_pvar;
 
-constexpr uint64_t kJetSlot = 1;
+constexpr uint64_t kDodivJetSlot = 1;
 
-struct JetRig {
+struct DodivJetRig {
     test::MobyRunLevel level = test::MobyRunLevel::plain(3, 2);
     uint64_t frame = 1;
-    explicit JetRig(int32_t countdown = 0, int32_t blow = 3, int32_t pause = 2, float speed = 2.0f) {
+    explicit DodivJetRig(int32_t countdown = 0, int32_t blow = 3, int32_t pause = 2, float speed = 2.0f) {
         level.game.current_level = 10;
-        MobyRecord& m = level.table.records[kJetSlot];
+        MobyRecord& m = level.table.records[kDodivJetSlot];
         m.class_id = 702;
         m.state = 0;
-        m.pvars.assign(djp::kBlock - 8, 0);  // grown by the jet
+        m.pvars.assign(djet_pv::kBlock - 8, 0);  // grown by the jet
         m.position = {f(4), f(5), f(6), f(1)};
-        pvar_write_f32(level.table, kJetSlot, djp::kSpeed, f(speed));
-        pvar_write_u32(level.table, kJetSlot, djp::kBlowTicks, static_cast<uint32_t>(blow));
-        pvar_write_u32(level.table, kJetSlot, djp::kPauseTicks, static_cast<uint32_t>(pause));
-        level.table.records[kJetSlot].pvars.resize(djp::kBlock, 0xAB);
-        pvar_write_u32(level.table, kJetSlot, djp::kCountdown, static_cast<uint32_t>(countdown));
-        level.table.records[kJetSlot].pvars.resize(djp::kBlock - 4);
+        pvar_write_f32(level.table, kDodivJetSlot, djet_pv::kSpeed, f(speed));
+        pvar_write_u32(level.table, kDodivJetSlot, djet_pv::kBlowTicks, static_cast<uint32_t>(blow));
+        pvar_write_u32(level.table, kDodivJetSlot, djet_pv::kPauseTicks, static_cast<uint32_t>(pause));
+        level.table.records[kDodivJetSlot].pvars.resize(djet_pv::kBlock, 0xAB);
+        pvar_write_u32(level.table, kDodivJetSlot, djet_pv::kCountdown, static_cast<uint32_t>(countdown));
+        level.table.records[kDodivJetSlot].pvars.resize(djet_pv::kBlock - 4);
     }
-    MobyRecord& m() { return level.table.records[kJetSlot]; }
-    int32_t i32(uint64_t at) { return static_cast<int32_t>(pvar_read_u32(level.table, kJetSlot, at)); }
+    MobyRecord& m() { return level.table.records[kDodivJetSlot]; }
+    int32_t i32(uint64_t at) { return static_cast<int32_t>(pvar_read_u32(level.table, kDodivJetSlot, at)); }
     // One tick; the number of type-40 particles it asked for.
     uint64_t tick() {
         const uint64_t before = level.game.particle_types.counts[40];
         ServicesContext ctx = level.context(frame++);
-        dodiv_jet_update(ctx, kJetSlot);
+        dodiv_jet_update(ctx, kDodivJetSlot);
         return level.game.particle_types.counts[40] - before;
     }
     std::vector<uint64_t> run(int ticks) {
@@ -69,14 +69,14 @@ TEST(DodivJet, TheFirstBlowComesAfterTheLevelCountdown) {
         {-5, {0, 3, 3, 3, 0, 0, 3}},
     };
     for (const Case& c : cases) {
-        JetRig r(c.countdown);
+        DodivJetRig r(c.countdown);
         EXPECT_EQ(r.run(7), c.made) << c.countdown;
-        EXPECT_EQ(r.m().pvars.size(), djp::kBlock);
+        EXPECT_EQ(r.m().pvars.size(), djet_pv::kBlock);
     }
 }
 
 TEST(DodivJet, OneBlowingTickGivesOneTickOfParticlesACycle) {
-    JetRig r(0, 1, 4);
+    DodivJetRig r(0, 1, 4);
     EXPECT_EQ(r.run(12), (std::vector<uint64_t>{0, 3, 0, 0, 0, 0, 3, 0, 0, 0, 0, 3}));
 }
 
@@ -86,7 +86,7 @@ TEST(DodivJet, BlowsAlongItsAxisAtThreePlaces) {
         float step;  // the z step of a particle (the axis is up for no rotation)
     };
     for (const Case& c : {Case{2.0f, 2.0f * 3.0f * 0.016666668f}, Case{0.0f, 0.0f}}) {
-        JetRig r(0, 5, 5, c.speed);
+        DodivJetRig r(0, 5, 5, c.speed);
         r.tick();
         const uint64_t before = r.level.particles->created_count;
         r.tick();
@@ -105,7 +105,7 @@ TEST(DodivJet, BlowsAlongItsAxisAtThreePlaces) {
 }
 
 TEST(DodivJet, ItsSoundIsKeptWhilePlayingRequestedAgainWhenEndedAndStoppedAfterTheBlow) {
-    JetRig r(0, 4, 3);
+    DodivJetRig r(0, 4, 3);
     r.tick();
     r.tick();
     ASSERT_EQ(r.level.game.moby_events.size(), 1u);
@@ -113,22 +113,22 @@ TEST(DodivJet, ItsSoundIsKeptWhilePlayingRequestedAgainWhenEndedAndStoppedAfterT
     EXPECT_EQ(e.kind, 4u);
     EXPECT_EQ(e.class_id, 702);
     EXPECT_EQ(e.class_id_again, kDodivJetSound);
-    const int32_t voice = r.i32(djp::kVoice);
+    const int32_t voice = r.i32(djet_pv::kVoice);
     ASSERT_GE(voice, 0);
     r.tick();
     EXPECT_EQ(r.level.game.moby_events.size(), 1u) << "still playing";
     r.level.rig->sound.voices[static_cast<size_t>(voice)].active = false;
     r.tick();
     EXPECT_EQ(r.level.game.moby_events.size(), 2u) << "ended on its own: asked again";
-    const int32_t second = r.i32(djp::kVoice);
+    const int32_t second = r.i32(djet_pv::kVoice);
     r.tick();  // the last blowing tick
     EXPECT_EQ(r.m().state, 0);
-    EXPECT_EQ(r.i32(djp::kVoice), -1);
+    EXPECT_EQ(r.i32(djet_pv::kVoice), -1);
     ASSERT_FALSE(r.level.rig->sound.releases.empty());
     EXPECT_EQ(r.level.rig->sound.releases.back(),
-              (std::pair<uint32_t, uint32_t>{static_cast<uint32_t>(second), static_cast<uint32_t>(kJetSlot)}));
+              (std::pair<uint32_t, uint32_t>{static_cast<uint32_t>(second), static_cast<uint32_t>(kDodivJetSlot)}));
 
-    JetRig quiet(0, 3, 3);
+    DodivJetRig quiet(0, 3, 3);
     quiet.level.with_providers = false;
     quiet.run(4);
     EXPECT_EQ(quiet.level.game.moby_events.size(), 3u) << "a request every blowing tick";
@@ -139,25 +139,25 @@ TEST(DodivJet, ItsSoundIsKeptWhilePlayingRequestedAgainWhenEndedAndStoppedAfterT
 
 // Three jets of different timings and axes, 600 ticks; at ticks 150 and 400
 // the first jet's sound is ended from outside.
-struct JetRun {
-    JetRig rig{7, 20, 13, 1.5f};
-    JetRun() {
+struct DodivJetRun {
+    DodivJetRig rig{7, 20, 13, 1.5f};
+    DodivJetRun() {
         for (uint64_t s : {uint64_t{2}, uint64_t{3}}) {
             MobyRecord& m = rig.level.table.records[s];
             m.class_id = 702;
             m.state = 0;
-            m.pvars.assign(djp::kBlock, 0);
+            m.pvars.assign(djet_pv::kBlock, 0);
             m.position = {f(10.0f * static_cast<float>(s)), f(3), f(2), f(1)};
             m.rotation = {f(0.4f * static_cast<float>(s)), f(-0.3f), f(1.0f), f(0)};
-            pvar_write_f32(rig.level.table, s, djp::kSpeed, f(0.5f + static_cast<float>(s)));
-            pvar_write_u32(rig.level.table, s, djp::kBlowTicks, static_cast<uint32_t>(5 * s));
-            pvar_write_u32(rig.level.table, s, djp::kPauseTicks, static_cast<uint32_t>(9 + s));
+            pvar_write_f32(rig.level.table, s, djet_pv::kSpeed, f(0.5f + static_cast<float>(s)));
+            pvar_write_u32(rig.level.table, s, djet_pv::kBlowTicks, static_cast<uint32_t>(5 * s));
+            pvar_write_u32(rig.level.table, s, djet_pv::kPauseTicks, static_cast<uint32_t>(9 + s));
         }
     }
     void tick(uint64_t t) {
         if (t == 150 || t == 400)
             for (auto& v : rig.level.rig->sound.voices)
-                if (v.owner == kJetSlot) v.active = false;
+                if (v.owner == kDodivJetSlot) v.active = false;
         for (uint64_t s = 1; s <= 3; ++s) {
             ServicesContext ctx = rig.level.context(t + 1);
             dodiv_jet_update(ctx, s);
@@ -165,7 +165,7 @@ struct JetRun {
     }
 };
 
-void dodiv_jet_digest(Digest& d, const std::unique_ptr<JetRun>& r) {
+void dodiv_jet_digest(Digest& d, const std::unique_ptr<DodivJetRun>& r) {
     const test::MobyRunLevel& l = r->rig.level;
     for (const MobyRecord& m : l.table.records) d.add(m.state, m.pvars);
     d.add(l.seed, static_cast<uint64_t>(l.game.moby_events.size()), l.particles->created_count);
@@ -180,8 +180,8 @@ const test::GoldenDigests kDodivJetGoldens[] = {
 };
 
 TEST(DodivJetHeadless, RunsRepeatablyAndAsPinned) {
-    const auto build = [] { return std::make_unique<JetRun>(); };
-    const auto tick = [](std::unique_ptr<JetRun>& r, uint64_t t) { r->tick(t); };
+    const auto build = [] { return std::make_unique<DodivJetRun>(); };
+    const auto tick = [](std::unique_ptr<DodivJetRun>& r, uint64_t t) { r->tick(t); };
     const auto digests = test::run_headless(build, tick, dodiv_jet_digest, 600);
     EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, dodiv_jet_digest, 600)));
     EXPECT_TRUE(test::matches_golden(kDodivJetGoldens, "DodivJets", digests));

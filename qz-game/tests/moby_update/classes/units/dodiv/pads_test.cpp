@@ -27,27 +27,27 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-namespace dpp = dodiv_pads_pvar;
+namespace dpads_pv = dodiv_pads_pvar;
 
-constexpr uint64_t kPadA = 1, kPadB = 2;
+constexpr uint64_t kDodivPadA = 1, kDodivPadB = 2;
 
-struct PadsRig {
+struct DodivPadsRig {
     test::MobyRunLevel level = test::MobyRunLevel::plain(4, 4);
     uint64_t frame = 1;
-    PadsRig() {
+    DodivPadsRig() {
         level.game.current_level = 10;
-        pad(kPadA, {10, 10, 2}, static_cast<int32_t>(kPadB), 0.5f);
-        pad(kPadB, {30, 40, 6}, static_cast<int32_t>(kPadA), -1.25f);
+        pad(kDodivPadA, {10, 10, 2}, static_cast<int32_t>(kDodivPadB), 0.5f);
+        pad(kDodivPadB, {30, 40, 6}, static_cast<int32_t>(kDodivPadA), -1.25f);
         level.hero.position = {f(50), f(50), f(0), f(1)};
     }
     void pad(uint64_t slot, std::array<float, 3> at, int32_t partner, float heading) {
         MobyRecord& m = level.table.records[slot];
         m.class_id = 351;
         m.state = 0;
-        m.pvars.assign(dpp::kBlock, 0);
+        m.pvars.assign(dpads_pv::kBlock, 0);
         m.position = {f(at[0]), f(at[1]), f(at[2]), f(1)};
         m.rotation.z = f(heading);
-        pvar_write_u32(level.table, slot, dpp::kPartner, static_cast<uint32_t>(partner));
+        pvar_write_u32(level.table, slot, dpads_pv::kPartner, static_cast<uint32_t>(partner));
     }
     MobyRecord& m(uint64_t slot) { return level.table.records[slot]; }
     void hero_at(float x, float y, float z, uint8_t body = 1) {
@@ -59,7 +59,7 @@ struct PadsRig {
         dodiv_pads_update(ctx, slot);
     }
     void tick_all() {
-        for (uint64_t s : {kPadA, kPadB}) tick(s);
+        for (uint64_t s : {kDodivPadA, kDodivPadB}) tick(s);
         ++frame;
     }
     // The snapshot when this frame's copy was stored.
@@ -99,10 +99,10 @@ TEST(DodivPads, OnlyTheHeroInBodyOneWithinHalfAUnitOfALinkedPadIsSent) {
         {"partner past the table", 0.0f, 1, 99, false},
     };
     for (const Case& c : cases) {
-        PadsRig r;
-        pvar_write_u32(r.level.table, kPadA, dpp::kPartner, static_cast<uint32_t>(c.partner));
+        DodivPadsRig r;
+        pvar_write_u32(r.level.table, kDodivPadA, dpads_pv::kPartner, static_cast<uint32_t>(c.partner));
         r.hero_at(10.0f + c.dx, 10.0f, 40.0f, c.body);  // the height does not count
-        r.tick(kPadA);
+        r.tick(kDodivPadA);
         EXPECT_EQ(r.teleported(), c.sent) << c.what;
         EXPECT_EQ(r.requests(kDodivPadsFlashRequest), c.sent ? 1u : 0u) << c.what;
         EXPECT_EQ(r.level.game.moby_events.size(), c.sent ? 1u : 0u) << c.what;
@@ -111,18 +111,18 @@ TEST(DodivPads, OnlyTheHeroInBodyOneWithinHalfAUnitOfALinkedPadIsSent) {
 }
 
 TEST(DodivPads, TheSnapshotOverrideOfTheBodyDecides) {
-    PadsRig r;
+    DodivPadsRig r;
     r.hero_at(10.0f, 10.0f, 2.0f, 0);
     {
         ServicesContext ctx = r.level.context(r.frame);
-        hero_snapshot_set_slot5(ctx, 1, 0, kPadB);
+        hero_snapshot_set_slot5(ctx, 1, 0, kDodivPadB);
     }
-    r.tick(kPadA);
+    r.tick(kDodivPadA);
     EXPECT_TRUE(r.teleported()) << "record body 0, entering body 1 this frame";
 }
 
 TEST(DodivPads, TheTeleportWritesThePartnersPlaceAndTheForcedState) {
-    PadsRig r;
+    DodivPadsRig r;
     r.hero_at(10.2f, 9.9f, 2.0f);
     {
         ServicesContext ctx = r.level.context(r.frame);
@@ -130,7 +130,7 @@ TEST(DodivPads, TheTeleportWritesThePartnersPlaceAndTheForcedState) {
         s.copied_vectors[0].x = f(3.0f);
         s.overrides[0].kind = 4;  // one slot already taken
     }
-    r.tick(kPadA);
+    r.tick(kDodivPadA);
     const HeroSnapshot* s = r.snapshot();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->posed, 1u);
@@ -149,7 +149,7 @@ TEST(DodivPads, TheTeleportWritesThePartnersPlaceAndTheForcedState) {
     EXPECT_EQ(r.effect(), 120 - 1) << "set to 120, then fed once on the same tick";
     ASSERT_EQ(r.level.game.moby_events.size(), 1u);
     const MobyEvent& e = r.level.game.moby_events[0];
-    EXPECT_EQ(e.slot, kPadA);
+    EXPECT_EQ(e.slot, kDodivPadA);
     EXPECT_EQ(e.sound, 0);
     EXPECT_EQ(e.kind, 0u);
     EXPECT_EQ(e.class_id_again, 351);
@@ -162,14 +162,14 @@ TEST(DodivPads, TheTeleportWritesThePartnersPlaceAndTheForcedState) {
 }
 
 TEST(DodivPads, WithEveryOverrideSlotTakenTheTeleportIsStillWritten) {
-    PadsRig r;
+    DodivPadsRig r;
     r.hero_at(10.0f, 10.0f, 2.0f);
     {
         ServicesContext ctx = r.level.context(r.frame);
         HeroSnapshot& s = hero_snapshot_refresh(ctx);
         for (HeroOverride& o : s.overrides) o.kind = 4;
     }
-    r.tick(kPadA);
+    r.tick(kDodivPadA);
     const HeroSnapshot* s = r.snapshot();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->posed, 1u);
@@ -180,7 +180,7 @@ TEST(DodivPads, WithEveryOverrideSlotTakenTheTeleportIsStillWritten) {
 // Arriving on the partner puts the hero within 0.5 of a pad that names the
 // first one: he is sent straight back, and so on.
 TEST(DodivPads, PartneredPadsSendTheHeroBackAndForth) {
-    PadsRig r;
+    DodivPadsRig r;
     r.hero_at(10.0f, 10.0f, 2.0f);
     std::vector<float> xs;
     for (int i = 0; i < 4; ++i) {
@@ -199,20 +199,20 @@ TEST(DodivPads, PartneredPadsSendTheHeroBackAndForth) {
 
 // S over the countdown written plainly: 0.002 while more than 60 remain,
 // then L / 60 x 0.007999999 + 0.002.
-float pads_effect_model(int32_t left) {
+float dodiv_pads_effect_model(int32_t left) {
     return left > 60 ? 0.002f : static_cast<float>(left) / 60.0f * 0.007999999f + 0.002f;
 }
 
 TEST(DodivPads, TheScreenEffectIsFedForItsCountdown) {
-    PadsRig r;
-    r.tick(kPadA);  // start: countdown 0
+    DodivPadsRig r;
+    r.tick(kDodivPadA);  // start: countdown 0
     EXPECT_EQ(r.effect(), 0);
     EXPECT_EQ(r.requests(16), 0u);
     r.level.game.console_globals[kDodivPadsEffectKey] = 120;
     std::vector<float> s;
     for (int i = 0; i < 125; ++i) {
         r.level.game.scene_requests.clear();
-        r.tick(kPadA);
+        r.tick(kDodivPadA);
         ++r.frame;
         const auto& q = r.level.game.scene_requests;
         if (q.empty()) {
@@ -229,7 +229,7 @@ TEST(DodivPads, TheScreenEffectIsFedForItsCountdown) {
         s.push_back(Ps2Float::from_bits(q[0].argument).to_host());
     }
     ASSERT_EQ(s.size(), 125u);
-    for (int i = 0; i < 119; ++i) EXPECT_EQ(s[i], pads_effect_model(119 - i)) << i;
+    for (int i = 0; i < 119; ++i) EXPECT_EQ(s[i], dodiv_pads_effect_model(119 - i)) << i;
     EXPECT_EQ(s[0], 0.002f);
     EXPECT_EQ(s[58], 0.002f) << "61 left";
     EXPECT_NEAR(s[59], 0.01f, 1e-8f) << "60 left";
@@ -246,11 +246,11 @@ TEST(DodivPads, SprinklesSixteenSinkingPuffsEverySixtiethTick) {
     };
     const Case cases[] = {{120, 2, 16}, {121, 2, 0}, {60, -1, 0}};
     for (const Case& c : cases) {
-        PadsRig r;
-        pvar_write_u32(r.level.table, kPadA, dpp::kPartner, static_cast<uint32_t>(c.partner));
+        DodivPadsRig r;
+        pvar_write_u32(r.level.table, kDodivPadA, dpads_pv::kPartner, static_cast<uint32_t>(c.partner));
         r.frame = c.frame;
         const uint64_t before = r.level.particles->created_count;
-        r.tick(kPadA);
+        r.tick(kDodivPadA);
         EXPECT_EQ(r.level.particles->created_count - before, c.puffs) << c.frame;
         size_t seen = 0;
         for (const Particle& p : r.level.particles->particles) {
@@ -266,7 +266,7 @@ TEST(DodivPads, SprinklesSixteenSinkingPuffsEverySixtiethTick) {
 }
 
 // The pulse written plainly from the frame.
-uint32_t pads_pulse_model(uint64_t frame) {
+uint32_t dodiv_pads_pulse_model(uint64_t frame) {
     const float kPi = 3.14159265f;
     float v = static_cast<float>(frame % 150) / 150.0f * 2.0f * kPi;
     if (v > kPi) v = v - 2.0f * kPi;
@@ -274,16 +274,16 @@ uint32_t pads_pulse_model(uint64_t frame) {
 }
 
 TEST(DodivPads, PulsesBetweenTwoGreysOverOneHundredFiftyTicks) {
-    PadsRig r;
+    DodivPadsRig r;
     uint32_t lowest = 0xFFFFFFFFu, highest = 0;
     for (uint64_t frame = 1; frame <= 300; ++frame) {
         r.frame = frame;
-        r.tick(kPadA);
-        const std::array<uint8_t, 4>& c = r.m(kPadA).colour;
+        r.tick(kDodivPadA);
+        const std::array<uint8_t, 4>& c = r.m(kDodivPadA).colour;
         const uint32_t word = c[0] | c[1] << 8 | c[2] << 16 | static_cast<uint32_t>(c[3]) << 24;
-        ASSERT_EQ(word, pads_pulse_model(frame)) << frame;
+        ASSERT_EQ(word, dodiv_pads_pulse_model(frame)) << frame;
         if (frame > 150) {
-            ASSERT_EQ(word, pads_pulse_model(frame - 150)) << frame << ": a period of 150";
+            ASSERT_EQ(word, dodiv_pads_pulse_model(frame - 150)) << frame << ": a period of 150";
         }
         lowest = std::min(lowest, word & 0xFFu);
         highest = std::max(highest, word & 0xFFu);
@@ -297,7 +297,7 @@ TEST(DodivPads, PulsesBetweenTwoGreysOverOneHundredFiftyTicks) {
 // the life step and the spin step.
 TEST(DodivPads, BurstDrawsInOrder) {
     for (const bool still : {true, false}) {
-        PadsRig r;
+        DodivPadsRig r;
         const uint32_t seed = r.level.seed;
         ServicesContext ctx = r.level.context(5);
         dodiv_pads_burst(ctx, {f(1), f(2), f(3), f(1)}, still);
@@ -336,9 +336,9 @@ TEST(DodivPads, BurstDrawsInOrder) {
 // Two partnered pads and one without a partner; the hero walks in body 0 over
 // pad A (nothing), takes body 1 at tick 200 and walks onto pad A, is sent
 // between the pads whenever he stands on one, and leaves at tick 420.
-struct PadsRun {
-    PadsRig rig;
-    PadsRun() {
+struct DodivPadsRun {
+    DodivPadsRig rig;
+    DodivPadsRun() {
         rig.pad(3, {60, 60, 1}, -1, 0.0f);
         rig.level.table.records[3].class_id = 1301;
     }
@@ -363,7 +363,7 @@ struct PadsRun {
     }
 };
 
-void dodiv_pads_digest(Digest& d, const std::unique_ptr<PadsRun>& r) {
+void dodiv_pads_digest(Digest& d, const std::unique_ptr<DodivPadsRun>& r) {
     const test::MobyRunLevel& l = r->rig.level;
     for (const MobyRecord& m : l.table.records) d.add(m.state, m.colour, m.pvars);
     d.add(l.seed, static_cast<uint64_t>(l.game.moby_events.size()), static_cast<uint64_t>(l.game.scene_requests.size()));
@@ -381,13 +381,13 @@ const test::GoldenDigests kDodivPadsGoldens[] = {
 };
 
 TEST(DodivPadsHeadless, RunsRepeatablyAndAsPinned) {
-    const auto build = [] { return std::make_unique<PadsRun>(); };
-    const auto tick = [](std::unique_ptr<PadsRun>& r, uint64_t t) { r->tick(t); };
+    const auto build = [] { return std::make_unique<DodivPadsRun>(); };
+    const auto tick = [](std::unique_ptr<DodivPadsRun>& r, uint64_t t) { r->tick(t); };
     const auto digests = test::run_headless(build, tick, dodiv_pads_digest, 600);
     EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, dodiv_pads_digest, 600)));
     EXPECT_TRUE(test::matches_golden(kDodivPadsGoldens, "DodivPads", digests));
     EXPECT_GT(test::distinct_digests(digests), 300u);
-    PadsRun run;
+    DodivPadsRun run;
     for (uint64_t t = 0; t < 600; ++t) run.tick(t);
     EXPECT_GE(run.rig.requests(kDodivPadsFlashRequest), 3u) << "sent back and forth in body 1";
     EXPECT_EQ(run.rig.level.game.hero_pose.value > 200, true) << "the teleports came once he took body 1";

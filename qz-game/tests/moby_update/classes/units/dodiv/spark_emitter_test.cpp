@@ -23,34 +23,34 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-namespace dsp = dodiv_sparks_pvar;
-namespace dhp = dodiv_help_pvar;
+namespace dsparks_pv = dodiv_sparks_pvar;
+namespace dhelp_pv = dodiv_help_pvar;
 
-constexpr uint64_t kUnitSlot = 1;
+constexpr uint64_t kDodivSparksSlot = 1;
 
-struct SparksRig {
+struct DodivSparksRig {
     test::MobyRunLevel level = test::MobyRunLevel::plain(6, 4);
     InventoryCopy inventory;
     uint64_t frame = 1;
-    SparksRig() { level.game.current_level = 10; }
-    MobyRecord& m(uint64_t slot = kUnitSlot) { return level.table.records[slot]; }
-    void emitter(int32_t count, uint64_t block = dsp::kBlock) {
+    DodivSparksRig() { level.game.current_level = 10; }
+    MobyRecord& m(uint64_t slot = kDodivSparksSlot) { return level.table.records[slot]; }
+    void emitter(int32_t count, uint64_t block = dsparks_pv::kBlock) {
         MobyRecord& e = m();
         e.class_id = 1240;
         e.state = 0;
         e.pvars.assign(block, 0);
         e.position = {f(5), f(6), f(7), f(1)};
-        if (block < dsp::kBlock) return;
-        set(dsp::kFloorWord, 0x41200000u);
-        pvar_write_f32(level.table, kUnitSlot, dsp::kSizeFactor, f(2.0f));
-        pvar_write_f32(level.table, kUnitSlot, dsp::kLifeSeconds, f(0.5f));
-        set(dsp::kPerTick, static_cast<uint32_t>(count));
-        pvar_write_f32(level.table, kUnitSlot, dsp::kSideSpread, f(0.3f));
-        pvar_write_f32(level.table, kUnitSlot, dsp::kHeightSpread, f(0.1f));
+        if (block < dsparks_pv::kBlock) return;
+        set(dsparks_pv::kFloorWord, 0x41200000u);
+        pvar_write_f32(level.table, kDodivSparksSlot, dsparks_pv::kSizeFactor, f(2.0f));
+        pvar_write_f32(level.table, kDodivSparksSlot, dsparks_pv::kLifeSeconds, f(0.5f));
+        set(dsparks_pv::kPerTick, static_cast<uint32_t>(count));
+        pvar_write_f32(level.table, kDodivSparksSlot, dsparks_pv::kSideSpread, f(0.3f));
+        pvar_write_f32(level.table, kDodivSparksSlot, dsparks_pv::kHeightSpread, f(0.1f));
     }
-    void set(uint64_t at, uint32_t v, uint64_t slot = kUnitSlot) { pvar_write_u32(level.table, slot, at, v); }
+    void set(uint64_t at, uint32_t v, uint64_t slot = kDodivSparksSlot) { pvar_write_u32(level.table, slot, at, v); }
     template <class Routine>
-    void tick(Routine routine, uint64_t slot = kUnitSlot) {
+    void tick(Routine routine, uint64_t slot = kDodivSparksSlot) {
         ServicesContext ctx = level.context(frame++);
         ctx.inventory = &inventory;
         routine(ctx, slot);
@@ -59,8 +59,8 @@ struct SparksRig {
 };
 
 TEST(DodivSparks, AShortBlockDoesNothing) {
-    SparksRig r;
-    r.emitter(5, dsp::kBlock - 1);
+    DodivSparksRig r;
+    r.emitter(5, dsparks_pv::kBlock - 1);
     r.m().activation_distance = 7;
     const uint32_t seed = r.level.seed;
     r.tick(dodiv_sparks_update);
@@ -78,7 +78,7 @@ TEST(DodivSparks, ThrowsItsCountATickNoneAtZeroOrBelowAtMost4096) {
     const Case cases[] = {{0, 0, 0}, {-3, 0, 0}, {1, 1, 0}, {40, 40, 0}, {4096, 4096, 0}, {4097, 4096, 1},
                           {0x7FFFFFFF, 4096, 1}};
     for (const Case& c : cases) {
-        SparksRig r;
+        DodivSparksRig r;
         r.emitter(c.count);
         r.tick(dodiv_sparks_update);
         EXPECT_EQ(r.sparks().size(), c.made) << c.count;
@@ -94,7 +94,7 @@ TEST(DodivSparks, ThrowsItsCountATickNoneAtZeroOrBelowAtMost4096) {
 // k, u, w, dz, three speeds, (the slowing), the size, m and q.
 TEST(DodivSparks, EachSparkTakesItsDrawsInOrder) {
     for (uint32_t seed0 : {1234u, 77u, 99991u, 31337u, 5u, 8u}) {
-        SparksRig r;
+        DodivSparksRig r;
         r.level.seed = seed0;
         r.emitter(1);
         r.tick(dodiv_sparks_update);
@@ -132,7 +132,7 @@ TEST(DodivSparks, EachSparkTakesItsDrawsInOrder) {
 }
 
 TEST(DodivSparks, WithoutAParticleSystemEachSparkStillDrawsForItsSpawn) {
-    SparksRig with, without;
+    DodivSparksRig with, without;
     with.emitter(3);
     without.emitter(3);
     without.level.with_providers = false;
@@ -146,8 +146,8 @@ TEST(DodivSparks, WithoutAParticleSystemEachSparkStillDrawsForItsSpawn) {
 // ---- Help trigger ----------------------------------------------------------------------
 
 // Cuboids 0..5 at x = 20, 40, ..., 120 (half-size 2).
-struct HelpRig : SparksRig {
-    HelpRig() {
+struct DodivHelpRig : DodivSparksRig {
+    DodivHelpRig() {
         MobyRecord& h = m();
         h.class_id = 1344;
         h.state = 1;
@@ -173,9 +173,9 @@ struct HelpRig : SparksRig {
 
 TEST(DodivHelp, ReportsTheHeroInItsCuboidInEveryState) {
     for (const uint8_t state : {0, 1, 7}) {
-        HelpRig r;
+        DodivHelpRig r;
         r.m().state = state;
-        r.set(dhp::kReportCuboid, 3);
+        r.set(dhelp_pv::kReportCuboid, 3);
         r.in_cuboid(3);
         r.tick(dodiv_help_update);
         EXPECT_EQ(r.word(), 1u) << int{state};
@@ -183,9 +183,9 @@ TEST(DodivHelp, ReportsTheHeroInItsCuboidInEveryState) {
         r.tick(dodiv_help_update);
         EXPECT_EQ(r.word(), 0u) << int{state};
     }
-    HelpRig start;
+    DodivHelpRig start;
     start.m().state = 0;
-    start.set(dhp::kFirstCuboid, 0);
+    start.set(dhelp_pv::kFirstCuboid, 0);
     start.in_cuboid(0);
     start.tick(dodiv_help_update);
     EXPECT_EQ(start.m().state, 1);
@@ -204,19 +204,19 @@ TEST(DodivHelp, AsksForEachMessageOnlyUnderItsConditions) {
         uint32_t slot;
     };
     const Case cases[] = {
-        {"slot 53", dhp::kFirstCuboid, 0, 0, 0, 0, 0, 0, 10000, 53},
-        {"slot 53, kind 9", dhp::kFirstCuboid, 0, 9, 0, 0, 0, 0, 10000, 53},
-        {"slot 53, kind 2", dhp::kFirstCuboid, 0, 2, 0, 0, 0, 0, -1, 0},
-        {"slot 53, outside", dhp::kFirstCuboid, 1, 0, 0, 0, 0, 0, -1, 0},
-        {"slot 55", dhp::kSecondCuboid, 0, 1, 0, 0, 0, 0, 10002, 55},
-        {"slot 56", dhp::kSecondCuboid, 0, 1, 1, 0, 0, 0, 10003, 56},
-        {"slot 56, entry 5 set", dhp::kSecondCuboid, 0, 1, 1, 1, 0, 0, -1, 0},
-        {"slot 92", dhp::kThirdCuboid, 0, 0, 0, 0, 0, 0, 10005, 92},
-        {"slot 92 with item 11", dhp::kThirdCuboid, 0, 0, 0, 0, 1, 0, -1, 0},
-        {"slot 54: item 28, anywhere", dhp::kFirstCuboid, -1, 5, 0, 0, 0, 1, 10001, 54},
+        {"slot 53", dhelp_pv::kFirstCuboid, 0, 0, 0, 0, 0, 0, 10000, 53},
+        {"slot 53, kind 9", dhelp_pv::kFirstCuboid, 0, 9, 0, 0, 0, 0, 10000, 53},
+        {"slot 53, kind 2", dhelp_pv::kFirstCuboid, 0, 2, 0, 0, 0, 0, -1, 0},
+        {"slot 53, outside", dhelp_pv::kFirstCuboid, 1, 0, 0, 0, 0, 0, -1, 0},
+        {"slot 55", dhelp_pv::kSecondCuboid, 0, 1, 0, 0, 0, 0, 10002, 55},
+        {"slot 56", dhelp_pv::kSecondCuboid, 0, 1, 1, 0, 0, 0, 10003, 56},
+        {"slot 56, entry 5 set", dhelp_pv::kSecondCuboid, 0, 1, 1, 1, 0, 0, -1, 0},
+        {"slot 92", dhelp_pv::kThirdCuboid, 0, 0, 0, 0, 0, 0, 10005, 92},
+        {"slot 92 with item 11", dhelp_pv::kThirdCuboid, 0, 0, 0, 0, 1, 0, -1, 0},
+        {"slot 54: item 28, anywhere", dhelp_pv::kFirstCuboid, -1, 5, 0, 0, 0, 1, 10001, 54},
     };
     for (const Case& c : cases) {
-        HelpRig r;
+        DodivHelpRig r;
         r.set(c.word, 0);
         r.in_cuboid(c.cuboid);
         r.level.hero.state_kind = c.kind;
@@ -241,8 +241,8 @@ TEST(DodivHelp, AMessageShowingPendingOrAlreadyMetIsNotAskedAgain) {
         int16_t shown;
     };
     for (const Case& c : {Case{"showing", 1, -1, 0}, Case{"pending", 0, 77, 0}, Case{"met", 0, -1, 1}}) {
-        HelpRig r;
-        r.set(dhp::kFirstCuboid, 0);
+        DodivHelpRig r;
+        r.set(dhelp_pv::kFirstCuboid, 0);
         r.in_cuboid(0);
         r.level.game.help_state.open = c.open;
         r.level.game.help_state.reset_word = c.pending;
@@ -265,7 +265,7 @@ TEST(DodivHelp, TheWatchedMobyStartsTheLastTwoTests) {
         {"the watched moby in state 1", 1, 14.0f, -1},
     };
     for (const Case& c : cases) {
-        HelpRig r;
+        DodivHelpRig r;
         r.in_cuboid(-1);
         MobyRecord& w = r.m(2);
         w.class_id = 857;
@@ -277,22 +277,22 @@ TEST(DodivHelp, TheWatchedMobyStartsTheLastTwoTests) {
         }
         r.m(3).position = {f(500), f(10), f(0), f(1)};
         r.m(4).position = {f(500), f(-c.near_b), f(0), f(1)};
-        r.set(dhp::kNearMobyA, 3);
-        r.set(dhp::kNearMobyB, 4);
+        r.set(dhelp_pv::kNearMobyA, 3);
+        r.set(dhelp_pv::kNearMobyB, 4);
         r.tick(dodiv_help_update);
         EXPECT_EQ(r.asked(), c.message) << c.what;
     }
 }
 
 TEST(DodivHelp, TheTimerIsStartedFirstThenAskedWhenQuietLongEnough) {
-    HelpRig r;
+    DodivHelpRig r;
     r.m(2).class_id = 857;
     r.m(2).state = 2;
     r.m(2).always_active = 1;
     r.m(3).class_id = 1015;
     r.m(3).state = 1;
-    r.set(dhp::kTimerCuboid, 2);
-    r.set(dhp::kTimerMoby, 3);
+    r.set(dhelp_pv::kTimerCuboid, 2);
+    r.set(dhelp_pv::kTimerMoby, 3);
     r.in_cuboid(2);
     r.tick(dodiv_help_update);
     EXPECT_EQ(hint_slot(r.level.game, 107).shown, 1) << "started";
@@ -300,14 +300,14 @@ TEST(DodivHelp, TheTimerIsStartedFirstThenAskedWhenQuietLongEnough) {
     r.level.game.help_state.progress.play_time = 5000;  // 5000 - 0 x 600 > 1080... stamp 0 asks at once
     r.tick(dodiv_help_update);
     EXPECT_EQ(r.asked(), 10008);
-    HelpRig off;
+    DodivHelpRig off;
     off.m(2).class_id = 857;
     off.m(2).state = 2;
     off.m(2).always_active = 1;
     off.m(3).class_id = 1015;
     off.m(3).state = 4;
-    off.set(dhp::kTimerCuboid, 2);
-    off.set(dhp::kTimerMoby, 3);
+    off.set(dhelp_pv::kTimerCuboid, 2);
+    off.set(dhelp_pv::kTimerMoby, 3);
     off.in_cuboid(2);
     off.tick(dodiv_help_update);
     EXPECT_EQ(hint_slot(off.level.game, 107).shown, 0) << "its moby in state 4";
@@ -317,27 +317,27 @@ TEST(DodivHelp, TheTimerIsStartedFirstThenAskedWhenQuietLongEnough) {
 
 // An emitter of 40 sparks a tick and one of none, and the help trigger with
 // the hero walking through its cuboids; 600 ticks.
-struct SparksRun {
-    HelpRig rig;
-    SparksRun() {
-        rig.set(dhp::kFirstCuboid, 0);
-        rig.set(dhp::kSecondCuboid, 1);
-        rig.set(dhp::kThirdCuboid, 2);
-        rig.set(dhp::kReportCuboid, 3);
+struct DodivSparksRun {
+    DodivHelpRig rig;
+    DodivSparksRun() {
+        rig.set(dhelp_pv::kFirstCuboid, 0);
+        rig.set(dhelp_pv::kSecondCuboid, 1);
+        rig.set(dhelp_pv::kThirdCuboid, 2);
+        rig.set(dhelp_pv::kReportCuboid, 3);
         rig.m().state = 0;
         for (uint64_t s : {uint64_t{2}, uint64_t{3}}) {
             MobyRecord& e = rig.m(s);
             e.class_id = 1240;
             e.state = 1;
-            e.pvars.assign(dsp::kBlock, 0);
+            e.pvars.assign(dsparks_pv::kBlock, 0);
             e.position = {f(5), f(6), f(7), f(1)};
             e.rotation = {f(0), f(0.3f), f(1.1f), f(0)};
-            pvar_write_f32(rig.level.table, s, dsp::kSizeFactor, f(1.5f));
-            pvar_write_f32(rig.level.table, s, dsp::kLifeSeconds, f(0.75f));
-            pvar_write_f32(rig.level.table, s, dsp::kSideSpread, f(0.2f));
-            pvar_write_f32(rig.level.table, s, dsp::kHeightSpread, f(0.4f));
+            pvar_write_f32(rig.level.table, s, dsparks_pv::kSizeFactor, f(1.5f));
+            pvar_write_f32(rig.level.table, s, dsparks_pv::kLifeSeconds, f(0.75f));
+            pvar_write_f32(rig.level.table, s, dsparks_pv::kSideSpread, f(0.2f));
+            pvar_write_f32(rig.level.table, s, dsparks_pv::kHeightSpread, f(0.4f));
         }
-        rig.set(dsp::kPerTick, 40, 2);
+        rig.set(dsparks_pv::kPerTick, 40, 2);
     }
     void tick(uint64_t t) {
         rig.in_cuboid(static_cast<int>(t / 100) - 1);
@@ -348,7 +348,7 @@ struct SparksRun {
     }
 };
 
-void dodiv_sparks_digest(Digest& d, const std::unique_ptr<SparksRun>& r) {
+void dodiv_sparks_digest(Digest& d, const std::unique_ptr<DodivSparksRun>& r) {
     const test::MobyRunLevel& l = r->rig.level;
     for (const MobyRecord& m : l.table.records) d.add(m.state, m.activation_distance);
     d.add(l.seed, static_cast<uint64_t>(l.rig->particles.type64.size()), l.game.help_state.reset_word);
@@ -367,8 +367,8 @@ const test::GoldenDigests kDodivSparksGoldens[] = {
 };
 
 TEST(DodivSparksHeadless, RunsRepeatablyAndAsPinned) {
-    const auto build = [] { return std::make_unique<SparksRun>(); };
-    const auto tick = [](std::unique_ptr<SparksRun>& r, uint64_t t) { r->tick(t); };
+    const auto build = [] { return std::make_unique<DodivSparksRun>(); };
+    const auto tick = [](std::unique_ptr<DodivSparksRun>& r, uint64_t t) { r->tick(t); };
     const auto digests = test::run_headless(build, tick, dodiv_sparks_digest, 600);
     EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, dodiv_sparks_digest, 600)));
     EXPECT_TRUE(test::matches_golden(kDodivSparksGoldens, "DodivSparks", digests));
