@@ -166,14 +166,14 @@ void dodiv_help_update(ServicesContext& ctx, uint64_t row) {
     const bool calm = quiet && help_hero_calm(ctx.hero);
     if (calm && dodiv_help_inside(ctx, t, row, dhelp_pv::kFirstCuboid)) dodiv_help_ask(ctx, 10000, 53);
     if (calm && dodiv_help_inside(ctx, t, row, dhelp_pv::kSecondCuboid)) {
-        const bool opened = g.level_bytes.size() > 4 && g.level_bytes[4] != 0;
+        const bool opened = g.level_bytes.size() > 4 && qz::at(g.level_bytes, 4) != 0;
         if (opened) {
-            if (g.level_bytes.size() <= 5 || g.level_bytes[5] == 0) dodiv_help_ask(ctx, 10003, 56);
+            if (g.level_bytes.size() <= 5 || qz::at(g.level_bytes, 5) == 0) dodiv_help_ask(ctx, 10003, 56);
         } else {
             dodiv_help_ask(ctx, 10002, 55);
         }
     }
-    if (g.owned_items.size() > 28 && g.owned_items[28] != 0 && g.flow_mode == 0 && quiet)
+    if (g.owned_items.size() > 28 && qz::at(g.owned_items, 28) != 0 && g.flow_mode == 0 && quiet)
         dodiv_help_ask(ctx, 10001, 54);
     const bool item11 = ctx.inventory != nullptr && ctx.inventory->item_byte(11) != 0;
     if (calm && !item11 && dodiv_help_inside(ctx, t, row, dhelp_pv::kThirdCuboid)) dodiv_help_ask(ctx, 10005, 92);

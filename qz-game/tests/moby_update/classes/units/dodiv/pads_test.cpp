@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -253,15 +254,21 @@ TEST(DodivPads, SprinklesSixteenSinkingPuffsEverySixtiethTick) {
         r.tick(kDodivPadA);
         EXPECT_EQ(r.level.particles->created_count - before, c.puffs) << c.frame;
         size_t seen = 0;
+        std::vector<float> zs;
         for (const Particle& p : r.level.particles->particles) {
             if (p.u8(1) == 0) continue;
             ++seen;
+            zs.push_back(p.f32(24).to_host());
             EXPECT_EQ(p.u32(32), 0u);
             EXPECT_EQ(p.u32(36), 0u);
             EXPECT_EQ(p.u32(40), 0xBCCCCCCEu);
             EXPECT_EQ(p.u32(4), 0x1EFF7F40u);
         }
         EXPECT_EQ(seen, c.puffs) << c.frame;
+        // A column from 1.8 above the pad (z 2) in steps of 0.1 / 16.
+        std::sort(zs.begin(), zs.end());
+        for (size_t i = 0; i < zs.size(); ++i)
+            EXPECT_EQ(zs[i], (static_cast<float>(i) * 0.1f * 0.0625f + 2.0f) + 1.8f) << c.frame << " " << i;
     }
 }
 

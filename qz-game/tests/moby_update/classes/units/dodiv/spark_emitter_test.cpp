@@ -233,6 +233,25 @@ TEST(DodivHelp, AsksForEachMessageOnlyUnderItsConditions) {
     }
 }
 
+// A short per-level table: a missing entry 4 reads as not set, a missing
+// entry 5 as clear.
+TEST(DodivHelp, TheSecondCuboidReadsAShortLevelTable) {
+    struct Case {
+        size_t entries;
+        uint8_t byte4;
+        int32_t message;
+    };
+    for (const Case& c : {Case{4, 0, 10002}, Case{5, 1, 10003}, Case{0, 0, 10002}}) {
+        DodivHelpRig r;
+        r.set(dhelp_pv::kSecondCuboid, 0);
+        r.in_cuboid(0);
+        r.level.game.level_bytes.assign(c.entries, 0);
+        if (c.entries > 4) r.level.game.level_bytes[4] = c.byte4;
+        r.tick(dodiv_help_update);
+        EXPECT_EQ(r.asked(), c.message) << c.entries;
+    }
+}
+
 TEST(DodivHelp, AMessageShowingPendingOrAlreadyMetIsNotAskedAgain) {
     struct Case {
         const char* what;
