@@ -204,6 +204,21 @@ TEST(DadurudeSplitGate, OpeningSlidesAgainstTheSecondRowAndStopsAtItsDistance) {
     EXPECT_LE(top, 0.033333335f) << "never past the top speed";
     EXPECT_GT(top, 0.03f) << "it gathered speed";
 
+    DadurudeSmallRig slanted;  // a row of (3, 4, 0, 2): x and y share the move 3 : 4, w moves too
+    MobyRecord& d = slanted.place(kDadurudeSmallSlot, kDadurudeSplitGateClass, dsmall_gate::kBlock, {1, 2, 3});
+    d.state = 2;
+    d.matrix[4] = f(3.0f);
+    d.matrix[5] = f(4.0f);
+    d.matrix[7] = f(2.0f);
+    slanted.set_f(dsmall_gate::kDistance, 1.0f);
+    slanted.tick(dadurude_split_gate_update);
+    const float v = slanted.f32(dsmall_gate::kSpeed);
+    ASSERT_GT(v, 0.0f);
+    EXPECT_EQ(d.position.x.to_host(), 1.0f - 3.0f / 5.0f * v);
+    EXPECT_EQ(d.position.y.to_host(), 2.0f - 4.0f / 5.0f * v);
+    EXPECT_EQ(d.position.z.to_host(), 3.0f);
+    EXPECT_EQ(d.position.w.to_host(), 0.0f - 2.0f / 5.0f * v) << "four lanes, the length over three";
+
     DadurudeSmallRig still;  // distance 0: never moves
     MobyRecord& s = still.place(kDadurudeSmallSlot, kDadurudeSplitGateClass, dsmall_gate::kBlock, {1, 2, 3});
     s.state = 2;
