@@ -159,6 +159,10 @@ TEST(DadurudeSplitGate, OpensOnlyOnItsFiredSwitch) {
         EXPECT_EQ(r.m().state, c.opens ? 2 : 1) << c.what;
         EXPECT_EQ(r.level.game.level_bytes[89], c.opens ? 1 : 0) << c.what << ": entry 87 + 2";
         EXPECT_EQ(r.events(), c.opens ? 1u : 0u) << c.what << ": the opening sound";
+        if (c.opens) {
+            EXPECT_EQ(r.level.game.moby_events[0].sound, 0) << c.what;
+            EXPECT_EQ(r.level.game.moby_events[0].kind, 0u) << c.what;
+        }
     }
 }
 
@@ -514,6 +518,10 @@ TEST(DadurudeStompPlate, SinksOnlyUnderTheStompWithItemThree) {
         EXPECT_EQ(r.m().state, c.sinks ? 2 : 1) << c.what;
         EXPECT_EQ(r.m().position.z.to_host(), c.sinks ? 2.5f : 4.0f) << c.what;
         EXPECT_EQ(r.events(), c.sinks ? 1u : 0u) << c.what;
+        if (c.sinks) {
+            EXPECT_EQ(r.level.game.moby_events[0].sound, 0) << c.what;
+            EXPECT_EQ(r.level.game.moby_events[0].kind, 0u) << c.what;
+        }
         EXPECT_EQ(dadurude_plate_recorded(r.level.game), c.sinks) << c.what;
     }
 }

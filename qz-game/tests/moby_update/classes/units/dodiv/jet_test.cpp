@@ -13,6 +13,7 @@
 
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/particles/type40.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 
@@ -95,6 +96,7 @@ TEST(DodivJet, BlowsAlongItsAxisAtThreePlaces) {
         for (const Particle& p : r.level.particles->particles) {
             if (p.u8(3) != 68) continue;  // the jet's kind of particle
             zs.push_back(p.f32(16 + 8).to_host());
+            EXPECT_EQ(p.u8(flame40::kFlags), 64) << "the game's spawn mode";
         }
         ASSERT_EQ(zs.size(), 3u);
         std::sort(zs.begin(), zs.end());

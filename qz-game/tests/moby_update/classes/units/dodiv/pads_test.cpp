@@ -96,6 +96,7 @@ TEST(DodivPads, OnlyTheHeroInBodyOneWithinHalfAUnitOfALinkedPadIsSent) {
         {"body 1, 0.5 away", 0.5f, 1, 2, false},
         {"body 0, on the pad", 0.0f, 0, 2, false},
         {"body 2, on the pad", 0.0f, 2, 2, false},
+        {"partner in slot 0", 0.0f, 1, 0, true},
         {"no partner (-1)", 0.0f, 1, -1, false},
         {"partner past the table", 0.0f, 1, 99, false},
     };
@@ -330,9 +331,22 @@ TEST(DodivPads, BurstDrawsInOrder) {
             EXPECT_EQ(fills[i].d.to_host(), static_cast<float>(life)) << i;
             EXPECT_EQ(fills[i].g, plus ? 1u : 0xFFFFFFFFu) << i;
             EXPECT_EQ(fills[i].velocity[2].to_host(), lift) << i;
+            uint32_t as = rand_steps(base, 4);
+            const float a1 = ps2_rand_angle(as).to_host();
+            const float m = ps2_rand_float(as, f(0.0f), f(0.5f)).to_host();
+            EXPECT_FLOAT_EQ(fills[i].position.x.to_host(), 1.0f + host::cos_f32(a1) * m) << i;
+            uint32_t ws = rand_steps(base, 9);
+            const float w = ps2_rand_float(ws, f(0.0f), f(0.016666668f)).to_host();
             if (still) {
                 EXPECT_EQ(fills[i].velocity[0].to_host(), 0.0f) << i;
                 EXPECT_EQ(fills[i].velocity[1].to_host(), 0.0f) << i;
+            } else {
+                uint32_t ds = rand_steps(seed, per * i);
+                const float dx = ps2_rand_float(ds, f(-1.0f), f(1.0f)).to_host();
+                const float dy = ps2_rand_float(ds, f(-1.0f), f(1.0f)).to_host();
+                const float len = host::sqrt_f32(dx * dx + dy * dy);
+                EXPECT_FLOAT_EQ(fills[i].velocity[0].to_host(), dx * w / len) << i;
+                EXPECT_FLOAT_EQ(fills[i].velocity[1].to_host(), dy * w / len) << i;
             }
         }
     }
