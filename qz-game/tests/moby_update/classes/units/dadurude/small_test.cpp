@@ -342,7 +342,9 @@ TEST(DadurudeTiltPlatform, PastFortyDegreesTheHeroIsHandedStateSixWhileHisPhaseI
         uint32_t phase;
         bool override;
     };
-    const Case cases[] = {{0.7f, 0, true}, {-0.7f, 1, true}, {0.69f, 0, false}, {0.7f, 2, false}};
+    const Case cases[] = {{0.7f, 0, true},         {-0.7f, 1, true},         {0.69f, 0, false},
+                          {0.7f, 2, false},        {0.6981318f, 0, true},    {0.6981317f, 0, false},
+                          {-0.6981318f, 0, true}, {-0.6981317f, 0, false}};
     for (const Case& c : cases) {
         DadurudeSmallRig r;
         MobyRecord& p = r.place(kDadurudeSmallSlot, 1178, dsmall_tilt::kBlock);

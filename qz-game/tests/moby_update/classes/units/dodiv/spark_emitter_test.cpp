@@ -238,15 +238,16 @@ TEST(DodivHelp, AsksForEachMessageOnlyUnderItsConditions) {
 TEST(DodivHelp, TheSecondCuboidReadsAShortLevelTable) {
     struct Case {
         size_t entries;
-        uint8_t byte4;
+        uint8_t byte4, byte5;
         int32_t message;
     };
-    for (const Case& c : {Case{4, 0, 10002}, Case{5, 1, 10003}, Case{0, 0, 10002}}) {
+    for (const Case& c : {Case{4, 0, 0, 10002}, Case{5, 1, 0, 10003}, Case{0, 0, 0, 10002}, Case{6, 1, 1, -1}}) {
         DodivHelpRig r;
         r.set(dhelp_pv::kSecondCuboid, 0);
         r.in_cuboid(0);
         r.level.game.level_bytes.assign(c.entries, 0);
         if (c.entries > 4) r.level.game.level_bytes[4] = c.byte4;
+        if (c.entries > 5) r.level.game.level_bytes[5] = c.byte5;
         r.tick(dodiv_help_update);
         EXPECT_EQ(r.asked(), c.message) << c.entries;
     }
@@ -275,13 +276,14 @@ TEST(DodivHelp, TheWatchedMobyStartsTheLastTwoTests) {
     struct Case {
         const char* what;
         uint8_t watched_state;
-        float near_b;  // the second moby's distance from the hero
+        float near_a, near_b;  // the two mobys' distances from the hero
         int32_t message;
     };
     const Case cases[] = {
-        {"near both", 2, 14.0f, 10007},
-        {"near one only", 2, 15.0f, -1},
-        {"the watched moby in state 1", 1, 14.0f, -1},
+        {"near both", 2, 10.0f, 14.0f, 10007},
+        {"the second 15 away", 2, 10.0f, 15.0f, -1},
+        {"the first 15 away", 2, 15.0f, 10.0f, -1},
+        {"the watched moby in state 1", 1, 10.0f, 14.0f, -1},
     };
     for (const Case& c : cases) {
         DodivHelpRig r;
@@ -294,7 +296,7 @@ TEST(DodivHelp, TheWatchedMobyStartsTheLastTwoTests) {
             r.m(s).class_id = 5;
             r.m(s).state = 1;
         }
-        r.m(3).position = {f(500), f(10), f(0), f(1)};
+        r.m(3).position = {f(500), f(c.near_a), f(0), f(1)};
         r.m(4).position = {f(500), f(-c.near_b), f(0), f(1)};
         r.set(dhelp_pv::kNearMobyA, 3);
         r.set(dhelp_pv::kNearMobyB, 4);
