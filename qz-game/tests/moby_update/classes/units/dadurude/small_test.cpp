@@ -445,6 +445,8 @@ TEST(DadurudeShot, FliesItsFlightTimeThenFadesThirteenTicks) {
     EXPECT_LT(fades.back(), 0.02f);
     EXPECT_GE(fades[fades.size() - 2], 0.02f);
     EXPECT_EQ(r.m().position.x.to_host(), 100.0f + 0.25f * static_cast<float>(ticks));
+    ASSERT_FALSE(r.sparks().empty());
+    EXPECT_EQ(r.sparks()[0].vector.x.to_host(), 0.125f) << "the trail spark takes half the velocity";
 }
 
 // ---- Stomp plate -------------------------------------------------------------------------
@@ -557,9 +559,11 @@ TEST(DadurudeStompPlate, NearbyHintsFollowTheItem) {
         uint8_t group;
         int16_t shown108;
         int32_t asked;
+        bool met = false;
     };
     const Case cases[] = {
         {"with the item", 1, 21.0f, 0, 3, 1, -1},
+        {"with the item, met before", 1, 21.0f, 0, 3, 1, 11009, true},
         {"without the item", 0, 21.0f, 1, 3, 0, 11010},
         {"4.0 away", 0, 24.0f, 0, 3, 0, -1},
         {"state kind 2", 1, 21.0f, 2, 3, 0, -1},
@@ -574,11 +578,12 @@ TEST(DadurudeStompPlate, NearbyHintsFollowTheItem) {
         r.hero_at(c.hero_x, 20.0f, 9.0f);
         r.inventory.bytes[3] = c.item;
         r.level.hero.state_kind = c.kind;
+        if (c.met) help_record_store(r.level.game, 108, {0, 1, 0});
         r.tick(dadurude_stomp_plate_update);
         EXPECT_EQ(hint_slot(r.level.game, 108).shown, c.shown108) << c.what;
         EXPECT_EQ(r.level.game.help_state.reset_word, c.asked) << c.what;
         if (c.asked != -1) {
-            EXPECT_EQ(r.level.game.help_state.pending_index, 113u) << c.what;
+            EXPECT_EQ(r.level.game.help_state.pending_index, c.met ? 108u : 113u) << c.what;
         }
     }
 }

@@ -264,6 +264,7 @@ TEST(DodivPads, SprinklesSixteenSinkingPuffsEverySixtiethTick) {
             EXPECT_EQ(p.u32(36), 0u);
             EXPECT_EQ(p.u32(40), 0xBCCCCCCEu);
             EXPECT_EQ(p.u32(4), 0x1EFF7F40u);
+            EXPECT_EQ(p.f32(12).to_host(), 0.0f) << "size 0";
         }
         EXPECT_EQ(seen, c.puffs) << c.frame;
         // A column from 1.8 above the pad (z 2) in steps of 0.1 / 16.
@@ -271,6 +272,16 @@ TEST(DodivPads, SprinklesSixteenSinkingPuffsEverySixtiethTick) {
         for (size_t i = 0; i < zs.size(); ++i)
             EXPECT_EQ(zs[i], (static_cast<float>(i) * 0.1f * 0.0625f + 2.0f) + 1.8f) << c.frame << " " << i;
     }
+}
+
+// A frame factor that scales 60 ticks to none sprinkles every tick.
+TEST(DodivPads, AZeroSprinklePeriodSprinklesEveryTick) {
+    DodivPadsRig r;
+    r.level.game.frame_time_factor = f(0.0f);
+    r.frame = 7;
+    const uint64_t before = r.level.particles->created_count;
+    r.tick(kDodivPadA);
+    EXPECT_EQ(r.level.particles->created_count - before, 16u);
 }
 
 // The pulse written plainly from the frame.
