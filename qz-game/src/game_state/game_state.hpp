@@ -1287,6 +1287,9 @@ struct GameState {
     // frame, say); the level's data sizes it, reads past its end find none.
     std::vector<uint8_t> marker_buffer;
     std::map<uint64_t, uint64_t> unit_flags;
+    // A word the level-11 stomp plate clears when it starts; none of the
+    // units reads it.
+    uint32_t stomp_plate_word = 0;
 
     // Level-specific blocks.
     WaterState water_state;

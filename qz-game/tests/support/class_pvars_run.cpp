@@ -98,6 +98,10 @@
 #include "qz-game/src/moby_update/classes/units/zaduvo/gun_turret.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/timed_switch.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/escort.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/small.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/jet.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/pads.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/spark_emitter.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/board_sparkle.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/hoverboard.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/folding_structure.hpp"
@@ -404,6 +408,8 @@ enum class PvarsKind : uint16_t {
     ZaduvoPlatform,
     ZaduvoChainLink,
     ZaduvoChainAnchor,
+    DadurudeSplitGate, DadurudeTiltPlatform, DadurudeShot, DadurudeStompPlate, DadurudeHeightCheckpoint,
+    DodivPads, DodivSparks, DodivHelp, DodivJet,
 };
 
 struct PvarsSlot {
@@ -797,6 +803,15 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::ZaduvoChainLink, {kZaduvoChainLinkClass, kZaduvoChainLinkClass, kZaduvoChainLinkClass, kZaduvoChainLinkClass}},
     {PvarsKind::ZaduvoChainAnchor,
      {kZaduvoChainAnchorClass, kZaduvoChainAnchorClass, kZaduvoChainAnchorClass, kZaduvoChainAnchorClass}},
+    {PvarsKind::DadurudeSplitGate, {kDadurudeSplitGateClass, 830, 615, kDadurudeSplitGateClass}},
+    {PvarsKind::DadurudeTiltPlatform, {1178, 1178, 1178, 1178}},
+    {PvarsKind::DadurudeShot, {1017, 1017, 1017, 1017}},
+    {PvarsKind::DadurudeStompPlate, {1179, 1179, 1179, 1179}},
+    {PvarsKind::DadurudeHeightCheckpoint, {361, 361, 361, 361}},
+    {PvarsKind::DodivPads, {351, 1301, 351, 1301}},
+    {PvarsKind::DodivSparks, {1240, 1240, 1240, 1240}},
+    {PvarsKind::DodivHelp, {1344, 857, 1015, 1344}},
+    {PvarsKind::DodivJet, {702, 702, 702, 702}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1086,6 +1101,15 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::ZaduvoPlatform: return around(zaduvo_platform_pvar::kMinBlock + 16);
         case PvarsKind::ZaduvoChainLink: return around(zaduvo_chain_link_pvar::kBlock);
         case PvarsKind::ZaduvoChainAnchor: return around(zaduvo_chain_anchor_pvar::kBlock);
+        case PvarsKind::DadurudeSplitGate: return around(dadurude_split_gate_pvar::kBlock);
+        case PvarsKind::DadurudeTiltPlatform: return around(dadurude_tilt_platform_pvar::kGrowBelow);
+        case PvarsKind::DadurudeShot: return around(dadurude_shot_pvar::kBlock);
+        case PvarsKind::DadurudeStompPlate: return around(dadurude_stomp_plate_pvar::kBlock);
+        case PvarsKind::DadurudeHeightCheckpoint: return around(dadurude_height_checkpoint_pvar::kBlock);
+        case PvarsKind::DodivPads: return around(dodiv_pads_pvar::kBlock);
+        case PvarsKind::DodivSparks: return around(dodiv_sparks_pvar::kBlock);
+        case PvarsKind::DodivHelp: return around(36);
+        case PvarsKind::DodivJet: return around(dodiv_jet_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1332,6 +1356,15 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::ZaduvoPlatform:
         case PvarsKind::ZaduvoChainLink:
         case PvarsKind::ZaduvoChainAnchor: return true;
+        case PvarsKind::DadurudeSplitGate:
+        case PvarsKind::DadurudeTiltPlatform:
+        case PvarsKind::DadurudeShot:
+        case PvarsKind::DadurudeStompPlate:
+        case PvarsKind::DadurudeHeightCheckpoint: return true;
+        case PvarsKind::DodivPads:
+        case PvarsKind::DodivSparks:
+        case PvarsKind::DodivHelp:
+        case PvarsKind::DodivJet: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2141,6 +2174,27 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
             dodiv_gun_update(ctx, slot);
             return;
+        case PvarsKind::DadurudeSplitGate:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            dadurude_split_gate_update(ctx, slot);
+            return;
+        case PvarsKind::DadurudeTiltPlatform: dadurude_tilt_platform_update(ctx, slot); return;
+        case PvarsKind::DadurudeShot: dadurude_shot_update(ctx, slot); return;
+        case PvarsKind::DadurudeStompPlate:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            dadurude_stomp_plate_update(ctx, slot);
+            return;
+        case PvarsKind::DadurudeHeightCheckpoint: dadurude_height_checkpoint_update(ctx, slot); return;
+        case PvarsKind::DodivPads: dodiv_pads_update(ctx, slot); return;
+        case PvarsKind::DodivSparks: dodiv_sparks_update(ctx, slot); return;
+        case PvarsKind::DodivHelp:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            dodiv_help_update(ctx, slot);
+            return;
+        case PvarsKind::DodivJet:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            dodiv_jet_update(ctx, slot);
+            return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;
@@ -2504,6 +2558,7 @@ ClassPvarsOutcome run_class_pvars(const uint8_t* data, size_t size) {
             pvars_particle_count(b.level.table, slot, zurorad_particle_ring_pvar::kTries);
         if (s.kind == PvarsKind::ZuroradParticleRow)
             pvars_particle_count(b.level.table, slot, zurorad_particle_row_pvar::kCount);
+        if (s.kind == PvarsKind::DodivSparks) pvars_particle_count(b.level.table, slot, dodiv_sparks_pvar::kPerTick);
         // The follower linked to the progress holder as often as not.
         if (s.kind == PvarsKind::PhaseFollower && m.pvars.size() >= 4 && next() < 128)
             pvar_write_u32(b.level.table, slot, 0, static_cast<uint32_t>(pvars_slot_of(PvarsKind::PhaseHolder)));

@@ -204,6 +204,15 @@ bool spawn_particle_type60(ServicesContext& ctx, Ps2Float size, const Ps2Vec& p,
     });
 }
 
+bool spawn_particle_type64(ServicesContext& ctx, const Type64Record& record) {
+    particle_type_count(ctx.game, 64);
+    if (ctx.particles == nullptr) {
+        ps2_rand_float(ctx.seed, ps2::kZero, Ps2Float::from_host(255.0f));
+        return true;
+    }
+    return passed(ctx, routines_of(ctx).particle_type64_spawn(*ctx.particles, ctx.seed, record));
+}
+
 std::pair<bool, uint32_t> spawn_particle_type59(ServicesContext& ctx, Ps2Float size, const Ps2Vec& position,
                                                 uint32_t colour, uint8_t phase, const std::array<int32_t, 4>& ints) {
     if (ctx.particles == nullptr) return {false, kParticlePoolSize};

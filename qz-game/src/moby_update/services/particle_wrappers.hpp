@@ -71,6 +71,9 @@ bool spawn_particle_type60(ServicesContext& ctx, Ps2Float size, const Ps2Vec& p,
 // At the world position of joint list `joint` of the moby.
 bool spawn_particle_type61(ServicesContext& ctx, Ps2Float a, const std::array<Ps2Float, 2>& b, uint64_t slot,
                            uint32_t joint);
+// Type 64 counted, then handed to the particle system; without one a
+// ps2_rand_float(0, 255) stands for the spawn's draw.
+bool spawn_particle_type64(ServicesContext& ctx, const Type64Record& record);
 // Passes c + 1 when bit 0 of b is set, else 0.
 bool spawn_particle_type69(ServicesContext& ctx, const Ps2Vec& p, const Ps2Vec& q, Ps2Float a, int32_t b, int32_t c);
 // On the moby, with its frame record (its position and the x, y, z of its

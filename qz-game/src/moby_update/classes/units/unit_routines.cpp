@@ -200,6 +200,10 @@
 #include "qz-game/src/moby_update/classes/units/dodiv/doors.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/platform.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/chain_link.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/small.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/pads.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/spark_emitter.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/jet.hpp"
 
 namespace qz::game {
 
@@ -506,6 +510,15 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U294", &zaduvo_platform_update},
     BuiltUnit{"U303", &zaduvo_chain_link_update},
     BuiltUnit{"U307 1172", &zaduvo_chain_anchor_update},
+    BuiltUnit{"U365", &dadurude_split_gate_update},
+    BuiltUnit{"U388 1178", &dadurude_tilt_platform_update},
+    BuiltUnit{"1017 shot", &dadurude_shot_update},
+    BuiltUnit{"U389 1179", &dadurude_stomp_plate_update},
+    BuiltUnit{"U375 361", &dadurude_height_checkpoint_update},
+    BuiltUnit{"U347 351", &dodiv_pads_update},
+    BuiltUnit{"U341 1240", &dodiv_sparks_update},
+    BuiltUnit{"U341 help", &dodiv_help_update},
+    BuiltUnit{"U349 702", &dodiv_jet_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
