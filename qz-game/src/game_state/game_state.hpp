@@ -1255,6 +1255,10 @@ struct GameState {
     std::map<std::string, uint64_t> named_counters;
     // Race and item statistics, written by the engine's game commands.
     std::array<int32_t, 2> race_best{};
+    // The level-16 host's: the best of the hero's tally it has kept, and the
+    // value its two group arrangements set (76.0 or 100.0).
+    int32_t host_best = 0;
+    Ps2Float host_arrangement_value{};
     std::array<int32_t, 2> race_record{};
     std::array<int32_t, 2> race_count{};
     uint32_t race_points = 0;
