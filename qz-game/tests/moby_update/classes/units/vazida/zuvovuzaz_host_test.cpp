@@ -156,6 +156,16 @@ TEST(ZuvovuzazHost, TheUnitByteMovesTheHeroAndTheItemSkipsTheDialogStep) {
         EXPECT_EQ(r.ctx.table[kHostRow].pvars[zp::kDialogFlag], c.flag);
         const HeroSnapshot s = hero_snapshot(r.ctx);
         EXPECT_EQ(s.flag_word, c.unit_byte == 3 ? 1u : 0u) << "the way back only from the lower point";
+        if (c.unit_byte == 3) {
+            uint32_t x = 0, y = 0;
+            for (size_t k = 0; k < 4; ++k) {
+                x |= uint32_t{s.flag_extra[k]} << (8 * k);
+                y |= uint32_t{s.flag_extra[4 + k]} << (8 * k);
+            }
+            EXPECT_EQ(std::bit_cast<float>(x), 120.45f);
+            EXPECT_EQ(std::bit_cast<float>(y), 286.95f);
+            EXPECT_EQ(s.copied_vector, zth::point(119.5f, 0.0f, 0.0f, -3.14f)) << "z, then the rotations";
+        }
         if (c.unit_byte != 3) {
             EXPECT_TRUE(r.shown(kSecondRow));
         }
@@ -167,11 +177,13 @@ TEST(ZuvovuzazHost, DialogStepThreeAndTheKnockbackBringArrangementA) {
         HostRig r;
         r.update();
         r.update();  // the interaction block set up
+        r.moby(kHostRow).scene_state = 2;
         if (step3)
             pvar_write_u16(r.ctx.table, kHostRow, zp::kCurrentStep, 3);
         else
             r.ctx.hero.state = 22;
         r.update();
+        EXPECT_EQ(r.moby(kHostRow).scene_state, step3 ? 0 : 2) << "dialog step 3 clears the unit byte";
         EXPECT_EQ(r.state(), zs::kMoved) << step3;
         EXPECT_TRUE(r.shown(kFirstRow));
         EXPECT_TRUE(r.hidden(kSecondRow));
@@ -223,26 +235,29 @@ TEST(ZuvovuzazHost, TheHintComesNearItWithoutItem30UnlessShownLately) {
     struct Case {
         float hero_x;
         bool owns_30;
-        uint16_t stamp;  // slot 135's, the clock at 6000
+        uint16_t stamp;  // slot 135's
         bool queued;
+        uint32_t clock = 6000;
     };
     const Case cases[] = {
-        {112.0f, false, 0, true},  {112.0f, true, 0, false}, {114.0f, false, 0, false},
-        {112.0f, false, 9, false}, {112.0f, false, 8, true},
+        {112.0f, false, 0, true},         {112.0f, true, 0, false},        {114.0f, false, 0, false},
+        {112.0f, false, 9, false},        {112.0f, false, 8, true},
+        {112.0f, false, 8, false, 5880},  // 1,080 frames since: still lately
+        {112.0f, false, 8, true, 5890},
     };
     for (const Case& c : cases) {
         HostRig r;
         r.update();
         r.ctx.hero.state = 5;
         r.inventory.bytes[kZuvovuzazHintItem] = c.owns_30 ? 1 : 0;
-        r.game().help_state.progress.play_time = 6000;
+        r.game().help_state.progress.play_time = c.clock;
         HintSlot s = help_record_slot(r.game(), 135);
         s.stamp = c.stamp;
         help_record_store(r.game(), 135, s);
         r.hero_at(c.hero_x, 110);
         r.ctx.hero.rotation.z = zth::w(3.1415927f);  // turned away: no talk
         r.update();
-        EXPECT_EQ(r.game().help_state.reset_word == 16003, c.queued) << c.hero_x << c.owns_30 << c.stamp;
+        EXPECT_EQ(r.game().help_state.reset_word == 16003, c.queued) << c.hero_x << c.owns_30 << c.stamp << " " << c.clock;
         if (c.stamp == 9) {
             EXPECT_EQ(help_record_slot(r.game(), 135).stamp, 10) << "raised to the clock's minute";
         }
@@ -288,6 +303,18 @@ TEST(ZuvovuzazHost, WhileAnAnimationPlaysTheHeadKeepsItsAnglesAndDrawsNothing) {
     const float eased = r.f32(zp::kHead + 72);
     EXPECT_LT(eased, turned) << "it eases back with nothing to aim at";
     EXPECT_GT(eased, 0.9f * turned) << "slowly, at the rate 0.02";
+}
+
+TEST(ZuvovuzazHost, ANewLookPointTakesTheHostsFourthWord) {
+    HostRig r;
+    r.update();
+    r.moby(kHostRow).position.w = zth::w(1.5f);
+    pvar_write_u32(r.ctx.table, kHostRow, zp::kGlanceTimer, 1);
+    const uint32_t seed = r.ctx.seed;
+    r.update();
+    EXPECT_NE(r.ctx.seed, seed);
+    EXPECT_GE(zth::pvar_i32(r.ctx.table, kHostRow, zp::kGlanceTimer), 180);
+    EXPECT_EQ(r.f32(zp::kGlance + 12), 1.5f);
 }
 
 TEST(ZuvovuzazHost, ATallyPast4499RaisesFlag26AndIsKeptOnceAsTheBest) {
