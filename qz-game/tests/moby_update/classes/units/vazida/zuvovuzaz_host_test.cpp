@@ -317,6 +317,22 @@ TEST(ZuvovuzazHost, ANewLookPointTakesTheHostsFourthWord) {
     EXPECT_EQ(r.f32(zp::kGlance + 12), 1.5f);
 }
 
+TEST(ZuvovuzazHost, ItTakesItsShadowOnlyInViewWithin28UnitsOfTheView) {
+    struct Case {
+        uint8_t in_view;
+        float dz;  // the view straight above it
+        uint8_t shadow;
+    };
+    const Case cases[] = {{1, 27.9f, 22}, {1, 28.1f, 0}, {1, 33.0f, 0}, {0, 5.0f, 0}};
+    for (const Case& c : cases) {
+        HostRig r;
+        r.moby(kHostRow).always_active = c.in_view;
+        r.ctx.view_position = zth::point(110, 110, 8 + c.dz, 1);
+        r.update();
+        EXPECT_EQ(r.moby(kHostRow).shadow_byte, c.shadow) << int(c.in_view) << " " << c.dz;
+    }
+}
+
 TEST(ZuvovuzazHost, ATallyPast4499RaisesFlag26AndIsKeptOnceAsTheBest) {
     struct Case {
         int32_t tally, best_before, best_after;
