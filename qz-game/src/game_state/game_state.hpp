@@ -43,6 +43,7 @@
 #include "qz-game/src/hud/help_machine.hpp"
 #include "qz-game/src/game_state/map_state.hpp"
 #include "qz-game/src/moby_runtime/groups.hpp"
+#include "qz-game/src/moby_runtime/beam_record.hpp"
 #include "qz-game/src/moby_runtime/hero_snapshot.hpp"
 #include "qz-game/src/spline/spline.hpp"
 #include "qz-game/src/moby_runtime/spatial_grid.hpp"
@@ -1255,6 +1256,13 @@ struct GameState {
     std::map<std::string, uint64_t> named_counters;
     // Race and item statistics, written by the engine's game commands.
     std::array<int32_t, 2> race_best{};
+    // The level-16 host's: the best of the hero's tally it has kept, and the
+    // value its two group arrangements set (76.0 or 100.0).
+    int32_t host_best = 0;
+    Ps2Float host_arrangement_value{};
+    // The level's shared bolt: laid out and animated by every bolt of the
+    // level, refreshed and drawn by their hooks; it keeps the last bolt.
+    BoltRecord bolt_record{};
     std::array<int32_t, 2> race_record{};
     std::array<int32_t, 2> race_count{};
     uint32_t race_points = 0;

@@ -485,6 +485,9 @@ struct HeroRecord {
     // flags, the button word, the input block, the cheat record, the flow
     // word, the held moby and its transform, the item words and requests.
     std::array<uint8_t, 37> owned_items{};
+    // A hero tally the level-16 host compares with 4499 and keeps its best
+    // of; hero requests add to it (nothing of the hero writes it yet).
+    int32_t host_tally = 0;
     // A hero byte the level-3 talkers test: while it is set the carrier
     // pauses its talk states and the ferry keeper shows the second form of
     // its hand-over message. Nothing of the hero writes it yet.

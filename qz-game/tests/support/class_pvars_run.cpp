@@ -102,6 +102,7 @@
 #include "qz-game/src/moby_update/classes/units/dodiv/jet.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/pads.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/spark_emitter.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/zuvovuzaz_host.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/board_sparkle.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/hoverboard.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/folding_structure.hpp"
@@ -410,6 +411,7 @@ enum class PvarsKind : uint16_t {
     ZaduvoChainAnchor,
     DadurudeSplitGate, DadurudeTiltPlatform, DadurudeShot, DadurudeStompPlate, DadurudeHeightCheckpoint,
     DodivPads, DodivSparks, DodivHelp, DodivJet,
+    VazidaZuvovuzazHost,
 };
 
 struct PvarsSlot {
@@ -812,6 +814,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::DodivSparks, {1240, 1240, 1240, 1240}},
     {PvarsKind::DodivHelp, {1344, 857, 1015, 1344}},
     {PvarsKind::DodivJet, {702, 702, 702, 702}},
+    {PvarsKind::VazidaZuvovuzazHost,
+     {kZuvovuzazHostClass, kZuvovuzazHostClass, kZuvovuzazHostClass, kZuvovuzazHostClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1110,6 +1114,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::DodivSparks: return around(dodiv_sparks_pvar::kBlock);
         case PvarsKind::DodivHelp: return around(36);
         case PvarsKind::DodivJet: return around(dodiv_jet_pvar::kBlock);
+        case PvarsKind::VazidaZuvovuzazHost: return around(zuvovuzaz_host_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1365,6 +1370,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::DodivSparks:
         case PvarsKind::DodivHelp:
         case PvarsKind::DodivJet: return true;
+        case PvarsKind::VazidaZuvovuzazHost: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2194,6 +2200,11 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::DodivJet:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
             dodiv_jet_update(ctx, slot);
+            return;
+        case PvarsKind::VazidaZuvovuzazHost:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 6);
+            if ((entry & 12) == 12) ctx.table[slot].scene_state = static_cast<uint8_t>((entry >> 4) % 4);
+            vazida_zuvovuzaz_host_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;

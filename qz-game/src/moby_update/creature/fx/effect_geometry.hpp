@@ -12,14 +12,13 @@
 #include <vector>
 
 #include "qz-game/src/core/console_float.hpp"
+#include "qz-game/src/moby_runtime/beam_record.hpp"
 #include "qz-game/src/moby_runtime/fx_items.hpp"
 
 namespace qz::game {
 
 struct HeroRecord;
 struct ServicesContext;
-
-using V3f = std::array<float, 3>;
 
 // One textured quad: texture coordinates (0,0), (0,1), (1,0), (1,1), the
 // corners in that order (first edge bottom then top, second edge bottom then
@@ -49,28 +48,6 @@ struct RingParams {
 inline constexpr RingParams kAuraRing{30.0f, 1.0f, 3.0f, 0.05f, fx_rgba(255, 96, 0, 128), fx_rgba(255, 0, 0, 0)};
 inline constexpr RingParams kFireRing{10.0f, 0.25f, 5.0f, 0.1f, fx_rgba(255, 96, 0, 128), fx_rgba(255, 0, 0, 0)};
 inline constexpr uint64_t kRingTexture = 14;
-
-inline constexpr size_t kBeamPoints = 19;  // points 1 to 19 after the start
-inline constexpr size_t kBeamBranches = 4;
-
-// One beam effect's state, read by the beam renderer. The per-point tables
-// hold points 1 to 19 (entry p - 1 for point p).
-struct BeamRecord {
-    V3f start{};
-    std::array<V3f, kBeamPoints> main_path{};
-    V3f glow_start{};
-    std::array<V3f, kBeamPoints> glow_path{};
-    std::array<float, kBeamPoints> jitter{};
-    std::array<V3f, kBeamPoints> side{};
-    std::array<float, kBeamPoints> wave{};
-    std::array<float, 3> phase{};
-    std::array<std::array<V3f, 5>, kBeamBranches> branches{};
-    std::array<int16_t, kBeamBranches> branch_timer{};
-    std::array<uint16_t, kBeamBranches> branch_alpha{};
-    uint32_t colour = 0;
-    uint8_t dirty = 0;  // 1: rebuild requested
-    friend bool operator==(const BeamRecord&, const BeamRecord&) = default;
-};
 
 // One thruster trail's state, kept by its caller.
 struct TrailRecord {
