@@ -128,6 +128,7 @@
 #include "qz-game/src/moby_update/classes/units/voruziz/arcs.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/car.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/cart.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/debris.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/ferry.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/sentry.hpp"
@@ -295,6 +296,7 @@ enum class PvarsKind : uint16_t {
     SwampBeast, SwampGlob, SwampRing,
     VoruzizArcs, VoruzizRailBotGlows,
     VoruzizSentry,
+    VoruzizDebris, VoruzizSpark,
     RavaziTrooper, DedazaGunner,
     VizodShip,
     ZidediFighter,
@@ -532,6 +534,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VoruzizRailBotGlows, {kRailBotClass, kRailBotClass, kRailBotClass, kRailBotClass}},
     {PvarsKind::VoruzizSentry,
      {kVoruzizSentryClass, kVoruzizSentryClass, kVoruzizSentryClass, kVoruzizSentryClass}},
+    {PvarsKind::VoruzizDebris,
+     {kVoruzizDebrisClass, kVoruzizDebrisClass, kVoruzizDebrisClass, kVoruzizDebrisClass}},
+    {PvarsKind::VoruzizSpark, {kVoruzizSparkClass, kVoruzizSparkClass, kVoruzizSparkClass, kVoruzizSparkClass}},
     {PvarsKind::RavaziTrooper, {kRavaziTrooperClass, kRavaziTrooperClass, kRavaziTrooperClass, kRavaziTrooperClass}},
     {PvarsKind::DedazaGunner, {kDedazaGunnerClass, kDedazaGunnerClass, kDedazaGunnerClass, kDedazaGunnerClass}},
     {PvarsKind::VizodShip, {kVizodShipClass, kVizodShipClass, kVizodShipClass, kVizodShipClass}},
@@ -862,6 +867,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VoruzizArcs: return around(8);
         case PvarsKind::VoruzizRailBotGlows: return around(kRailBotBlockBytes);
         case PvarsKind::VoruzizSentry: return around(kSentryBlockBytes);
+        case PvarsKind::VoruzizDebris: return around(kDebrisGlowBlockBytes);
+        case PvarsKind::VoruzizSpark: return around(kSparkBlockBytes);
         case PvarsKind::RavaziTrooper: return around(ravazi_trooper_field::kSize);
         case PvarsKind::DedazaGunner: return around(dedaza_gunner_field::kSize);
         case PvarsKind::VizodShip: return around(vizod_ship_pvar::kBlock);
@@ -1149,6 +1156,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VoruzizArcs:
         case PvarsKind::VoruzizRailBotGlows: return true;
         case PvarsKind::VoruzizSentry: return true;
+        case PvarsKind::VoruzizDebris:
+        case PvarsKind::VoruzizSpark: return true;
         case PvarsKind::RavaziTrooper:
         case PvarsKind::DedazaGunner:
         case PvarsKind::VizodShip:
@@ -1479,6 +1488,19 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             voruziz_sentry_frame_hook(ctx, slot);
             (void)voruziz_sentry_spot_fx(ctx.table, ctx.game, slot);
             (void)voruziz_sentry_cones_fx(ctx.table, ctx.game, slot);
+            return;
+        case PvarsKind::VoruzizDebris:
+            // The piece, then its glow's hooks on the block it leaves.
+            voruziz_debris_update(ctx, slot);
+            if (ctx.table[slot].state >= 128) return;
+            voruziz_debris_glow_frame_hook(ctx, slot);
+            (void)voruziz_debris_glow_fx(ctx.table, slot);
+            return;
+        case PvarsKind::VoruzizSpark:
+            // Flying or on its rail as the entry names, the rail and
+            // spawner words taken from the fuzzed block.
+            ctx.table[slot].state = static_cast<uint8_t>(entry & 1);
+            voruziz_spark_update(ctx, slot);
             return;
         case PvarsKind::Hints: rozozuz_hints_update(ctx, slot); return;
         case PvarsKind::VazeraHelp: vazera_help_update(ctx, slot); return;

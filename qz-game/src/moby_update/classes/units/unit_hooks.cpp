@@ -24,6 +24,7 @@
 #include "qz-game/src/moby_update/classes/units/vazera/units.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/beamer.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/arcs.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/debris.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/sentry_light.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/beams.hpp"
@@ -96,6 +97,14 @@ FxBatches LevelUnitHooks::voruziz_u488_8_cones_batch_hook(const MobyArray& table
 
 FxBatch LevelUnitHooks::voruziz_u488_8_spot_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {
     return voruziz_sentry_spot_fx(table, game, slot);
+}
+
+void LevelUnitHooks::voruziz_u641_325_glow_frame_hook(ServicesContext& ctx, uint64_t slot) {
+    voruziz_debris_glow_frame_hook(ctx, slot);
+}
+
+FxBatch LevelUnitHooks::voruziz_u641_325_glow_batch_hook(const MobyArray& table, const GameState&, uint64_t slot) {
+    return voruziz_debris_glow_fx(table, slot);
 }
 
 FxBatch LevelUnitHooks::zidedi_u434_388_beam_batch_hook(const MobyArray& table, const GameState&, uint64_t slot) {

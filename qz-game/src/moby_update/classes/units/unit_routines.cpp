@@ -72,6 +72,7 @@
 #include "qz-game/src/moby_update/classes/units/voruziz/arcs.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/car.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/cart.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/debris.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/ferry.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/sentry.hpp"
@@ -291,6 +292,8 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U514 1331", &voruziz_arcs_update},
     BuiltUnit{"U493 211", &voruziz_rail_bot_update},
     BuiltUnit{"U488 8", &voruziz_sentry_update},
+    BuiltUnit{"U641 325", &voruziz_debris_update},
+    BuiltUnit{"U642 403", &voruziz_spark_update},
     BuiltUnit{"U301", &pack_biter_update},
     BuiltUnit{"U300 52", &zaduvo_bomb_flyer_update},
     BuiltUnit{"U313 1206", &zaduvo_hazard_beam_update},
