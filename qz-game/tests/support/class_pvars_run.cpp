@@ -135,6 +135,7 @@
 #include "qz-game/src/moby_update/classes/units/voruziz/sentry_light.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/swing_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/talkers.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/zapper.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/talker.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/trader.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/talkers.hpp"
@@ -297,6 +298,7 @@ enum class PvarsKind : uint16_t {
     VoruzizArcs, VoruzizRailBotGlows,
     VoruzizSentry,
     VoruzizDebris, VoruzizSpark,
+    VoruzizZapper,
     RavaziTrooper, DedazaGunner,
     VizodShip,
     ZidediFighter,
@@ -537,6 +539,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VoruzizDebris,
      {kVoruzizDebrisClass, kVoruzizDebrisClass, kVoruzizDebrisClass, kVoruzizDebrisClass}},
     {PvarsKind::VoruzizSpark, {kVoruzizSparkClass, kVoruzizSparkClass, kVoruzizSparkClass, kVoruzizSparkClass}},
+    {PvarsKind::VoruzizZapper,
+     {kVoruzizZapperClass, kVoruzizZapperClass, kVoruzizZapperClass, kVoruzizZapperClass}},
     {PvarsKind::RavaziTrooper, {kRavaziTrooperClass, kRavaziTrooperClass, kRavaziTrooperClass, kRavaziTrooperClass}},
     {PvarsKind::DedazaGunner, {kDedazaGunnerClass, kDedazaGunnerClass, kDedazaGunnerClass, kDedazaGunnerClass}},
     {PvarsKind::VizodShip, {kVizodShipClass, kVizodShipClass, kVizodShipClass, kVizodShipClass}},
@@ -869,6 +873,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VoruzizSentry: return around(kSentryBlockBytes);
         case PvarsKind::VoruzizDebris: return around(kDebrisGlowBlockBytes);
         case PvarsKind::VoruzizSpark: return around(kSparkBlockBytes);
+        case PvarsKind::VoruzizZapper: return around(kZapperBlockBytes);
         case PvarsKind::RavaziTrooper: return around(ravazi_trooper_field::kSize);
         case PvarsKind::DedazaGunner: return around(dedaza_gunner_field::kSize);
         case PvarsKind::VizodShip: return around(vizod_ship_pvar::kBlock);
@@ -1158,6 +1163,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VoruzizSentry: return true;
         case PvarsKind::VoruzizDebris:
         case PvarsKind::VoruzizSpark: return true;
+        case PvarsKind::VoruzizZapper: return true;
         case PvarsKind::RavaziTrooper:
         case PvarsKind::DedazaGunner:
         case PvarsKind::VizodShip:
@@ -1501,6 +1507,12 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             // spawner words taken from the fuzzed block.
             ctx.table[slot].state = static_cast<uint8_t>(entry & 1);
             voruziz_spark_update(ctx, slot);
+            return;
+        case PvarsKind::VoruzizZapper:
+            // The zapper in the state the entry names now and then, its
+            // paths, region and link taken from the fuzzed block.
+            if ((entry & 0x10) != 0) ctx.table[slot].state = static_cast<uint8_t>((entry >> 5) % 14);
+            voruziz_zapper_update(ctx, slot);
             return;
         case PvarsKind::Hints: rozozuz_hints_update(ctx, slot); return;
         case PvarsKind::VazeraHelp: vazera_help_update(ctx, slot); return;

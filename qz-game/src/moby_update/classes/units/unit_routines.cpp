@@ -78,6 +78,7 @@
 #include "qz-game/src/moby_update/classes/units/voruziz/sentry.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/swing_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/talkers.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/zapper.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/pack_biter.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/bomb_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/hazard_beam.hpp"
@@ -294,6 +295,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U488 8", &voruziz_sentry_update},
     BuiltUnit{"U641 325", &voruziz_debris_update},
     BuiltUnit{"U642 403", &voruziz_spark_update},
+    BuiltUnit{"U490 28", &voruziz_zapper_update},
     BuiltUnit{"U301", &pack_biter_update},
     BuiltUnit{"U300 52", &zaduvo_bomb_flyer_update},
     BuiltUnit{"U313 1206", &zaduvo_hazard_beam_update},
