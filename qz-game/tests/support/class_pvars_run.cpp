@@ -1510,9 +1510,12 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             return;
         case PvarsKind::VoruzizZapper:
             // The zapper in the state the entry names now and then, its
-            // paths, region and link taken from the fuzzed block.
+            // paths, region and link taken from the fuzzed block, then its
+            // glow record's hooks.
             if ((entry & 0x10) != 0) ctx.table[slot].state = static_cast<uint8_t>((entry >> 5) % 14);
             voruziz_zapper_update(ctx, slot);
+            voruziz_zapper_glows_frame_hook(ctx, slot);
+            (void)voruziz_zapper_glows_fx(ctx.table, slot);
             return;
         case PvarsKind::Hints: rozozuz_hints_update(ctx, slot); return;
         case PvarsKind::VazeraHelp: vazera_help_update(ctx, slot); return;

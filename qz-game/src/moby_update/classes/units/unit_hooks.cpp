@@ -27,6 +27,7 @@
 #include "qz-game/src/moby_update/classes/units/voruziz/debris.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/sentry_light.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/zapper.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/beams.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/turret_hud.hpp"
@@ -105,6 +106,14 @@ void LevelUnitHooks::voruziz_u641_325_glow_frame_hook(ServicesContext& ctx, uint
 
 FxBatch LevelUnitHooks::voruziz_u641_325_glow_batch_hook(const MobyArray& table, const GameState&, uint64_t slot) {
     return voruziz_debris_glow_fx(table, slot);
+}
+
+void LevelUnitHooks::voruziz_u490_28_glows_frame_hook(ServicesContext& ctx, uint64_t slot) {
+    voruziz_zapper_glows_frame_hook(ctx, slot);
+}
+
+FxBatches LevelUnitHooks::voruziz_u490_28_glows_batch_hook(const MobyArray& table, const GameState&, uint64_t slot) {
+    return voruziz_zapper_glows_fx(table, slot);
 }
 
 FxBatch LevelUnitHooks::zidedi_u434_388_beam_batch_hook(const MobyArray& table, const GameState&, uint64_t slot) {

@@ -727,6 +727,74 @@ bool voruziz_zapper_any_emerging(const MobyArray& table, const std::vector<uint6
     return false;
 }
 
+// ---- Glows -----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kZapperGroundColour = 0x207F6060u;
+
+FxPoint zp_glow_point(const MobyArray& t, uint64_t row, uint64_t offset) {
+    return {f32_at(t, row, offset), f32_at(t, row, offset + 4), f32_at(t, row, offset + 8)};
+}
+
+// The point moved 0.3 toward the viewpoint (kept when it is there).
+FxPoint zp_toward(const FxPoint& p, const FxPoint& eye) {
+    const float dx = eye[0] - p[0], dy = eye[1] - p[1], dz = eye[2] - p[2];
+    const float n = host::sqrt_f32(dx * dx + dy * dy + dz * dz);
+    if (n == 0.0f) return p;
+    return {p[0] + 0.3f * dx / n, p[1] + 0.3f * dy / n, p[2] + 0.3f * dz / n};
+}
+
+}  // namespace
+
+void voruziz_zapper_glows_frame_hook(ServicesContext& ctx, uint64_t row) {
+    if (row >= ctx.table.size() || ctx.table[row].pvars.size() < kZapperBlockBytes) return;
+    const Ps2Vec& v = ctx.view_position;
+    pvar_write_f32(ctx.table, row, zp_pv::kViewPoint, zp_finite(v.x));
+    pvar_write_f32(ctx.table, row, zp_pv::kViewPoint + 4, zp_finite(v.y));
+    pvar_write_f32(ctx.table, row, zp_pv::kViewPoint + 8, zp_finite(v.z));
+    pvar_write_f32(ctx.table, row, zp_pv::kViewPoint + 12, f(1.0f));
+}
+
+std::vector<FxPrimBatch> voruziz_zapper_glows_fx(const MobyArray& table, uint64_t row) {
+    if (row >= table.size() || table[row].pvars.size() < kZapperBlockBytes) return {};
+    const FxPoint eye = zp_glow_point(table, row, zp_pv::kViewPoint);
+    const Ps2Vec& at_moby = table[row].position;
+    FxPoint g{h(at_moby.x), h(at_moby.y), h(at_moby.z) + 0.01f};
+    const float dx = eye[0] - g[0], dy = eye[1] - g[1], dz = eye[2] - g[2];
+    const float length = host::sqrt_f32(dx * dx + dy * dy + dz * dz);
+    if (length > 0.0f) {
+        const float k = length - 2.0f;
+        const float m = k < 0.4f ? std::max(k, 0.0f) : 0.4f;
+        g = {g[0] + dx * m / length, g[1] + dy * m / length, g[2] + dz * m / length};
+    }
+    FxPrim ground;
+    ground.corners = {{{g[0] - 2.0f, g[1] + 2.0f, g[2]},
+                       {g[0] - 2.0f, g[1] - 2.0f, g[2]},
+                       {g[0] + 2.0f, g[1] + 2.0f, g[2]},
+                       {g[0] + 2.0f, g[1] - 2.0f, g[2]}}};
+    ground.uv = {{{1.0f, 1.0f}, {0.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}}};
+    ground.colours = {kZapperGroundColour, kZapperGroundColour, kZapperGroundColour, kZapperGroundColour};
+    FxPrimBatch floor_list;
+    floor_list.prims.push_back(ground);
+    const FxPoint none{};
+    FxPrimBatch body;
+    body.prims.push_back(fx_glow_quad(eye, zp_glow_point(table, row, zp_pv::kGlowWhite), 0.4f, none, 0x80FFFFFFu));
+    body.prims.push_back(fx_glow_quad(eye, zp_glow_point(table, row, zp_pv::kGlowRed), 0.2f, none, 0x202020FFu));
+    body.prims.push_back(
+        fx_glow_quad(eye, zp_toward(zp_glow_point(table, row, zp_pv::kGlowGreen), eye), 0.2f, none, 0x4020FF20u));
+    body.prims.push_back(
+        fx_glow_quad(eye, zp_toward(zp_glow_point(table, row, zp_pv::kEyeA), eye), 0.15f, none, 0x40FF2020u));
+    body.prims.push_back(
+        fx_glow_quad(eye, zp_toward(zp_glow_point(table, row, zp_pv::kEyeB), eye), 0.15f, none, 0x40FF2020u));
+    for (FxPrimBatch* list : {&floor_list, &body}) {
+        list->texture = 11;
+        list->flag_a = 1;
+        list->flag_b = 0;
+    }
+    return {std::move(floor_list), std::move(body)};
+}
+
 void voruziz_zapper_update(ServicesContext& ctx, uint64_t row) {
     pvar_ensure_len(ctx, row, kZapperBlockBytes);
     MobyArray& t = ctx.table;

@@ -9,7 +9,9 @@
 // gone it walks back (into its linked moby, when it came out of one). Hits
 // stun or kill it: thrown back until its movement reports contact, or burst
 // at once, it leaves flying debris. Every tick that it is out it emits small
-// glow sparks and asks for its glow record's two hooks ("U490 28 glows").
+// glow sparks and asks for its glow record's two hooks ("U490 28 glows"),
+// which draw a soft bluish glow on the ground under it and five glow
+// sprites on its body.
 #pragma once
 
 #include <cstdint>
@@ -107,5 +109,15 @@ void voruziz_zapper_wake_link(ServicesContext& ctx, int32_t linked);
 std::vector<uint64_t> voruziz_zapper_group_zappers(const ServicesContext& ctx, uint64_t row);
 uint64_t voruziz_zapper_count_attacking(const MobyArray& table, const std::vector<uint64_t>& rows);
 bool voruziz_zapper_any_emerging(const MobyArray& table, const std::vector<uint64_t>& rows);
+
+// The glow record's frame hook: the viewpoint stored in the block (lanes
+// whose exponent bits are all set made the largest finite value of their
+// sign) and 1.0 after it.
+void voruziz_zapper_glows_frame_hook(ServicesContext& ctx, uint64_t row);
+// Its effect hook: the ground glow (a flat 4 x 4 square under the zapper,
+// slid toward the viewpoint by at most 0.4 once it is more than 2 away),
+// then the white, red and green body glows and the two blue eyes facing the
+// viewpoint. Nothing for a row past the array or a block under 672 bytes.
+std::vector<FxPrimBatch> voruziz_zapper_glows_fx(const MobyArray& table, uint64_t row);
 
 }  // namespace qz::game

@@ -1,5 +1,6 @@
 // Level 14's zapper: four zappers of one group firing their beams a tick,
-// with their glow points, sparks and glow hooks (target: under 40 us a tick).
+// with their glow points and sparks, and their glow record's frame and
+// effect hooks (target: under 40 us a tick).
 #include <benchmark/benchmark.h>
 
 #include "qz-game/src/game_state/game_state.hpp"
@@ -41,6 +42,11 @@ void BM_VoruzizZapperFourFiring(benchmark::State& state) {
         v.level.game.deferred.calls.clear();
         ServicesContext ctx = v.context();
         for (uint64_t r = 1; r <= 4; ++r) voruziz_zapper_update(ctx, r);
+        for (uint64_t r = 1; r <= 4; ++r) {
+            voruziz_zapper_glows_frame_hook(ctx, r);
+            const std::vector<FxPrimBatch> lists = voruziz_zapper_glows_fx(v.level.table, r);
+            benchmark::DoNotOptimize(lists.data());
+        }
         benchmark::DoNotOptimize(v.level.game.deferred.calls.data());
     }
 }

@@ -4,7 +4,8 @@
 // and countdown, the glows asked for only while it is out, and a headless
 // run of three grouped zappers (one coming out of a linked moby) through
 // their hunts and attacks in turn, a stun, a burst and a thrown-back death,
-// pinned.
+// pinned; the glow record's hooks: the ground glow's slide, the five body
+// glows, short blocks and a non-finite viewpoint.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -15,6 +16,7 @@
 
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/arcs.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/debris.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/zapper.hpp"
@@ -406,6 +408,119 @@ TEST(VoruzizZapperGlows, AskedForOnlyWhileItIsOut) {
     EXPECT_EQ(calls[1].kind, deferred_kind::kBatches);
     EXPECT_EQ(calls[0].value, kZapGlowsRecord);
     EXPECT_EQ(calls[1].argument, kZapA);
+}
+
+// The centre of a drawn quad.
+std::array<float, 3> zapper_quad_centre(const FxPrim& q) {
+    std::array<float, 3> c{};
+    for (const auto& v : q.corners)
+        for (int k = 0; k < 3; ++k) c[k] += v[k] / 4.0f;
+    return c;
+}
+
+TEST(VoruzizZapperGlows, TheGroundGlowSlidesTowardTheViewpointByAtMost04) {
+    // The viewpoint straight along x from the ground glow's centre
+    // (40, 50, 0.01), at the distance of the case.
+    struct Case {
+        float distance;
+        float slide;
+    };
+    for (const Case& c : {Case{0.0f, 0.0f}, Case{1.0f, 0.0f}, Case{2.0f, 0.0f}, Case{2.2f, 0.2f}, Case{2.4f, 0.4f},
+                          Case{30.0f, 0.4f}}) {
+        ZapperRig rig;
+        MobyRecord& m = rig.moby(kZapA);
+        m.position = {zpw(40), zpw(50), zpw(0), zpw(1)};
+        ServicesContext ctx = rig.v.context();
+        ctx.view_position = {zpw(40 + c.distance), zpw(50), zpw(0.01f), zpw(1)};
+        unit_frame_hooks_with(default_unit_hooks(), ctx, kZapGlowsRecord, kZapA);
+        EXPECT_EQ(f32_of(m, zpp::kViewPoint + 12), 1.0f);
+        const std::vector<FxPrimBatch> lists =
+            unit_fx_hooks_b_with(default_unit_hooks(), rig.v.level.table, rig.v.level.game, kZapGlowsRecord, kZapA);
+        ASSERT_EQ(lists.size(), 2u);
+        ASSERT_EQ(lists[0].prims.size(), 1u);
+        const FxPrim& g = lists[0].prims[0];
+        const std::array<float, 3> centre = zapper_quad_centre(g);
+        EXPECT_NEAR(centre[0], 40.0f + c.slide, 1e-4f) << c.distance;
+        EXPECT_NEAR(centre[1], 50.0f, 1e-4f) << c.distance;
+        for (const auto& v : g.corners) {
+            EXPECT_NEAR(std::abs(v[0] - centre[0]), 2.0f, 1e-4f) << "a flat 4 x 4 square";
+            EXPECT_NEAR(v[2], 0.01f, 1e-6f);
+        }
+        for (const uint32_t colour : g.colours) EXPECT_EQ(colour, 0x207F6060u);
+        for (const FxPrimBatch& b : lists) {
+            EXPECT_EQ(b.texture, 11);
+            EXPECT_EQ(b.flag_a, 1);
+            EXPECT_EQ(b.flag_b, 0);
+        }
+    }
+}
+
+TEST(VoruzizZapperGlows, FiveBodyGlowsFaceTheViewpointAndTheEyesDifferOnlyInPlace) {
+    ZapperRig rig;
+    MobyRecord& m = rig.moby(kZapA);
+    m.position = {zpw(40), zpw(50), zpw(0), zpw(1)};
+    test::put_vec(m, zpp::kGlowWhite, {40, 50, 2, 1});
+    test::put_vec(m, zpp::kGlowRed, {40, 50.5f, 1.5f, 1});
+    test::put_vec(m, zpp::kGlowGreen, {40, 49.5f, 1.5f, 1});
+    test::put_vec(m, zpp::kEyeA, {40.4f, 50.1f, 2.5f, 1});
+    test::put_vec(m, zpp::kEyeB, {40.4f, 49.9f, 2.5f, 1});
+    ServicesContext ctx = rig.v.context();
+    ctx.view_position = {zpw(60), zpw(50), zpw(2), zpw(1)};
+    voruziz_zapper_glows_frame_hook(ctx, kZapA);
+    const std::vector<FxPrimBatch> lists = voruziz_zapper_glows_fx(rig.v.level.table, kZapA);
+    ASSERT_EQ(lists.size(), 2u);
+    ASSERT_EQ(lists[1].prims.size(), 5u);
+    struct Want {
+        std::array<float, 3> centre;
+        float half;
+        uint32_t colour;
+    };
+    // The green glow and the eyes are drawn 0.3 nearer the viewpoint (60, 50, 2).
+    const auto nearer = [](std::array<float, 3> p) {
+        const float dx = 60 - p[0], dy = 50 - p[1], dz = 2 - p[2];
+        const float n = std::sqrt(dx * dx + dy * dy + dz * dz);
+        return std::array<float, 3>{p[0] + 0.3f * dx / n, p[1] + 0.3f * dy / n, p[2] + 0.3f * dz / n};
+    };
+    const Want want[] = {
+        {{40, 50, 2}, 0.4f, 0x80FFFFFFu},
+        {{40, 50.5f, 1.5f}, 0.2f, 0x202020FFu},
+        {nearer({40, 49.5f, 1.5f}), 0.2f, 0x4020FF20u},
+        {nearer({40.4f, 50.1f, 2.5f}), 0.15f, 0x40FF2020u},
+        {nearer({40.4f, 49.9f, 2.5f}), 0.15f, 0x40FF2020u},
+    };
+    for (size_t k = 0; k < 5; ++k) {
+        const FxPrim& q = lists[1].prims[k];
+        const std::array<float, 3> c = zapper_quad_centre(q);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(c[i], want[k].centre[i], 1e-4f) << k << " " << i;
+        float span = 0.0f;
+        for (const auto& v : q.corners) span = std::max(span, std::abs(v[1] - c[1]));
+        EXPECT_NEAR(span, want[k].half, 1e-3f) << k;
+        for (const uint32_t colour : q.colours) EXPECT_EQ(colour, want[k].colour) << k;
+    }
+}
+
+TEST(VoruzizZapperGlows, AShortBlockOrARowPastTheArrayDrawsAndWritesNothing) {
+    ZapperRig rig;
+    MobyRecord& m = rig.moby(kZapA);
+    m.pvars.assign(kZapperBlockBytes - 1, 0);
+    ServicesContext ctx = rig.v.context();
+    ctx.view_position = {zpw(60), zpw(50), zpw(2), zpw(1)};
+    voruziz_zapper_glows_frame_hook(ctx, kZapA);
+    EXPECT_EQ(m.pvars.size(), kZapperBlockBytes - 1);
+    EXPECT_EQ(std::count(m.pvars.begin(), m.pvars.end(), 0), long(m.pvars.size())) << "nothing written";
+    EXPECT_TRUE(voruziz_zapper_glows_fx(rig.v.level.table, kZapA).empty());
+    voruziz_zapper_glows_frame_hook(ctx, rig.v.level.table.size());
+    EXPECT_TRUE(voruziz_zapper_glows_fx(rig.v.level.table, rig.v.level.table.size()).empty());
+}
+
+TEST(VoruzizZapperGlows, TheViewpointIsMadeFinite) {
+    ZapperRig rig;
+    ServicesContext ctx = rig.v.context();
+    ctx.view_position = {zpw(INFINITY), zpw(-INFINITY), Ps2Float::from_bits(0xFFC00000u), zpw(1)};
+    voruziz_zapper_glows_frame_hook(ctx, kZapA);
+    EXPECT_EQ(pvar_read_u32(rig.v.level.table, kZapA, zpp::kViewPoint), 0x7F7FFFFFu);
+    EXPECT_EQ(pvar_read_u32(rig.v.level.table, kZapA, zpp::kViewPoint + 4), 0xFF7FFFFFu);
+    EXPECT_EQ(pvar_read_u32(rig.v.level.table, kZapA, zpp::kViewPoint + 8), 0xFF7FFFFFu);
 }
 
 // ---- Headless --------------------------------------------------------------------------------
