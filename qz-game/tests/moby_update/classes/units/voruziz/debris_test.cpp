@@ -17,6 +17,7 @@
 #include "qz-game/src/moby_update/classes/units/voruziz/debris.hpp"
 #include "qz-game/src/moby_update/creature/debris.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
@@ -184,6 +185,8 @@ TEST(VoruzizDebrisLife, EndsInABlastOnContactOrTimeoutAndSilentlyOutsideTheWorld
         {"life 0 runs out", {50, 60, 40}, 0, false, false, true},
         {"touches the floor", {100, 100, 20.3f}, 10, true, false, true},
         {"leaves the world box", {50, 60, 1021.0f}, 10, false, false, false},
+        {"at the box's low face", {50, 60, 2.0f}, 10, false, true, false},
+        {"at the box's high face", {1021.0f, 60, 500}, 10, false, true, false},
         {"below the world box", {50, 60, 1.9f}, 10, false, false, false},
     };
     for (const Case& c : cases) {
@@ -196,6 +199,8 @@ TEST(VoruzizDebrisLife, EndsInABlastOnContactOrTimeoutAndSilentlyOutsideTheWorld
         const uint64_t r = rig.piece(c.at);
         test::put_i32(rig.moby(r), dbp::kLife, c.life);
         test::put_f32(rig.moby(r), dbp::kVelocity + 8, c.at[2] > 1000.0f ? 0.5f : (c.at[2] < 2.0f ? -0.2f : 0.0f));
+        test::put_f32(rig.moby(r), dbp::kVelocity, 0.0f);
+        test::put_f32(rig.moby(r), dbp::kVelocity + 4, 0.0f);
         rig.tick_debris(r);
         EXPECT_EQ(rig.live(r), c.live) << c.name;
         EXPECT_EQ(rig.blasts() > 0, c.blast) << c.name;
@@ -380,6 +385,39 @@ TEST(VoruzizSpark, FlyingItEndsWithSound0OnTimeoutOrWhenItsNoseTouches) {
             EXPECT_GT(rig.blasts(), 0u);
         }
     }
+}
+
+TEST(VoruzizSpark, ItsSparksLeaveFromItsNoseAndItsFireFromAheadOfIt) {
+    // A rail spark at (50, 60, 10), heading 0, its nose (matrix row 2) along
+    // x with length 2: the glow sparks 0.2 along the nose, the fire 0.3
+    // along the heading plus 0.95 along the nose.
+    DebrisRig rig;
+    const uint64_t r = rig.spark(0);
+    MobyRecord& m = rig.moby(r);
+    m.rotation.z = dbw(0.0f);
+    m.matrix = {};
+    m.matrix[8] = dbw(2.0f);
+    for (Particle& p : rig.v.level.particles->particles) p.set_flags(kParticleFreeFlag);
+    ServicesContext ctx = rig.v.context();
+    voruziz_spark_fx(ctx, r);
+    uint64_t sparks = 0, fires = 0;
+    for (const Particle& p : rig.v.level.particles->particles) {
+        if (p.is_free()) continue;
+        const Ps2Vec at = p.vec4_at(16);
+        if (p.type() == 69) {
+            ++sparks;
+            EXPECT_FLOAT_EQ(at.x.to_host(), 50.2f);
+        } else if (p.type() == 21) {
+            ++fires;
+            EXPECT_FLOAT_EQ(at.x.to_host(), 51.25f);
+        } else {
+            continue;
+        }
+        EXPECT_FLOAT_EQ(at.y.to_host(), 60.0f);
+        EXPECT_FLOAT_EQ(at.z.to_host(), 10.0f);
+    }
+    EXPECT_EQ(sparks, 4u);
+    EXPECT_EQ(fires, 1u);
 }
 
 // ---- Headless --------------------------------------------------------------------------------
