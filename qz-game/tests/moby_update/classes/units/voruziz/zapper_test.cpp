@@ -22,6 +22,7 @@
 #include "qz-game/src/moby_update/classes/units/voruziz/zapper.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
@@ -195,19 +196,23 @@ TEST(VoruzizZapperTarget, BeyondFortyUnitsIsLostAndFortySixWhileAlerted) {
 // ---- Hits ------------------------------------------------------------------------------------
 
 TEST(VoruzizZapperHits, ItsOwnKindAndClass880NeverHurtIt) {
+    // A source of kind 0 is no moby, whatever row its word names.
     struct Case {
         uint16_t source_class;
+        uint64_t source_kind;
         bool hurt;
     };
-    for (const Case& c : {Case{kVoruzizZapperClass, false}, Case{880, false}, Case{kZapLinkClass, true}}) {
+    for (const Case& c : {Case{kVoruzizZapperClass, 1, false}, Case{880, 1, false}, Case{kZapLinkClass, 1, true},
+                          Case{kVoruzizZapperClass, 0, true}}) {
         ZapperRig rig;
         rig.step(kZapA);
         rig.moby(kZapB).class_id = c.source_class;
         zapper_hit(rig, kZapA, kZapB, 0x10000, 0.5f);
+        rig.v.level.game.damage_table.records[0].source_kind = c.source_kind;
         ServicesContext ctx = rig.v.context();
         voruziz_zapper_take_hits(ctx, kZapA);
         const bool hurt = f32_of(rig.moby(kZapA), zpp::kHealth) < 2.0f || rig.moby(kZapA).state != zps::kWaiting;
-        EXPECT_EQ(hurt, c.hurt) << c.source_class;
+        EXPECT_EQ(hurt, c.hurt) << c.source_class << " " << c.source_kind;
         EXPECT_EQ(rig.moby(kZapA).damage_slot, 255) << "the slot is cleared either way";
     }
 }
@@ -226,6 +231,25 @@ TEST(VoruzizZapperHits, AKillingHitThrowsItBackOrBurstsIt) {
         EXPECT_EQ(rig.moby(kZapA).state, c.state) << c.kind;
         EXPECT_EQ(rig.moby(kZapA).flags & 0x1000, 0) << "no longer drawn as alive";
         EXPECT_EQ(rig.moby(kZapA).pvars[zpp::kHitMark], 250);
+    }
+}
+
+TEST(VoruzizZapperHits, OnlyReactionLevels3To10Stun) {
+    // Planar pushes of these levels give the reactions 11, 8, 10, 14 and 4.
+    struct Case {
+        uint8_t push;
+        bool stuns;
+    };
+    for (const Case& c : {Case{1, false}, Case{2, true}, Case{3, true}, Case{4, false}, Case{5, true}}) {
+        ZapperRig rig;
+        rig.step(kZapA);
+        zapper_hit(rig, kZapA, 0, 0x10000, 0.1f, c.push);
+        ServicesContext ctx = rig.v.context();
+        voruziz_zapper_take_hits(ctx, kZapA);
+        EXPECT_EQ(rig.moby(kZapA).state, c.stuns ? zps::kStunned : zps::kWaiting) << int(c.push);
+        if (c.stuns) {
+            EXPECT_EQ(pvar_read_u16(rig.v.level.table, kZapA, zpp::kStun), 60) << int(c.push);
+        }
     }
 }
 
@@ -371,6 +395,47 @@ TEST(VoruzizZapperAttack, AStartHoldsTheWholeGroupBack45FramesAndAThirdWaits) {
     }
 }
 
+TEST(VoruzizZapperBeam, TheRayStartsAQuarterAheadOfJoint0AndReaches25) {
+    // The beam along y from (40, 50, 1): a wall across it at the case's y is
+    // hit (the arc ends there) unless it stands before the ray's start.
+    struct Case {
+        double wall_y;
+        float end_y;
+        std::array<float, 2> dir = {0.0f, 1.0f};
+        float end_x = 40.0f;
+    };
+    for (const Case& c : {Case{60.0, 60.0f}, Case{50.125, 75.0f}, Case{76.0, 75.0f},
+                          Case{90.0, 70.0f, {0.6f, 0.8f}, 55.0f}}) {
+        ZapperRig rig;
+        rig.step(kZapA);
+        test::LevelBuilder b;
+        b.floor(0, 30, 0, 30, 0.0);
+        const double y = c.wall_y;
+        const int16_t cy = static_cast<int16_t>(std::floor(y / 4.0));
+        b.quad({10, cy, 0}, {39, y, 2}, {41, y, 2}, {41, y, 0}, {39, y, 0});
+        rig.v.level.world->level = b.build();
+        MobyRecord& m = rig.moby(kZapA);
+        m.state = zps::kFire;
+        m.position = {zpw(40), zpw(50), zpw(1), zpw(1)};
+        m.matrix = {};
+        m.matrix[0] = zpw(c.dir[1]);
+        m.matrix[1] = zpw(-c.dir[0]);
+        m.matrix[4] = zpw(c.dir[0]);
+        m.matrix[5] = zpw(c.dir[1]);
+        m.matrix[10] = zpw(1);
+        pvar_write_u16(rig.v.level.table, kZapA, zpp::kBeam, 100);
+        ASSERT_TRUE(voruziz_arcs_claim(rig.v.level.game, kZapA, 1, 0));
+        ServicesContext ctx = rig.v.context();
+        voruziz_zapper_update(ctx, kZapA);
+        const std::optional<uint64_t> slot = voruziz_arcs_owned(rig.v.level.game, kZapA);
+        ASSERT_TRUE(slot);
+        const ArcSlot& arc = rig.v.level.game.arc_records.slots[*slot];
+        EXPECT_NEAR(arc.target[1], c.end_y, 1e-3f) << c.wall_y;
+        EXPECT_NEAR(arc.target[0], c.end_x, 1e-3f) << c.wall_y;
+        EXPECT_EQ(arc.arc_state, 2u) << "first supply";
+    }
+}
+
 TEST(VoruzizZapperBeam, PitchesDownOnlyWhenAllowedAndAboveItsTarget) {
     struct Case {
         bool allowed;
@@ -401,7 +466,30 @@ TEST(VoruzizZapperGlows, AskedForOnlyWhileItIsOut) {
     EXPECT_TRUE(rig.v.level.game.deferred.calls.empty()) << "hidden in the linked moby";
     rig.step(kZapA);
     rig.v.level.game.deferred.calls.clear();
+    // The white glow: joint 1 (here the zapper's place) pulled 0.5 toward
+    // the viewpoint, its w lane twice the joint's less the viewpoint's.
+    rig.v.level.view_position = {zpw(40), zpw(44), zpw(8), zpw(0.5f)};
+    rig.moby(kZapA).position = {zpw(43), zpw(40), zpw(5), zpw(1)};
+    for (Particle& p : rig.v.level.particles->particles) p.set_flags(kParticleFreeFlag);
     rig.step(kZapA);
+    const MobyRecord& m = rig.moby(kZapA);
+    const float px = rig.position(kZapA)[0], py = rig.position(kZapA)[1], pz = rig.position(kZapA)[2];
+    const float dx = 40 - px, dy = 44 - py, dz = 8 - pz;
+    const float n = std::sqrt(dx * dx + dy * dy + dz * dz);
+    EXPECT_NEAR(f32_of(m, zpp::kGlowWhite), px + 0.5f * dx / n, 1e-4f);
+    EXPECT_NEAR(f32_of(m, zpp::kGlowWhite + 4), py + 0.5f * dy / n, 1e-4f);
+    EXPECT_NEAR(f32_of(m, zpp::kGlowWhite + 8), pz + 0.5f * dz / n, 1e-4f);
+    EXPECT_EQ(f32_of(m, zpp::kGlowWhite + 12), 1.5f);
+    uint64_t sparks = 0;
+    for (const Particle& p : rig.v.level.particles->particles) {
+        if (p.is_free() || p.type() != 69) continue;
+        ++sparks;
+        const Ps2Vec q = p.vec4_at(16);
+        EXPECT_EQ(q.x.to_host(), px);
+        EXPECT_EQ(q.y.to_host(), py);
+        EXPECT_EQ(q.z.to_host(), pz);
+    }
+    EXPECT_EQ(sparks, 4u) << "four sparks at joint 1";
     const auto& calls = rig.v.level.game.deferred.calls;
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].kind, deferred_kind::kFrameHook);
