@@ -420,6 +420,34 @@ TEST(VoruzizSpark, ItsSparksLeaveFromItsNoseAndItsFireFromAheadOfIt) {
     EXPECT_EQ(fires, 1u);
 }
 
+TEST(VoruzizSpark, FlyingItsFireLeavesFurtherAlongItsNose) {
+    // A flying spark with its nose straight up: the glow sparks 0.2 above
+    // it, the fire 1.15 above (its x and y jittered by up to 0.1).
+    DebrisRig rig;
+    const uint64_t r = rig.spark(1);
+    MobyRecord& m = rig.moby(r);
+    m.rotation.z = dbw(0.0f);
+    m.matrix = {};
+    m.matrix[10] = dbw(1.0f);
+    for (Particle& p : rig.v.level.particles->particles) p.set_flags(kParticleFreeFlag);
+    ServicesContext ctx = rig.v.context();
+    voruziz_spark_fx(ctx, r);
+    uint64_t fires = 0;
+    for (const Particle& p : rig.v.level.particles->particles) {
+        if (p.is_free()) continue;
+        const Ps2Vec at = p.vec4_at(16);
+        if (p.type() == 69) {
+            EXPECT_FLOAT_EQ(at.z.to_host(), 10.2f);
+        }
+        if (p.type() != 21) continue;
+        ++fires;
+        EXPECT_FLOAT_EQ(at.z.to_host(), 11.15f);
+        EXPECT_NEAR(at.x.to_host(), 50.3f, 0.1001f);
+        EXPECT_NEAR(at.y.to_host(), 60.0f, 0.1001f);
+    }
+    EXPECT_EQ(fires, 1u);
+}
+
 // ---- Headless --------------------------------------------------------------------------------
 
 // Every 150 ticks the parent throws a piece, a flying spark and a rail

@@ -300,6 +300,22 @@ TEST(VoruzizZapperPath, ABadPathEndsTheWalkAfterOneStepTowardTheOrigin) {
     EXPECT_LT(p[1], 40.0f);
 }
 
+TEST(VoruzizZapperPath, GoingInWithABadPathStaysPutAndHidesAtTheEnd) {
+    ZapperRig rig;
+    rig.step(kZapC);
+    MobyRecord& m = rig.moby(kZapC);
+    m.state = zps::kGoingIn;
+    m.position = {zpw(50), zpw(75), zpw(0), zpw(1)};
+    test::put_i32(m, zpp::kPath, 77);
+    m.anim.current_sequence = m.anim.target_sequence = 2;
+    m.anim.advance_flags = 2;
+    ServicesContext ctx = rig.v.context();
+    voruziz_zapper_update(ctx, kZapC);
+    EXPECT_EQ(rig.moby(kZapC).state, zps::kInside);
+    EXPECT_EQ(rig.position(kZapC)[1], 75.0f);
+    EXPECT_EQ(rig.moby(kZapC).flags & 0x41, 0x41) << "hidden";
+}
+
 // ---- The body gate ---------------------------------------------------------------------------
 
 TEST(VoruzizZapperBodyGate, HeldBackItHidesAndWhileWindingUpItIsRemoved) {
