@@ -135,12 +135,14 @@
 #include "qz-game/src/moby_update/classes/units/voruziz/arcs.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/car.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/cart.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/debris.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/ferry.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/sentry.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/sentry_light.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/swing_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/talkers.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/zapper.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/talker.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/trader.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/talkers.hpp"
@@ -305,6 +307,8 @@ enum class PvarsKind : uint16_t {
     SwampBeast, SwampGlob, SwampRing,
     VoruzizArcs, VoruzizRailBotGlows,
     VoruzizSentry,
+    VoruzizDebris, VoruzizSpark,
+    VoruzizZapper,
     RavaziTrooper, DedazaGunner,
     VizodShip,
     ZidediFighter,
@@ -554,6 +558,11 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VoruzizRailBotGlows, {kRailBotClass, kRailBotClass, kRailBotClass, kRailBotClass}},
     {PvarsKind::VoruzizSentry,
      {kVoruzizSentryClass, kVoruzizSentryClass, kVoruzizSentryClass, kVoruzizSentryClass}},
+    {PvarsKind::VoruzizDebris,
+     {kVoruzizDebrisClass, kVoruzizDebrisClass, kVoruzizDebrisClass, kVoruzizDebrisClass}},
+    {PvarsKind::VoruzizSpark, {kVoruzizSparkClass, kVoruzizSparkClass, kVoruzizSparkClass, kVoruzizSparkClass}},
+    {PvarsKind::VoruzizZapper,
+     {kVoruzizZapperClass, kVoruzizZapperClass, kVoruzizZapperClass, kVoruzizZapperClass}},
     {PvarsKind::RavaziTrooper, {kRavaziTrooperClass, kRavaziTrooperClass, kRavaziTrooperClass, kRavaziTrooperClass}},
     {PvarsKind::DedazaGunner, {kDedazaGunnerClass, kDedazaGunnerClass, kDedazaGunnerClass, kDedazaGunnerClass}},
     {PvarsKind::VizodShip, {kVizodShipClass, kVizodShipClass, kVizodShipClass, kVizodShipClass}},
@@ -911,6 +920,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VoruzizArcs: return around(8);
         case PvarsKind::VoruzizRailBotGlows: return around(kRailBotBlockBytes);
         case PvarsKind::VoruzizSentry: return around(kSentryBlockBytes);
+        case PvarsKind::VoruzizDebris: return around(kDebrisGlowBlockBytes);
+        case PvarsKind::VoruzizSpark: return around(kSparkBlockBytes);
+        case PvarsKind::VoruzizZapper: return around(kZapperBlockBytes);
         case PvarsKind::RavaziTrooper: return around(ravazi_trooper_field::kSize);
         case PvarsKind::DedazaGunner: return around(dedaza_gunner_field::kSize);
         case PvarsKind::VizodShip: return around(vizod_ship_pvar::kBlock);
@@ -1220,6 +1232,9 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VoruzizArcs:
         case PvarsKind::VoruzizRailBotGlows: return true;
         case PvarsKind::VoruzizSentry: return true;
+        case PvarsKind::VoruzizDebris:
+        case PvarsKind::VoruzizSpark: return true;
+        case PvarsKind::VoruzizZapper: return true;
         case PvarsKind::RavaziTrooper:
         case PvarsKind::DedazaGunner:
         case PvarsKind::VizodShip:
@@ -1572,6 +1587,28 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             voruziz_sentry_frame_hook(ctx, slot);
             (void)voruziz_sentry_spot_fx(ctx.table, ctx.game, slot);
             (void)voruziz_sentry_cones_fx(ctx.table, ctx.game, slot);
+            return;
+        case PvarsKind::VoruzizDebris:
+            // The piece, then its glow's hooks on the block it leaves.
+            voruziz_debris_update(ctx, slot);
+            if (ctx.table[slot].state >= 128) return;
+            voruziz_debris_glow_frame_hook(ctx, slot);
+            (void)voruziz_debris_glow_fx(ctx.table, slot);
+            return;
+        case PvarsKind::VoruzizSpark:
+            // Flying or on its rail as the entry names, the rail and
+            // spawner words taken from the fuzzed block.
+            ctx.table[slot].state = static_cast<uint8_t>(entry & 1);
+            voruziz_spark_update(ctx, slot);
+            return;
+        case PvarsKind::VoruzizZapper:
+            // The zapper in the state the entry names now and then, its
+            // paths, region and link taken from the fuzzed block, then its
+            // glow record's hooks.
+            if ((entry & 0x10) != 0) ctx.table[slot].state = static_cast<uint8_t>((entry >> 5) % 14);
+            voruziz_zapper_update(ctx, slot);
+            voruziz_zapper_glows_frame_hook(ctx, slot);
+            (void)voruziz_zapper_glows_fx(ctx.table, slot);
             return;
         case PvarsKind::Hints: rozozuz_hints_update(ctx, slot); return;
         case PvarsKind::VazeraHelp: vazera_help_update(ctx, slot); return;

@@ -24,8 +24,10 @@
 #include "qz-game/src/moby_update/classes/units/vazera/units.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/beamer.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/arcs.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/debris.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/sentry_light.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/zapper.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/beams.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/turret_hud.hpp"
@@ -96,6 +98,22 @@ FxBatches LevelUnitHooks::voruziz_u488_8_cones_batch_hook(const MobyArray& table
 
 FxBatch LevelUnitHooks::voruziz_u488_8_spot_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {
     return voruziz_sentry_spot_fx(table, game, slot);
+}
+
+void LevelUnitHooks::voruziz_u641_325_glow_frame_hook(ServicesContext& ctx, uint64_t slot) {
+    voruziz_debris_glow_frame_hook(ctx, slot);
+}
+
+FxBatch LevelUnitHooks::voruziz_u641_325_glow_batch_hook(const MobyArray& table, const GameState&, uint64_t slot) {
+    return voruziz_debris_glow_fx(table, slot);
+}
+
+void LevelUnitHooks::voruziz_u490_28_glows_frame_hook(ServicesContext& ctx, uint64_t slot) {
+    voruziz_zapper_glows_frame_hook(ctx, slot);
+}
+
+FxBatches LevelUnitHooks::voruziz_u490_28_glows_batch_hook(const MobyArray& table, const GameState&, uint64_t slot) {
+    return voruziz_zapper_glows_fx(table, slot);
 }
 
 FxBatch LevelUnitHooks::zidedi_u434_388_beam_batch_hook(const MobyArray& table, const GameState&, uint64_t slot) {

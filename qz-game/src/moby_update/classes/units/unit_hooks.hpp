@@ -265,6 +265,10 @@ public:
     void voruziz_u488_8_frame_hook(ServicesContext& ctx, uint64_t slot) override;
     FxBatches voruziz_u488_8_cones_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     FxBatch voruziz_u488_8_spot_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
+    void voruziz_u641_325_glow_frame_hook(ServicesContext& ctx, uint64_t slot) override;
+    void voruziz_u490_28_glows_frame_hook(ServicesContext& ctx, uint64_t slot) override;
+    FxBatches voruziz_u490_28_glows_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
+    FxBatch voruziz_u641_325_glow_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     FxBatch zidedi_u434_388_beam_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     FxBatch zurorad_u268_252_arc_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     void dadurude_u384_1242_hud_frame_hook(ServicesContext& ctx, uint64_t slot) override;

@@ -72,11 +72,13 @@
 #include "qz-game/src/moby_update/classes/units/voruziz/arcs.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/car.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/cart.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/debris.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/ferry.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/sentry.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/swing_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/talkers.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/zapper.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/pack_biter.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/bomb_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/hazard_beam.hpp"
@@ -301,6 +303,9 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U514 1331", &voruziz_arcs_update},
     BuiltUnit{"U493 211", &voruziz_rail_bot_update},
     BuiltUnit{"U488 8", &voruziz_sentry_update},
+    BuiltUnit{"U641 325", &voruziz_debris_update},
+    BuiltUnit{"U642 403", &voruziz_spark_update},
+    BuiltUnit{"U490 28", &voruziz_zapper_update},
     BuiltUnit{"U301", &pack_biter_update},
     BuiltUnit{"U300 52", &zaduvo_bomb_flyer_update},
     BuiltUnit{"U241", &timed_switch_update},

@@ -20,6 +20,7 @@
 #include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/unit_spark.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/arcs.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/debris.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/fx.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/words.hpp"
 #include "qz-game/src/moby_update/creature/accessors.hpp"
@@ -177,17 +178,6 @@ void rb_light_on(ServicesContext& ctx, uint64_t row, const std::array<float, 4>&
 
 Ps2Vec rb_vec(const std::array<float, 4>& v) { return {f(v[0]), f(v[1]), f(v[2]), f(v[3])}; }
 
-// A short-lived glow spark: its size, life, fade, mode and colour.
-void rb_glow_spark(ServicesContext& ctx, uint32_t slot, float size, uint16_t mode) {
-    Particle& p = at(ctx.particles->particles, slot);
-    const int32_t life = rb_frames(ctx, 2);
-    p.set_u32(12, std::bit_cast<uint32_t>(size));
-    p.set_frames(wrapping_cast<int16_t>(life));
-    p.set_u32(spark69::kInverseLife, std::bit_cast<uint32_t>(1.0f / static_cast<float>(life)));
-    p.set_u16(spark69::kMode, mode);
-    p.set_u32(spark69::kRgb, kRbSparkRgb);
-}
-
 void rb_queue_glow_hooks(ServicesContext& ctx, uint64_t row) {
     const std::optional<uint16_t> record = unit_record_at(14, kRailBotGlowsAddress);
     if (!record) return;
@@ -214,16 +204,7 @@ void rb_tick_fx(ServicesContext& ctx, uint64_t row) {
     if (state >= rb_st::kEmerge && state <= rb_st::kRide)
         rb_light_on(ctx, row, {0.5f, 0.5f, 1.0f, 0.0f}, {j[0], j[1], j[2] + 1.0f, 6.0f});
 
-    const Ps2Vec at_eye = rb_vec(j);
-    if (const auto s = unit_spark(ctx, at_eye, rb_vec(random_dir_scaled(ctx, 0.005f, 0.03f)), row))
-        at(ctx.particles->particles, *s).set_u32(12, std::bit_cast<uint32_t>(rand_float_host(ctx.seed, 6000.0f, 32000.0f)));
-    for (int spark = 2; spark <= 4; ++spark) {
-        const auto s = unit_spark(ctx, at_eye, Ps2Vec{}, row);
-        if (!s) continue;
-        float size = 180000.0f;
-        if (spark < 4 || (rand_next(ctx.seed) & 0x70000u) != 0) size = rand_float_host(ctx.seed, 80000.0f, 120000.0f);
-        rb_glow_spark(ctx, *s, size, 3);
-    }
+    voruziz_glow_sparks(ctx, rb_vec(j), row, 3);
     pvar_write_vec4(ctx.table, row, rb_pv::kGlowSix, rb_vec(moby_joint_world(ctx, row, 6)));
     rb_queue_glow_hooks(ctx, row);
 }
