@@ -195,6 +195,7 @@
 #include "qz-game/src/moby_update/classes/units/dodiv/vent.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/transporter.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_missile.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/giant_shockwave.hpp"
 
 namespace qz::game {
 
@@ -488,6 +489,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U359 318", &dadurude_transporter_update},
     BuiltUnit{"983 beam", &vuduza_shots_beam_update},
     BuiltUnit{"Giant Zinko 0x100", &giant_missile_update},
+    BuiltUnit{"Giant Zinko 0x593", &giant_shockwave_update},
     BuiltUnit{"U246 1302", &ririz_bot_pad_update},
 };
 
