@@ -233,6 +233,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/alarm_spawner.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_missile.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_shockwave.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/giant_beam.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 
@@ -391,6 +392,7 @@ enum class PvarsKind : uint16_t {
     VuduzaBeam,
     GiantMissile,
     GiantShockwave,
+    GiantBeam,
     ZaduvoGunTurret,
 };
 
@@ -769,6 +771,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::GiantMissile, {kGiantMissileClass, kGiantMissileClass, kGiantMissileClass, kGiantMissileClass}},
     {PvarsKind::GiantShockwave,
      {kGiantShockwaveClass, kGiantShockwaveClass, kGiantShockwaveClass, kGiantShockwaveClass}},
+    {PvarsKind::GiantBeam, {kGiantBeamClass, kGiantBeamClass, kGiantBeamClass, kGiantBeamClass}},
     {PvarsKind::ZaduvoGunTurret,
      {kZaduvoGunTurretClass, kZaduvoGunTurretClass, kZaduvoGunTurretClass, kZaduvoGunTurretClass}},
 });
@@ -1048,6 +1051,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VuduzaBeam: return around(vuduza_beam_pvar::kBlock);
         case PvarsKind::GiantMissile: return around(giant_missile_pvar::kBlock);
         case PvarsKind::GiantShockwave: return around(giant_shockwave_pvar::kBlock);
+        case PvarsKind::GiantBeam: return around(giant_beam_pvar::kBlock);
         case PvarsKind::ZaduvoGunTurret: return around(zaduvo_gun_turret_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
@@ -1283,6 +1287,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::DadurudeTransporter: return true;
         case PvarsKind::GiantMissile: return true;
         case PvarsKind::GiantShockwave: return true;
+        case PvarsKind::GiantBeam: return true;
         case PvarsKind::ZaduvoGunTurret: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
@@ -2045,6 +2050,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::DadurudeTransporter: dadurude_transporter_update(ctx, slot); return;
         case PvarsKind::GiantMissile: giant_missile_update(ctx, slot); return;
         case PvarsKind::GiantShockwave: giant_shockwave_update(ctx, slot); return;
+        case PvarsKind::GiantBeam: giant_beam_update(ctx, slot); return;
         case PvarsKind::ZaduvoGunTurret:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 7);
             zaduvo_gun_turret_update(ctx, slot);

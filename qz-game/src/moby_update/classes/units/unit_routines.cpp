@@ -196,6 +196,7 @@
 #include "qz-game/src/moby_update/classes/units/dadurude/transporter.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_missile.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_shockwave.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/giant_beam.hpp"
 
 namespace qz::game {
 
@@ -490,6 +491,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"983 beam", &vuduza_shots_beam_update},
     BuiltUnit{"Giant Zinko 0x100", &giant_missile_update},
     BuiltUnit{"Giant Zinko 0x593", &giant_shockwave_update},
+    BuiltUnit{"Giant Zinko 0x5f3", &giant_beam_update},
     BuiltUnit{"U246 1302", &ririz_bot_pad_update},
 };
 
