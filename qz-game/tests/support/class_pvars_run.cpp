@@ -234,6 +234,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_missile.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_shockwave.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_beam.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/building.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 
@@ -393,6 +394,7 @@ enum class PvarsKind : uint16_t {
     GiantMissile,
     GiantShockwave,
     GiantBeam,
+    RaroviBuilding, RaroviBuildingLong,
     ZaduvoGunTurret,
 };
 
@@ -772,6 +774,10 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::GiantShockwave,
      {kGiantShockwaveClass, kGiantShockwaveClass, kGiantShockwaveClass, kGiantShockwaveClass}},
     {PvarsKind::GiantBeam, {kGiantBeamClass, kGiantBeamClass, kGiantBeamClass, kGiantBeamClass}},
+    {PvarsKind::RaroviBuilding,
+     {kRaroviBuildingWide, kRaroviBuildingPlain, kRaroviBuildingWide, kRaroviBuildingPlain}},
+    {PvarsKind::RaroviBuildingLong,
+     {kRaroviBuildingLong, kRaroviBuildingLong, kRaroviBuildingLong, kRaroviBuildingLong}},
     {PvarsKind::ZaduvoGunTurret,
      {kZaduvoGunTurretClass, kZaduvoGunTurretClass, kZaduvoGunTurretClass, kZaduvoGunTurretClass}},
 });
@@ -1052,6 +1058,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::GiantMissile: return around(giant_missile_pvar::kBlock);
         case PvarsKind::GiantShockwave: return around(giant_shockwave_pvar::kBlock);
         case PvarsKind::GiantBeam: return around(giant_beam_pvar::kBlock);
+        case PvarsKind::RaroviBuilding:
+        case PvarsKind::RaroviBuildingLong: return around(16);
         case PvarsKind::ZaduvoGunTurret: return around(zaduvo_gun_turret_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
@@ -1288,6 +1296,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::GiantMissile: return true;
         case PvarsKind::GiantShockwave: return true;
         case PvarsKind::GiantBeam: return true;
+        case PvarsKind::RaroviBuilding:
+        case PvarsKind::RaroviBuildingLong: return true;
         case PvarsKind::ZaduvoGunTurret: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
@@ -2051,6 +2061,8 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::GiantMissile: giant_missile_update(ctx, slot); return;
         case PvarsKind::GiantShockwave: giant_shockwave_update(ctx, slot); return;
         case PvarsKind::GiantBeam: giant_beam_update(ctx, slot); return;
+        case PvarsKind::RaroviBuilding: rarovi_building_update(ctx, slot); return;
+        case PvarsKind::RaroviBuildingLong: rarovi_building_154_update(ctx, slot); return;
         case PvarsKind::ZaduvoGunTurret:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 7);
             zaduvo_gun_turret_update(ctx, slot);

@@ -197,6 +197,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_missile.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_shockwave.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_beam.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/building.hpp"
 
 namespace qz::game {
 
@@ -492,6 +493,8 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"Giant Zinko 0x100", &giant_missile_update},
     BuiltUnit{"Giant Zinko 0x593", &giant_shockwave_update},
     BuiltUnit{"Giant Zinko 0x5f3", &giant_beam_update},
+    BuiltUnit{"U539 148 255", &rarovi_building_update},
+    BuiltUnit{"U540 154", &rarovi_building_154_update},
     BuiltUnit{"U246 1302", &ririz_bot_pad_update},
 };
 
