@@ -131,6 +131,22 @@ TEST(GiantBeam, TheChargeKeepsAFlickeringLight) {
     EXPECT_EQ(pvar_read_u16(odd.ctx.table, kGbtBall, gbt_p::kLight), 0xFFFF);
 }
 
+TEST(GiantBeam, WithEveryLightTakenTheChargeTriesAgainLater) {
+    GiantBeamRig r;
+    for (LightSlot& s : r.game().light_slots.slots) s.state = 1;
+    r.ctx.frame = 3;
+    r.charging(20);
+    r.tick();
+    EXPECT_EQ(pvar_read_u16(r.ctx.table, kGbtBall, gbt_p::kLight), 0xFFFF);
+    // A slot free again: the next frame with its two low bits clear takes it.
+    r.game().light_slots.slots[5].state = 0;
+    r.ctx.frame = 7;
+    pvar_write_u16(r.ctx.table, kGbtBall, gbt_p::kCharging, 1);
+    r.tick();
+    EXPECT_EQ(pvar_read_u16(r.ctx.table, kGbtBall, gbt_p::kLight), 5);
+    EXPECT_EQ(r.game().light_slots.slots[5].state, 1);
+}
+
 TEST(GiantBeam, FliesSixtyTicksAlongTheHerosHeading) {
     struct Case {
         const char* name;
@@ -297,14 +313,17 @@ void gbt_digest(Digest& d, const std::unique_ptr<GiantBeamRun>& run) {
     for (const LightSlot& s : g.light_slots.slots) d.add(s.state, s.colour, s.sphere);
     d.add(g.damage_table.head, g.particle_types.failed);
     for (const auto& [type, n] : g.particle_types.counts) d.add(type, n);
+    // The particles the ball made, as they were made.
+    const ParticleSystem& pool = run->r.pool;
+    for (int32_t k = 0; k <= pool.highest_used; ++k) d.add(pool.particles[static_cast<size_t>(k)].bytes);
     d.add(run->r.ctx.seed);
 }
 
 const test::GoldenDigests kGbtGoldens[] = {
-    {"GiantBeams", 600, 0x07c81500c449a2c9,
-     {0xd66dfee4936abb5d, 0x69c5cbb4c44b06a3, 0x8ddea992b55f2b1c, 0x2ba387fead8ca924, 0x47d42fcabf465945,
-      0x5871ad1f0b67107f, 0x579af66f76784277, 0x46d7622139312bcc, 0x5a6cde0ecc8ce006, 0xf1ef32c50c0ed54a,
-      0x4acac4122773382c}},
+    {"GiantBeams", 600, 0x8cca11f4be01395c,
+     {0xd66dfee4936abb5d, 0x39d20fa9fde0dcf3, 0x0e32866f5e557d79, 0xee30a9575e091e3e, 0x1ffb85741722b385,
+      0xd6356ba48fa101cb, 0x30ff6ba2751e6efc, 0x7ca606b23f4805c3, 0xf50ae3fecae647ac, 0x498b7b583da7579c,
+      0x85bbc02c10e45659}},
 };
 
 TEST(GiantBeamHeadless, RunsRepeatablyAndAsPinned) {

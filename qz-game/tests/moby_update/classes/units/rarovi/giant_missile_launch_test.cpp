@@ -195,6 +195,30 @@ TEST(GiantMissilePick, CloseInFrontOfTheHeroIsTakenAtOnceWithoutASightTest) {
     }
 }
 
+TEST(GiantMissilePick, TheConeIsBentUpByHalfTheHerosGroundSlope) {
+    struct Case {
+        const char* name;
+        float slope, elevation;  // the target's elevation seen from the launch point
+        bool found;
+    };
+    // A 20-degree cone along the level aim, raised by half the slope.
+    const Case cases[] = {
+        {"level ground, a target a little low", 0.0f, -0.15f, true},
+        {"a slope of 1: the cone's axis at 0.5", 1.0f, 0.2f, true},
+        {"a slope of 1: a little low is out", 1.0f, -0.15f, false},
+        {"level ground: 0.4 up is out", 0.0f, 0.4f, false},
+    };
+    for (const Case& c : cases) {
+        GiantLaunchRig r;
+        r.ctx.hero.ground_slope = gml_h::w(c.slope);
+        // 20 units out, its aim point (half a unit up) at the elevation.
+        const float flat = 20.0f * std::cos(c.elevation), up = 20.0f * std::sin(c.elevation);
+        r.lockable(2, 110 + flat, 110, 20 + up - 0.5f);
+        r.ctx.view_position = gml_h::point(110, 110, 20, 1);
+        EXPECT_EQ(r.pick({110, 110, 20}, 0.0f).found, c.found) << c.name;
+    }
+}
+
 TEST(GiantMissilePick, AViewerBehindAWallSeesNothing) {
     GiantLaunchRig r;
     // The target beyond the wall (y = 160), the launch point and the viewer
@@ -302,15 +326,29 @@ TEST(GiantMissileLaunch, BurstsAtAWallBetweenTheOwnerAndTheLaunchPoint) {
         float launch_y;
         bool blocked;
     };
-    const Case cases[] = {{"before the wall", 158.0f, false}, {"beyond the wall", 163.0f, true}};
+    const Case cases[] = {{"before the wall", 158.0f, false},
+                          {"beyond the wall", 163.0f, true},
+                          {"the hero's moby in the way", 154.0f, false},
+                          {"another moby in the way", 155.0f, true}};
     for (const Case& c : cases) {
         GiantLaunchRig r;
         r.place(kGmlOwner, 110, 150, 8);
+        // Something solid 2 units out on the way: the hero's moby, or
+        // another.
+        const bool hero_between = c.launch_y == 154.0f, other_between = c.launch_y == 155.0f;
+        if (hero_between || other_between) {
+            const uint64_t row = hero_between ? 0 : 5;
+            r.moby(row).class_id = hero_between ? 0 : 60;
+            r.moby(row).state = 1;
+            r.place(row, 110, 152, 10.5f);
+            r.solid(row, 0.6f);
+        }
         const auto [spawned, row] = r.launch({110, c.launch_y, 10.5f}, 1.5707964f);
         ASSERT_TRUE(spawned) << c.name;
         EXPECT_EQ(r.moby(row).scene_state, c.blocked ? 1 : 0) << c.name;
+        // At the wall, or at the moby's surface in the way.
         if (c.blocked) {
-            EXPECT_NEAR(r.moby(row).position.y.to_host(), 160.0f, 1e-3f) << c.name;
+            EXPECT_NEAR(r.moby(row).position.y.to_host(), other_between ? 151.4f : 160.0f, 1e-3f) << c.name;
         }
         ++r.ctx.frame;
         giant_missile_update(r.ctx, row);
