@@ -316,14 +316,17 @@ void gbt_digest(Digest& d, const std::unique_ptr<GiantBeamRun>& run) {
     // The particles the ball made, as they were made.
     const ParticleSystem& pool = run->r.pool;
     for (int32_t k = 0; k <= pool.highest_used; ++k) d.add(pool.particles[static_cast<size_t>(k)].bytes);
+    // And the glow and smoke requests handed to the particle routines.
+    for (const auto& g5 : run->r.run.particles.type05) d.add(g5.size_a, g5.size_b, g5.position, g5.colour, g5.frames);
+    for (const ParticleWords& w : run->r.run.particles.type15) d.add(w);
     d.add(run->r.ctx.seed);
 }
 
 const test::GoldenDigests kGbtGoldens[] = {
-    {"GiantBeams", 600, 0x8cca11f4be01395c,
-     {0xd66dfee4936abb5d, 0x39d20fa9fde0dcf3, 0x0e32866f5e557d79, 0xee30a9575e091e3e, 0x1ffb85741722b385,
-      0xd6356ba48fa101cb, 0x30ff6ba2751e6efc, 0x7ca606b23f4805c3, 0xf50ae3fecae647ac, 0x498b7b583da7579c,
-      0x85bbc02c10e45659}},
+    {"GiantBeams", 600, 0xf8940ba3cfbed56c,
+     {0xd66dfee4936abb5d, 0x8047aa28d093ee80, 0x892b4013545fabd8, 0xf55a2e39e6819feb, 0xcd476bf2831d4e71,
+      0x4ebf4671e7106c36, 0xa27bd9523286153b, 0x459464932b8e98d0, 0xcab064559ceafbe4, 0x3cc402b0982bb0ac,
+      0x6ddde36a8dd3ef79}},
 };
 
 TEST(GiantBeamHeadless, RunsRepeatablyAndAsPinned) {
