@@ -222,6 +222,23 @@ TEST(RaroviBuilding, EachKindSpreadsItsSmokeAndTheWideOneThrowsAWreck) {
     }
 }
 
+TEST(RaroviBuilding, ItsSmokeSettlesHalfAUnitBelowItsFoot) {
+    BuildingRig r;
+    // The game's own particle spawns, into the pool.
+    static_cast<test::CreatureRig&>(r).run.routines.creature = nullptr;
+    r.house(kRaroviBuildingPlain);
+    r.hit(kBdtHouse, kBdtBuildingHit, {}, {});
+    r.run();
+    int smoke = 0;
+    for (int32_t k = 0; k <= r.pool.highest_used; ++k) {
+        const Particle& p = r.pool.particles[static_cast<size_t>(k)];
+        if (p.type() != 16) continue;
+        ++smoke;
+        EXPECT_FLOAT_EQ(p.f32(44).to_host(), 7.5f) << k;
+    }
+    EXPECT_EQ(smoke, 20);
+}
+
 // ---- Headless ---------------------------------------------------------------
 
 // Five buildings of the three kinds; the hero goes in and out of the giant
@@ -260,15 +277,16 @@ void bdt_digest(Digest& d, const std::unique_ptr<BuildingRun>& run) {
     for (const MobyRecord& m : run->r.ctx.table.records)
         d.add(m.state, m.class_id, m.position, m.rotation, m.scale, m.damage_slot, m.pvars);
     d.add(static_cast<uint64_t>(run->r.creature.type16.size()));
+    for (const Type16Request& q : run->r.creature.type16) d.add(q.words);
     for (const auto& [level, id] : run->r.game().destroyed_ids) d.add(level, id);
     d.add(run->r.ctx.seed);
 }
 
 const test::GoldenDigests kBdtGoldens[] = {
-    {"RaroviBuildings", 600, 0x28088103fbcdebda,
-     {0x1c4ea2d7daa73642, 0x85b9a3623ef64252, 0x999f5465bf1d2c14, 0x5feeb77c0ca91563, 0xbd63d17d7ab2bf20,
-      0x31736f6ed44c1156, 0x8269428c577391fb, 0x7f827ffb243803c1, 0x59b9daf68ce895a8, 0x4e466d2edcca454f,
-      0x4acb0294029621a0}},
+    {"RaroviBuildings", 600, 0x8036c2c66828579e,
+     {0x1c4ea2d7daa73642, 0x5033475d781a5bf5, 0x83145c4931c64f3b, 0xbb3e8af30281d590, 0xf5c56e00893754be,
+      0xddb3f26bfba74e40, 0xbb18388d239c1344, 0x0ddc6edcad210a40, 0x7ceca3fb12168bc7, 0x93c3ff4f53130f7d,
+      0x0f68b8715283a389}},
 };
 
 TEST(RaroviBuildingHeadless, RunsRepeatablyAndAsPinned) {
