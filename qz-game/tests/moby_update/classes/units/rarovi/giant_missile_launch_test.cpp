@@ -328,20 +328,25 @@ TEST(GiantMissileLaunch, BurstsAtAWallBetweenTheOwnerAndTheLaunchPoint) {
     };
     const Case cases[] = {{"before the wall", 158.0f, false},
                           {"beyond the wall", 163.0f, true},
-                          {"the hero's moby in the way", 154.0f, false},
+                          {"the hero's current moby (the body) in the way", 154.0f, false},
                           {"another moby in the way", 155.0f, true}};
     for (const Case& c : cases) {
         GiantLaunchRig r;
         r.place(kGmlOwner, 110, 150, 8);
-        // Something solid 2 units out on the way: the hero's moby, or
-        // another.
+        // Something solid 2 units out on the way: the body the hero wears
+        // (his current moby), or another moby.
         const bool hero_between = c.launch_y == 154.0f, other_between = c.launch_y == 155.0f;
         if (hero_between || other_between) {
-            const uint64_t row = hero_between ? 0 : 5;
-            r.moby(row).class_id = hero_between ? 0 : 60;
+            const uint64_t row = 5;
+            r.moby(row).class_id = hero_between ? 419 : 60;
             r.moby(row).state = 1;
             r.place(row, 110, 152, 10.5f);
             r.solid(row, 0.6f);
+            if (hero_between) {
+                r.ctx.hero_found = false;
+                r.ctx.hero.active_body = 2;
+                r.ctx.hero.body_moby = row;
+            }
         }
         const auto [spawned, row] = r.launch({110, c.launch_y, 10.5f}, 1.5707964f);
         ASSERT_TRUE(spawned) << c.name;
