@@ -60,11 +60,18 @@ struct GiantShockwaveRig : test::RaroviArena {
                              none);
         return made_since(before);
     }
-    // Whether the row holds a fresh hit of the source; the hit is taken.
+    // Whether the row holds a fresh hit of the source (flags 0x30000,
+    // damage 40, bytes 0 and 1); the hit is taken.
     bool hit_by(uint64_t row, uint64_t source) {
         const std::optional<uint8_t> e = damage_current_entry(ctx.table, game().damage_table, row);
         moby(row).damage_slot = 255;
-        return e && game().damage_table.records[*e].source == source;
+        if (!e) return false;
+        const DamageRecord& d = game().damage_table.records[*e];
+        EXPECT_EQ(d.hit_kind, 0x30000);
+        EXPECT_FLOAT_EQ(d.strength.to_host(), 40.0f);
+        EXPECT_EQ(d.byte_a, 0);
+        EXPECT_EQ(d.byte_b, 1);
+        return d.source == source;
     }
 };
 
@@ -94,6 +101,7 @@ TEST(GiantShockwave, FadesFromItsFirstTick) {
         GiantShockwaveRig r;
         const uint64_t ring = r.request();
         r.moby(ring).alpha = 0xAA;
+        r.moby(ring).pvars.resize(giant_shockwave_pvar::kBlock);  // the spawner's 16 bytes, no more
         pvar_write_u32(r.ctx.table, ring, giant_shockwave_pvar::kLeft, static_cast<uint32_t>(c.left));
         giant_shockwave_update(r.ctx, ring);
         EXPECT_EQ(r.moby(ring).alpha, c.want) << c.left;
