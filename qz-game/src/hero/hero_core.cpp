@@ -62,8 +62,9 @@ void HeroCore::hero_moby_commands_apply(Play& play, MobyArray& table, uint64_t h
 
 void HeroCore::hero_body_tick(Play& play, MobyArray& table, uint64_t hero_row, HeroAnimServices& anim,
                               GameServices& services, TickSoundServices& sound, uint32_t& seed, uint64_t frame) {
-    static BodyNeighboursStandIn neighbours;
-    qz::game::hero_body_tick(play.tick.hero, table, hero_row, anim, services, sound, seed, frame, neighbours);
+    static BodyNeighboursStandIn none;
+    qz::game::hero_body_tick(play.tick.hero, table, hero_row, anim, services, sound, seed, frame,
+                             neighbours_ ? *neighbours_ : none);
 }
 
 void HeroCore::hero_fade_step(HeroRecord& hero, Ps2Float& level) { qz::game::hero_fade_step(hero, level); }

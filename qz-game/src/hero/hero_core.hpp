@@ -13,6 +13,7 @@
 
 namespace qz::game {
 
+class BodyNeighbours;
 class ItemHandlers;
 struct CollisionWorld;
 struct MobyArray;
@@ -62,8 +63,8 @@ public:
 // The hero core: the record, the frame update, the state machine, the
 // animation start, the end of a body, the body switch, the placement, the
 // moby commands, the body step, the effect spawns, the moby requests, the
-// item step and the fade are built (the body step's missile launch is a
-// stand-in).
+// item step and the fade are built (without neighbours the body step
+// launches no missile).
 // StandIn for the rest still to come: the scale step leaves the play state
 // alone.
 class HeroCore final : public HeroCoreRoutines {
@@ -72,6 +73,8 @@ public:
     // The item step runs the program's item handlers; without them, a set
     // with no shots, sounds or glove objects.
     explicit HeroCore(ItemHandlers& items) : items_(&items) {}
+    // The body step launches Giant Zinko's missiles through the neighbours.
+    HeroCore(ItemHandlers& items, BodyNeighbours& neighbours) : items_(&items), neighbours_(&neighbours) {}
     HeroRecord hero_init_from_moby(MobyRecord& hero_moby, const HeroSource& source, uint32_t& seed) override;
     HeroFrameResult hero_frame_update(Play& play, MobyRecord& controlled, const HeroTickContext& ctx,
                                       HeroAnimServices& anim, uint32_t& seed, TickSoundServices& sound) override;
@@ -97,6 +100,7 @@ public:
 
 private:
     ItemHandlers* items_ = nullptr;
+    BodyNeighbours* neighbours_ = nullptr;
 };
 
 }  // namespace qz::game

@@ -1,12 +1,23 @@
 #include "qz-game/src/hud/ship_hud_items.hpp"
 
 #include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/core/host_vec3.hpp"
+#include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_runtime/moby.hpp"
+#include "qz-game/src/moby_runtime/services_context.hpp"
 
 namespace qz::game {
 
 namespace {
 
 constexpr float kShipHudPi = 3.1415927f;
+
+// The radar's sprites: u, v, width, height and the anchor, in texels.
+struct ShipHudBlipSprite {
+    int32_t u, v, w, h, ax, ay;
+};
+constexpr std::array<ShipHudBlipSprite, 3> kShipHudBlips{{{0, 8, 7, 7, 3, 3}, {9, 13, 2, 2, 0, 0}, {13, 13, 2, 2, 0, 0}}};
 
 // Into [-pi, pi): from pi up (and NaN) pi taken off twice, below -pi pi added
 // twice, each a single addition.
@@ -52,6 +63,38 @@ void hud_push_marker_arrows(std::vector<ShipHudItem>& list, uint64_t texture, fl
         item.colour = colour;
         list.push_back(item);
     }
+}
+
+void hud_push_radar_blip(const ServicesContext& ctx, std::vector<ShipHudItem>& list, float x, float y,
+                         uint64_t moby, uint32_t sprite, uint32_t colour, int32_t texture_base, bool mirror) {
+    const ShipHudBlipSprite& b = qz::at(kShipHudBlips, sprite);
+    const hv::Vec3 at = hv::point(ctx.table[moby].position);
+    const float theta = ship_hud_wrap(kShipHudPi / 2.0f - hv::load(ctx.camera_yaw));
+    const float s = host::sin_f32(theta), c = host::cos_f32(theta);
+    const float dx = at[0] - x, dy = at[1] - y;
+    float rx = (c * dx - s * dy) * 0.071428575f;
+    const float ry = (c * dy + s * dx) * 0.071428575f;
+    const float d = host::sqrt_f32(rx * rx + ry * ry);
+    if (d >= 46.0f) return;
+    if (d > 38.0f) {
+        const float alpha = static_cast<float>(colour >> 24);
+        const int32_t faded = saturating_cast<int32_t>((46.0f - d) * alpha * 0.125f);
+        colour = (colour & 0x00FFFFFFu) | uint32_t{wrapping_cast<uint8_t>(faded)} << 24;
+    }
+    // The game state holds no mirror-mode byte yet: the mode reads as off.
+    constexpr bool kShipHudMirrorMode = false;
+    if (mirror && kShipHudMirrorMode) rx = -rx;
+    const float x0 = static_cast<float>(int64_t{saturating_cast<int32_t>(rx)} - b.ax + 432);
+    const float y0 = static_cast<float>(int64_t{saturating_cast<int32_t>(-ry)} - b.ay + 336);
+    const float w = static_cast<float>(b.w), h = static_cast<float>(b.h);
+    const float u = static_cast<float>(b.u), v = static_cast<float>(b.v);
+    ShipHudItem item;
+    item.kind = ship_hud_kind::kSprite;
+    item.texture = wrapping_cast<uint64_t>(int64_t{texture_base} + 42);
+    item.corners = {{{x0, y0}, {x0 + w, y0}, {x0, y0 + h}, {x0 + w, y0 + h}}};
+    item.uv = {{{u, v}, {u + w, v}, {u, v + h}, {u + w, v + h}}};
+    item.colour = colour;
+    list.push_back(item);
 }
 
 }  // namespace qz::game

@@ -13,6 +13,7 @@
 #include "qz-game/src/moby_update/classes/blaster_shot.hpp"
 #include "qz-game/src/moby_update/classes/chicken.hpp"
 #include "qz-game/src/moby_update/classes/glove_objects.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/giant_missile.hpp"
 #include "qz-game/src/moby_update/classes/zadazeru.hpp"
 #include "qz-game/src/moby_update/classes/zevi_missile.hpp"
 #include "qz-game/src/hero/tick_side.hpp"
@@ -35,7 +36,8 @@ const TickRoutines& default_tick_routines() {
     static MorphRayChickens morph_chickens;
     static GunItemHandlers item_handlers(shot_spawns, gun_sounds, &glove_objects, nullptr, &zevi_rockets, &zadazeru,
                                          &morph_chickens);
-    static HeroCore hero(item_handlers);
+    static GiantMissileLauncher giant_missiles;
+    static HeroCore hero(item_handlers, giant_missiles);
     static FollowCameraRoutines cameras;
     static HeroItemRoutines items(item_handlers);
     static MoveCodeCheatRoutines cheats;

@@ -1,13 +1,17 @@
 // The ship HUDs' pushers: the strip of flat triangles (too few points, one
 // triangle, the turn and the scale, a scale of 0) and the lock marker's four
 // quadrants (their squares about the point, a quarter turn apart, the wrap of
-// a turn past pi, a size of 0).
+// a turn past pi, a size of 0); the radar blip (its fade and cut-off over
+// the radar distance, the view direction up, the sprites).
 #include "qz-game/src/hud/ship_hud_items.hpp"
 
 #include <cmath>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/tests/support/creature_level.hpp"
 
 namespace qz::game {
 namespace {
@@ -109,6 +113,87 @@ TEST(ShipHudMarker, FramesThePointWithFourSquaresAQuarterTurnApart) {
     hud_push_marker_arrows(list, 66, 12, 34, 0.0f, 0.7f, 0);
     for (const ShipHudItem& q : list)
         for (const Corner& k : q.corners) EXPECT_EQ(k, (Corner{12, 34}));
+}
+
+// A view at (100, 100) looking along the camera yaw, one blip moby.
+struct ShipHudBlipRig {
+    test::CreatureLevel level{2};
+    ServicesContext ctx = level.ctx();
+    ShipHudBlipRig(float yaw, float mx, float my) {
+        ctx.camera_yaw = Ps2Float::from_host(yaw);
+        level.moby(1).position = {Ps2Float::from_host(mx), Ps2Float::from_host(my), Ps2Float::from_host(8.0f),
+                                  Ps2Float::from_host(1.0f)};
+    }
+    std::vector<ShipHudItem> blip(uint32_t sprite, uint32_t colour, bool mirror = false) {
+        std::vector<ShipHudItem> list;
+        hud_push_radar_blip(ctx, list, 100, 100, 1, sprite, colour, 20, mirror);
+        return list;
+    }
+};
+
+TEST(ShipHudRadarBlip, FadesBeyondThirtyEightAndGoesAtFortySix) {
+    struct Case {
+        float d;  // the radar distance: 14 world units a pixel
+        bool drawn;
+        uint32_t alpha;
+    };
+    const Case cases[] = {{0.0f, true, 0x7F}, {20.0f, true, 0x7F}, {37.9f, true, 0x7F}, {42.0f, true, 63},
+                          {45.9f, true, 1},   {46.0f, false, 0},   {60.0f, false, 0}};
+    for (const Case& c : cases) {
+        // Looking along +y: a moby along +x lies to the right.
+        ShipHudBlipRig r(1.5707964f, 100 + 14.0f * c.d, 100);
+        const std::vector<ShipHudItem> list = r.blip(0, 0x7F102030u);
+        ASSERT_EQ(list.size(), c.drawn ? 1u : 0u) << c.d;
+        if (!c.drawn) continue;
+        EXPECT_EQ(list[0].colour >> 24, c.alpha) << c.d;
+        EXPECT_EQ(list[0].colour & 0xFFFFFFu, 0x102030u) << c.d;
+        EXPECT_EQ(list[0].corners[0], (Corner{std::trunc(c.d) - 3 + 432, 336 - 3})) << c.d;
+    }
+}
+
+TEST(ShipHudRadarBlip, ShowsTheViewDirectionUp) {
+    struct Case {
+        const char* name;
+        float yaw, mx, my;
+        bool mirror;
+        Corner want;  // sprite 0's top-left corner
+    };
+    const Case cases[] = {
+        {"ahead: straight up", 0.0f, 100 + 140, 100, false, {432 - 3, 336 - 10 - 3}},
+        {"to the left of the view", 0.0f, 100, 100 + 140, false, {432 - 10 - 3, 336 - 3}},
+        {"behind, looking along -y", -1.5707964f, 100, 100 + 140, false, {432 - 3, 336 + 10 - 3}},
+        // Mirroring waits for the game's mirror mode, which is off.
+        {"mirror asked, mode off", 0.0f, 100, 100 + 140, true, {432 - 10 - 3, 336 - 3}},
+    };
+    for (const Case& c : cases) {
+        ShipHudBlipRig r(c.yaw, c.mx, c.my);
+        const std::vector<ShipHudItem> list = r.blip(0, 0x40FFFFFFu, c.mirror);
+        ASSERT_EQ(list.size(), 1u) << c.name;
+        EXPECT_NEAR(list[0].corners[0][0], c.want[0], 1.0f) << c.name;
+        EXPECT_NEAR(list[0].corners[0][1], c.want[1], 1.0f) << c.name;
+    }
+}
+
+TEST(ShipHudRadarBlip, EachSpriteItsRectangleOfTheTexture) {
+    struct Case {
+        uint32_t sprite;
+        float u, v, w, h, ax, ay;
+    };
+    const Case cases[] = {{0, 0, 8, 7, 7, 3, 3}, {1, 9, 13, 2, 2, 0, 0}, {2, 13, 13, 2, 2, 0, 0}};
+    for (const Case& c : cases) {
+        ShipHudBlipRig r(1.5707964f, 100, 100);
+        const std::vector<ShipHudItem> list = r.blip(c.sprite, 0x80808080u);
+        ASSERT_EQ(list.size(), 1u);
+        const ShipHudItem& q = list[0];
+        EXPECT_EQ(q.kind, ship_hud_kind::kSprite);
+        EXPECT_EQ(q.texture, 62u);
+        EXPECT_EQ(q.flag, 0);
+        const float x0 = 432 - c.ax, y0 = 336 - c.ay;
+        EXPECT_EQ(q.corners, (std::array<Corner, 4>{{{x0, y0}, {x0 + c.w, y0}, {x0, y0 + c.h}, {x0 + c.w, y0 + c.h}}}))
+            << c.sprite;
+        EXPECT_EQ(q.uv, (std::array<Corner, 4>{{{c.u, c.v}, {c.u + c.w, c.v}, {c.u, c.v + c.h}, {c.u + c.w, c.v + c.h}}}))
+            << c.sprite;
+    }
 }
 
 }  // namespace

@@ -27,10 +27,10 @@ void body_game_services(RecordingGameServices& services, CallLog& log, MobyArray
 }
 
 std::pair<bool, uint64_t> RecordingBodyNeighbours::giant_missile_launch(ServicesContext&, Ps2Float heading,
-                                                                       Ps2Float elevation, Ps2Float speed,
+                                                                       Ps2Float elevation, Ps2Float aim_height,
                                                                        uint64_t source, const HeroVec3& point,
                                                                        std::optional<uint64_t> target) {
-    log_.add("missile", heading, elevation, speed, source, Ps2Vec{point[0], point[1], point[2], {}},
+    log_.add("missile", heading, elevation, aim_height, source, Ps2Vec{point[0], point[1], point[2], {}},
              target.has_value());
     return {true, 0};
 }

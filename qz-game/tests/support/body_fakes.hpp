@@ -28,7 +28,7 @@ class RecordingBodyNeighbours final : public BodyNeighbours {
 public:
     explicit RecordingBodyNeighbours(CallLog& log) : log_(log) {}
     std::pair<bool, uint64_t> giant_missile_launch(ServicesContext& ctx, Ps2Float heading, Ps2Float elevation,
-                                                  Ps2Float speed, uint64_t source, const HeroVec3& point,
+                                                  Ps2Float aim_height, uint64_t source, const HeroVec3& point,
                                                   std::optional<uint64_t> target) override;
 
 private:

@@ -244,6 +244,9 @@
 #include "qz-game/src/moby_update/classes/units/dodiv/doors.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/platform.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/chain_link.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/giant_shockwave.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/giant_beam.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/building.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 
@@ -403,6 +406,9 @@ enum class PvarsKind : uint16_t {
     DadurudeTransporter,
     VuduzaBeam,
     GiantMissile,
+    GiantShockwave,
+    GiantBeam,
+    RaroviBuilding, RaroviBuildingLong,
     ZaduvoGunTurret,
     TimedSwitch, TimedSwitchLauncher, TimedSwitchPod,
     DadurudeEscort, DadurudeEscortGate,
@@ -796,6 +802,13 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
                                       kDadurudeTransporterClass}},
     {PvarsKind::VuduzaBeam, {983, 983, 983, 983}},
     {PvarsKind::GiantMissile, {kGiantMissileClass, kGiantMissileClass, kGiantMissileClass, kGiantMissileClass}},
+    {PvarsKind::GiantShockwave,
+     {kGiantShockwaveClass, kGiantShockwaveClass, kGiantShockwaveClass, kGiantShockwaveClass}},
+    {PvarsKind::GiantBeam, {kGiantBeamClass, kGiantBeamClass, kGiantBeamClass, kGiantBeamClass}},
+    {PvarsKind::RaroviBuilding,
+     {kRaroviBuildingWide, kRaroviBuildingPlain, kRaroviBuildingWide, kRaroviBuildingPlain}},
+    {PvarsKind::RaroviBuildingLong,
+     {kRaroviBuildingLong, kRaroviBuildingLong, kRaroviBuildingLong, kRaroviBuildingLong}},
     {PvarsKind::ZaduvoGunTurret,
      {kZaduvoGunTurretClass, kZaduvoGunTurretClass, kZaduvoGunTurretClass, kZaduvoGunTurretClass}},
     {PvarsKind::TimedSwitch, {kTimedSwitchClass, kTimedSwitchClass, kTimedSwitchClass, kTimedSwitchClass}},
@@ -1104,6 +1117,10 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::DadurudeTransporter: return around(kDadurudeTransporterBlock);
         case PvarsKind::VuduzaBeam: return around(vuduza_beam_pvar::kBlock);
         case PvarsKind::GiantMissile: return around(giant_missile_pvar::kBlock);
+        case PvarsKind::GiantShockwave: return around(giant_shockwave_pvar::kBlock);
+        case PvarsKind::GiantBeam: return around(giant_beam_pvar::kBlock);
+        case PvarsKind::RaroviBuilding:
+        case PvarsKind::RaroviBuildingLong: return around(16);
         case PvarsKind::ZaduvoGunTurret: return around(zaduvo_gun_turret_pvar::kBlock);
         case PvarsKind::TimedSwitch: return around(timed_switch_pvar::kBlock);
         case PvarsKind::TimedSwitchLauncher: return around(timed_switch_launcher_pvar::kBlock);
@@ -1363,6 +1380,10 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::ZaduvoHazardBeam: return true;
         case PvarsKind::DadurudeTransporter: return true;
         case PvarsKind::GiantMissile: return true;
+        case PvarsKind::GiantShockwave: return true;
+        case PvarsKind::GiantBeam: return true;
+        case PvarsKind::RaroviBuilding:
+        case PvarsKind::RaroviBuildingLong: return true;
         case PvarsKind::ZaduvoGunTurret: return true;
         case PvarsKind::TimedSwitch:
         case PvarsKind::TimedSwitchLauncher:
@@ -2168,6 +2189,10 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::ZaduvoHazardBeam: zaduvo_hazard_beam_update(ctx, slot); return;
         case PvarsKind::DadurudeTransporter: dadurude_transporter_update(ctx, slot); return;
         case PvarsKind::GiantMissile: giant_missile_update(ctx, slot); return;
+        case PvarsKind::GiantShockwave: giant_shockwave_update(ctx, slot); return;
+        case PvarsKind::GiantBeam: giant_beam_update(ctx, slot); return;
+        case PvarsKind::RaroviBuilding: rarovi_building_update(ctx, slot); return;
+        case PvarsKind::RaroviBuildingLong: rarovi_building_154_update(ctx, slot); return;
         case PvarsKind::ZaduvoGunTurret:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 7);
             zaduvo_gun_turret_update(ctx, slot);

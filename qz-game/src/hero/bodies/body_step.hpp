@@ -35,9 +35,11 @@ inline constexpr uint32_t kHeadBeamVariable = 0x161484;
 class BodyNeighbours {
 public:
     virtual ~BodyNeighbours() = default;
-    // Launches a Giant Zinko missile from the point (spawned, its index).
+    // Launches a Giant Zinko missile from the point (spawned, its index): the
+    // heading is its yaw goal and heading, the aim height is added to a
+    // picked target's position.
     virtual std::pair<bool, uint64_t> giant_missile_launch(ServicesContext& ctx, Ps2Float heading,
-                                                          Ps2Float elevation, Ps2Float speed, uint64_t source,
+                                                          Ps2Float elevation, Ps2Float aim_height, uint64_t source,
                                                           const HeroVec3& point,
                                                           std::optional<uint64_t> target) = 0;
 };

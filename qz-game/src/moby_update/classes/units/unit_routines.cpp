@@ -207,6 +207,9 @@
 #include "qz-game/src/moby_update/classes/units/dodiv/spark_emitter.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/jet.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/zuvovuzaz_host.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/giant_shockwave.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/giant_beam.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/building.hpp"
 
 namespace qz::game {
 
@@ -508,6 +511,10 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U359 318", &dadurude_transporter_update},
     BuiltUnit{"983 beam", &vuduza_shots_beam_update},
     BuiltUnit{"Giant Zinko 0x100", &giant_missile_update},
+    BuiltUnit{"Giant Zinko 0x593", &giant_shockwave_update},
+    BuiltUnit{"Giant Zinko 0x5f3", &giant_beam_update},
+    BuiltUnit{"U539 148 255", &rarovi_building_update},
+    BuiltUnit{"U540 154", &rarovi_building_154_update},
     BuiltUnit{"U246 1302", &ririz_bot_pad_update},
     BuiltUnit{"U371 1424", &dodiv_slide_door_update},
     BuiltUnit{"U370 1421", &dodiv_hatch_update},

@@ -22,8 +22,10 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "qz-game/src/core/host_vec3.hpp"
+#include "qz-game/src/hero/bodies/body_step.hpp"
 
 namespace qz::game {
 
@@ -78,5 +80,41 @@ float giant_missile_turn(float current, float goal, float& rate, float limit);
 
 // The explosion where the missile stopped; the missile is removed.
 void giant_missile_explode(ServicesContext& ctx, uint64_t slot, const GiantMissileImpact& impact);
+
+// What the target pick found: the target and the goals to fly it with (the
+// aim direction's goals and the default height when nothing was found).
+struct GiantMissilePick {
+    bool found = false;
+    uint64_t target = 0;
+    float yaw_goal = 0.0f;
+    float pitch_goal = 0.0f;
+    float aim_height = 0.0f;
+};
+
+// The nearest lockable moby (flag 0x1000, class data present, class kind 5)
+// within the cone of the half-angle around the aim direction, bent by half
+// the hero's ground slope, that the viewer sees; one within 7.5 units in
+// front of the hero and not steeper than 60 degrees is taken at once. Of
+// equals the later in the frame's list wins.
+GiantMissilePick giant_missile_pick_target(ServicesContext& ctx, float cone, bool line_of_sight, uint64_t owner,
+                                           const hv::Vec3& from, const hv::Vec3& aim, float default_height);
+
+// Fires a giant missile from the point: (spawned, its row). Without a given
+// target it picks one in a 20-degree cone along the heading and pitch; a
+// target's block marks it locked on and may refuse the lead or set the
+// cruise speed. A launch point that the way from the owner cannot reach
+// makes the missile burst there on its first tick.
+std::pair<bool, uint64_t> giant_missile_launch(ServicesContext& ctx, float yaw_goal, float pitch_goal,
+                                               float aim_height, float heading, float pitch, uint64_t owner,
+                                               const hv::Vec3& point, std::optional<uint64_t> target);
+
+// The giant body's missile requests, launched as above with the heading as
+// yaw goal and heading and the elevation as pitch goal and pitch.
+class GiantMissileLauncher final : public BodyNeighbours {
+public:
+    std::pair<bool, uint64_t> giant_missile_launch(ServicesContext& ctx, Ps2Float heading, Ps2Float elevation,
+                                                  Ps2Float aim_height, uint64_t source, const HeroVec3& point,
+                                                  std::optional<uint64_t> target) override;
+};
 
 }  // namespace qz::game
