@@ -220,6 +220,11 @@
 #include "qz-game/src/moby_update/classes/units/dodiv/drone_shot.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/curtain.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/vent.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/vendor.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/collectible.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/gate.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/shimmer.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/warp_trigger.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/shatter_piece.hpp"
 #include "qz-game/src/moby_update/classes/floor_switch.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/boss.hpp"
@@ -390,6 +395,7 @@ enum class PvarsKind : uint16_t {
     VuduzaBeam,
     GiantMissile,
     ZaduvoGunTurret,
+    DodivVendor, DodivCollectible, DodivGate, DodivShimmer, DodivWarpTrigger,
 };
 
 struct PvarsSlot {
@@ -767,6 +773,11 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::GiantMissile, {kGiantMissileClass, kGiantMissileClass, kGiantMissileClass, kGiantMissileClass}},
     {PvarsKind::ZaduvoGunTurret,
      {kZaduvoGunTurretClass, kZaduvoGunTurretClass, kZaduvoGunTurretClass, kZaduvoGunTurretClass}},
+    {PvarsKind::DodivVendor, {1326, 1326, 1326, 1326}},
+    {PvarsKind::DodivCollectible, {18, 18, 18, 18}},
+    {PvarsKind::DodivGate, {1015, 1282, 1015, 1282}},
+    {PvarsKind::DodivShimmer, {1378, 1378, 1378, 1378}},
+    {PvarsKind::DodivWarpTrigger, {22, 22, 22, 22}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1044,6 +1055,11 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VuduzaBeam: return around(vuduza_beam_pvar::kBlock);
         case PvarsKind::GiantMissile: return around(giant_missile_pvar::kBlock);
         case PvarsKind::ZaduvoGunTurret: return around(zaduvo_gun_turret_pvar::kBlock);
+        case PvarsKind::DodivVendor: return around(dodiv_vendor_pvar::kBlock);
+        case PvarsKind::DodivCollectible: return around(dodiv_collectible_pvar::kBlock);
+        case PvarsKind::DodivGate: return around(dodiv_gate_pvar::kBlock);
+        case PvarsKind::DodivShimmer: return around(dodiv_shimmer_pvar::kBlock);
+        case PvarsKind::DodivWarpTrigger: return around(dodiv_warp_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1278,6 +1294,11 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::DadurudeTransporter: return true;
         case PvarsKind::GiantMissile: return true;
         case PvarsKind::ZaduvoGunTurret: return true;
+        case PvarsKind::DodivVendor:
+        case PvarsKind::DodivCollectible:
+        case PvarsKind::DodivGate:
+        case PvarsKind::DodivShimmer:
+        case PvarsKind::DodivWarpTrigger: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2042,6 +2063,23 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 7);
             zaduvo_gun_turret_update(ctx, slot);
             return;
+        case PvarsKind::DodivVendor:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            dodiv_vendor_update(ctx, slot);
+            return;
+        case PvarsKind::DodivCollectible:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            dodiv_collectible_update(ctx, slot);
+            return;
+        case PvarsKind::DodivGate:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 6);
+            dodiv_gate_update(ctx, slot);
+            return;
+        case PvarsKind::DodivShimmer:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            dodiv_shimmer_update(ctx, slot);
+            return;
+        case PvarsKind::DodivWarpTrigger: dodiv_warp_trigger_update(ctx, slot); return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;

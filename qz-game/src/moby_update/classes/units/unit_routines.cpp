@@ -193,6 +193,11 @@
 #include "qz-game/src/moby_update/classes/units/zaduvo/meteors.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/curtain.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/vent.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/vendor.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/collectible.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/gate.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/shimmer.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/warp_trigger.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/transporter.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_missile.hpp"
 
@@ -489,6 +494,11 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"983 beam", &vuduza_shots_beam_update},
     BuiltUnit{"Giant Zinko 0x100", &giant_missile_update},
     BuiltUnit{"U246 1302", &ririz_bot_pad_update},
+    BuiltUnit{"U350 1326", &dodiv_vendor_update},
+    BuiltUnit{"U329 18", &dodiv_collectible_update},
+    BuiltUnit{"U329 1015", &dodiv_gate_update},
+    BuiltUnit{"U369 1378", &dodiv_shimmer_update},
+    BuiltUnit{"U323 22", &dodiv_warp_trigger_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
