@@ -4,8 +4,8 @@
 // the collectible's pick-up (only while the hero has health), its texts, the
 // item and the respawn place; the gate's rise and fall and its doorway. And a
 // headless run in which a pad script buys both purchases (the second first
-// refused with the bolts at its price), takes the collectible and opens,
-// closes and reopens the gate. One digest a tick; two runs agree and are
+// refused with the bolts at its price), takes the collectible, opens, closes
+// and reopens the gate, and goes through a warp trigger and back. One digest a tick; two runs agree and are
 // pinned.
 #include <algorithm>
 #include <cmath>
@@ -20,24 +20,28 @@
 #include "qz-game/src/moby_update/classes/units/dodiv/collectible.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/gate.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/vendor.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/warp_trigger.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/level_group_fakes.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
 
 namespace qz::game {
 namespace {
 
 namespace shh = creature_host;
-constexpr uint64_t kShopVendor = 1, kShopItem = 2, kShopGate = 3, kShopWalker = 4, kShopSpot = 5;
+constexpr uint64_t kShopVendor = 1, kShopItem = 2, kShopGate = 3, kShopWalker = 4, kShopSpot = 5, kShopWarp = 6,
+                   kShopWarpBody = 7;
 constexpr float kShopHalfPi = 1.5707964f;
 constexpr uint32_t kShopConfirm = 0x10;
 
 // A vendor at (100, 100) facing -y, a collectible at (120, 100) whose
 // respawn place is the spot moby, a gate at (110, 120) across x with group 7
-// (the walker) and unlock index 2.
+// (the walker) and unlock index 2; a warp trigger (spawn id 40) whose body
+// moby P is row 7, to the arena's cuboid 1, back at cuboid 3.
 struct DodivShop : test::UnitArena {
-    DodivShop() : UnitArena(6) {
+    DodivShop() : UnitArena(7) {
         game().current_level = 10;
         MobyRecord& v = moby(kShopVendor);
         v.class_id = 1326;
@@ -70,8 +74,23 @@ struct DodivShop : test::UnitArena {
         game().owned_items.assign(37, 0);
         game().level_bytes.clear();
         game().bolts = 10000;
+        MobyRecord& w = moby(kShopWarp);
+        w.class_id = 22;
+        w.state = 1;
+        w.spawn_id = 40;
+        w.respawn_group = 5;
+        w.pvars.assign(dodiv_warp_pvar::kBlock, 0xff);  // every word -1 until set
+        set_i32(kShopWarp, dodiv_warp_pvar::kBody, int32_t{kShopWarpBody});
+        set_i32(kShopWarp, dodiv_warp_pvar::kReturn, 3);
+        set_i32(kShopWarp, dodiv_warp_pvar::kEnter, 1);
+        set_i32(kShopWarp, dodiv_warp_pvar::kEnterAlt, 2);
+        moby(kShopWarpBody).class_id = 900;
+        moby(kShopWarpBody).state = 1;
+        ctx.level_groups = &groups;
+        ctx.sound = &run.sound;
         hero_at(100, 97);
     }
+    test::RecordingLevelGroups groups;
     void set_i32(uint64_t row, uint64_t at, int32_t v) { pvar_write_u32(ctx.table, row, at, static_cast<uint32_t>(v)); }
     int32_t i32(uint64_t row, uint64_t at) { return shh::pvar_i32(ctx.table, row, at); }
     uint8_t unlock(uint64_t i) { return i < game().level_bytes.size() ? game().level_bytes[i] : 0; }
@@ -469,8 +488,10 @@ TEST(DodivGate, NoUnlockByteWithoutAnIndexOrWithAShortList) {
 // cool-down the second is refused with the bolts at its price, a bolt comes
 // in and it is bought; then he walks to the collectible and takes it. The
 // gate opens, closes, is reopened by the walker in its doorway, and closes
-// again once the walker has gone. The level flow answers 30 ticks after a
-// request.
+// again once the walker has gone. The warp trigger is reached after the
+// purchases: it hands the hero body 1 (which he then wears), counts his
+// visits while he stays, and gives the normal body back once the hero core
+// raises flag F. The level flow answers 30 ticks after a request.
 struct ShopScript {
     DodivShop s;
     uint64_t flow_since = 0;
@@ -496,21 +517,24 @@ struct ShopScript {
         dodiv_vendor_update(s.ctx, kShopVendor);
         if (!s.gone(kShopItem)) dodiv_collectible_update(s.ctx, kShopItem);
         dodiv_gate_update(s.ctx, kShopGate);
+        if (t == 451) s.ctx.hero.active_body = 1;
+        if (t == 680) s.ctx.hero.hero_flag_f = 1;
+        if (t >= 450 && !s.gone(kShopWarp)) dodiv_warp_trigger_update(s.ctx, kShopWarp);
     }
 };
 
 // See headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows.
 const test::GoldenDigests kShopGoldens[] = {
-    {"ShopRun", 720, 0x520b04ba99767659,
-     {0xdb20bae3a18c5aac, 0x4fc75892aa35c848, 0x1a372edbff14e481, 0xf946cca6b490fd31, 0xc8b22fa53478f01c,
-      0x747608cb3c7b8e34, 0x21078d0a363e5f9a, 0x6fe8e1a31a6bebd1, 0xaf4abc9aee6ffa08, 0x124b4fa3f340398c,
-      0x50d509e3ec130ca1, 0xa0e68720a92eef61, 0xdc118047ae7905b0}},
+    {"ShopRun", 720, 0x4212c325bb8777ff,
+     {0x056e354068890602, 0xeddeeff6c9469018, 0xa25f090ab09ef59e, 0x0e5691a793462a32, 0x2038c9ed33f22efc,
+      0x94382a9fe59738c3, 0x66894898b75b951d, 0x58a7ee9728477ebb, 0x163a13102a05a47b, 0x8f3f1bd497b11b3b,
+      0x351346e7ddcfe87b, 0xf5062f99939e802c, 0x620d792109b807a4}},
 };
 
 auto shop_build = [] { return std::make_unique<ShopScript>(); };
 auto shop_tick = [](std::unique_ptr<ShopScript>& f, uint64_t t) { f->tick(t); };
 auto shop_digest = [](Digest& d, const std::unique_ptr<ShopScript>& f) {
-    for (uint64_t r : {kShopVendor, kShopItem, kShopGate, kShopWalker}) {
+    for (uint64_t r : {kShopVendor, kShopItem, kShopGate, kShopWalker, kShopWarp, kShopWarpBody}) {
         const MobyRecord& m = f->s.ctx.table[r];
         d.add(m.pvars, m.state, m.flags, m.position, m.rotation, m.scale);
     }
@@ -520,6 +544,12 @@ auto shop_digest = [](Digest& d, const std::unique_ptr<ShopScript>& f) {
     d.add(g.flow_requests.size(), g.change_log.size());
     for (const FlowRequest& r : g.flow_requests) d.add(r.kind, r.value, r.extra);
     for (const ProgressChange& c : g.change_log) d.add(static_cast<uint8_t>(c.kind), c.small, c.value, c.index);
+    d.add(g.visit_counter, g.visit_maximum, g.visit_level_mask, g.destroyed_ids.size(), g.sound_scene_ops);
+    if (g.hero_snapshot_cache && g.hero_snapshot_cache->first == f->s.ctx.frame) {
+        const HeroSnapshot& h = g.hero_snapshot_cache->second;
+        d.add(h.posed, h.pose_position, h.side_word, h.shimmer_flag, h.shimmer_side);
+        for (const HeroOverride& o : h.overrides) d.add(o.kind, o.byte_arg, o.short_arg, o.word_arg, o.reference);
+    }
 };
 
 TEST(DodivShopHeadless, APadScriptBuysTakesAndOpensAsPinned) {
@@ -548,6 +578,11 @@ TEST(DodivShopHeadless, APadScriptBuysTakesAndOpensAsPinned) {
     EXPECT_EQ(f.s.moby(kShopGate).state, dodiv_gate_state::kClosed);
     EXPECT_TRUE(f.s.gone(kShopItem));
     EXPECT_EQ(g.owned_items[kDodivCollectibleItem], 1);
+    EXPECT_TRUE(f.s.gone(kShopWarp)) << "flag F gave the normal body back";
+    EXPECT_TRUE(g.destroyed_ids.contains({10, 40}));
+    EXPECT_EQ(g.sound_scene_ops, (std::vector<std::array<uint8_t, 2>>{{2, 4}, {0, 5}}));
+    EXPECT_GT(g.visit_counter, 0);
+    EXPECT_EQ(g.visit_level_mask, 1u << 10 | 0x80000000u);
 }
 
 }  // namespace
