@@ -183,6 +183,25 @@ TEST(DodivVendor, OffersOnlyInItsFrontSectorAndReach) {
     }
 }
 
+// The heading difference is folded across the half turn: a vendor facing
+// 3.0 sees a hero at -3.0 (0.28 away), and the other way round.
+TEST(DodivVendor, TheFrontSectorReachesAcrossTheHalfTurn) {
+    struct Case {
+        float heading, hero_angle;
+        bool offered;
+    };
+    const Case cases[] = {{3.0f, -3.0f, true}, {-3.0f, 3.0f, true}, {3.0f, 1.3f, false}, {-3.0f, -1.3f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heading);
+        SCOPED_TRACE(c.hero_angle);
+        DodivShop s;
+        s.moby(kShopVendor).rotation.z = shh::w(c.heading);
+        s.hero_at(100 + 3 * std::cos(c.hero_angle), 100 + 3 * std::sin(c.hero_angle));
+        s.vendor();
+        EXPECT_EQ(s.game().message_box_text_id, c.offered ? 10014 : 0);
+    }
+}
+
 TEST(DodivVendor, OffersTheSecondPurchaseOnlyAfterTheFirstAndIsSilentWithBoth) {
     struct Case {
         const char* name;

@@ -135,6 +135,14 @@ TEST(DodivWarpTrigger, APairNotBothOfClass805IsLeftAlone) {
     EXPECT_FALSE(r.pair_bit(kPairOther));
 }
 
+TEST(DodivWarpTrigger, APairMobyTooShortForItsWordIsLeftAlone) {
+    WarpRoom r;
+    r.moby(kPairOther).pvars.assign(11, 0);
+    r.run();
+    EXPECT_EQ(r.moby(kPairOther).pvars, std::vector<uint8_t>(11, 0));
+    EXPECT_FALSE(r.pair_bit(kPairShown)) << "not cleared";
+}
+
 TEST(DodivWarpTrigger, FlagFGivesTheNormalBodyBackAndRemovesIt) {
     struct Case {
         const char* name;
