@@ -76,6 +76,7 @@ TEST(DodivShimmer, TellsTheHerosSideOfThePanel) {
         {"8.0 above, behind", {101, 100, 9}, {101, 99.0f, 16.0f}, std::nullopt},
         {"8.0 above, beyond", {101, 100, 9}, {101, 100.3f, 16.0f}, 0},
         {"the hero 8.1 away", {108.1f, 100, 8}, {101, 100.2f, 10}, std::nullopt},
+        {"the hero just 8.0 away", {108.0f, 100, 8}, {101, 100.2f, 10}, std::nullopt},
         {"the hero 7.9 away", {107.9f, 100, 8}, {101, 100.2f, 10}, 1},
     };
     for (const Case& c : cases) {

@@ -383,6 +383,8 @@ TEST(DodivCollectible, HandsOverTheItemTextsAndRespawnPlaceAfterTheFlow) {
         EXPECT_EQ(s.game().owned_items[kDodivCollectibleItem], 1);
         EXPECT_EQ(s.game().change_log.back().kind, ProgressKind::GiveItem);
         EXPECT_EQ(s.game().change_log.back().index, kDodivCollectibleItem);
+        EXPECT_EQ(s.game().change_log.back().small, 1);
+        EXPECT_EQ(s.game().change_log.back().value, 0);
         EXPECT_EQ(s.game().restart_record.position[0], shh::w(90.0f));
         EXPECT_EQ(s.game().restart_record.position[2], shh::w(9.0f));
         EXPECT_EQ(s.game().restart_record.rotation[2], shh::w(0.5f));
@@ -452,6 +454,8 @@ TEST(DodivGate, ReopensWhileSomethingStandsInItsDoorway) {
         {"member on the line", false, 0, 0, 1, true},
         {"member 1.7 aside", false, 1.7f, 0, 1, true},
         {"member 1.8 aside", false, 1.8f, 0, 1, false},
+        {"member just 1.75 aside", false, 1.75f, 0, 1, false},
+        {"member just 0.5 through", false, 0, 0.5f, 1, false},
         {"member 1.7 the other side", false, -1.7f, 0, 1, true},
         {"member 0.4 through", false, 0, 0.4f, 1, true},
         {"member 0.6 through", false, 0, -0.6f, 1, false},
@@ -470,6 +474,22 @@ TEST(DodivGate, ReopensWhileSomethingStandsInItsDoorway) {
         else s.place(kShopWalker, 110 + c.dx, 120 + c.dy, 8);
         shop_gate(s, 1);
         EXPECT_EQ(s.moby(kShopGate).state, c.reopens ? dodiv_gate_state::kOpening : dodiv_gate_state::kClosing);
+    }
+}
+
+// The camera position and the hero's are each tested.
+TEST(DodivGate, TheCameraOrTheHeroInTheDoorwayReopensIt) {
+    for (bool camera : {true, false}) {
+        SCOPED_TRACE(camera);
+        DodivShop s;
+        shop_gate(s, 1);
+        s.moby(kShopGate).position.z = shh::w(10.0f);
+        s.moby(kShopGate).state = dodiv_gate_state::kClosing;
+        s.hero_at(110, 120, 8);
+        if (camera) s.ctx.hero.position = shh::point(150, 150, 8, 1);
+        else s.ctx.view_position = shh::point(150, 150, 8, 1);
+        shop_gate(s, 1);
+        EXPECT_EQ(s.moby(kShopGate).state, dodiv_gate_state::kOpening);
     }
 }
 
