@@ -385,6 +385,7 @@ TEST(DodivCollectible, HandsOverTheItemTextsAndRespawnPlaceAfterTheFlow) {
         EXPECT_EQ(s.game().change_log.back().index, kDodivCollectibleItem);
         EXPECT_EQ(s.game().change_log.back().small, 1);
         EXPECT_EQ(s.game().change_log.back().value, 0);
+        EXPECT_EQ(s.game().change_log.back().extra, 0u);
         EXPECT_EQ(s.game().restart_record.position[0], shh::w(90.0f));
         EXPECT_EQ(s.game().restart_record.position[2], shh::w(9.0f));
         EXPECT_EQ(s.game().restart_record.rotation[2], shh::w(0.5f));
