@@ -1060,6 +1060,18 @@ struct GameState {
     std::vector<std::array<uint8_t, 16>> level_flags16;
     std::vector<uint8_t> story_flags;  // 32; a write first grows it
     int32_t bolts = 0;
+    // The side word the level's sellers publish with a purchase (the change
+    // log's kind-10 record carries it too).
+    uint32_t side_word = 0;
+    // The visit statistics: a counter (it rests at 65535), its maximum, the
+    // levels it was counted on (bit 31 once any) and a count.
+    uint16_t visit_counter = 0;
+    uint16_t visit_maximum = 0;
+    uint32_t visit_level_mask = 0;
+    int32_t visit_count = 0;
+    // The scene operations class code asks of the sound side (two values
+    // each), in order; the engine side reads them.
+    std::vector<std::array<uint8_t, 2>> sound_scene_ops;
     std::array<int32_t, 5> bolt_drop_state{};
     // The collection rate that scales bolt drops (bolts counted toward it
     // and the frames it runs over; while the frames are 0 no drop is scaled),

@@ -492,6 +492,12 @@ struct HeroRecord {
     // pauses its talk states and the ferry keeper shows the second form of
     // its hand-over message. Nothing of the hero writes it yet.
     uint8_t hero_gate_c = 0;
+    // Two bytes and a flag of the hero core's that the warp triggers read: byte
+    // M at 2 and byte N at 1 hand the warp the normal body; flag F gives the
+    // normal body back.
+    uint8_t hero_byte_m = 0;
+    uint8_t hero_byte_n = 0;
+    uint8_t hero_flag_f = 0;
     // A hero value the swamp creature tests: while it is 0 the creature
     // gives up closing in or swallowing. Nothing of the hero writes it yet.
     uint16_t swallow_guard = 0;
@@ -847,6 +853,9 @@ struct HeroRecord {
     // and the body centre the flame thrower and the board probe from.
     Ps2Vec head_point{};
     Ps2Vec look_point{};
+    // The point the hero core probes the level's collision from; the shimmer
+    // panels tell the hero's side of them by it.
+    Ps2Vec collision_probe{};
     Ps2Float wall_ahead_distance{};
     Ps2Float wall_ahead_slope{};
     uint32_t wrench_slam_request = 0;

@@ -180,6 +180,11 @@ struct HeroSnapshot {
     // The guards' alert level of the frame (0 calm, 1 suspicious, 2 alarm),
     // the highest a guard published.
     int16_t alert_level = 0;
+    // The side word a seller's purchase publishes, and the shimmer panels'
+    // two bytes: set while the hero stands by a panel, with his side of it.
+    uint32_t side_word = 0;
+    uint8_t shimmer_flag = 0;
+    uint8_t shimmer_side = 0;
     friend bool operator==(const HeroSnapshot&, const HeroSnapshot&) = default;
 };
 

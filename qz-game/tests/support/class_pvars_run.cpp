@@ -229,6 +229,11 @@
 #include "qz-game/src/moby_update/classes/units/dodiv/drone_shot.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/curtain.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/vent.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/vendor.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/collectible.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/gate.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/shimmer.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/warp_trigger.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/shatter_piece.hpp"
 #include "qz-game/src/moby_update/classes/floor_switch.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/boss.hpp"
@@ -422,6 +427,7 @@ enum class PvarsKind : uint16_t {
     DadurudeSplitGate, DadurudeTiltPlatform, DadurudeShot, DadurudeStompPlate, DadurudeHeightCheckpoint,
     DodivPads, DodivSparks, DodivHelp, DodivJet,
     VazidaZuvovuzazHost,
+    DodivVendor, DodivCollectible, DodivGate, DodivShimmer, DodivWarpTrigger,
 };
 
 struct PvarsSlot {
@@ -838,6 +844,11 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::DodivJet, {702, 702, 702, 702}},
     {PvarsKind::VazidaZuvovuzazHost,
      {kZuvovuzazHostClass, kZuvovuzazHostClass, kZuvovuzazHostClass, kZuvovuzazHostClass}},
+    {PvarsKind::DodivVendor, {1326, 1326, 1326, 1326}},
+    {PvarsKind::DodivCollectible, {18, 18, 18, 18}},
+    {PvarsKind::DodivGate, {1015, 1282, 1015, 1282}},
+    {PvarsKind::DodivShimmer, {1378, 1378, 1378, 1378}},
+    {PvarsKind::DodivWarpTrigger, {22, 22, 22, 22}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1144,6 +1155,11 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::DodivHelp: return around(36);
         case PvarsKind::DodivJet: return around(dodiv_jet_pvar::kBlock);
         case PvarsKind::VazidaZuvovuzazHost: return around(zuvovuzaz_host_pvar::kBlock);
+        case PvarsKind::DodivVendor: return around(dodiv_vendor_pvar::kBlock);
+        case PvarsKind::DodivCollectible: return around(dodiv_collectible_pvar::kBlock);
+        case PvarsKind::DodivGate: return around(dodiv_gate_pvar::kBlock);
+        case PvarsKind::DodivShimmer: return around(dodiv_shimmer_pvar::kBlock);
+        case PvarsKind::DodivWarpTrigger: return around(dodiv_warp_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1407,6 +1423,11 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::DodivHelp:
         case PvarsKind::DodivJet: return true;
         case PvarsKind::VazidaZuvovuzazHost: return true;
+        case PvarsKind::DodivVendor:
+        case PvarsKind::DodivCollectible:
+        case PvarsKind::DodivGate:
+        case PvarsKind::DodivShimmer:
+        case PvarsKind::DodivWarpTrigger: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2268,6 +2289,23 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 12) == 12) ctx.table[slot].scene_state = static_cast<uint8_t>((entry >> 4) % 4);
             vazida_zuvovuzaz_host_update(ctx, slot);
             return;
+        case PvarsKind::DodivVendor:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            dodiv_vendor_update(ctx, slot);
+            return;
+        case PvarsKind::DodivCollectible:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            dodiv_collectible_update(ctx, slot);
+            return;
+        case PvarsKind::DodivGate:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 6);
+            dodiv_gate_update(ctx, slot);
+            return;
+        case PvarsKind::DodivShimmer:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            dodiv_shimmer_update(ctx, slot);
+            return;
+        case PvarsKind::DodivWarpTrigger: dodiv_warp_trigger_update(ctx, slot); return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;

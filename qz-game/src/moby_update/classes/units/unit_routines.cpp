@@ -197,6 +197,11 @@
 #include "qz-game/src/moby_update/classes/units/dadurude/escort.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/curtain.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/vent.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/vendor.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/collectible.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/gate.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/shimmer.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/warp_trigger.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/transporter.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_missile.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/doors.hpp"
@@ -533,6 +538,11 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U341 help", &dodiv_help_update},
     BuiltUnit{"U349 702", &dodiv_jet_update},
     BuiltUnit{"U538 1455", &vazida_zuvovuzaz_host_update},
+    BuiltUnit{"U350 1326", &dodiv_vendor_update},
+    BuiltUnit{"U329 18", &dodiv_collectible_update},
+    BuiltUnit{"U329 1015", &dodiv_gate_update},
+    BuiltUnit{"U369 1378", &dodiv_shimmer_update},
+    BuiltUnit{"U323 22", &dodiv_warp_trigger_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
