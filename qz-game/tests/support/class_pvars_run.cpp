@@ -168,6 +168,7 @@
 #include "qz-game/src/moby_update/classes/path_enemy.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/creature.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/platform.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/arc.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/floats.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/raft.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/gunner.hpp"
@@ -390,6 +391,7 @@ enum class PvarsKind : uint16_t {
     VuduzaBeam,
     GiantMissile,
     ZaduvoGunTurret,
+    RererArc,
 };
 
 struct PvarsSlot {
@@ -767,6 +769,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::GiantMissile, {kGiantMissileClass, kGiantMissileClass, kGiantMissileClass, kGiantMissileClass}},
     {PvarsKind::ZaduvoGunTurret,
      {kZaduvoGunTurretClass, kZaduvoGunTurretClass, kZaduvoGunTurretClass, kZaduvoGunTurretClass}},
+    {PvarsKind::RererArc, {kRererArcClass, kRererArcClass, kRererArcClass, kRererArcClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1044,6 +1047,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VuduzaBeam: return around(vuduza_beam_pvar::kBlock);
         case PvarsKind::GiantMissile: return around(giant_missile_pvar::kBlock);
         case PvarsKind::ZaduvoGunTurret: return around(zaduvo_gun_turret_pvar::kBlock);
+        case PvarsKind::RererArc: return around(rerer_arc_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1278,6 +1282,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::DadurudeTransporter: return true;
         case PvarsKind::GiantMissile: return true;
         case PvarsKind::ZaduvoGunTurret: return true;
+        case PvarsKind::RererArc: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2041,6 +2046,13 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::ZaduvoGunTurret:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 7);
             zaduvo_gun_turret_update(ctx, slot);
+            return;
+        case PvarsKind::RererArc:
+            // Now and then put into one of its states (or past them) first;
+            // its draw hook reads what the tick left.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            rerer_arc_update(ctx, slot);
+            if ((entry & 4) != 0) (void)rerer_arc_bolts(ctx.table, ctx.game, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;

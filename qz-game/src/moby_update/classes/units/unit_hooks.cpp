@@ -30,6 +30,7 @@
 #include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/turret_hud.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/turret.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/arc.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/combat_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/curtain.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/transporter.hpp"
@@ -45,6 +46,10 @@ namespace qz::game {
 FxBillboards LevelUnitHooks::gunship_glow_billboard_hook(const MobyRecord& moby, uint32_t first, uint32_t end) {
     if (first == 0 && end == 2) return gunship_glow_hook(moby);
     return glow_items_from_pvars(moby, first, end);
+}
+
+FxBatch LevelUnitHooks::rerer_u436_1259_bolts_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {
+    return rerer_arc_bolts(table, game, slot);
 }
 
 FxBillboards LevelUnitHooks::vuduza_u27_billboard_hook(const MobyArray& table, const GameState& game, uint64_t slot) {

@@ -291,6 +291,7 @@ public:
     FxBatch zideva2_564_lob_marker_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     FxBatch zideva2_624_ring_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     FxBatch dodiv_u357_1067_draw_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
+    FxBatch rerer_u436_1259_bolts_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
 };
 
 // The hooks the dispatchers use when none are given.

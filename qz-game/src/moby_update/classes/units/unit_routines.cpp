@@ -14,6 +14,7 @@
 #include "qz-game/src/moby_update/classes/units/rerer/turret.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/turret_shell.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/platform.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/arc.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/raft.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/floats.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz/float.hpp"
@@ -489,6 +490,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"983 beam", &vuduza_shots_beam_update},
     BuiltUnit{"Giant Zinko 0x100", &giant_missile_update},
     BuiltUnit{"U246 1302", &ririz_bot_pad_update},
+    BuiltUnit{"U436 1259", &rerer_arc_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
