@@ -169,6 +169,7 @@
 #include "qz-game/src/moby_update/classes/units/dodiv/creature.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/platform.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/arc.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/hatchery.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/floats.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/raft.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/gunner.hpp"
@@ -392,6 +393,7 @@ enum class PvarsKind : uint16_t {
     GiantMissile,
     ZaduvoGunTurret,
     RererArc,
+    RererHatchery,
 };
 
 struct PvarsSlot {
@@ -770,6 +772,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::ZaduvoGunTurret,
      {kZaduvoGunTurretClass, kZaduvoGunTurretClass, kZaduvoGunTurretClass, kZaduvoGunTurretClass}},
     {PvarsKind::RererArc, {kRererArcClass, kRererArcClass, kRererArcClass, kRererArcClass}},
+    {PvarsKind::RererHatchery, {kRererHatcheryClass, kRererHatcheryClass, kRererHatcheryClass, kRererHatcheryClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1048,6 +1051,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::GiantMissile: return around(giant_missile_pvar::kBlock);
         case PvarsKind::ZaduvoGunTurret: return around(zaduvo_gun_turret_pvar::kBlock);
         case PvarsKind::RererArc: return around(rerer_arc_pvar::kBlock);
+        case PvarsKind::RererHatchery: return around(rerer_hatchery_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1283,6 +1287,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::GiantMissile: return true;
         case PvarsKind::ZaduvoGunTurret: return true;
         case PvarsKind::RererArc: return true;
+        case PvarsKind::RererHatchery: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2053,6 +2058,10 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
             rerer_arc_update(ctx, slot);
             if ((entry & 4) != 0) (void)rerer_arc_bolts(ctx.table, ctx.game, slot);
+            return;
+        case PvarsKind::RererHatchery:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 7);
+            rerer_hatchery_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;

@@ -15,6 +15,7 @@
 #include "qz-game/src/moby_update/classes/units/rerer/turret_shell.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/platform.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/arc.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/hatchery.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/raft.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/floats.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz/float.hpp"
@@ -491,6 +492,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"Giant Zinko 0x100", &giant_missile_update},
     BuiltUnit{"U246 1302", &ririz_bot_pad_update},
     BuiltUnit{"U436 1259", &rerer_arc_update},
+    BuiltUnit{"U440 1281", &rerer_hatchery_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
