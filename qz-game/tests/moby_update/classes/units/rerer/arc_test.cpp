@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-game/src/cameras/view_record.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
@@ -254,6 +255,33 @@ TEST(RererArc, GatesStopTheBoltsTheDrawAndTheBeam) {
     }
 }
 
+TEST(RererArc, UndrawnArcsRunWhileTheSphereBetweenThemIsInView) {
+    // Arc and target both undrawn: the sphere of radius 16 halfway between
+    // them, (106, 102.5, 12), against a narrow view up to 32 away.
+    struct Case {
+        const char* what;
+        std::array<float, 3> eye, forward, right;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"looking at the middle from 22.5", {106, 80, 12}, {0, 1, 0}, {1, 0, 0}, true},
+        {"looking away", {106, 80, 12}, {0, -1, 0}, {-1, 0, 0}, false},
+        {"from 62.5: beyond the far plane", {106, 40, 12}, {0, 1, 0}, {1, 0, 0}, false},
+        {"aimed 20 to the side of the middle", {126, 80, 12}, {0, 1, 0}, {1, 0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RererArcLevel rig;
+        rig.m(kArcSlot).always_active = 0;
+        rig.tick();
+        const ViewRecord view = view_frustum_record(c.eye, c.forward, c.right, {0, 0, 1}, 0.1f, 0.1f);
+        ServicesContext ctx = rig.level.context(rig.frame++);
+        ctx.view = &view;
+        rerer_arc_update(ctx, kArcSlot);
+        EXPECT_EQ(rig.get(rap::timer(1)) == 10, c.runs);
+    }
+}
+
 TEST(RererArc, TheScrollPhaseAdvancesOncePerArcAndWraps) {
     RererArcLevel rig;
     MobyRecord second = rig.m(kArcSlot);
@@ -442,6 +470,7 @@ TEST(RererArcDraw, TheColourFadesInAndOutOverABoltsLife) {
 TEST(RererArcDraw, NothingForARowOutsideTheTableOrAShortBlock) {
     RererArcLevel rig;
     EXPECT_FALSE(rerer_arc_bolts(rig.level.table, rig.level.game, 99));
+    EXPECT_FALSE(rerer_arc_bolts(rig.level.table, rig.level.game, rig.level.table.size()));
     rig.m(kArcSlot).pvars.resize(rap::kBlock - 1);
     EXPECT_FALSE(rerer_arc_bolts(rig.level.table, rig.level.game, kArcSlot));
     rig.m(kArcSlot).pvars.resize(rap::kBlock);
