@@ -92,6 +92,7 @@ TEST(RererHatchery, OpensForATargetInRangeAndWithinThreeInHeight) {
         {"9.9 away", {59.9f, 50, 5}, false, true},
         {"10 away: not below the range", {60, 50, 5}, false, false},
         {"2.9 above", {55, 50, 7.9f}, false, true},
+        {"3.0 above: not more than 3", {55, 50, 8.0f}, false, true},
         {"3.1 above", {55, 50, 8.1f}, false, false},
         {"3.1 below", {55, 50, 1.9f}, false, false},
         {"12 away, alerted: range 15", {62, 50, 5}, true, true},
