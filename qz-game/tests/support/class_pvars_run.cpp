@@ -177,6 +177,8 @@
 #include "qz-game/src/moby_update/classes/path_enemy.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/creature.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/platform.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/arc.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/hatchery.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/floats.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/raft.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/gunner.hpp"
@@ -428,6 +430,8 @@ enum class PvarsKind : uint16_t {
     DodivPads, DodivSparks, DodivHelp, DodivJet,
     VazidaZuvovuzazHost,
     DodivVendor, DodivCollectible, DodivGate, DodivShimmer, DodivWarpTrigger,
+    RererArc,
+    RererHatchery,
 };
 
 struct PvarsSlot {
@@ -849,6 +853,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::DodivGate, {1015, 1282, 1015, 1282}},
     {PvarsKind::DodivShimmer, {1378, 1378, 1378, 1378}},
     {PvarsKind::DodivWarpTrigger, {22, 22, 22, 22}},
+    {PvarsKind::RererArc, {kRererArcClass, kRererArcClass, kRererArcClass, kRererArcClass}},
+    {PvarsKind::RererHatchery, {kRererHatcheryClass, kRererHatcheryClass, kRererHatcheryClass, kRererHatcheryClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1160,6 +1166,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::DodivGate: return around(dodiv_gate_pvar::kBlock);
         case PvarsKind::DodivShimmer: return around(dodiv_shimmer_pvar::kBlock);
         case PvarsKind::DodivWarpTrigger: return around(dodiv_warp_pvar::kBlock);
+        case PvarsKind::RererArc: return around(rerer_arc_pvar::kBlock);
+        case PvarsKind::RererHatchery: return around(rerer_hatchery_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1428,6 +1436,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::DodivGate:
         case PvarsKind::DodivShimmer:
         case PvarsKind::DodivWarpTrigger: return true;
+        case PvarsKind::RererArc: return true;
+        case PvarsKind::RererHatchery: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2306,6 +2316,17 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             dodiv_shimmer_update(ctx, slot);
             return;
         case PvarsKind::DodivWarpTrigger: dodiv_warp_trigger_update(ctx, slot); return;
+        case PvarsKind::RererArc:
+            // Now and then put into one of its states (or past them) first;
+            // its draw hook reads what the tick left.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            rerer_arc_update(ctx, slot);
+            if ((entry & 4) != 0) (void)rerer_arc_bolts(ctx.table, ctx.game, slot);
+            return;
+        case PvarsKind::RererHatchery:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 7);
+            rerer_hatchery_update(ctx, slot);
+            return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;

@@ -32,8 +32,10 @@
 #include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/turret_hud.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/turret.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/arc.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/combat_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/curtain.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/airlock.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/transporter.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship_effects.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/hover_zapper.hpp"
@@ -47,6 +49,24 @@ namespace qz::game {
 FxBillboards LevelUnitHooks::gunship_glow_billboard_hook(const MobyRecord& moby, uint32_t first, uint32_t end) {
     if (first == 0 && end == 2) return gunship_glow_hook(moby);
     return glow_items_from_pvars(moby, first, end);
+}
+
+FxBatches LevelUnitHooks::dodiv_u369_1378_shimmer_batch_hook(uint64_t run_frame,
+                                                             const std::array<Ps2Float, 16>& matrix,
+                                                             const Ps2Vec& position, uint32_t word0, uint32_t word1,
+                                                             uint32_t first, uint32_t end) {
+    // Console words with an all-ones exponent count as the largest finite value.
+    const auto lane = [](Ps2Float v) { return formats::ps2_to_ieee(v).to_host(); };
+    DodivAirlockFrame frame;
+    for (uint64_t r = 0; r < 3; ++r)
+        frame.rows[r] = {lane(at(matrix, 4 * r)), lane(at(matrix, 4 * r + 1)), lane(at(matrix, 4 * r + 2))};
+    frame.position = {lane(position.x), lane(position.y), lane(position.z)};
+    return dodiv_airlock_shimmer(run_frame, frame, lane(Ps2Float::from_bits(word0)), lane(Ps2Float::from_bits(word1)),
+                                 first, end);
+}
+
+FxBatch LevelUnitHooks::rerer_u436_1259_bolts_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {
+    return rerer_arc_bolts(table, game, slot);
 }
 
 FxBillboards LevelUnitHooks::vuduza_u27_billboard_hook(const MobyArray& table, const GameState& game, uint64_t slot) {

@@ -14,6 +14,8 @@
 #include "qz-game/src/moby_update/classes/units/rerer/turret.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/turret_shell.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/platform.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/arc.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/hatchery.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/raft.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/floats.hpp"
 #include "qz-game/src/moby_update/classes/units/rozozuz/float.hpp"
@@ -543,6 +545,8 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U329 1015", &dodiv_gate_update},
     BuiltUnit{"U369 1378", &dodiv_shimmer_update},
     BuiltUnit{"U323 22", &dodiv_warp_trigger_update},
+    BuiltUnit{"U436 1259", &rerer_arc_update},
+    BuiltUnit{"U440 1281", &rerer_hatchery_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of

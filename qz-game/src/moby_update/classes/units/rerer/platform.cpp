@@ -57,18 +57,6 @@ Ps2Vec rerer_platform_sum(const Ps2Vec& a, const Ps2Vec& b) {
 
 float rerer_platform_length(float x, float y, float z) { return host::sqrt_f32(x * x + y * y + z * z); }
 
-// The swing factor of a phase, in the steps the platform takes (about
-// (1 + sin phase) / 2).
-float rerer_platform_swing_factor(float phase) {
-    const float s = host::sin_f32(phase);
-    const float u = (phase > 1.5707964f && phase < kRererPlatformPi) ? 2.0f - s : s;
-    const float v = phase < -1.5707964f ? 2.0f - u : u;
-    const float w = phase > -kRererPlatformPi ? v : u;
-    float t = w * 0.5f + 0.5f;
-    if (t > 1.0f) t -= 2.0f;
-    return t < 0.0f ? -t : t;
-}
-
 // Steps 2 to 4 of the swing: the phase advances and the platform sits at
 // its point of the swing.
 void rerer_platform_swing_place(ServicesContext& ctx, uint64_t slot) {
@@ -314,6 +302,16 @@ std::array<float, 2> rerer_platform_tilt(const HeroRecord& hero, const MobyArray
     const float x = rx * h(mt[0].x) + ry * h(mt[1].x) + rz * h(mt[2].x);
     const float y = rx * h(mt[0].y) + ry * h(mt[1].y) + rz * h(mt[2].y);
     return {y / -3.0f, x / 3.0f};
+}
+
+float rerer_platform_swing_factor(float phase) {
+    const float s = host::sin_f32(phase);
+    const float u = (phase > 1.5707964f && phase < host::kPi) ? 2.0f - s : s;
+    const float v = phase < -1.5707964f ? 2.0f - u : u;
+    const float w = phase > -host::kPi ? v : u;
+    float t = w * 0.5f + 0.5f;
+    if (t > 1.0f) t -= 2.0f;
+    return t < 0.0f ? -t : t;
 }
 
 Ps2Vec rerer_platform_path_point(const GameState& game, int64_t n, int64_t k) {

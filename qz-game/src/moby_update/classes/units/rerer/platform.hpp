@@ -74,6 +74,10 @@ bool rerer_platform_ridden(const HeroRecord& hero, uint64_t slot);
 // x / 3); (0, 0) without a rider.
 std::array<float, 2> rerer_platform_tilt(const HeroRecord& hero, const MobyArray& table, uint64_t slot, bool riding);
 
+// The swing factor of a phase (about (1 + sin phase) / 2, from 0 to 1), in
+// the steps the platforms and arcs take.
+float rerer_platform_swing_factor(float phase);
+
 // Point k of path n (zero past the end or without the path).
 Ps2Vec rerer_platform_path_point(const GameState& game, int64_t n, int64_t k);
 
