@@ -23,6 +23,7 @@
 #include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/tests/support/capture_app.hpp"
 #include "qz-engine/tests/support/fx_capture_shot.hpp"
+#include "qz-engine/tests/support/fx_hook_capture.hpp"
 #include "qz-engine/tests/support/moby_capture_fixture.hpp"
 #include "qz-engine/tests/support/png_check.hpp"
 #include "qz-engine/tests/support/process.hpp"
@@ -48,15 +49,6 @@ void arc_capture_put(std::vector<uint8_t>& b, uint64_t at, float v) { std::memcp
 void arc_capture_put_i(std::vector<uint8_t>& b, uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); }
 
 [[noreturn]] void run_arc_capture_app(ArcCaptureShown shown) {
-    App app;
-    add_capture_plugins(app);
-    app.add_plugin<FxPrimPlugin>();
-    app.add_plugin<DisplayBlendPlugin>();
-    app.add_plugin<FxDrawPlugin>();
-    static game::LevelUnitHooks hooks;
-    gameplay::EngineMobyRoutines set;
-    set.routines.unit_hooks = &hooks;
-    app.insert_resource(set);
     gameplay::Play play;
     play.game.tick.mobys.records.resize(5);
     // The arc: bolts of 12 points along its x (toward the target), each
@@ -95,22 +87,9 @@ void arc_capture_put_i(std::vector<uint8_t>& b, uint64_t at, int32_t v) { std::m
         play.game.game.deferred.calls = {{9, 0, kArcCaptureBolts, 0, uint32_t(kArcCaptureRow)}};
     if (shown == ArcCaptureShown::kFilm)
         play.game.game.deferred.calls = {{9, 0, kFilmCaptureLayers, 0, uint32_t(kFilmCaptureRow)}};
-    app.insert_resource(std::move(play));
-    LevelData level;
-    level.particles.banks.emplace();
     // White texels of full alpha (textures 14 and 44 among them): the
     // vertex colours show as they are.
-    level.particles.banks->fx_textures.assign(48, formats::RgbaPicture{std::vector<uint8_t>(4 * 4 * 4, 255), 4, 4});
-    app.insert_resource(std::move(level));
-    app.insert_resource(GameFog{});
-    app.insert_resource(
-        ClearColor{kArcCaptureClear[0] / 255.0f, kArcCaptureClear[1] / 255.0f, kArcCaptureClear[2] / 255.0f, 1.0f});
-    add_capture_camera(app, 2.0f);
-    app.add_system(schedule::First, make_system("arc_fx_tick", [](World& w) {
-                       static uint64_t frames = 0;
-                       if (frames++ % 2 == 0) w.res_mut<gameplay::Play>().game.tick.frame += 1;
-                   }));
-    run_capture_app(app);
+    run_fx_hook_capture(std::move(play), {.white_textures = 48, .clear = kArcCaptureClear, .camera_distance = 2.0f});
 }
 
 FxShot capture_arc_shot(const fs::path& dir, ArcCaptureShown shown, const std::string& name) {
