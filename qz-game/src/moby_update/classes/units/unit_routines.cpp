@@ -197,6 +197,7 @@
 #include "qz-game/src/moby_update/classes/units/dodiv/vent.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/transporter.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_missile.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/boat.hpp"
 
 namespace qz::game {
 
@@ -496,6 +497,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"983 beam", &vuduza_shots_beam_update},
     BuiltUnit{"Giant Zinko 0x100", &giant_missile_update},
     BuiltUnit{"U246 1302", &ririz_bot_pad_update},
+    BuiltUnit{"U363 1075", &dadurude_boat_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
