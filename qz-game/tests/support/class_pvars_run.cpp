@@ -98,6 +98,7 @@
 #include "qz-game/src/moby_update/classes/units/zaduvo/gun_turret.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/timed_switch.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/escort.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/boat.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/board_sparkle.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/hoverboard.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/folding_structure.hpp"
@@ -394,6 +395,7 @@ enum class PvarsKind : uint16_t {
     ZaduvoGunTurret,
     TimedSwitch, TimedSwitchLauncher, TimedSwitchPod,
     DadurudeEscort, DadurudeEscortGate,
+    DadurudeBoat,
 };
 
 struct PvarsSlot {
@@ -779,6 +781,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::DadurudeEscort, {kDadurudeEscortClass, kDadurudeEscortGateClass, 1246, kDadurudeEscortClass}},
     {PvarsKind::DadurudeEscortGate, {kDadurudeEscortGateClass, kDadurudeEscortGateClass, kDadurudeEscortGateClass,
                                      kDadurudeEscortGateClass}},
+    {PvarsKind::DadurudeBoat, {1075, 1246, 1075, 1246}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1061,6 +1064,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::TimedSwitchPod: return around(timed_switch_pod_pvar::kBlock);
         case PvarsKind::DadurudeEscort: return around(dadurude_escort_pvar::kBlock);
         case PvarsKind::DadurudeEscortGate: return around(dadurude_escort_gate_pvar::kBlock);
+        case PvarsKind::DadurudeBoat: return around(dadurude_boat_pvar::kBlockSize);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1300,6 +1304,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::TimedSwitchPod: return true;
         case PvarsKind::DadurudeEscort:
         case PvarsKind::DadurudeEscortGate: return true;
+        case PvarsKind::DadurudeBoat: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2083,6 +2088,10 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::DadurudeEscortGate:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
             dadurude_escort_gate_update(ctx, slot);
+            return;
+        case PvarsKind::DadurudeBoat:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 7);
+            dadurude_boat_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
