@@ -396,6 +396,7 @@ enum class PvarsKind : uint16_t {
     TimedSwitch, TimedSwitchLauncher, TimedSwitchPod,
     DadurudeEscort, DadurudeEscortGate,
     DadurudeBoat,
+    StraightShot,
 };
 
 struct PvarsSlot {
@@ -782,6 +783,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::DadurudeEscortGate, {kDadurudeEscortGateClass, kDadurudeEscortGateClass, kDadurudeEscortGateClass,
                                      kDadurudeEscortGateClass}},
     {PvarsKind::DadurudeBoat, {1075, 1246, 1075, 1246}},
+    {PvarsKind::StraightShot, {kStraightShotClass, kStraightShotClass, kStraightShotClass, kStraightShotClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1065,6 +1067,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::DadurudeEscort: return around(dadurude_escort_pvar::kBlock);
         case PvarsKind::DadurudeEscortGate: return around(dadurude_escort_gate_pvar::kBlock);
         case PvarsKind::DadurudeBoat: return around(dadurude_boat_pvar::kBlockSize);
+        case PvarsKind::StraightShot: return around(straight_shot_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1305,6 +1308,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::DadurudeEscort:
         case PvarsKind::DadurudeEscortGate: return true;
         case PvarsKind::DadurudeBoat: return true;
+        case PvarsKind::StraightShot: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2092,6 +2096,10 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::DadurudeBoat:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 7);
             dadurude_boat_update(ctx, slot);
+            return;
+        case PvarsKind::StraightShot:
+            if ((entry & 3) == 3) ctx.table[slot].scene_state = static_cast<uint8_t>((entry >> 2) % 2);
+            straight_shot_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;

@@ -498,6 +498,8 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"Giant Zinko 0x100", &giant_missile_update},
     BuiltUnit{"U246 1302", &ririz_bot_pad_update},
     BuiltUnit{"U363 1075", &dadurude_boat_update},
+    BuiltUnit{"U308 1258", &straight_shot_update},
+    BuiltUnit{"U308 1258 (10)", &straight_shot_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of

@@ -5,7 +5,9 @@
 #include <array>
 #include <vector>
 
+#include "qz-game/src/collision_query/collision_result.hpp"
 #include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
@@ -13,6 +15,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_runtime/trigger_records.hpp"
+#include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude_rerer_shared.hpp"
 #include "qz-game/src/moby_update/creature/effects.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
@@ -24,8 +27,13 @@
 #include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/groups.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
+#include "qz-game/src/moby_update/services/collision.hpp"
+#include "qz-game/src/moby_update/services/collision_services.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
+#include "qz-game/src/moby_update/services/particle_wrappers.hpp"
+#include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/rng/rng.hpp"
+#include "qz-game/src/spline/vector_helpers.hpp"
 
 namespace qz::game {
 
@@ -306,7 +314,114 @@ void boat_settle(ServicesContext& ctx, uint64_t row) {
     boat_seek_height(ctx, row, target);
 }
 
+namespace ssp = straight_shot_pvar;
+
+HitTemplate shot_hit_template(const ServicesContext& ctx, uint64_t row) {
+    const bh::Vec4 n = bh::vec(ctx.table[row].position);
+    const bh::Vec4 hero = bh::vec(ctx.hero.position);
+    const float dx = n[0] - hero[0], dy = n[1] - hero[1], dz = n[2] - hero[2];
+    const float len = host::sqrt_f32((dx * dx + dy * dy) + dz * dz);
+    const float ux = len == 0.0f ? 0.0f : dx / len, uy = len == 0.0f ? 0.0f : dy / len;
+    HitTemplate hit;
+    hit.source_kind = 1;
+    hit.source = row;
+    hit.direction = bh::point(ux, uy, 1.0f, 5627.9248f);
+    hit.hit_kind = 1 | (7 << 16);
+    hit.strength = bh::w(3.0f);
+    hit.direction_present = 1;
+    hit.hit_value = static_cast<int16_t>(ctx.table[row].class_id);
+    hit.byte_a = 0x01;
+    hit.byte_b = 0x03;
+    return hit;
+}
+
+bh::V3 shot_scaled(const bh::V3& v, float length) {
+    const float l = host::sqrt_f32(bh::dot3(v, v));
+    if (l == 0.0f) return v;
+    const float s = length / l;
+    return {v[0] * s, v[1] * s, v[2] * s};
+}
+
+void shot_sparks(ServicesContext& ctx, uint64_t row, const Ps2Vec& point, const Ps2Vec& normal) {
+    const Ps2Vec velocity = pvar_read_vec4(ctx.table, row, ssp::kVelocity);
+    for (int k = 0; k < 5; ++k) {
+        bh::V3 r{};
+        for (float& c : r) c = boat_rand(ctx, -1.0f, 1.0f);
+        const Ps2Vec s = reflect_off_plane_ps2(velocity, normal);
+        const bh::V3 sv{s.x.to_host(), s.y.to_host(), s.z.to_host()};
+        if (r[0] != 0.0f || r[1] != 0.0f || r[2] != 0.0f)
+            r = shot_scaled(r, 0.5f * host::sqrt_f32(bh::dot3(sv, sv)));
+        bh::V3 t{sv[0] + r[0], sv[1] + r[1], sv[2] + r[2]};
+        t = shot_scaled(t, boat_rand(ctx, 0.0500000045f, 0.100000009f));
+        const int32_t life = ps2_rand_range(ctx.seed, bh::scaled_frames(ctx, 10), bh::scaled_frames(ctx, 15));
+        spawn_particle_type27(ctx, bh::w(60000.0f), point, {bh::w(t[0]), bh::w(t[1]), bh::w(t[2]), s.w},
+                              static_cast<int32_t>(0x7f2f4f6fu), life);
+    }
+}
+
+const ExplosionRecord kStraightShotBurst{0.0f, 0.0f, 1.1f, 0.6f, 1.0f, 0.9f, 0.0f, 4, 3, 6, 1, -1, 0};
+
 }  // namespace
+
+void straight_shot_update(ServicesContext& ctx, uint64_t row) {
+    MobyArray& t = ctx.table;
+    pvar_extend(t, row, ssp::kBlock);
+    const bh::Vec4 p = bh::vec(t[row].position);
+    const bh::Vec4 v = bh::pvar_vec(t, row, ssp::kVelocity);
+    const bh::Vec4 n{p[0] + v[0], p[1] + v[1], p[2] + v[2], p[3] + v[3]};
+    t[row].position = bh::words(n);
+
+    const float d = bh::gap3(p, bh::vec(ctx.hero.position));
+    const float stored = boat_f(t, row, ssp::kHeroGap);
+    if (boat_i(t, row, ssp::kFlyBySounded) == 0 && d < 3.0f && d > stored && boat_i(t, row, ssp::kCameClose) != 0) {
+        push_moby_event(ctx, 0, 0, row);
+        boat_seti(t, row, ssp::kFlyBySounded, 1);
+    }
+    if (stored > d) boat_seti(t, row, ssp::kCameClose, 1);
+    boat_setf(t, row, ssp::kHeroGap, d);
+
+    const auto outside = [](float c) { return !(c >= 2.0f && c <= 1021.0f); };
+    if (outside(n[0]) || outside(n[1]) || outside(n[2]) || bh::flat_gap(n, bh::vec(ctx.view_position)) > 255.0f) {
+        despawn_moby(ctx, row);
+        return;
+    }
+
+    const bool first_phase = t[row].scene_state == 0;
+    int16_t life = bh::pvar_i16(t, row, ssp::kLife);
+    bool ran_out = life == 0;
+    if (life != 0) {
+        life = life < 2 ? int16_t{0} : static_cast<int16_t>(life - 1);
+        pvar_write_u16(t, row, ssp::kLife, static_cast<uint16_t>(life));
+        ran_out = life == 0;
+    }
+    if (ran_out) {
+        if (!first_phase) {
+            despawn_moby(ctx, row);
+            return;
+        }
+        t[row].scene_state = 1;
+        pvar_write_u16(t, row, ssp::kLife,
+                       static_cast<uint16_t>(static_cast<int16_t>(bh::pvar_i16(t, row, ssp::kSpawnLife) / 4)));
+    }
+
+    const int32_t owner = boat_i(t, row, ssp::kOwner);
+    const bool ignore = owner > 0 && uint64_t(owner - 1) < t.size();
+    const uint64_t ignore_index = ignore ? uint64_t(owner - 1) : 0;
+    const Ps2Vec from = bh::words(p), to = bh::words(n);
+    const HitTemplate hit = shot_hit_template(ctx, row);
+    const CollisionResult r =
+        first_phase ? collision_ray_full(t, ctx.game, ctx.classes, ctx.collision_world, from, to, 0, ignore ? 1 : 0,
+                                         ignore_index, hit)
+                    : collision_segment_query(ctx, from, to, 0, ignore ? 1 : 0, ignore_index);
+    if (r.kind == kHitNone) return;
+    const Ps2Vec at{r.point.x, r.point.y, r.point.z, bh::w(n[3])};
+    t[row].position = at;
+    if (t[row].scene_state == 0) shot_sparks(ctx, row, at, r.normal);
+    explode_at(ctx, kStraightShotBurst, row, at, 1);
+    collision_query_objects(t, ctx.game, ctx.classes, ctx.collision_world, bh::w(1.1f), at, 16, 1, row,
+                            first_phase ? std::optional<HitTemplate>(hit) : std::nullopt);
+    despawn_moby(ctx, row);
+}
 
 Ps2Vec path_point_or_zero(const GameState& game, int64_t n, int64_t k) {
     if (n < 0 || uint64_t(n) >= game.path_table.size()) return {};

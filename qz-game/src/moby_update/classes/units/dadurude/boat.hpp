@@ -55,4 +55,23 @@ Ps2Vec path_point_or_zero(const GameState& game, int64_t n, int64_t k);
 
 void dadurude_boat_update(ServicesContext& ctx, uint64_t row);
 
+// The straight shot (class 1258, "U308 1258" and "U308 1258 (10)"): it flies
+// its velocity, makes a fly-by sound once it has come near the hero and
+// moves away again, and bursts on the first surface or moby it meets. Its
+// phase is the group-control byte: 0 strikes what it hits, 1 only bursts.
+namespace straight_shot_pvar {
+inline constexpr uint64_t kBlock = 48;
+inline constexpr uint64_t kVelocity = 0;
+inline constexpr uint64_t kOwner = 24;      // moby row + 1, 0 none
+inline constexpr uint64_t kLife = 28;       // i16
+inline constexpr uint64_t kSpawnLife = 30;  // i16
+inline constexpr uint64_t kHeroGap = 32;
+inline constexpr uint64_t kCameClose = 36;
+inline constexpr uint64_t kFlyBySounded = 40;
+}  // namespace straight_shot_pvar
+
+inline constexpr uint16_t kStraightShotClass = 1258;
+
+void straight_shot_update(ServicesContext& ctx, uint64_t row);
+
 }  // namespace qz::game
