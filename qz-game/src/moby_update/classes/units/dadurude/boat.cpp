@@ -133,12 +133,12 @@ void boat_deck_to_local(ServicesContext& ctx, uint64_t row) {
     const MobyRecord& m = ctx.table[row];
     const bh::Vec4 pos = bh::vec(m.position);
     const std::array<float, 4> r0 = boat_row(m, 0), r1 = boat_row(m, 1), r2 = boat_row(m, 2);
-    const PathPoints& src = g.path_table[uint64_t(world)];
-    PathPoints& dst = g.path_table[uint64_t(local)];
+    const PathPoints& src = qz::at(g.path_table, uint64_t(world));
+    PathPoints& dst = qz::at(g.path_table, uint64_t(local));
     for (uint64_t i = 0; i < src.size() && i < dst.size(); ++i) {
-        const bh::Vec4 p = bh::vec(src[i]);
+        const bh::Vec4 p = bh::vec(qz::at(src, i));
         const bh::V3 d{p[0] - pos[0], p[1] - pos[1], p[2] - pos[2]};
-        dst[i] = bh::point(bh::dot3(d, {r0[0], r0[1], r0[2]}), bh::dot3(d, {r1[0], r1[1], r1[2]}),
+        qz::at(dst, i) = bh::point(bh::dot3(d, {r0[0], r0[1], r0[2]}), bh::dot3(d, {r1[0], r1[1], r1[2]}),
                            bh::dot3(d, {r2[0], r2[1], r2[2]}), p[3]);
     }
 }
@@ -151,15 +151,15 @@ void boat_deck_to_world(ServicesContext& ctx, uint64_t row) {
     const MobyRecord& m = ctx.table[row];
     const bh::Vec4 pos = bh::vec(m.position);
     const std::array<float, 4> r0 = boat_row(m, 0), r1 = boat_row(m, 1), r2 = boat_row(m, 2);
-    PathPoints& dst = g.path_table[uint64_t(world)];
-    const PathPoints& src = g.path_table[uint64_t(local)];
+    PathPoints& dst = qz::at(g.path_table, uint64_t(world));
+    const PathPoints& src = qz::at(g.path_table, uint64_t(local));
     for (uint64_t i = 0; i < src.size() && i < dst.size(); ++i) {
-        const bh::Vec4 p = bh::vec(src[i]);
+        const bh::Vec4 p = bh::vec(qz::at(src, i));
         bh::Vec4 o{};
         for (uint64_t l = 0; l < 4; ++l)
             qz::at(o, l) = qz::at(r0, l) * p[0] + qz::at(r1, l) * p[1] + qz::at(r2, l) * p[2] + qz::at(pos, l);
         o[3] += p[3];
-        dst[i] = bh::words(o);
+        qz::at(dst, i) = bh::words(o);
     }
 }
 
@@ -188,7 +188,7 @@ void boat_wait(ServicesContext& ctx, uint64_t row) {
         boat_seti(t, row, bp::kPathInUse, path);
         // With fewer than two points the point before the last lies before
         // the path and reads as zero, like a point past its end.
-        const int64_t n = static_cast<int64_t>(ctx.game.path_table[uint64_t(path)].size());
+        const int64_t n = static_cast<int64_t>(qz::at(ctx.game.path_table, uint64_t(path)).size());
         const bh::Vec4 p = bh::vec(path_point_or_zero(ctx.game, path, n - 2));
         const bh::Vec4 q = bh::vec(path_point_or_zero(ctx.game, path, n - 1));
         t[row].position = bh::words(p);
@@ -238,7 +238,7 @@ void boat_travel(ServicesContext& ctx, uint64_t row) {
     t[row].position = bh::words(moved);
 
     const bool valid = boat_path_valid(ctx.game, path);
-    const int64_t n = valid ? static_cast<int64_t>(ctx.game.path_table[uint64_t(path)].size()) : 0;
+    const int64_t n = valid ? static_cast<int64_t>(qz::at(ctx.game.path_table, uint64_t(path)).size()) : 0;
     if ((valid && int64_t{u} < n - 1) || (!valid && u < -1)) {
         if (bh::gap3(moved, target) <= 0.10000001f) {
             const int32_t next = strict_add(u, int32_t{1});
@@ -425,9 +425,9 @@ void straight_shot_update(ServicesContext& ctx, uint64_t row) {
 
 Ps2Vec path_point_or_zero(const GameState& game, int64_t n, int64_t k) {
     if (n < 0 || uint64_t(n) >= game.path_table.size()) return {};
-    const PathPoints& path = game.path_table[uint64_t(n)];
+    const PathPoints& path = qz::at(game.path_table, uint64_t(n));
     if (k < 0 || uint64_t(k) >= path.size()) return {};
-    return path[uint64_t(k)];
+    return qz::at(path, uint64_t(k));
 }
 
 void dadurude_boat_update(ServicesContext& ctx, uint64_t row) {

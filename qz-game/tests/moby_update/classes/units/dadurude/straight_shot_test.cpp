@@ -88,19 +88,34 @@ TEST(StraightShot, LifeRunsOutIntoASecondPhaseOfAQuarter) {
 }
 
 TEST(StraightShot, FlyBySoundsOnceWhenMovingAwayUnder3) {
-    ShotRig r;
-    r.life(200, 200);
-    r.m().position = {f(96.0f), f(100.0f), f(20.0f), f(0.0f)};
-    r.level.hero.position = {f(100.0f), f(100.0f), f(20.5f), f(0.0f)};
-    r.velocity(1.0f, 0.0f, 0.0f);
-    std::vector<size_t> events;
-    for (int k = 0; k < 9; ++k) {
-        r.tick();
-        events.push_back(r.level.game.moby_events.size());
+    // The shot passes the hero along x, 1 a tick from x 96, the hero `over`
+    // above its line: with 0.5 the gaps run 4.03, 3.04, 2.06, 1.12, 0.5,
+    // 1.12 (growing, under 3: the sound), ...; with 2.5 the first growing
+    // gap is 2.69 (the sound); with 2.9 it is 3.04 and with 3.2 3.35: no
+    // sound.
+    struct Case {
+        float over;
+        std::vector<size_t> events;
+    };
+    const Case cases[] = {
+        {0.5f, {0, 0, 0, 0, 0, 1, 1, 1, 1}},
+        {2.9f, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {2.5f, {0, 0, 0, 0, 0, 1, 1, 1, 1}},
+        {3.2f, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        ShotRig r;
+        r.life(200, 200);
+        r.m().position = {f(96.0f), f(100.0f), f(20.0f), f(0.0f)};
+        r.level.hero.position = {f(100.0f), f(100.0f), f(20.0f + c.over), f(0.0f)};
+        r.velocity(1.0f, 0.0f, 0.0f);
+        std::vector<size_t> events;
+        for (int k = 0; k < 9; ++k) {
+            r.tick();
+            events.push_back(r.level.game.moby_events.size());
+        }
+        EXPECT_EQ(events, c.events) << c.over;
     }
-    // Gaps from the entry points 96..104: 4.03, 3.04, 2.06, 1.12, 0.5, 1.12
-    // (growing, under 3: the sound), 2.06, 3.04, 4.03.
-    EXPECT_EQ(events, (std::vector<size_t>{0, 0, 0, 0, 0, 1, 1, 1, 1}));
 
     // Starting already close and moving away: no closer tick, no sound.
     ShotRig s;
