@@ -1,6 +1,7 @@
 // The straight shot: its two phases, the fly-by sound, leaving the playable
 // box, bursting on the floor (sparks only in the first phase), and a
 // headless volley, pinned.
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -159,6 +160,30 @@ TEST(StraightShot, AFloorHitBurstsAndSparksOnlyInTheFirstPhase) {
         EXPECT_TRUE(r.gone()) << int(c.phase);
         EXPECT_EQ(r.sparks(), c.sparks) << int(c.phase);
         EXPECT_NEAR(r.m().position.z.to_host(), 10.0f, 0.01f) << "put on the hit point";
+    }
+    // The sparks leave the floor: the downward velocity mirrored upward plus
+    // a spread of half its length, each at 0.05..0.1 a tick, living 10..15
+    // ticks, at the hit point.
+    {
+        ShotRig r;
+        r.life(100, 100);
+        r.m().position = {f(100.0f), f(100.0f), f(10.5f), f(0.0f)};
+        r.velocity(0.0f, 0.0f, -1.0f);
+        r.tick();
+        const auto& sparks = r.level.rig->particles.type27;
+        ASSERT_EQ(sparks.size(), 5u);
+        for (const auto& s : sparks) {
+            const float x = s.vector.x.to_host(), y = s.vector.y.to_host(), z = s.vector.z.to_host();
+            const float len = std::sqrt(x * x + y * y + z * z);
+            EXPECT_GT(z, 0.0f) << "off the floor, not into it";
+            EXPECT_GE(z, 0.5f * len) << "the spread is half the bounce";
+            EXPECT_TRUE(len >= 0.0499f && len <= 0.1001f) << len;
+            EXPECT_TRUE(s.b >= 10 && s.b <= 15) << s.b;
+            EXPECT_EQ(s.size.to_host(), 60000.0f);
+            EXPECT_EQ(static_cast<uint32_t>(s.a), 0x7f2f4f6fu);
+            EXPECT_NEAR(s.position.z.to_host(), 10.0f, 0.01f);
+            EXPECT_EQ(s.position.x.to_host(), 100.0f);
+        }
     }
     // The life running out this tick: the hit still strikes, but throws no sparks.
     ShotRig r;
