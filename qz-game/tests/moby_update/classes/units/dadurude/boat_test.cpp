@@ -15,6 +15,7 @@
 #include "qz-game/src/moby_update/classes/units/dadurude/boat.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude_rerer_shared.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
+#include "qz-game/tests/support/creature_fakes.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 
@@ -164,6 +165,48 @@ TEST(DadurudeBoat, SprayReachesTheHeroAt38ButNot39) {
     }
 }
 
+// The spray thrown back from the joints (the boat's own position without
+// class joints): two a joint while travelling, one at 0.4 of the speed while
+// waiting, each within 0.3 of the joint, heading back within 0.122 of the
+// boat's heading + pi, at 2..5 sixtieths (up or down by at most 2).
+TEST(DadurudeBoat, SprayIsThrownBackFromTheJoints) {
+    struct Case {
+        uint8_t state;
+        size_t count;
+        float speed_scale;
+    };
+    for (const Case c : {Case{bs::kTravelling, 8, 1.0f}, Case{bs::kWaiting, 4, 0.4f}}) {
+        BoatRig r;
+        test::RecordingCreatureNeighbours spray;
+        spray.particles_succeed = true;
+        auto* const kept = r.level.rig->routines.creature;
+        r.level.rig->routines.creature = &spray;
+        r.tick();
+        r.m().state = c.state;
+        r.m().rotation.z = f(0.5f);
+        r.hero_at(110.0f, 100.0f, 10.0f);
+        if (r.frame % 2 != 0) ++r.frame;
+        const float z = r.f32(bp::kFloatHeight);
+        spray.type34.clear();
+        r.tick();
+        ASSERT_EQ(spray.type34.size(), c.count) << int(c.state);
+        for (const auto& s : spray.type34) {
+            EXPECT_EQ(s.height.to_host(), 222.5f);
+            EXPECT_TRUE(s.size.to_host() >= 6300.0f && s.size.to_host() <= 14700.0f);
+            EXPECT_LE(std::fabs(s.position.x.to_host() - 100.0f), 0.3001f);
+            EXPECT_LE(std::fabs(s.position.z.to_host() - z), 0.3001f);
+            const float vx = s.velocity.x.to_host(), vy = s.velocity.y.to_host();
+            const float flat = std::sqrt(vx * vx + vy * vy);
+            EXPECT_GE(flat, c.speed_scale * 2.0f / 60.0f - 1e-5f);
+            EXPECT_LE(flat, c.speed_scale * 5.0f / 60.0f + 1e-5f);
+            EXPECT_LE(std::fabs(s.velocity.z.to_host()), 2.0f / 60.0f + 1e-6f);
+            const float back = std::remainder(std::atan2(vy, vx) - (0.5f + 3.1415927f), 6.2831855f);
+            EXPECT_LE(std::fabs(back), 0.12218f) << int(c.state);
+        }
+        r.level.rig->routines.creature = kept;
+    }
+}
+
 TEST(DadurudeBoat, WaitingSpraysOnEvenTicksOnly) {
     BoatRig r;
     r.tick();
@@ -301,6 +344,9 @@ TEST(DadurudeBoat, SkipPutsTheBoatBeforeItsLastPoint) {
         {{{f(0.0f), f(0.0f), f(10.0f), f(0.0f)}, {f(5.0f), f(5.0f), f(10.0f), f(0.0f)},
           {f(5.0f), f(9.0f), f(10.0f), f(0.0f)}},
          5.0f, 5.0f, 1.5707964f},
+        {{{f(0.0f), f(0.0f), f(10.0f), f(0.0f)}, {f(2.0f), f(6.0f), f(10.0f), f(0.0f)},
+          {f(5.0f), f(9.0f), f(10.0f), f(0.0f)}},
+         2.0f, 6.0f, 0.7853982f},
         // One point: the point before it lies before the path and reads as
         // zero, the boat faces that point from the origin.
         {{{f(0.0f), f(-4.0f), f(10.0f), f(0.0f)}}, 0.0f, 0.0f, -1.5707964f},
