@@ -12,7 +12,9 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/boat.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
+#include "qz-game/tests/support/creature_arena.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 
@@ -193,6 +195,42 @@ TEST(StraightShot, AFloorHitBurstsAndSparksOnlyInTheFirstPhase) {
     r.tick();
     EXPECT_TRUE(r.gone());
     EXPECT_EQ(r.sparks(), 0u);
+}
+
+// A solid moby in the shot's way takes its strike: the shot's row and class,
+// strength 3, kinds 1 and 7, and the direction from the hero to the shot's
+// new position (4 along x and 4 up when it strikes: x 0.7071 of the unit
+// vector, the height left out), 1.0 and the marker.
+TEST(StraightShot, AMobyInTheWayTakesTheStrike) {
+    test::ArenaRig r(3);
+    r.level.world->level = formats::LevelCollision{};
+    r.ctx.hero.position = {f(100.0f), f(100.0f), f(8.0f), f(0.0f)};
+    MobyRecord& target = r.moby(2);
+    target.class_id = 77;
+    target.state = 1;
+    r.place(2, 104.0f, 100.0f, 12.0f);
+    r.solid(2, 1.0f);
+    MobyRecord& m = r.moby(1);
+    m.class_id = kStraightShotClass;
+    m.state = 0;
+    m.position = {f(102.0f), f(100.0f), f(12.0f), f(0.0f)};
+    m.pvars.assign(ssp::kBlock, 0);
+    pvar_write_vec4(r.ctx.table, 1, ssp::kVelocity, {f(1.0f), f(0.0f), f(0.0f), f(0.0f)});
+    pvar_write_u16(r.ctx.table, 1, ssp::kLife, 100);
+    for (int k = 0; k < 3 && r.moby(1).state < 128; ++k) straight_shot_update(r.ctx, 1);
+    ASSERT_NE(r.moby(2).damage_slot, 255);
+    const DamageRecord& d = r.game().damage_table.records.at(r.moby(2).damage_slot);
+    EXPECT_EQ(d.source, 1u);
+    EXPECT_EQ(d.source_kind, 1u);
+    EXPECT_EQ(d.hit_value, 1258);
+    EXPECT_EQ(d.strength.to_host(), 3.0f);
+    EXPECT_EQ(d.hit_kind, 1 | (7 << 16));
+    EXPECT_EQ(d.byte_a, 1);
+    EXPECT_EQ(d.byte_b, 3);
+    EXPECT_NEAR(d.direction.x.to_host(), 0.70710677f, 1e-6f);
+    EXPECT_EQ(d.direction.y.to_host(), 0.0f);
+    EXPECT_EQ(d.direction.z.to_host(), 1.0f);
+    EXPECT_EQ(d.direction.w.to_host(), 5627.9248f);
 }
 
 // ---- Headless ----------------------------------------------------------------------
