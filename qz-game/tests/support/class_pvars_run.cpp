@@ -103,6 +103,7 @@
 #include "qz-game/src/moby_update/classes/units/dodiv/pads.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/spark_emitter.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/zuvovuzaz_host.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/boat.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/board_sparkle.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/hoverboard.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/folding_structure.hpp"
@@ -432,6 +433,8 @@ enum class PvarsKind : uint16_t {
     DodivVendor, DodivCollectible, DodivGate, DodivShimmer, DodivWarpTrigger,
     RererArc,
     RererHatchery,
+    DadurudeBoat,
+    StraightShot,
 };
 
 struct PvarsSlot {
@@ -855,6 +858,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::DodivWarpTrigger, {22, 22, 22, 22}},
     {PvarsKind::RererArc, {kRererArcClass, kRererArcClass, kRererArcClass, kRererArcClass}},
     {PvarsKind::RererHatchery, {kRererHatcheryClass, kRererHatcheryClass, kRererHatcheryClass, kRererHatcheryClass}},
+    {PvarsKind::DadurudeBoat, {1075, 1246, 1075, 1246}},
+    {PvarsKind::StraightShot, {kStraightShotClass, kStraightShotClass, kStraightShotClass, kStraightShotClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1168,6 +1173,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::DodivWarpTrigger: return around(dodiv_warp_pvar::kBlock);
         case PvarsKind::RererArc: return around(rerer_arc_pvar::kBlock);
         case PvarsKind::RererHatchery: return around(rerer_hatchery_pvar::kBlock);
+        case PvarsKind::DadurudeBoat: return around(dadurude_boat_pvar::kBlockSize);
+        case PvarsKind::StraightShot: return around(straight_shot_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1438,6 +1445,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::DodivWarpTrigger: return true;
         case PvarsKind::RererArc: return true;
         case PvarsKind::RererHatchery: return true;
+        case PvarsKind::DadurudeBoat: return true;
+        case PvarsKind::StraightShot: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2326,6 +2335,14 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::RererHatchery:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 7);
             rerer_hatchery_update(ctx, slot);
+            return;
+        case PvarsKind::DadurudeBoat:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 7);
+            dadurude_boat_update(ctx, slot);
+            return;
+        case PvarsKind::StraightShot:
+            if ((entry & 3) == 3) ctx.table[slot].scene_state = static_cast<uint8_t>((entry >> 2) % 2);
+            straight_shot_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;

@@ -148,6 +148,14 @@ void scene_request_10(ServicesContext& ctx, Ps2Float a, Ps2Float b, uint8_t flag
     ctx.game.scene_requests.push_back(r);
 }
 
+void scene_request_11(ServicesContext& ctx, Ps2Float a, Ps2Float b) {
+    SceneRequest r;
+    r.code = 11;
+    r.argument = a.bits;
+    r.extra = b.bits;
+    ctx.game.scene_requests.push_back(r);
+}
+
 void push_flag_event(ServicesContext& ctx, int64_t word) {
     if (word < 0) return;
     SceneRequest r;

@@ -64,6 +64,9 @@ void scene_request_5(ServicesContext& ctx, uint8_t value);
 // A kind-10 request of the follow camera: the flag as its option, a and b its
 // two values (the distance and its rate).
 void scene_request_10(ServicesContext& ctx, Ps2Float a, Ps2Float b, uint8_t flag);
+// A kind-11 request of the follow camera: a and b its two values (the eye
+// height and its rate).
+void scene_request_11(ServicesContext& ctx, Ps2Float a, Ps2Float b);
 // A kind-24 request with the flag word; nothing for a negative word.
 void push_flag_event(ServicesContext& ctx, int64_t word);
 // A kind-23 request: the follow camera raises the trigger of level camera n
