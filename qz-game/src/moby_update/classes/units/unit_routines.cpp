@@ -200,6 +200,7 @@
 #include "qz-game/src/moby_update/classes/units/dodiv/doors.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/platform.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/chain_link.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/gunner.hpp"
 
 namespace qz::game {
 
@@ -506,6 +507,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U294", &zaduvo_platform_update},
     BuiltUnit{"U303", &zaduvo_chain_link_update},
     BuiltUnit{"U307 1172", &zaduvo_chain_anchor_update},
+    BuiltUnit{"U427 294", &rerer_gunner_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
