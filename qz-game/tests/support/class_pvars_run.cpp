@@ -237,6 +237,7 @@
 #include "qz-game/src/moby_update/classes/units/dodiv/doors.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/platform.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/chain_link.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/gunner.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 
@@ -404,6 +405,7 @@ enum class PvarsKind : uint16_t {
     ZaduvoPlatform,
     ZaduvoChainLink,
     ZaduvoChainAnchor,
+    RererGunner,
 };
 
 struct PvarsSlot {
@@ -797,6 +799,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::ZaduvoChainLink, {kZaduvoChainLinkClass, kZaduvoChainLinkClass, kZaduvoChainLinkClass, kZaduvoChainLinkClass}},
     {PvarsKind::ZaduvoChainAnchor,
      {kZaduvoChainAnchorClass, kZaduvoChainAnchorClass, kZaduvoChainAnchorClass, kZaduvoChainAnchorClass}},
+    {PvarsKind::RererGunner, {kRererGunnerClass, kRererGunnerClass, kRererGunnerClass, kRererGunnerClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1086,6 +1089,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::ZaduvoPlatform: return around(zaduvo_platform_pvar::kMinBlock + 16);
         case PvarsKind::ZaduvoChainLink: return around(zaduvo_chain_link_pvar::kBlock);
         case PvarsKind::ZaduvoChainAnchor: return around(zaduvo_chain_anchor_pvar::kBlock);
+        case PvarsKind::RererGunner: return around(rerer_gunner_pvar::kSize);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1332,6 +1336,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::ZaduvoPlatform:
         case PvarsKind::ZaduvoChainLink:
         case PvarsKind::ZaduvoChainAnchor: return true;
+        case PvarsKind::RererGunner: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2136,6 +2141,10 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::ZaduvoChainAnchor:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
             zaduvo_chain_anchor_update(ctx, slot);
+            return;
+        case PvarsKind::RererGunner:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 11);
+            rerer_gunner_update(ctx, slot);
             return;
         case PvarsKind::DodivGun:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
