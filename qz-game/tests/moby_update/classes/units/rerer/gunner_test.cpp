@@ -221,6 +221,52 @@ TEST(RererGunner, ShotsAndOtherGunnersDoNoHarmWhileOtherHitsKnockBackOrKill) {
     }
 }
 
+TEST(RererGunner, AHitThatLeavesNoHealthAtAllIsFatal) {
+    float damage = 0.0f;
+    {
+        RererGunnerRig r;
+        r.gunner(kRgA, 110, 110);
+        r.step(kRgA);
+        r.hit(kRgA, 0.5f, false);
+        r.step(kRgA);
+        damage = 2.0f - r.f(kRgA, rgp::kHealth);
+    }
+    ASSERT_GT(damage, 0.0f);
+    RererGunnerRig r;
+    r.gunner(kRgA, 110, 110);
+    r.step(kRgA);
+    r.moby(kRgA).flags = static_cast<uint16_t>(r.moby(kRgA).flags | moby_flag::kCollected);
+    rgh::set_pvar_f32(r.ctx.table, kRgA, rgp::kHealth, damage);
+    r.hit(kRgA, 0.5f, false);
+    r.step(kRgA);
+    EXPECT_EQ(r.f(kRgA, rgp::kHealth), 0.0f);
+    EXPECT_EQ(r.state(kRgA), rgs::kDying);
+    EXPECT_EQ(r.moby(kRgA).flags & moby_flag::kCollected, 0);
+}
+
+TEST(RererGunner, ARunnerSmashesOnlyBoxClassesAtItsHeight) {
+    struct Case {
+        uint16_t box_class;
+        float box_z;
+        bool hit;
+    };
+    for (const Case& c : {Case{500, 8.0f, true}, Case{540, 8.5f, true}, Case{541, 8.0f, false},
+                          Case{499, 8.0f, false}, Case{520, 8.8f, false}}) {
+        RererGunnerRig r;
+        r.gunner(kRgA, 110, 110);
+        pvar_write_u8(r.ctx.table, kRgA, rgp::kSmash, 1);
+        r.step(kRgA);
+        r.moby(kRgA).state = rgs::kRun;
+        r.moby(kRgA).rotation.z = rgh::w(0.0f);
+        r.moby(kRgShooter).class_id = c.box_class;
+        r.stand(kRgShooter, 111, 110, c.box_z);
+        r.moby(kRgShooter).state = 1;
+        r.hero_at(130, 110);
+        r.step(kRgA);
+        EXPECT_EQ(r.moby(kRgShooter).damage_slot != 255, c.hit) << c.box_class << " " << c.box_z;
+    }
+}
+
 TEST(RererGunner, TheStrengthMarkerScalesTheKnockBack) {
     struct Case {
         bool marked;
@@ -270,7 +316,7 @@ TEST(RererGunner, TheAlertPatrolsFromTheNearestPointOrRunsWithoutAPath) {
         int32_t point;
     };
     for (const Case& c : {Case{-1, rgs::kRun, 0}, Case{kRgPatrol, rgs::kPatrol, 1}, Case{kRgEmptyPath, rgs::kRun, 0},
-                          Case{9, rgs::kRun, 0}}) {
+                          Case{9, rgs::kRun, 0}, Case{test::kUnitTerritory, rgs::kPatrol, 0}}) {
         RererGunnerRig r;
         r.gunner(kRgA, 107, 101);
         r.step(kRgA);
