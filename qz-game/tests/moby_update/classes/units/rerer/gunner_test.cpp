@@ -270,14 +270,20 @@ TEST(RererGunner, ARunnerSmashesOnlyBoxClassesAtItsHeight) {
 TEST(RererGunner, TheStrengthMarkerScalesTheKnockBack) {
     struct Case {
         bool marked;
-        float dx, dz;
+        float dx, dy, dz;
     };
     float plain_push = 0.0f;
-    for (const Case& c : {Case{false, 1.0f, 1.0f}, Case{true, 0.5f, 0.25f}}) {
+    // (0.3, 0.4): a horizontal length of 0.5 with both lanes counted.
+    for (const Case& c : {Case{false, 1.0f, 0.0f, 1.0f}, Case{true, 0.3f, 0.4f, 0.25f}}) {
         RererGunnerRig r;
         r.gunner(kRgA, 110, 110);
         r.step(kRgA);
-        r.hit(kRgA, 0.5f, c.marked, c.dx, c.dz);
+        HitTemplate h;
+        h.hit_kind = 0x10000;
+        h.strength = rgh::w(0.5f);
+        h.direction_present = 1;
+        h.direction = rgh::point(c.dx, c.dy, c.dz, c.marked ? Ps2Float::from_bits(kPlanarPushMarker).to_host() : 0.0f);
+        damage_submit(r.ctx.table, r.game().damage_table, kRgA, h);
         r.step(kRgA);
         ASSERT_EQ(r.state(kRgA), rgs::kKnocked);
         if (!c.marked) {
