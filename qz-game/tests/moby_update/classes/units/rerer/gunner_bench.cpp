@@ -22,12 +22,12 @@ constexpr uint64_t kRererGunnerBenchCount = 20;
 
 struct RererGunnerBenchSquad : test::UnitArena {
     RererGunnerBenchSquad() : UnitArena(static_cast<int>(kRererGunnerBenchCount)) {
-        namespace rgp = rerer_gunner_pvar;
-        namespace rgh = creature_host;
+        namespace rgun_p = rerer_gunner_pvar;
+        namespace rgun_h = creature_host;
         run.particles.log = nullptr;
         run.sound.log = nullptr;
         animated(kRererGunnerClass, 14, 24);
-        game().path_table.push_back({rgh::point(100, 100, 8), rgh::point(120, 100, 8), rgh::point(120, 120, 8)});
+        game().path_table.push_back({rgun_h::point(100, 100, 8), rgun_h::point(120, 100, 8), rgun_h::point(120, 120, 8)});
         hero_at(110, 110);
         for (uint64_t k = 0; k < kRererGunnerBenchCount; ++k) {
             const uint64_t row = k + 1;
@@ -35,16 +35,16 @@ struct RererGunnerBenchSquad : test::UnitArena {
             m.class_id = kRererGunnerClass;
             m.state = 0;
             m.always_active = 1;
-            m.pvars.assign(rgp::kSize, 0);
+            m.pvars.assign(rgun_p::kSize, 0);
             const float a = 0.31415927f * static_cast<float>(k), r = k % 2 == 0 ? 6.0f : 11.0f;
             place(row, 110 + r * host::cos_f32(a), 110 + r * host::sin_f32(a), 8);
             auto set_i = [&](uint64_t at, int32_t v) { pvar_write_u32(ctx.table, row, at, static_cast<uint32_t>(v)); };
-            for (uint64_t at : {rgp::kMirrorWord, rgp::kAngleWord, rgp::kAlertCuboid, rgp::kRegion, rgp::kActiveCuboid,
-                                rgp::kRemoveCuboid})
+            for (uint64_t at : {rgun_p::kMirrorWord, rgun_p::kAngleWord, rgun_p::kAlertCuboid, rgun_p::kRegion, rgun_p::kActiveCuboid,
+                                rgun_p::kRemoveCuboid})
                 set_i(at, -1);
-            for (uint64_t i = 0; i < 4; ++i) set_i(rgp::kThinGroups + 4 * i, -1);
-            set_i(rgp::kPath, k % 4 == 0 ? 2 : -1);
-            rgh::set_pvar_f32(ctx.table, row, rgp::kRange, 16.0f);
+            for (uint64_t i = 0; i < 4; ++i) set_i(rgun_p::kThinGroups + 4 * i, -1);
+            set_i(rgun_p::kPath, k % 4 == 0 ? 2 : -1);
+            rgun_h::set_pvar_f32(ctx.table, row, rgun_p::kRange, 16.0f);
         }
         for (uint64_t t = 0; t < 60; ++t) tick();
     }

@@ -28,9 +28,9 @@
 namespace qz::game {
 namespace {
 
-namespace rgp = rerer_gunner_pvar;
-namespace rgs = rerer_gunner_state;
-namespace rgh = creature_host;
+namespace rgun_p = rerer_gunner_pvar;
+namespace rgun_s = rerer_gunner_state;
+namespace rgun_h = creature_host;
 
 constexpr uint64_t kRgA = 1, kRgB = 2, kRgC = 3, kRgShooter = 4;
 // Paths 2 (a patrol of three points along y = 100) and 3 (no points).
@@ -40,7 +40,7 @@ struct RererGunnerRig : test::UnitArena {
     RererGunnerRig() : UnitArena(5) {
         animated(kRererGunnerClass, 14, 24);
         auto& paths = game().path_table;
-        auto p = [](float x, float y) { return rgh::point(x, y, 8, 0); };
+        auto p = [](float x, float y) { return rgun_h::point(x, y, 8, 0); };
         paths.push_back({p(100, 100), p(106, 100), p(112, 100)});
         paths.push_back({});
         game().marker_buffer.assign(16, 0);
@@ -50,24 +50,24 @@ struct RererGunnerRig : test::UnitArena {
     void gunner(uint64_t row, float x, float y) {
         MobyRecord& m = moby(row);
         m.class_id = kRererGunnerClass;
-        m.state = rgs::kSetup;
-        m.pvars.assign(rgp::kSize, 0);
+        m.state = rgun_s::kSetup;
+        m.pvars.assign(rgun_p::kSize, 0);
         place(row, x, y, 8);
-        set_i(row, rgp::kMirrorWord, -1);
-        set_i(row, rgp::kAngleWord, -1);
-        set_i(row, rgp::kPath, -1);
-        set_i(row, rgp::kAlertCuboid, -1);
-        set_i(row, rgp::kRegion, -1);
-        set_i(row, rgp::kActiveCuboid, -1);
-        set_i(row, rgp::kRemoveCuboid, -1);
-        for (uint64_t i = 0; i < 4; ++i) set_i(row, rgp::kThinGroups + 4 * i, -1);
-        rgh::set_pvar_f32(ctx.table, row, rgp::kRange, 12.0f);
-        rgh::set_pvar_f32(ctx.table, row, rgp::kApproach, 25.0f);
+        set_i(row, rgun_p::kMirrorWord, -1);
+        set_i(row, rgun_p::kAngleWord, -1);
+        set_i(row, rgun_p::kPath, -1);
+        set_i(row, rgun_p::kAlertCuboid, -1);
+        set_i(row, rgun_p::kRegion, -1);
+        set_i(row, rgun_p::kActiveCuboid, -1);
+        set_i(row, rgun_p::kRemoveCuboid, -1);
+        for (uint64_t i = 0; i < 4; ++i) set_i(row, rgun_p::kThinGroups + 4 * i, -1);
+        rgun_h::set_pvar_f32(ctx.table, row, rgun_p::kRange, 12.0f);
+        rgun_h::set_pvar_f32(ctx.table, row, rgun_p::kApproach, 25.0f);
     }
     void set_i(uint64_t row, uint64_t at, int32_t v) {
         pvar_write_u32(ctx.table, row, at, std::bit_cast<uint32_t>(v));
     }
-    float f(uint64_t row, uint64_t at) { return rgh::pvar_f32(ctx.table, row, at); }
+    float f(uint64_t row, uint64_t at) { return rgun_h::pvar_f32(ctx.table, row, at); }
     uint8_t state(uint64_t row) { return moby(row).state; }
     void step(uint64_t row) {
         rerer_gunner_update(ctx, row);
@@ -86,31 +86,31 @@ struct RererGunnerRig : test::UnitArena {
         h.source_kind = 1;
         h.source = kRgShooter;
         h.hit_kind = 0x10000;
-        h.strength = rgh::w(strength);
+        h.strength = rgun_h::w(strength);
         h.direction_present = 1;
-        h.direction = rgh::point(1, 0, 1, 0);
+        h.direction = rgun_h::point(1, 0, 1, 0);
         damage_submit(ctx.table, game().damage_table, row, h);
     }
 };
 
 TEST(RererGunner, AShortBlockIsLeftAloneAndAFullOneIsSetUpOnGuard) {
-    for (const size_t size : {rgp::kSize - 1, rgp::kSize}) {
+    for (const size_t size : {rgun_p::kSize - 1, rgun_p::kSize}) {
         RererGunnerRig r;
         r.gunner(kRgA, 110, 110);
         r.moby(kRgA).pvars.resize(size);
-        r.moby(kRgA).position.z = rgh::w(9.0f);
+        r.moby(kRgA).position.z = rgun_h::w(9.0f);
         r.step(kRgA);
-        if (size < rgp::kSize) {
-            EXPECT_EQ(r.state(kRgA), rgs::kSetup);
-            EXPECT_EQ(rgh::f(r.moby(kRgA).position.z), 9.0f);
+        if (size < rgun_p::kSize) {
+            EXPECT_EQ(r.state(kRgA), rgun_s::kSetup);
+            EXPECT_EQ(rgun_h::f(r.moby(kRgA).position.z), 9.0f);
             continue;
         }
-        EXPECT_EQ(r.state(kRgA), rgs::kGuard);
-        EXPECT_EQ(r.f(kRgA, rgp::kHealth), 2.0f);
-        EXPECT_EQ(r.f(kRgA, rgp::kBaseRange), 12.0f);
-        EXPECT_EQ(rgh::f(r.moby(kRgA).position.z), 8.0f) << "dropped onto the floor";
-        EXPECT_FLOAT_EQ(r.f(kRgA, rgp::kApproach), 25.0f * 3.14159265f / 180.0f);
-        EXPECT_EQ(rgh::pvar_vec(r.ctx.table, kRgA, rgp::kWalkPoint)[0], 110.0f);
+        EXPECT_EQ(r.state(kRgA), rgun_s::kGuard);
+        EXPECT_EQ(r.f(kRgA, rgun_p::kHealth), 2.0f);
+        EXPECT_EQ(r.f(kRgA, rgun_p::kBaseRange), 12.0f);
+        EXPECT_EQ(rgun_h::f(r.moby(kRgA).position.z), 8.0f) << "dropped onto the floor";
+        EXPECT_FLOAT_EQ(r.f(kRgA, rgun_p::kApproach), 25.0f * 3.14159265f / 180.0f);
+        EXPECT_EQ(rgun_h::pvar_vec(r.ctx.table, kRgA, rgun_p::kWalkPoint)[0], 110.0f);
     }
 }
 
@@ -118,9 +118,9 @@ TEST(RererGunner, AGroupTogglesTheMirrorAndSpreadsTheApproachAngles) {
     RererGunnerRig r;
     for (uint64_t row : {kRgA, kRgB, kRgC}) {
         r.gunner(row, 100.0f + 4.0f * static_cast<float>(row), 110);
-        r.set_i(row, rgp::kMirrorWord, 0);
-        r.set_i(row, rgp::kAngleWord, 4);
-        rgh::set_pvar_f32(r.ctx.table, row, rgp::kApproach, 0.0f);
+        r.set_i(row, rgun_p::kMirrorWord, 0);
+        r.set_i(row, rgun_p::kAngleWord, 4);
+        rgun_h::set_pvar_f32(r.ctx.table, row, rgun_p::kApproach, 0.0f);
     }
     r.group(6, {kRgA, kRgB, kRgC});
     const uint32_t seed = r.ctx.seed;
@@ -131,9 +131,9 @@ TEST(RererGunner, AGroupTogglesTheMirrorAndSpreadsTheApproachAngles) {
     EXPECT_TRUE(mirrored(kRgB));
     EXPECT_FALSE(mirrored(kRgC));
     const float rad = 3.14159265f / 180.0f;
-    EXPECT_FLOAT_EQ(r.f(kRgA, rgp::kApproach), 0.0f);
-    EXPECT_FLOAT_EQ(r.f(kRgB, rgp::kApproach), 20.0f * rad);
-    EXPECT_FLOAT_EQ(r.f(kRgC, rgp::kApproach), -20.0f * rad);
+    EXPECT_FLOAT_EQ(r.f(kRgA, rgun_p::kApproach), 0.0f);
+    EXPECT_FLOAT_EQ(r.f(kRgB, rgun_p::kApproach), 20.0f * rad);
+    EXPECT_FLOAT_EQ(r.f(kRgC, rgun_p::kApproach), -20.0f * rad);
     EXPECT_EQ(r.word(4), 0) << "the third found -20, which steps on by 20";
 }
 
@@ -141,11 +141,11 @@ TEST(RererGunner, ALoneGunnerMirrorsByTheSeedsLowBitAndDrawsItsAngle) {
     for (const uint32_t seed : {0x10u, 0x11u}) {
         RererGunnerRig r;
         r.gunner(kRgA, 110, 110);
-        rgh::set_pvar_f32(r.ctx.table, kRgA, rgp::kApproach, 0.0f);
+        rgun_h::set_pvar_f32(r.ctx.table, kRgA, rgun_p::kApproach, 0.0f);
         r.ctx.seed = seed;
         r.step(kRgA);
         EXPECT_EQ((r.moby(kRgA).flags & moby_flag::kMirrorMiddleRow) != 0, (seed & 1u) == 0) << seed;
-        const float deg = std::fabs(r.f(kRgA, rgp::kApproach) * 180.0f / 3.14159265f);
+        const float deg = std::fabs(r.f(kRgA, rgun_p::kApproach) * 180.0f / 3.14159265f);
         EXPECT_GE(deg, 14.99f) << seed;
         EXPECT_LE(deg, 35.01f) << seed;
     }
@@ -159,18 +159,18 @@ TEST(RererGunner, TheRemovalTestsTakeTheGunnerAway) {
     };
     const Case cases[] = {
         {"nothing", [](RererGunnerRig&) {}, false},
-        {"byte 46 at 2", [](RererGunnerRig& r) { pvar_write_u8(r.ctx.table, kRgA, rgp::kRemove, 2); }, true},
+        {"byte 46 at 2", [](RererGunnerRig& r) { pvar_write_u8(r.ctx.table, kRgA, rgun_p::kRemove, 2); }, true},
         {"hero in the removal cuboid",
          [](RererGunnerRig& r) {
-             r.set_i(kRgA, rgp::kRemoveCuboid, test::kUnitCuboidA);
+             r.set_i(kRgA, rgun_p::kRemoveCuboid, test::kUnitCuboidA);
              r.hero_at(140, 140);
          },
          true},
         {"hero outside the removal cuboid",
-         [](RererGunnerRig& r) { r.set_i(kRgA, rgp::kRemoveCuboid, test::kUnitCuboidA); }, false},
+         [](RererGunnerRig& r) { r.set_i(kRgA, rgun_p::kRemoveCuboid, test::kUnitCuboidA); }, false},
         {"hero leaving state 103 nearby",
          [](RererGunnerRig& r) {
-             pvar_write_u8(r.ctx.table, kRgA, rgp::kLeaveWithHero, 1);
+             pvar_write_u8(r.ctx.table, kRgA, rgun_p::kLeaveWithHero, 1);
              r.hero_at(120, 110);
              r.ctx.hero.state = 0;
              r.ctx.hero.prev_state = 103;
@@ -178,7 +178,7 @@ TEST(RererGunner, TheRemovalTestsTakeTheGunnerAway) {
          true},
         {"hero leaving state 103 far off",
          [](RererGunnerRig& r) {
-             pvar_write_u8(r.ctx.table, kRgA, rgp::kLeaveWithHero, 1);
+             pvar_write_u8(r.ctx.table, kRgA, rgun_p::kLeaveWithHero, 1);
              r.hero_at(145, 145);
              r.ctx.hero.state = 0;
              r.ctx.hero.prev_state = 103;
@@ -202,21 +202,21 @@ TEST(RererGunner, ShotsAndOtherGunnersDoNoHarmWhileOtherHitsKnockBackOrKill) {
         uint8_t state;
         bool hurt;
     };
-    for (const Case& c : {Case{184, 4.0f, rgs::kGuard, false}, Case{kRererGunnerClass, 4.0f, rgs::kGuard, false},
-                          Case{77, 0.5f, rgs::kKnocked, true}, Case{77, 40.0f, rgs::kDying, true}}) {
+    for (const Case& c : {Case{184, 4.0f, rgun_s::kGuard, false}, Case{kRererGunnerClass, 4.0f, rgun_s::kGuard, false},
+                          Case{77, 0.5f, rgun_s::kKnocked, true}, Case{77, 40.0f, rgun_s::kDying, true}}) {
         RererGunnerRig r;
         r.gunner(kRgA, 110, 110);
         r.step(kRgA);
         r.hit_from(kRgA, c.source_class, c.strength);
         r.step(kRgA);
         EXPECT_EQ(r.state(kRgA), c.state) << c.source_class << " " << c.strength;
-        EXPECT_EQ(r.f(kRgA, rgp::kHealth) < 2.0f, c.hurt) << c.source_class;
+        EXPECT_EQ(r.f(kRgA, rgun_p::kHealth) < 2.0f, c.hurt) << c.source_class;
         EXPECT_EQ(r.moby(kRgA).damage_slot, 255);
-        if (c.state == rgs::kDying) {
+        if (c.state == rgun_s::kDying) {
             EXPECT_EQ(r.moby(kRgA).flags & moby_flag::kCollected, 0);
         }
-        if (c.state == rgs::kKnocked) {
-            EXPECT_EQ(pvar_read_u16(r.ctx.table, kRgA, rgp::kHitTimer), 60);
+        if (c.state == rgun_s::kKnocked) {
+            EXPECT_EQ(pvar_read_u16(r.ctx.table, kRgA, rgun_p::kHitTimer), 60);
         }
     }
 }
@@ -229,18 +229,18 @@ TEST(RererGunner, AHitThatLeavesNoHealthAtAllIsFatal) {
         r.step(kRgA);
         r.hit(kRgA, 0.5f, false);
         r.step(kRgA);
-        damage = 2.0f - r.f(kRgA, rgp::kHealth);
+        damage = 2.0f - r.f(kRgA, rgun_p::kHealth);
     }
     ASSERT_GT(damage, 0.0f);
     RererGunnerRig r;
     r.gunner(kRgA, 110, 110);
     r.step(kRgA);
     r.moby(kRgA).flags = static_cast<uint16_t>(r.moby(kRgA).flags | moby_flag::kCollected);
-    rgh::set_pvar_f32(r.ctx.table, kRgA, rgp::kHealth, damage);
+    rgun_h::set_pvar_f32(r.ctx.table, kRgA, rgun_p::kHealth, damage);
     r.hit(kRgA, 0.5f, false);
     r.step(kRgA);
-    EXPECT_EQ(r.f(kRgA, rgp::kHealth), 0.0f);
-    EXPECT_EQ(r.state(kRgA), rgs::kDying);
+    EXPECT_EQ(r.f(kRgA, rgun_p::kHealth), 0.0f);
+    EXPECT_EQ(r.state(kRgA), rgun_s::kDying);
     EXPECT_EQ(r.moby(kRgA).flags & moby_flag::kCollected, 0);
 }
 
@@ -254,10 +254,10 @@ TEST(RererGunner, ARunnerSmashesOnlyBoxClassesAtItsHeight) {
                           Case{499, 8.0f, false}, Case{520, 8.8f, false}}) {
         RererGunnerRig r;
         r.gunner(kRgA, 110, 110);
-        pvar_write_u8(r.ctx.table, kRgA, rgp::kSmash, 1);
+        pvar_write_u8(r.ctx.table, kRgA, rgun_p::kSmash, 1);
         r.step(kRgA);
-        r.moby(kRgA).state = rgs::kRun;
-        r.moby(kRgA).rotation.z = rgh::w(0.0f);
+        r.moby(kRgA).state = rgun_s::kRun;
+        r.moby(kRgA).rotation.z = rgun_h::w(0.0f);
         r.moby(kRgShooter).class_id = c.box_class;
         r.stand(kRgShooter, 111, 110, c.box_z);
         r.moby(kRgShooter).state = 1;
@@ -280,12 +280,12 @@ TEST(RererGunner, TheStrengthMarkerScalesTheKnockBack) {
         r.step(kRgA);
         HitTemplate h;
         h.hit_kind = 0x10000;
-        h.strength = rgh::w(0.5f);
+        h.strength = rgun_h::w(0.5f);
         h.direction_present = 1;
-        h.direction = rgh::point(c.dx, c.dy, c.dz, c.marked ? Ps2Float::from_bits(kPlanarPushMarker).to_host() : 0.0f);
+        h.direction = rgun_h::point(c.dx, c.dy, c.dz, c.marked ? Ps2Float::from_bits(kPlanarPushMarker).to_host() : 0.0f);
         damage_submit(r.ctx.table, r.game().damage_table, kRgA, h);
         r.step(kRgA);
-        ASSERT_EQ(r.state(kRgA), rgs::kKnocked);
+        ASSERT_EQ(r.state(kRgA), rgun_s::kKnocked);
         if (!c.marked) {
             plain_push = r.f(kRgA, 136);
             EXPECT_NEAR(plain_push, 0.078333333f, 1e-6f);
@@ -302,15 +302,15 @@ TEST(RererGunner, ThinningCountsOnlyOffGuard) {
         uint8_t state;
         int32_t counted;
     };
-    for (const Case& c : {Case{rgs::kGuard, 0}, Case{rgs::kRecover, 1}, Case{20, 1}}) {
+    for (const Case& c : {Case{rgun_s::kGuard, 0}, Case{rgun_s::kRecover, 1}, Case{20, 1}}) {
         RererGunnerRig r;
         r.gunner(kRgA, 110, 110);
         r.step(kRgA);
-        r.set_i(kRgA, rgp::kThinning, 1);
-        r.set_i(kRgA, rgp::kThinCount, 5000);
+        r.set_i(kRgA, rgun_p::kThinning, 1);
+        r.set_i(kRgA, rgun_p::kThinCount, 5000);
         r.moby(kRgA).state = c.state;
         r.step(kRgA);
-        EXPECT_EQ(rgh::pvar_i32(r.ctx.table, kRgA, rgp::kThinCount), 5000 + c.counted) << int{c.state};
+        EXPECT_EQ(rgun_h::pvar_i32(r.ctx.table, kRgA, rgun_p::kThinCount), 5000 + c.counted) << int{c.state};
         EXPECT_EQ(r.moby(kRgA).damage_slot, 255) << "with no group counted it never hits itself";
     }
 }
@@ -321,16 +321,16 @@ TEST(RererGunner, TheAlertPatrolsFromTheNearestPointOrRunsWithoutAPath) {
         uint8_t state;
         int32_t point;
     };
-    for (const Case& c : {Case{-1, rgs::kRun, 0}, Case{kRgPatrol, rgs::kPatrol, 1}, Case{kRgEmptyPath, rgs::kRun, 0},
-                          Case{9, rgs::kRun, 0}, Case{test::kUnitTerritory, rgs::kPatrol, 0}}) {
+    for (const Case& c : {Case{-1, rgun_s::kRun, 0}, Case{kRgPatrol, rgun_s::kPatrol, 1}, Case{kRgEmptyPath, rgun_s::kRun, 0},
+                          Case{9, rgun_s::kRun, 0}, Case{test::kUnitTerritory, rgun_s::kPatrol, 0}}) {
         RererGunnerRig r;
         r.gunner(kRgA, 107, 101);
         r.step(kRgA);
-        r.set_i(kRgA, rgp::kPath, c.path);
+        r.set_i(kRgA, rgun_p::kPath, c.path);
         r.hero_at(112, 104);
         r.step(kRgA);
         EXPECT_EQ(r.state(kRgA), c.state) << c.path;
-        EXPECT_EQ(rgh::pvar_i32(r.ctx.table, kRgA, rgp::kPatrolPoint), c.point) << c.path;
+        EXPECT_EQ(rgun_h::pvar_i32(r.ctx.table, kRgA, rgun_p::kPatrolPoint), c.point) << c.path;
     }
 }
 
@@ -340,7 +340,7 @@ TEST(RererGunner, AHeroBeyondTheRangeLeavesItOnGuardAndTheGroupByteAlertsIt) {
         uint8_t group_byte;
         uint8_t state;
     };
-    for (const Case& c : {Case{130, 0, rgs::kGuard}, Case{130, 1, rgs::kRun}, Case{118, 0, rgs::kRun}}) {
+    for (const Case& c : {Case{130, 0, rgun_s::kGuard}, Case{130, 1, rgun_s::kRun}, Case{118, 0, rgun_s::kRun}}) {
         RererGunnerRig r;
         r.gunner(kRgA, 110, 110);
         r.step(kRgA);
@@ -357,13 +357,13 @@ TEST(RererGunner, AStuckRunnerAimsOnceItFacesWhateverTheDistance) {
         float hero_y;
         uint8_t state;
     };
-    for (const Case& c : {Case{1, 110, rgs::kAim}, Case{0, 110, rgs::kRun}, Case{1, 125, rgs::kRun}}) {
+    for (const Case& c : {Case{1, 110, rgun_s::kAim}, Case{0, 110, rgun_s::kRun}, Case{1, 125, rgun_s::kRun}}) {
         RererGunnerRig r;
         r.gunner(kRgA, 110, 110);
         r.step(kRgA);
-        r.moby(kRgA).state = rgs::kRun;
-        r.moby(kRgA).rotation.z = rgh::w(0.0f);
-        pvar_write_u8(r.ctx.table, kRgA, rgp::kStuck, c.stuck);
+        r.moby(kRgA).state = rgun_s::kRun;
+        r.moby(kRgA).rotation.z = rgun_h::w(0.0f);
+        pvar_write_u8(r.ctx.table, kRgA, rgun_p::kStuck, c.stuck);
         r.hero_at(130, c.hero_y);
         r.step(kRgA);
         EXPECT_EQ(r.state(kRgA), c.state) << int{c.stuck} << " " << c.hero_y;
@@ -379,7 +379,7 @@ TEST(RererGunner, TheRegistryRowRunsTheUnit) {
         RererGunnerRig r;
         r.gunner(kRgA, 110, 110);
         routines[k](r.ctx, kRgA);
-        EXPECT_EQ(r.state(kRgA), rgs::kGuard);
+        EXPECT_EQ(r.state(kRgA), rgun_s::kGuard);
     }
     EXPECT_TRUE(found);
 }
@@ -398,10 +398,10 @@ struct RererGunnerSquad : RererGunnerRig {
             gunner(row, 96.0f + 6.0f * static_cast<float>(row), 108);
             moby(row).always_active = 1;
         }
-        set_i(kRgA, rgp::kPath, kRgPatrol);
-        set_i(kRgB, rgp::kPath, kRgPatrol);
-        set_i(kRgA, rgp::kMirrorWord, 0);
-        set_i(kRgB, rgp::kMirrorWord, 0);
+        set_i(kRgA, rgun_p::kPath, kRgPatrol);
+        set_i(kRgB, rgun_p::kPath, kRgPatrol);
+        set_i(kRgA, rgun_p::kMirrorWord, 0);
+        set_i(kRgB, rgun_p::kMirrorWord, 0);
         group(6, {kRgA, kRgB});
     }
     void tick(uint64_t t) {
@@ -452,15 +452,15 @@ TEST(RererGunnerHeadless, ASquadRunsRepeatablyAndAsPinned) {
 TEST(RererGunnerHeadless, ASquadPatrolsRunsAimsFiresIsKnockedBackAndDies) {
     RererGunnerSquad p;
     for (uint64_t t = 0; t < 1800; ++t) p.tick(t);
-    for (const uint8_t s : {rgs::kGuard, rgs::kPatrol, rgs::kRun, rgs::kAim, rgs::kFire, rgs::kRecover,
-                            rgs::kKnocked, rgs::kDying})
+    for (const uint8_t s : {rgun_s::kGuard, rgun_s::kPatrol, rgun_s::kRun, rgun_s::kAim, rgun_s::kFire, rgun_s::kRecover,
+                            rgun_s::kKnocked, rgun_s::kDying})
         EXPECT_TRUE(p.seen.contains(s)) << int{s};
     EXPECT_TRUE(p.gone(kRgC)) << "the fatal hit";
     EXPECT_GT(p.game().moby_events.size(), 0u) << "the shots' events";
     uint64_t shots = 0;
     for (uint64_t s = 0; s < p.ctx.table.size(); ++s) shots += p.ctx.table[s].class_id == 184 ? 1 : 0;
     EXPECT_GT(shots, 0u) << "shots in flight or spent";
-    const int32_t gun = rgh::pvar_i32(p.ctx.table, kRgB, rgp::kGun);
+    const int32_t gun = rgun_h::pvar_i32(p.ctx.table, kRgB, rgun_p::kGun);
     ASSERT_GT(gun, 0) << "the gun spawned while in view";
     EXPECT_EQ(p.moby(static_cast<uint64_t>(gun - 1)).class_id, 499);
 }
