@@ -255,6 +255,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_shockwave.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_beam.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/building.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/gunner.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 
@@ -435,6 +436,7 @@ enum class PvarsKind : uint16_t {
     RererHatchery,
     DadurudeBoat,
     StraightShot,
+    RererGunner,
 };
 
 struct PvarsSlot {
@@ -860,6 +862,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RererHatchery, {kRererHatcheryClass, kRererHatcheryClass, kRererHatcheryClass, kRererHatcheryClass}},
     {PvarsKind::DadurudeBoat, {1075, 1246, 1075, 1246}},
     {PvarsKind::StraightShot, {kStraightShotClass, kStraightShotClass, kStraightShotClass, kStraightShotClass}},
+    {PvarsKind::RererGunner, {kRererGunnerClass, kRererGunnerClass, kRererGunnerClass, kRererGunnerClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1175,6 +1178,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RererHatchery: return around(rerer_hatchery_pvar::kBlock);
         case PvarsKind::DadurudeBoat: return around(dadurude_boat_pvar::kBlockSize);
         case PvarsKind::StraightShot: return around(straight_shot_pvar::kBlock);
+        case PvarsKind::RererGunner: return around(rerer_gunner_pvar::kSize);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1447,6 +1451,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RererHatchery: return true;
         case PvarsKind::DadurudeBoat: return true;
         case PvarsKind::StraightShot: return true;
+        case PvarsKind::RererGunner: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2277,6 +2282,10 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::ZaduvoChainAnchor:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
             zaduvo_chain_anchor_update(ctx, slot);
+            return;
+        case PvarsKind::RererGunner:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 11);
+            rerer_gunner_update(ctx, slot);
             return;
         case PvarsKind::DodivGun:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);

@@ -218,6 +218,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_beam.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/building.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/boat.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/gunner.hpp"
 
 namespace qz::game {
 
@@ -551,6 +552,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U363 1075", &dadurude_boat_update},
     BuiltUnit{"U308 1258", &straight_shot_update},
     BuiltUnit{"U308 1258 (10)", &straight_shot_update},
+    BuiltUnit{"U427 294", &rerer_gunner_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
