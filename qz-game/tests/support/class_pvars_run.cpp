@@ -100,6 +100,7 @@
 #include "qz-game/src/moby_update/classes/units/dadurude/escort.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/small.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/jet.hpp"
+#include "qz-game/src/moby_update/classes/units/zaduvo/small.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/pads.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/spark_emitter.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/board_sparkle.hpp"
@@ -410,6 +411,7 @@ enum class PvarsKind : uint16_t {
     ZaduvoChainAnchor,
     DadurudeSplitGate, DadurudeTiltPlatform, DadurudeShot, DadurudeStompPlate, DadurudeHeightCheckpoint,
     DodivPads, DodivSparks, DodivHelp, DodivJet,
+    ZaduvoHelp, ZaduvoPathPlatform, ZaduvoChunk,
 };
 
 struct PvarsSlot {
@@ -812,6 +814,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::DodivSparks, {1240, 1240, 1240, 1240}},
     {PvarsKind::DodivHelp, {1344, 857, 1015, 1344}},
     {PvarsKind::DodivJet, {702, 702, 702, 702}},
+    {PvarsKind::ZaduvoHelp, {1000, 1000, 1000, 1000}},
+    {PvarsKind::ZaduvoPathPlatform, {1151, 1150, 1151, 1150}},
+    {PvarsKind::ZaduvoChunk, {320, 321, 320, 321}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1110,6 +1115,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::DodivSparks: return around(dodiv_sparks_pvar::kBlock);
         case PvarsKind::DodivHelp: return around(36);
         case PvarsKind::DodivJet: return around(dodiv_jet_pvar::kBlock);
+        case PvarsKind::ZaduvoHelp: return around(4);
+        case PvarsKind::ZaduvoPathPlatform: return around(path_platform_pvar::kSize);
+        case PvarsKind::ZaduvoChunk: return around(zaduvo_chunk_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1365,6 +1373,9 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::DodivSparks:
         case PvarsKind::DodivHelp:
         case PvarsKind::DodivJet: return true;
+        case PvarsKind::ZaduvoHelp:
+        case PvarsKind::ZaduvoPathPlatform:
+        case PvarsKind::ZaduvoChunk: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2195,6 +2206,9 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
             dodiv_jet_update(ctx, slot);
             return;
+        case PvarsKind::ZaduvoHelp: zaduvo_help_update(ctx, slot); return;
+        case PvarsKind::ZaduvoPathPlatform: zaduvo_path_platform_update(ctx, slot); return;
+        case PvarsKind::ZaduvoChunk: zaduvo_chunk_update(ctx, slot); return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;

@@ -204,6 +204,7 @@
 #include "qz-game/src/moby_update/classes/units/dodiv/pads.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/spark_emitter.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/jet.hpp"
+#include "qz-game/src/moby_update/classes/units/zaduvo/small.hpp"
 
 namespace qz::game {
 
@@ -519,6 +520,9 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U341 1240", &dodiv_sparks_update},
     BuiltUnit{"U341 help", &dodiv_help_update},
     BuiltUnit{"U349 702", &dodiv_jet_update},
+    BuiltUnit{"U305 help", &zaduvo_help_update},
+    BuiltUnit{"U305 1150", &zaduvo_path_platform_update},
+    BuiltUnit{"U302 320", &zaduvo_chunk_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
