@@ -100,6 +100,7 @@
 #include "qz-game/src/moby_update/classes/units/dadurude/escort.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/small.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/jet.hpp"
+#include "qz-game/src/moby_update/classes/units/zaduvo/small.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/pads.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/spark_emitter.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/zuvovuzaz_host.hpp"
@@ -437,6 +438,7 @@ enum class PvarsKind : uint16_t {
     DadurudeBoat,
     StraightShot,
     RererGunner,
+    ZaduvoHelp, ZaduvoPathPlatform, ZaduvoChunk,
 };
 
 struct PvarsSlot {
@@ -863,6 +865,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::DadurudeBoat, {1075, 1246, 1075, 1246}},
     {PvarsKind::StraightShot, {kStraightShotClass, kStraightShotClass, kStraightShotClass, kStraightShotClass}},
     {PvarsKind::RererGunner, {kRererGunnerClass, kRererGunnerClass, kRererGunnerClass, kRererGunnerClass}},
+    {PvarsKind::ZaduvoHelp, {1000, 1000, 1000, 1000}},
+    {PvarsKind::ZaduvoPathPlatform, {1151, 1150, 1151, 1150}},
+    {PvarsKind::ZaduvoChunk, {320, 321, 320, 321}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1179,6 +1184,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::DadurudeBoat: return around(dadurude_boat_pvar::kBlockSize);
         case PvarsKind::StraightShot: return around(straight_shot_pvar::kBlock);
         case PvarsKind::RererGunner: return around(rerer_gunner_pvar::kSize);
+        case PvarsKind::ZaduvoHelp: return around(4);
+        case PvarsKind::ZaduvoPathPlatform: return around(path_platform_pvar::kSize);
+        case PvarsKind::ZaduvoChunk: return around(zaduvo_chunk_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1452,6 +1460,9 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::DadurudeBoat: return true;
         case PvarsKind::StraightShot: return true;
         case PvarsKind::RererGunner: return true;
+        case PvarsKind::ZaduvoHelp:
+        case PvarsKind::ZaduvoPathPlatform:
+        case PvarsKind::ZaduvoChunk: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2353,6 +2364,9 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 3) == 3) ctx.table[slot].scene_state = static_cast<uint8_t>((entry >> 2) % 2);
             straight_shot_update(ctx, slot);
             return;
+        case PvarsKind::ZaduvoHelp: zaduvo_help_update(ctx, slot); return;
+        case PvarsKind::ZaduvoPathPlatform: zaduvo_path_platform_update(ctx, slot); return;
+        case PvarsKind::ZaduvoChunk: zaduvo_chunk_update(ctx, slot); return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;
