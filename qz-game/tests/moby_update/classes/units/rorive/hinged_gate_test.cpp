@@ -495,9 +495,9 @@ TEST(RoriveGatesAndRisers, TheRegistryRowsRunTheUnits) {
 
 // A closed gate on the switch (signalled at tick 40), a flipped open gate
 // and both risers chained to the first gate, 600 ticks.
-struct GateRun {
+struct HingedGateRun {
     HingedGateRig rig;
-    GateRun() {
+    HingedGateRun() {
         rig.gate(kGateB, true, true, int32_t(kGateA));
         rig.riser(kRiserA, kRiserLevellingClass, 20, 60, 0.3f, int32_t(kGateA));
         rig.riser(kRiserB, kRiserRushingClass, 0, 10, -0.2f, int32_t(kGateB));
@@ -508,7 +508,7 @@ struct GateRun {
     }
 };
 
-void gate_digest(Digest& d, const std::unique_ptr<GateRun>& r) {
+void hinged_gate_digest(Digest& d, const std::unique_ptr<HingedGateRun>& r) {
     for (uint64_t s = kGateA; s <= kRiserB; ++s) {
         const MobyRecord& m = r->rig.moby(s);
         d.add(m.state, m.scene_state, m.position, m.rotation, m.pvars);
@@ -525,13 +525,13 @@ const test::GoldenDigests kGateGoldens[] = {
 };
 
 TEST(RoriveGatesAndRisersHeadless, RunsRepeatablyAndAsPinned) {
-    const auto build = [] { return std::make_unique<GateRun>(); };
-    const auto tick = [](std::unique_ptr<GateRun>& r, uint64_t t) { r->tick(t); };
-    const auto digests = test::run_headless(build, tick, gate_digest, 600);
-    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, gate_digest, 600)));
+    const auto build = [] { return std::make_unique<HingedGateRun>(); };
+    const auto tick = [](std::unique_ptr<HingedGateRun>& r, uint64_t t) { r->tick(t); };
+    const auto digests = test::run_headless(build, tick, hinged_gate_digest, 600);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, hinged_gate_digest, 600)));
     EXPECT_TRUE(test::matches_golden(kGateGoldens, "RoriveGatesAndRisers", digests));
     EXPECT_GT(test::distinct_digests(digests), 50u);
-    GateRun run;
+    HingedGateRun run;
     for (uint64_t t = 0; t < 600; ++t) run.tick(t);
     for (uint64_t s = kGateA; s <= kRiserB; ++s)
         EXPECT_EQ(run.rig.moby(s).state, s <= kGateB ? hgs::kDone : rss::kDone) << s;

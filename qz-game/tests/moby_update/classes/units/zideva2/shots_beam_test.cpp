@@ -23,7 +23,7 @@
 namespace qz::game {
 namespace {
 
-namespace vbp = vuduza_beam_pvar;
+namespace vbeam_p = vuduza_beam_pvar;
 
 constexpr uint64_t kBeamRow = 14;
 constexpr uint16_t kBeamCoreRecord = 290, kBeamStrandsRecord = 291, kBeamRecordRow = 292;
@@ -58,14 +58,14 @@ struct VuduzaBeamRig {
         s.state = state;
         s.pvars.assign(block, 0);
         s.position = at;
-        if (block >= 40) set_f(vbp::kSize, size);
+        if (block >= 40) set_f(vbeam_p::kSize, size);
     }
     void set(uint64_t at, uint32_t v) { pvar_write_u32(t(), kBeamRow, at, v); }
     void set_f(uint64_t at, float v) { pvar_write_f32(t(), kBeamRow, at, beam_test_word(v)); }
     float f32(uint64_t at) { return pvar_read_word(t(), kBeamRow, at).to_host(); }
     void fire_at(const Ps2Vec& target, int32_t flight) {
-        pvar_write_vec4(t(), kBeamRow, vbp::kTarget, target);
-        set(vbp::kFlight, static_cast<uint32_t>(flight));
+        pvar_write_vec4(t(), kBeamRow, vbeam_p::kTarget, target);
+        set(vbeam_p::kFlight, static_cast<uint32_t>(flight));
     }
     void tick() {
         ServicesContext ctx = arena.context();
@@ -92,11 +92,11 @@ TEST(VuduzaShotsBeam, HeldBeamCountsDownAndItsLastCoreIsStillAsked) {
     };
     for (const Case c : {Case{5, false, 4}, Case{2, false, 1}, Case{1, true, 0}, Case{0, true, 0}, Case{-7, true, 0}}) {
         VuduzaBeamRig r;
-        r.place(0, vbp::kBlock, beam_test_point(100, 100, 30));
-        r.set(vbp::kHold, static_cast<uint32_t>(c.hold));
+        r.place(0, vbeam_p::kBlock, beam_test_point(100, 100, 30));
+        r.set(vbeam_p::kHold, static_cast<uint32_t>(c.hold));
         r.tick();
         EXPECT_EQ(moby_state::is_removed(r.m().state), c.removed) << c.hold;
-        EXPECT_EQ(pvar_read_u32(r.t(), kBeamRow, vbp::kHold), c.left) << c.hold;
+        EXPECT_EQ(pvar_read_u32(r.t(), kBeamRow, vbeam_p::kHold), c.left) << c.hold;
         EXPECT_TRUE(r.core_asked()) << "the core is asked for on the frame it goes too: " << c.hold;
         EXPECT_TRUE(r.game().deferred.second.empty()) << "no bolt while held";
         EXPECT_TRUE(r.fake.bolts.empty());
@@ -106,16 +106,16 @@ TEST(VuduzaShotsBeam, HeldBeamCountsDownAndItsLastCoreIsStillAsked) {
 
 TEST(VuduzaShotsBeam, RollAnglesTurnAndWrap) {
     VuduzaBeamRig r;
-    r.place(0, vbp::kBlock, beam_test_point(100, 100, 30));
-    r.set(vbp::kHold, 100);
+    r.place(0, vbeam_p::kBlock, beam_test_point(100, 100, 30));
+    r.set(vbeam_p::kHold, 100);
     r.tick();
-    EXPECT_FLOAT_EQ(r.f32(vbp::kRollA), 3.14159265f / 15.0f);
-    EXPECT_FLOAT_EQ(r.f32(vbp::kRollB), -3.14159265f / 20.0f);
-    r.set_f(vbp::kRollA, 3.1f);
-    r.set_f(vbp::kRollB, -3.1f);
+    EXPECT_FLOAT_EQ(r.f32(vbeam_p::kRollA), 3.14159265f / 15.0f);
+    EXPECT_FLOAT_EQ(r.f32(vbeam_p::kRollB), -3.14159265f / 20.0f);
+    r.set_f(vbeam_p::kRollA, 3.1f);
+    r.set_f(vbeam_p::kRollB, -3.1f);
     r.tick();
-    EXPECT_NEAR(r.f32(vbp::kRollA), 3.1f + 3.14159265f / 15.0f - 2.0f * 3.14159265f, 1e-5f);
-    EXPECT_NEAR(r.f32(vbp::kRollB), -3.1f - 3.14159265f / 20.0f + 2.0f * 3.14159265f, 1e-5f);
+    EXPECT_NEAR(r.f32(vbeam_p::kRollA), 3.1f + 3.14159265f / 15.0f - 2.0f * 3.14159265f, 1e-5f);
+    EXPECT_NEAR(r.f32(vbeam_p::kRollB), -3.1f - 3.14159265f / 20.0f + 2.0f * 3.14159265f, 1e-5f);
 }
 
 TEST(VuduzaShotsBeam, ShortBlocksStopTheUpdateOrTheCore) {
@@ -128,9 +128,9 @@ TEST(VuduzaShotsBeam, ShortBlocksStopTheUpdateOrTheCore) {
                          Case{80, true, true}, Case{120, true, true}}) {
         VuduzaBeamRig r;
         r.place(0, c.block, beam_test_point(100, 100, 30));
-        if (c.block >= 44) r.set(vbp::kHold, 10);
+        if (c.block >= 44) r.set(vbeam_p::kHold, 10);
         r.tick();
-        const bool turned = c.block >= 48 && r.f32(vbp::kRollA) != 0.0f;
+        const bool turned = c.block >= 48 && r.f32(vbeam_p::kRollA) != 0.0f;
         EXPECT_EQ(turned, c.turned) << c.block;
         EXPECT_EQ(r.core_asked(), c.core) << c.block;
         EXPECT_EQ(vuduza_shots_beam_core_hook(r.t(), r.game(), kBeamRow).empty(), !c.core) << c.block;
@@ -139,17 +139,17 @@ TEST(VuduzaShotsBeam, ShortBlocksStopTheUpdateOrTheCore) {
 
 TEST(VuduzaShotsBeam, FlightStepsTowardTheTargetAndAsksForTheStrandsInOrder) {
     VuduzaBeamRig r;
-    r.place(1, vbp::kBlock, beam_test_point(100, 100, 30), 1.5f);
+    r.place(1, vbeam_p::kBlock, beam_test_point(100, 100, 30), 1.5f);
     r.fire_at(beam_test_point(110, 100, 30), 50);
-    r.set(vbp::kOwner, test::kZideva2BossRow + 1);
+    r.set(vbeam_p::kOwner, test::kZideva2BossRow + 1);
     r.tick();
     EXPECT_FLOAT_EQ(r.m().position.x.to_host(), 100.0f + 1.1666667f);
     EXPECT_FLOAT_EQ(r.m().position.y.to_host(), 100.0f);
-    EXPECT_EQ(pvar_read_u32(r.t(), kBeamRow, vbp::kFlight), 49u);
+    EXPECT_EQ(pvar_read_u32(r.t(), kBeamRow, vbeam_p::kFlight), 49u);
     EXPECT_EQ(r.count(2), 3u) << "three flight sparks a frame";
     ASSERT_EQ(r.fake.bolts.size(), 1u);
     EXPECT_EQ(r.fake.bolts[0].first, beam_test_point(100, 100, 30)) << "the bolt starts where the beam was";
-    const Ps2Vec end = pvar_read_vec4(r.t(), kBeamRow, vbp::kBoltEnd);
+    const Ps2Vec end = pvar_read_vec4(r.t(), kBeamRow, vbeam_p::kBoltEnd);
     EXPECT_EQ(r.fake.bolts[0].second, end);
     const float ex = end.x.to_host() - 100.0f, ey = end.y.to_host() - 100.0f, ez = end.z.to_host() - 30.0f;
     EXPECT_NEAR(std::sqrt(ex * ex + ey * ey + ez * ez), 3.0f, 1e-4f) << "the bolt end lies 2 x size away";
@@ -163,7 +163,7 @@ TEST(VuduzaShotsBeam, FlightStepsTowardTheTargetAndAsksForTheStrandsInOrder) {
 TEST(VuduzaShotsBeam, ATargetWithinOneStepBurstsOnTheFirstFlightFrame) {
     for (const float gap : {0.0f, 0.5f, 1.16f}) {
         VuduzaBeamRig r;
-        r.place(1, vbp::kBlock, beam_test_point(100, 100, 30));
+        r.place(1, vbeam_p::kBlock, beam_test_point(100, 100, 30));
         r.fire_at(beam_test_point(100.0f + gap, 100, 30), 50);
         const size_t mobys_before = r.t().size();
         r.tick();
@@ -202,13 +202,13 @@ TEST(VuduzaShotsBeam, AfterItsFlightFramesTheSizeShrinksToZeroEitherWay) {
     };
     for (const Case& c : cases) {
         VuduzaBeamRig r;
-        r.place(1, vbp::kBlock, beam_test_point(100, 100, 30), c.size);
+        r.place(1, vbeam_p::kBlock, beam_test_point(100, 100, 30), c.size);
         r.fire_at(beam_test_point(200, 100, 30), 1);
         for (size_t i = 0; i < c.sizes.size(); ++i) {
             ASSERT_FALSE(moby_state::is_removed(r.m().state)) << c.size << " frame " << i;
             r.tick();
-            EXPECT_NEAR(r.f32(vbp::kSize), c.sizes[i], 1e-6f) << c.size << " frame " << i;
-            EXPECT_EQ(pvar_read_u32(r.t(), kBeamRow, vbp::kFlight), 0u);
+            EXPECT_NEAR(r.f32(vbeam_p::kSize), c.sizes[i], 1e-6f) << c.size << " frame " << i;
+            EXPECT_EQ(pvar_read_u32(r.t(), kBeamRow, vbeam_p::kFlight), 0u);
         }
         EXPECT_TRUE(moby_state::is_removed(r.m().state)) << c.size;
     }
@@ -217,16 +217,16 @@ TEST(VuduzaShotsBeam, AfterItsFlightFramesTheSizeShrinksToZeroEitherWay) {
 TEST(VuduzaShotsBeam, TheCoreFacesTheViewPositionWithEndlessLanesClamped) {
     const float inf = std::numeric_limits<float>::infinity(), big = std::numeric_limits<float>::max();
     VuduzaBeamRig r;
-    r.place(0, vbp::kBlock, beam_test_point(100, 100, 30));
-    r.set(vbp::kHold, 10);
-    r.set(vbp::kFacingPad, 0xdeadbeef);
+    r.place(0, vbeam_p::kBlock, beam_test_point(100, 100, 30));
+    r.set(vbeam_p::kHold, 10);
+    r.set(vbeam_p::kFacingPad, 0xdeadbeef);
     ServicesContext ctx = r.arena.context();
     ctx.view_position = {beam_test_word(inf), beam_test_word(-inf), beam_test_word(7.5f), beam_test_word(1.0f)};
     vuduza_shots_beam_frame(ctx, kBeamRow, r.fake);
-    EXPECT_EQ(r.f32(vbp::kFacing), big);
-    EXPECT_EQ(r.f32(vbp::kFacing + 4), -big);
-    EXPECT_EQ(r.f32(vbp::kFacing + 8), 7.5f);
-    EXPECT_EQ(pvar_read_u32(r.t(), kBeamRow, vbp::kFacingPad), 0u);
+    EXPECT_EQ(r.f32(vbeam_p::kFacing), big);
+    EXPECT_EQ(r.f32(vbeam_p::kFacing + 4), -big);
+    EXPECT_EQ(r.f32(vbeam_p::kFacing + 8), 7.5f);
+    EXPECT_EQ(pvar_read_u32(r.t(), kBeamRow, vbeam_p::kFacingPad), 0u);
 }
 
 // ---- Core hook -------------------------------------------------------------------------------
@@ -255,10 +255,10 @@ TEST(VuduzaShotsBeamCore, FourLayersTheirSlotsAndTheFirstLayersAlpha) {
     for (const Case c : {Case{1.0f, 112}, Case{2.0f, 224}, Case{0.5f, 56}, Case{2.5f, 24}, Case{0.0f, 0},
                          Case{-1.0f, 144}}) {
         VuduzaBeamRig r;
-        r.place(0, vbp::kBlock, beam_test_point(100, 100, 30), c.size);
-        r.set_f(vbp::kFacing, 110.0f);
-        r.set_f(vbp::kFacing + 4, 100.0f);
-        r.set_f(vbp::kFacing + 8, 30.0f);
+        r.place(0, vbeam_p::kBlock, beam_test_point(100, 100, 30), c.size);
+        r.set_f(vbeam_p::kFacing, 110.0f);
+        r.set_f(vbeam_p::kFacing + 4, 100.0f);
+        r.set_f(vbeam_p::kFacing + 8, 30.0f);
         const std::vector<FxPrimBatch> out = vuduza_shots_beam_core_hook(r.t(), r.game(), kBeamRow);
         ASSERT_EQ(out.size(), 4u);
         const uint64_t slots[] = {8, 11, 20, 20};
@@ -286,11 +286,11 @@ TEST(VuduzaShotsBeamCore, SquaresStandAcrossTheLineToTheFacingPoint) {
     };
     for (const Case& c : cases) {
         VuduzaBeamRig r;
-        r.place(0, vbp::kBlock, beam_test_point(100, 100, 30), 1.25f);
-        r.set_f(vbp::kFacing, 100.0f + c.facing[0]);
-        r.set_f(vbp::kFacing + 4, 100.0f + c.facing[1]);
-        r.set_f(vbp::kFacing + 8, 30.0f + c.facing[2]);
-        r.set_f(vbp::kRollA, c.roll_a);
+        r.place(0, vbeam_p::kBlock, beam_test_point(100, 100, 30), 1.25f);
+        r.set_f(vbeam_p::kFacing, 100.0f + c.facing[0]);
+        r.set_f(vbeam_p::kFacing + 4, 100.0f + c.facing[1]);
+        r.set_f(vbeam_p::kFacing + 8, 30.0f + c.facing[2]);
+        r.set_f(vbeam_p::kRollA, c.roll_a);
         const std::vector<FxPrimBatch> out = vuduza_shots_beam_core_hook(r.t(), r.game(), kBeamRow);
         ASSERT_EQ(out.size(), 4u);
         const double dx = c.facing[0], dy = c.facing[1], dz = c.facing[2];
@@ -323,7 +323,7 @@ TEST(VuduzaShotsBeamCore, SquaresStandAcrossTheLineToTheFacingPoint) {
 
 TEST(VuduzaShotsBeamCore, NothingForARowOutOfTheTableOrAnotherClass) {
     VuduzaBeamRig r;
-    r.place(0, vbp::kBlock, beam_test_point(100, 100, 30));
+    r.place(0, vbeam_p::kBlock, beam_test_point(100, 100, 30));
     EXPECT_TRUE(vuduza_shots_beam_core_hook(r.t(), r.game(), r.t().size()).empty());
     EXPECT_TRUE(vuduza_shots_beam_core_hook(r.t(), r.game(), ~uint64_t{0}).empty());
     r.m().class_id = kVuduzaRingClass;
@@ -351,18 +351,18 @@ struct VuduzaBeamRun {
         if (phase == 1) {
             beam.class_id = kVuduzaBeamClass;
             beam.state = 0;
-            beam.pvars.assign(vbp::kBlock, 0);
+            beam.pvars.assign(vbeam_p::kBlock, 0);
             beam.position = beam_test_point(110, 100, 30);
-            pvar_write_f32(tab, kBeamRow, vbp::kSize, beam_test_word(0.5f + static_cast<float>(t % 4) * 0.25f));
-            pvar_write_u32(tab, kBeamRow, vbp::kHold, static_cast<uint32_t>(10 + t % 30));
-            pvar_write_u32(tab, kBeamRow, vbp::kOwner, test::kZideva2BossRow + 1);
+            pvar_write_f32(tab, kBeamRow, vbeam_p::kSize, beam_test_word(0.5f + static_cast<float>(t % 4) * 0.25f));
+            pvar_write_u32(tab, kBeamRow, vbeam_p::kHold, static_cast<uint32_t>(10 + t % 30));
+            pvar_write_u32(tab, kBeamRow, vbeam_p::kOwner, test::kZideva2BossRow + 1);
         }
         if (phase == 20 && beam.class_id == kVuduzaBeamClass && beam.state == 0) {
             beam.state = 1;
             const float side = (t / 150) % 2 == 0 ? 0.0f : 40.0f;
-            pvar_write_vec4(tab, kBeamRow, vbp::kTarget, {ctx.hero.position.x, beam_test_word(115.0f + side),
+            pvar_write_vec4(tab, kBeamRow, vbeam_p::kTarget, {ctx.hero.position.x, beam_test_word(115.0f + side),
                                                           beam_test_word(20.0f), beam_test_word(1.0f)});
-            pvar_write_u32(tab, kBeamRow, vbp::kFlight, static_cast<uint32_t>(20 + t % 25));
+            pvar_write_u32(tab, kBeamRow, vbeam_p::kFlight, static_cast<uint32_t>(20 + t % 25));
         }
         const auto routines = unit_routines();
         for (uint64_t s = 0; s < tab.size(); ++s) {
@@ -407,9 +407,9 @@ TEST(VuduzaShotsBeamHeadless, HeldAndFiredBeamsRunRepeatablyAndAsPinned) {
     uint64_t shrunk = 0;
     for (uint64_t t = 1; t <= 600; ++t) {
         const bool flying = run.arena.level.table.records[kBeamRow].state == 1;
-        const float size = pvar_read_word(run.arena.level.table, kBeamRow, vbp::kSize).to_host();
+        const float size = pvar_read_word(run.arena.level.table, kBeamRow, vbeam_p::kSize).to_host();
         run.tick(t);
-        if (flying && pvar_read_word(run.arena.level.table, kBeamRow, vbp::kSize).to_host() < size) ++shrunk;
+        if (flying && pvar_read_word(run.arena.level.table, kBeamRow, vbeam_p::kSize).to_host() < size) ++shrunk;
     }
     EXPECT_GT(run.arena.level.game.particle_types.counts[11], 0u);
     EXPECT_GT(shrunk, 0u);
