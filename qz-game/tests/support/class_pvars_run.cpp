@@ -232,6 +232,7 @@
 #include "qz-game/src/moby_update/classes/units/dodiv/vendor.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/collectible.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/gate.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/small.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/shimmer.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/warp_trigger.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/shatter_piece.hpp"
@@ -428,6 +429,7 @@ enum class PvarsKind : uint16_t {
     DodivPads, DodivSparks, DodivHelp, DodivJet,
     VazidaZuvovuzazHost,
     DodivVendor, DodivCollectible, DodivGate, DodivShimmer, DodivWarpTrigger,
+    DodivBarrier, DodivSlider, DodivPiston,
 };
 
 struct PvarsSlot {
@@ -849,6 +851,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::DodivGate, {1015, 1282, 1015, 1282}},
     {PvarsKind::DodivShimmer, {1378, 1378, 1378, 1378}},
     {PvarsKind::DodivWarpTrigger, {22, 22, 22, 22}},
+    {PvarsKind::DodivBarrier, {1100, 1100, 1100, 1100}},
+    {PvarsKind::DodivSlider, {353, 353, 353, 353}},
+    {PvarsKind::DodivPiston, {1033, 1033, 1033, 1033}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1160,6 +1165,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::DodivGate: return around(dodiv_gate_pvar::kBlock);
         case PvarsKind::DodivShimmer: return around(dodiv_shimmer_pvar::kBlock);
         case PvarsKind::DodivWarpTrigger: return around(dodiv_warp_pvar::kBlock);
+        case PvarsKind::DodivBarrier: return around(20);
+        case PvarsKind::DodivSlider: return around(dodiv_slider_pvar::kBlock);
+        case PvarsKind::DodivPiston: return around(dodiv_piston_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1428,6 +1436,9 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::DodivGate:
         case PvarsKind::DodivShimmer:
         case PvarsKind::DodivWarpTrigger: return true;
+        case PvarsKind::DodivBarrier:
+        case PvarsKind::DodivSlider:
+        case PvarsKind::DodivPiston: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2306,6 +2317,15 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             dodiv_shimmer_update(ctx, slot);
             return;
         case PvarsKind::DodivWarpTrigger: dodiv_warp_trigger_update(ctx, slot); return;
+        case PvarsKind::DodivBarrier: dodiv_small_barrier_update(ctx, slot); return;
+        case PvarsKind::DodivSlider:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            dodiv_slider_update(ctx, slot);
+            return;
+        case PvarsKind::DodivPiston:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 6);
+            dodiv_piston_update(ctx, slot);
+            return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;

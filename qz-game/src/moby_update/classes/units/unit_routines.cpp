@@ -200,6 +200,7 @@
 #include "qz-game/src/moby_update/classes/units/dodiv/vendor.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/collectible.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/gate.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/small.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/shimmer.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/warp_trigger.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/transporter.hpp"
@@ -543,6 +544,9 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U329 1015", &dodiv_gate_update},
     BuiltUnit{"U369 1378", &dodiv_shimmer_update},
     BuiltUnit{"U323 22", &dodiv_warp_trigger_update},
+    BuiltUnit{"U359 1100", &dodiv_small_barrier_update},
+    BuiltUnit{"U348 353", &dodiv_slider_update},
+    BuiltUnit{"U343 1033", &dodiv_piston_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
