@@ -236,6 +236,7 @@
 #include "qz-game/src/moby_update/classes/units/dodiv/vendor.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/collectible.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/gate.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/small.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/shimmer.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/warp_trigger.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/shatter_piece.hpp"
@@ -439,6 +440,7 @@ enum class PvarsKind : uint16_t {
     StraightShot,
     RererGunner,
     ZaduvoHelp, ZaduvoPathPlatform, ZaduvoChunk,
+    DodivBarrier, DodivSlider, DodivPiston,
 };
 
 struct PvarsSlot {
@@ -868,6 +870,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::ZaduvoHelp, {1000, 1000, 1000, 1000}},
     {PvarsKind::ZaduvoPathPlatform, {1151, 1150, 1151, 1150}},
     {PvarsKind::ZaduvoChunk, {320, 321, 320, 321}},
+    {PvarsKind::DodivBarrier, {1100, 1100, 1100, 1100}},
+    {PvarsKind::DodivSlider, {353, 353, 353, 353}},
+    {PvarsKind::DodivPiston, {1033, 1033, 1033, 1033}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1187,6 +1192,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::ZaduvoHelp: return around(4);
         case PvarsKind::ZaduvoPathPlatform: return around(path_platform_pvar::kSize);
         case PvarsKind::ZaduvoChunk: return around(zaduvo_chunk_pvar::kBlock);
+        case PvarsKind::DodivBarrier: return around(20);
+        case PvarsKind::DodivSlider: return around(dodiv_slider_pvar::kBlock);
+        case PvarsKind::DodivPiston: return around(dodiv_piston_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1463,6 +1471,9 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::ZaduvoHelp:
         case PvarsKind::ZaduvoPathPlatform:
         case PvarsKind::ZaduvoChunk: return true;
+        case PvarsKind::DodivBarrier:
+        case PvarsKind::DodivSlider:
+        case PvarsKind::DodivPiston: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2367,6 +2378,15 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::ZaduvoHelp: zaduvo_help_update(ctx, slot); return;
         case PvarsKind::ZaduvoPathPlatform: zaduvo_path_platform_update(ctx, slot); return;
         case PvarsKind::ZaduvoChunk: zaduvo_chunk_update(ctx, slot); return;
+        case PvarsKind::DodivBarrier: dodiv_small_barrier_update(ctx, slot); return;
+        case PvarsKind::DodivSlider:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            dodiv_slider_update(ctx, slot);
+            return;
+        case PvarsKind::DodivPiston:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 6);
+            dodiv_piston_update(ctx, slot);
+            return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;

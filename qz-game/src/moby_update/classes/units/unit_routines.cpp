@@ -202,6 +202,7 @@
 #include "qz-game/src/moby_update/classes/units/dodiv/vendor.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/collectible.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/gate.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/small.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/shimmer.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/warp_trigger.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/transporter.hpp"
@@ -557,6 +558,9 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U305 help", &zaduvo_help_update},
     BuiltUnit{"U305 1150", &zaduvo_path_platform_update},
     BuiltUnit{"U302 320", &zaduvo_chunk_update},
+    BuiltUnit{"U359 1100", &dodiv_small_barrier_update},
+    BuiltUnit{"U348 353", &dodiv_slider_update},
+    BuiltUnit{"U343 1033", &dodiv_piston_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of

@@ -1,0 +1,50 @@
+// Small level-10 units: the barrier "U359 1100" that only a blast of class
+// 172 or 153 from its front breaks, the sliding panel "U348 353" that slides
+// aside once its spawn id is marked, and the piston platform "U343 1033"
+// that rises and sinks 1.5 units, resting at each end. Positions are
+// console-float arithmetic.
+#pragma once
+
+#include <cstdint>
+
+namespace qz::game {
+
+struct ServicesContext;
+
+namespace dodiv_slider_pvar {
+inline constexpr uint64_t kStart = 0;  // vec4: the position while waiting
+inline constexpr uint64_t kBlock = 16;
+}  // namespace dodiv_slider_pvar
+
+namespace dodiv_slider_state {
+inline constexpr uint8_t kWaiting = 0;
+inline constexpr uint8_t kSliding = 1;
+inline constexpr uint8_t kOpen = 2;
+}  // namespace dodiv_slider_state
+
+namespace dodiv_piston_pvar {
+inline constexpr uint64_t kFixedF32 = 32;  // fixed values written at set-up, read by others
+inline constexpr uint64_t kFixedU16 = 36;
+inline constexpr uint64_t kFixedByte = 40;
+inline constexpr uint64_t kFixedU16b = 62;
+inline constexpr uint64_t kStart = 160;  // vec4: the low position
+inline constexpr uint64_t kWait = 176;   // i32: ticks left to rest
+inline constexpr uint64_t kBlock = 180;
+}  // namespace dodiv_piston_pvar
+
+namespace dodiv_piston_state {
+inline constexpr uint8_t kPlaced = 0;
+inline constexpr uint8_t kRising = 1;
+inline constexpr uint8_t kRestingHigh = 2;
+inline constexpr uint8_t kSinking = 3;
+inline constexpr uint8_t kRestingLow = 4;
+}  // namespace dodiv_piston_state
+
+// "U359 1100".
+void dodiv_small_barrier_update(ServicesContext& ctx, uint64_t slot);
+// "U348 353".
+void dodiv_slider_update(ServicesContext& ctx, uint64_t slot);
+// "U343 1033".
+void dodiv_piston_update(ServicesContext& ctx, uint64_t slot);
+
+}  // namespace qz::game
