@@ -233,6 +233,7 @@
 #include "qz-game/src/moby_update/classes/floor_switch.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/boss.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/shots.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/tank.hpp"
 #include "qz-game/src/moby_update/classes/teleport_booth.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/convoy.hpp"
@@ -422,6 +423,7 @@ enum class PvarsKind : uint16_t {
     DadurudeSplitGate, DadurudeTiltPlatform, DadurudeShot, DadurudeStompPlate, DadurudeHeightCheckpoint,
     DodivPads, DodivSparks, DodivHelp, DodivJet,
     VazidaZuvovuzazHost,
+    VuduzaTankShell, VuduzaTankTrack,
 };
 
 struct PvarsSlot {
@@ -838,6 +840,10 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::DodivJet, {702, 702, 702, 702}},
     {PvarsKind::VazidaZuvovuzazHost,
      {kZuvovuzazHostClass, kZuvovuzazHostClass, kZuvovuzazHostClass, kZuvovuzazHostClass}},
+    {PvarsKind::VuduzaTankShell,
+     {kVuduzaTankShellClass, kVuduzaTankShellClass, kVuduzaTankShellClass, kVuduzaTankShellClass}},
+    {PvarsKind::VuduzaTankTrack, {kVuduzaTankTrackClass, kVuduzaTankTrackClass, kVuduzaTankTrackClass,
+                                  kVuduzaTankTrackClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1144,6 +1150,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::DodivHelp: return around(36);
         case PvarsKind::DodivJet: return around(dodiv_jet_pvar::kBlock);
         case PvarsKind::VazidaZuvovuzazHost: return around(zuvovuzaz_host_pvar::kBlock);
+        case PvarsKind::VuduzaTankShell: return around(vuduza_tank_shell_pvar::kBlock);
+        case PvarsKind::VuduzaTankTrack: return around(0);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1407,6 +1415,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::DodivHelp:
         case PvarsKind::DodivJet: return true;
         case PvarsKind::VazidaZuvovuzazHost: return true;
+        case PvarsKind::VuduzaTankShell:
+        case PvarsKind::VuduzaTankTrack: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2268,6 +2278,8 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 12) == 12) ctx.table[slot].scene_state = static_cast<uint8_t>((entry >> 4) % 4);
             vazida_zuvovuzaz_host_update(ctx, slot);
             return;
+        case PvarsKind::VuduzaTankShell: vuduza_tank_shell_update(ctx, slot); return;
+        case PvarsKind::VuduzaTankTrack: vuduza_tank_track_update(ctx, slot); return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;

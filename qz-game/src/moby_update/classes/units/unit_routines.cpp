@@ -123,6 +123,7 @@
 #include "qz-game/src/moby_update/classes/units/zideva2/shatter_piece.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/boss.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/shots.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/tank.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/help.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/help.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/carriers.hpp"
@@ -533,6 +534,9 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U341 help", &dodiv_help_update},
     BuiltUnit{"U349 702", &dodiv_jet_update},
     BuiltUnit{"U538 1455", &vazida_zuvovuzaz_host_update},
+    BuiltUnit{"U598 41", &vuduza_tank_shell_update},
+    BuiltUnit{"U598 331", &vuduza_tank_track_update},
+    BuiltUnit{"U292 331", &vuduza_tank_track_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
