@@ -243,6 +243,7 @@
 #include "qz-game/src/moby_update/classes/floor_switch.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/boss.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/shots.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/tank.hpp"
 #include "qz-game/src/moby_update/classes/teleport_booth.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/convoy.hpp"
@@ -441,6 +442,7 @@ enum class PvarsKind : uint16_t {
     RererGunner,
     ZaduvoHelp, ZaduvoPathPlatform, ZaduvoChunk,
     DodivBarrier, DodivSlider, DodivPiston,
+    VuduzaTankShell, VuduzaTankTrack,
 };
 
 struct PvarsSlot {
@@ -873,6 +875,10 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::DodivBarrier, {1100, 1100, 1100, 1100}},
     {PvarsKind::DodivSlider, {353, 353, 353, 353}},
     {PvarsKind::DodivPiston, {1033, 1033, 1033, 1033}},
+    {PvarsKind::VuduzaTankShell,
+     {kVuduzaTankShellClass, kVuduzaTankShellClass, kVuduzaTankShellClass, kVuduzaTankShellClass}},
+    {PvarsKind::VuduzaTankTrack, {kVuduzaTankTrackClass, kVuduzaTankTrackClass, kVuduzaTankTrackClass,
+                                  kVuduzaTankTrackClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1195,6 +1201,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::DodivBarrier: return around(20);
         case PvarsKind::DodivSlider: return around(dodiv_slider_pvar::kBlock);
         case PvarsKind::DodivPiston: return around(dodiv_piston_pvar::kBlock);
+        case PvarsKind::VuduzaTankShell: return around(vuduza_tank_shell_pvar::kBlock);
+        case PvarsKind::VuduzaTankTrack: return around(0);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1474,6 +1482,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::DodivBarrier:
         case PvarsKind::DodivSlider:
         case PvarsKind::DodivPiston: return true;
+        case PvarsKind::VuduzaTankShell:
+        case PvarsKind::VuduzaTankTrack: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2387,6 +2397,8 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 6);
             dodiv_piston_update(ctx, slot);
             return;
+        case PvarsKind::VuduzaTankShell: vuduza_tank_shell_update(ctx, slot); return;
+        case PvarsKind::VuduzaTankTrack: vuduza_tank_track_update(ctx, slot); return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;

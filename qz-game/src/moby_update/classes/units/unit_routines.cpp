@@ -125,6 +125,7 @@
 #include "qz-game/src/moby_update/classes/units/zideva2/shatter_piece.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/boss.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/shots.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/tank.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/help.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/help.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/carriers.hpp"
@@ -561,6 +562,9 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U359 1100", &dodiv_small_barrier_update},
     BuiltUnit{"U348 353", &dodiv_slider_update},
     BuiltUnit{"U343 1033", &dodiv_piston_update},
+    BuiltUnit{"U598 41", &vuduza_tank_shell_update},
+    BuiltUnit{"U598 331", &vuduza_tank_track_update},
+    BuiltUnit{"U292 331", &vuduza_tank_track_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
