@@ -144,6 +144,7 @@
 #include "qz-game/src/moby_update/classes/units/voruziz/sentry_light.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/swing_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/talkers.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/drone.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/zapper.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/talker.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/trader.hpp"
@@ -324,6 +325,7 @@ enum class PvarsKind : uint16_t {
     VoruzizSentry,
     VoruzizDebris, VoruzizSpark,
     VoruzizZapper,
+    VoruzizDroneDebris, VoruzizBomb,
     RavaziTrooper, DedazaGunner,
     VizodShip,
     ZidediFighter,
@@ -590,6 +592,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VoruzizSpark, {kVoruzizSparkClass, kVoruzizSparkClass, kVoruzizSparkClass, kVoruzizSparkClass}},
     {PvarsKind::VoruzizZapper,
      {kVoruzizZapperClass, kVoruzizZapperClass, kVoruzizZapperClass, kVoruzizZapperClass}},
+    {PvarsKind::VoruzizDroneDebris,
+     {kVoruzizDroneDebrisClass, kVoruzizDroneDebrisClass, kVoruzizDroneDebrisClass, kVoruzizDroneDebrisClass}},
+    {PvarsKind::VoruzizBomb, {kVoruzizBombClass, kVoruzizBombClass, kVoruzizBombClass, kVoruzizBombClass}},
     {PvarsKind::RavaziTrooper, {kRavaziTrooperClass, kRavaziTrooperClass, kRavaziTrooperClass, kRavaziTrooperClass}},
     {PvarsKind::DedazaGunner, {kDedazaGunnerClass, kDedazaGunnerClass, kDedazaGunnerClass, kDedazaGunnerClass}},
     {PvarsKind::VizodShip, {kVizodShipClass, kVizodShipClass, kVizodShipClass, kVizodShipClass}},
@@ -977,6 +982,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VoruzizDebris: return around(kDebrisGlowBlockBytes);
         case PvarsKind::VoruzizSpark: return around(kSparkBlockBytes);
         case PvarsKind::VoruzizZapper: return around(kZapperBlockBytes);
+        case PvarsKind::VoruzizDroneDebris: return around(kDroneDebrisBlockBytes);
+        case PvarsKind::VoruzizBomb: return around(kBombBlockBytes);
         case PvarsKind::RavaziTrooper: return around(ravazi_trooper_field::kSize);
         case PvarsKind::DedazaGunner: return around(dedaza_gunner_field::kSize);
         case PvarsKind::VizodShip: return around(vizod_ship_pvar::kBlock);
@@ -1311,6 +1318,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VoruzizDebris:
         case PvarsKind::VoruzizSpark: return true;
         case PvarsKind::VoruzizZapper: return true;
+        case PvarsKind::VoruzizDroneDebris:
+        case PvarsKind::VoruzizBomb: return true;
         case PvarsKind::RavaziTrooper:
         case PvarsKind::DedazaGunner:
         case PvarsKind::VizodShip:
@@ -1707,6 +1716,13 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             voruziz_zapper_update(ctx, slot);
             voruziz_zapper_glows_frame_hook(ctx, slot);
             (void)voruziz_zapper_glows_fx(ctx.table, slot);
+            return;
+        case PvarsKind::VoruzizDroneDebris: voruziz_drone_debris_update(ctx, slot); return;
+        case PvarsKind::VoruzizBomb:
+            // Any of the bomb's states now and then, its drone link and
+            // speeds taken from the fuzzed block.
+            if ((entry & 0x10) != 0) ctx.table[slot].state = static_cast<uint8_t>((entry >> 5) % 5);
+            voruziz_bomb_update(ctx, slot);
             return;
         case PvarsKind::Hints: rozozuz_hints_update(ctx, slot); return;
         case PvarsKind::VazeraHelp: vazera_help_update(ctx, slot); return;

@@ -75,6 +75,7 @@
 #include "qz-game/src/moby_update/classes/units/shared/car.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/cart.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/debris.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/drone.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/ferry.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/sentry.hpp"
@@ -321,6 +322,8 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U641 325", &voruziz_debris_update},
     BuiltUnit{"U642 403", &voruziz_spark_update},
     BuiltUnit{"U490 28", &voruziz_zapper_update},
+    BuiltUnit{"U643 81", &voruziz_drone_debris_update},
+    BuiltUnit{"U644 1193", &voruziz_bomb_update},
     BuiltUnit{"U301", &pack_biter_update},
     BuiltUnit{"U300 52", &zaduvo_bomb_flyer_update},
     BuiltUnit{"U241", &timed_switch_update},

@@ -187,6 +187,11 @@ void sk_running(ServicesContext& ctx, uint64_t row) {
 }  // namespace
 
 void voruziz_debris_motion(ServicesContext& ctx, uint64_t row, uint64_t velocity, uint64_t spin) {
+    voruziz_debris_fly(ctx, row, velocity);
+    voruziz_debris_spin(ctx, row, spin);
+}
+
+void voruziz_debris_fly(ServicesContext& ctx, uint64_t row, uint64_t velocity) {
     MobyArray& t = ctx.table;
     DebrisXyz v{f32_at(t, row, velocity), f32_at(t, row, velocity + 4), f32_at(t, row, velocity + 8)};
     MobyRecord& m = t[row];
@@ -197,6 +202,10 @@ void voruziz_debris_motion(ServicesContext& ctx, uint64_t row, uint64_t velocity
         if (std::abs(at(v, k)) > 0.05f) at(v, k) *= 0.97f;
     v[2] = (v[2] > 0.0f ? v[2] * 0.97f : v[2]) - 0.003f;
     for (uint64_t k = 0; k < 3; ++k) put_f32(t, row, velocity + 4 * k, at(v, k));
+}
+
+void voruziz_debris_spin(ServicesContext& ctx, uint64_t row, uint64_t spin) {
+    MobyArray& t = ctx.table;
     MobyRecord& r = t[row];
     r.rotation.x = f(wrap_angle(h(r.rotation.x) + f32_at(t, row, spin)));
     r.rotation.y = f(wrap_angle(h(r.rotation.y) + f32_at(t, row, spin + 4)));

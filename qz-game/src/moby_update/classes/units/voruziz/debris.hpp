@@ -55,6 +55,10 @@ inline constexpr uint64_t kVelocity = 48;   // x, y, z, w (mode 1)
 // damped only while rising and lowered by 0.003; the rotation turned by the
 // three spins at `spin`, each angle wrapped into [-pi, pi). Plain floats.
 void voruziz_debris_motion(ServicesContext& ctx, uint64_t row, uint64_t velocity, uint64_t spin);
+// Its two halves: the velocity step with its drag and gravity, and the turn
+// by the spins.
+void voruziz_debris_fly(ServicesContext& ctx, uint64_t row, uint64_t velocity);
+void voruziz_debris_spin(ServicesContext& ctx, uint64_t row, uint64_t spin);
 
 void voruziz_debris_update(ServicesContext& ctx, uint64_t row);
 void voruziz_spark_update(ServicesContext& ctx, uint64_t row);
