@@ -103,6 +103,7 @@
 #include "qz-game/src/moby_update/classes/units/dodiv/pads.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/spark_emitter.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/zuvovuzaz_host.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/shock_pool.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/board_sparkle.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/hoverboard.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/folding_structure.hpp"
@@ -412,6 +413,7 @@ enum class PvarsKind : uint16_t {
     DadurudeSplitGate, DadurudeTiltPlatform, DadurudeShot, DadurudeStompPlate, DadurudeHeightCheckpoint,
     DodivPads, DodivSparks, DodivHelp, DodivJet,
     VazidaZuvovuzazHost,
+    RaroviShockPool,
 };
 
 struct PvarsSlot {
@@ -816,6 +818,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::DodivJet, {702, 702, 702, 702}},
     {PvarsKind::VazidaZuvovuzazHost,
      {kZuvovuzazHostClass, kZuvovuzazHostClass, kZuvovuzazHostClass, kZuvovuzazHostClass}},
+    {PvarsKind::RaroviShockPool, {kShockPoolClass, kShockPoolPadClass, kShockPoolClass, kShockPoolButtonClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1115,6 +1118,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::DodivHelp: return around(36);
         case PvarsKind::DodivJet: return around(dodiv_jet_pvar::kBlock);
         case PvarsKind::VazidaZuvovuzazHost: return around(zuvovuzaz_host_pvar::kBlock);
+        case PvarsKind::RaroviShockPool: return around(shock_pool_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1371,6 +1375,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::DodivHelp:
         case PvarsKind::DodivJet: return true;
         case PvarsKind::VazidaZuvovuzazHost: return true;
+        case PvarsKind::RaroviShockPool: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2205,6 +2210,17 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 6);
             if ((entry & 12) == 12) ctx.table[slot].scene_state = static_cast<uint8_t>((entry >> 4) % 4);
             vazida_zuvovuzaz_host_update(ctx, slot);
+            return;
+        case PvarsKind::RaroviShockPool:
+            // Now and then in one of its states (or past them), the hero in
+            // the water or hanging from a ledge for its tick.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            {
+                const uint32_t state = ctx.hero.state;
+                if ((entry & 48) == 48) ctx.hero.state = (entry & 64) != 0 ? 24 : 117;
+                rarovi_shock_pool_update(ctx, slot);
+                ctx.hero.state = state;
+            }
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
