@@ -469,6 +469,18 @@ TEST(RaroviShockPool, HumFollowsTheStrictlyNearestLight) {
     EXPECT_EQ(r.events()[3].slot, kSptLightC);
 }
 
+TEST(RaroviShockPool, HumStaysOnTheStruckHeroWhileHeIsNearerThanEveryLight) {
+    ShockPoolRig r;
+    r.light(kSptLightA, 0, 150, 150);
+    r.start();
+    pvar_write_u32(r.ctx.table, kSptPool, spt_p::kOwner, 1);  // the hero's moby, row 0
+    r.step();
+    EXPECT_EQ(pvar_read_u32(r.ctx.table, kSptPool, spt_p::kOwner), 1u);
+    ASSERT_EQ(r.events().size(), 2u);
+    EXPECT_EQ(r.events()[0].slot, 0u);
+    EXPECT_TRUE(r.run.sound.releases.empty());
+}
+
 TEST(RaroviShockPool, WithoutASoundProviderEveryHumStepStartsItsSoundsAgain) {
     ShockPoolRig r;
     r.light(kSptLightA, 1, 130, 136);
