@@ -105,6 +105,7 @@
 #include "qz-game/src/moby_update/classes/units/dodiv/spark_emitter.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/zuvovuzaz_host.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/boat.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/shock_pool.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/board_sparkle.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/hoverboard.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/folding_structure.hpp"
@@ -445,6 +446,7 @@ enum class PvarsKind : uint16_t {
     ZaduvoHelp, ZaduvoPathPlatform, ZaduvoChunk,
     DodivBarrier, DodivSlider, DodivPiston,
     VuduzaTankShell, VuduzaTankTrack,
+    RaroviShockPool,
 };
 
 struct PvarsSlot {
@@ -884,6 +886,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kVuduzaTankShellClass, kVuduzaTankShellClass, kVuduzaTankShellClass, kVuduzaTankShellClass}},
     {PvarsKind::VuduzaTankTrack, {kVuduzaTankTrackClass, kVuduzaTankTrackClass, kVuduzaTankTrackClass,
                                   kVuduzaTankTrackClass}},
+    {PvarsKind::RaroviShockPool, {kShockPoolClass, kShockPoolPadClass, kShockPoolClass, kShockPoolButtonClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1210,6 +1213,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::DodivPiston: return around(dodiv_piston_pvar::kBlock);
         case PvarsKind::VuduzaTankShell: return around(vuduza_tank_shell_pvar::kBlock);
         case PvarsKind::VuduzaTankTrack: return around(0);
+        case PvarsKind::RaroviShockPool: return around(shock_pool_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1493,6 +1497,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::DodivPiston: return true;
         case PvarsKind::VuduzaTankShell:
         case PvarsKind::VuduzaTankTrack: return true;
+        case PvarsKind::RaroviShockPool: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2415,6 +2420,17 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             return;
         case PvarsKind::VuduzaTankShell: vuduza_tank_shell_update(ctx, slot); return;
         case PvarsKind::VuduzaTankTrack: vuduza_tank_track_update(ctx, slot); return;
+        case PvarsKind::RaroviShockPool:
+            // Now and then in one of its states (or past them), the hero in
+            // the water or hanging from a ledge for its tick.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            {
+                const uint32_t state = ctx.hero.state;
+                if ((entry & 48) == 48) ctx.hero.state = (entry & 64) != 0 ? 24 : 117;
+                rarovi_shock_pool_update(ctx, slot);
+                ctx.hero.state = state;
+            }
+            return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;

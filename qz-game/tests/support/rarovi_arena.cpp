@@ -1,10 +1,14 @@
 #include "qz-game/tests/support/rarovi_arena.hpp"
 
+#include <memory>
+
 #include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/shock_pool.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/tests/support/shape_records.hpp"
 
 namespace qz::game::test {
 
@@ -59,6 +63,53 @@ void RaroviArena::hit_from(uint64_t row, uint64_t source, float strength) {
     h.direction_present = 1;
     h.direction = creature_host::point(1, 0, 1, 0);
     damage_submit(ctx.table, game().damage_table, row, h);
+}
+
+namespace {
+
+formats::ShapeRecord rarena_box(float cx, float cy, float cz, float half) {
+    formats::ShapeRecord r = cuboid_at(cx, cy, cz);
+    for (size_t at : {size_t{64}, size_t{84}, size_t{104}}) put_shape_float(r, at, 1.0f / half);
+    return r;
+}
+
+}  // namespace
+
+void RaroviArena::shock_pool_room() {
+    auto record = std::make_shared<SharedLevelRecord>(*game().shared_level_record);
+    auto shapes = std::make_shared<formats::LevelShapes>(*record->shapes);
+    shapes->cuboids.resize(kRaroviPoolPresence);
+    shapes->cuboids.push_back(rarena_box(136, 136, 8, 30));
+    shapes->cuboids.push_back(rarena_box(136, 136, 6, 10));
+    shapes->cuboids.push_back(rarena_box(136, 136, 8, 8));
+    shapes->cuboids.push_back(rarena_box(140, 140, 6, 2));
+    shapes->cuboids.push_back(rarena_box(112, 112, 8, 2));
+    shapes->cuboids.push_back(rarena_box(120, 112, 8, 2));
+    record->shapes = shapes;
+    game().shared_level_record = record;
+}
+
+void RaroviArena::shock_pool(uint64_t row, float seconds) {
+    namespace spool = shock_pool_pvar;
+    MobyRecord& m = moby(row);
+    m.class_id = kShockPoolClass;
+    m.state = 0;
+    m.pvars.assign(spool::kBlock, 0);
+    place(row, 136, 136, 8);
+    for (uint64_t at = 0; at < spool::kBlock; at += 4) set_i32(row, at, -1);
+    pvar_write_u32(ctx.table, row, spool::kPeriod, 0);
+    creature_host::set_pvar_f32(ctx.table, row, spool::kOffSeconds, seconds);
+    pvar_write_u32(ctx.table, row, spool::kStrikes, 0);
+    for (uint64_t at = spool::kSavedFog; at < spool::kWater; at += 4) pvar_write_u32(ctx.table, row, at, 0);
+    pvar_write_u32(ctx.table, row, spool::kOwner, 0);
+    pvar_write_u32(ctx.table, row, spool::kSavedFogColour, 0);
+    pvar_write_u32(ctx.table, row, spool::kOffPads, 0);
+    for (uint64_t at = spool::kBoltStart; at < spool::kLightSlot; at += 4) pvar_write_u32(ctx.table, row, at, 0);
+    set_i32(row, spool::kPresence, kRaroviPoolPresence);
+    set_i32(row, spool::kStrikeZones, kRaroviPoolStrike);
+    set_i32(row, spool::kWater, kRaroviPoolWater);
+    set_i32(row, spool::kResetA, kRaroviPoolResetA);
+    set_i32(row, spool::kResetB, kRaroviPoolResetB);
 }
 
 }  // namespace qz::game::test

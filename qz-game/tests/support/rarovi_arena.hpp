@@ -6,6 +6,14 @@
 //   guards    class 44 with their 736-byte blocks, every link and cuboid
 //             -1, the area as given, no patrol path, facing +x
 //   fellows   class-635 mobys in a state of the caller's
+// and, once shock_pool_room() has run, the shock pool's cuboids after the
+// arena's five (the arena's water lies over x, y 128..144, surface z 8):
+//   5 presence  around (136, 136, 8), half-size 30
+//   6 strike    around (136, 136, 6), half-size 10
+//   7 water     around (136, 136, 8), half-size 8
+//   8 water     around (140, 140, 6), half-size 2 (a deeper corner)
+//   9 reset A   around (112, 112, 8), half-size 2
+//   10 reset B  around (120, 112, 8), half-size 2
 #pragma once
 
 #include <cstdint>
@@ -16,6 +24,8 @@ namespace qz::game::test {
 
 inline constexpr int32_t kRaroviArea = 2, kRaroviPatrol = 3;
 inline constexpr uint16_t kRaroviFellowClass = 635;
+inline constexpr int32_t kRaroviPoolPresence = 5, kRaroviPoolStrike = 6, kRaroviPoolWater = 7;
+inline constexpr int32_t kRaroviPoolDeepWater = 8, kRaroviPoolResetA = 9, kRaroviPoolResetB = 10;
 
 struct RaroviArena : UnitArena {
     explicit RaroviArena(int statics);
@@ -27,6 +37,13 @@ struct RaroviArena : UnitArena {
     // pushing along +x.
     void hit_from(uint64_t row, uint64_t source, float strength);
     void set_i32(uint64_t row, uint64_t at, int32_t v);
+    // Appends the shock pool's cuboids.
+    void shock_pool_room();
+    // A class-655 pool in state 0 at (136, 136, 8) with its 300-byte block:
+    // presence 5, strike zone 6 (the others -1), water 7 (the others -1),
+    // reset zones 9 and 10, no switches, lights or chains, `seconds`
+    // switched off.
+    void shock_pool(uint64_t row, float seconds);
 };
 
 }  // namespace qz::game::test

@@ -209,6 +209,7 @@
 #include "qz-game/src/moby_update/classes/units/dodiv/warp_trigger.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/transporter.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_missile.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/shock_pool.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/doors.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/platform.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/chain_link.hpp"
@@ -508,6 +509,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U528 44", &rarovi_guard_update},
     BuiltUnit{"U528 934", &rarovi_guard_shot_update},
     BuiltUnit{"U480 408", &rarovi_alarm_spawner_update},
+    BuiltUnit{"U546 655", &rarovi_shock_pool_update},
     BuiltUnit{"U564 1422", &vuduza_boss_update},
     BuiltUnit{"564 lob", &vuduza_shots_lob_update},
     BuiltUnit{"624 ring", &vuduza_shots_ring_update},
