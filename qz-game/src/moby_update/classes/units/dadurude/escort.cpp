@@ -137,7 +137,7 @@ bool esc_in_jump_zone(const ServicesContext& ctx, uint32_t index, const EscortVe
     return true;
 }
 
-// ---- Helpers of the Part ---------------------------------------------------------------
+// ---- The escort's helpers ---------------------------------------------------------------
 
 void esc_play_blended(ServicesContext& ctx, uint64_t row, uint8_t sequence) {
     if (ctx.table[row].anim.target_sequence == sequence) return;

@@ -311,7 +311,7 @@ TEST(DodivPads, PulsesBetweenTwoGreysOverOneHundredFiftyTicks) {
     EXPECT_GE(highest, 0x81u);
 }
 
-// Ten particles, each in the Part's order: (dx, dy unless still), e, three
+// Ten particles, each in the burst's draw order: (dx, dy unless still), e, three
 // colour steps and the first angle, m, the second angle, u, v, w, the lift,
 // the life step and the spin step.
 TEST(DodivPads, BurstDrawsInOrder) {
