@@ -217,6 +217,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_shockwave.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_beam.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/building.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
 
 namespace qz::game {
 
@@ -547,6 +548,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U323 22", &dodiv_warp_trigger_update},
     BuiltUnit{"U436 1259", &rerer_arc_update},
     BuiltUnit{"U440 1281", &rerer_hatchery_update},
+    BuiltUnit{"U474 123", &rarovi_beam_mover_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
