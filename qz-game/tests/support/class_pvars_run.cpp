@@ -259,6 +259,7 @@
 #include "qz-game/src/moby_update/classes/units/zaduvo/chain_link.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_shockwave.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_beam.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/building.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/gunner.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
@@ -423,6 +424,7 @@ enum class PvarsKind : uint16_t {
     GiantMissile,
     GiantShockwave,
     GiantBeam,
+    RaroviBeamMover,
     RaroviBuilding, RaroviBuildingLong,
     ZaduvoGunTurret,
     TimedSwitch, TimedSwitchLauncher, TimedSwitchPod,
@@ -833,6 +835,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::GiantShockwave,
      {kGiantShockwaveClass, kGiantShockwaveClass, kGiantShockwaveClass, kGiantShockwaveClass}},
     {PvarsKind::GiantBeam, {kGiantBeamClass, kGiantBeamClass, kGiantBeamClass, kGiantBeamClass}},
+    {PvarsKind::RaroviBeamMover, {kBeamMoverClass, kBeamMoverClass, kBeamMoverClass, kBeamMoverClass}},
     {PvarsKind::RaroviBuilding,
      {kRaroviBuildingWide, kRaroviBuildingPlain, kRaroviBuildingWide, kRaroviBuildingPlain}},
     {PvarsKind::RaroviBuildingLong,
@@ -1170,6 +1173,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::GiantMissile: return around(giant_missile_pvar::kBlock);
         case PvarsKind::GiantShockwave: return around(giant_shockwave_pvar::kBlock);
         case PvarsKind::GiantBeam: return around(giant_beam_pvar::kBlock);
+        case PvarsKind::RaroviBeamMover: return around(beam_mover_pvar::kBlock);
         case PvarsKind::RaroviBuilding:
         case PvarsKind::RaroviBuildingLong: return around(16);
         case PvarsKind::ZaduvoGunTurret: return around(zaduvo_gun_turret_pvar::kBlock);
@@ -2289,6 +2293,11 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::GiantMissile: giant_missile_update(ctx, slot); return;
         case PvarsKind::GiantShockwave: giant_shockwave_update(ctx, slot); return;
         case PvarsKind::GiantBeam: giant_beam_update(ctx, slot); return;
+        case PvarsKind::RaroviBeamMover:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            rarovi_beam_mover_update(ctx, slot);
+            (void)beam_mover_ribbon_fx(ctx.table, ctx.game, slot);
+            return;
         case PvarsKind::RaroviBuilding: rarovi_building_update(ctx, slot); return;
         case PvarsKind::RaroviBuildingLong: rarovi_building_154_update(ctx, slot); return;
         case PvarsKind::ZaduvoGunTurret:

@@ -15,6 +15,7 @@
 #include "qz-game/src/moby_update/classes/units/ririz/fighter_wave.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/trail_rider.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/laser_gate.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/searchlight.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/gadgetbot_companions.hpp"
@@ -188,6 +189,10 @@ FxBillboards LevelUnitHooks::rarovi_u528_44_eyes_billboard_hook(const MobyRecord
 
 FxBatch LevelUnitHooks::rorive_u184_79_trails_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {
     return rorive_trail_rider_trails(table, game, slot);
+}
+
+FxBatch LevelUnitHooks::rarovi_u474_123_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {
+    return beam_mover_ribbon_fx(table, game, slot);
 }
 
 FxBatch LevelUnitHooks::rorive_u183_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {

@@ -224,6 +224,7 @@
 #include "qz-game/src/moby_update/classes/units/dadurude/boat.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/gunner.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/small.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
 
 namespace qz::game {
 
@@ -570,6 +571,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U598 41", &vuduza_tank_shell_update},
     BuiltUnit{"U598 331", &vuduza_tank_track_update},
     BuiltUnit{"U292 331", &vuduza_tank_track_update},
+    BuiltUnit{"U474 123", &rarovi_beam_mover_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
