@@ -517,7 +517,7 @@ void hinged_gate_digest(Digest& d, const std::unique_ptr<HingedGateRun>& r) {
     for (const MobyEvent& e : r->rig.game().moby_events) d.add(e.slot, e.sound, e.kind);
 }
 
-const test::GoldenDigests kGateGoldens[] = {
+const test::GoldenDigests kHingedGateGoldens[] = {
     {"RoriveGatesAndRisers", 600, 0x0394f51f720a6eab,
      {0x24bf4686e73e7962, 0x914e6af256da92cc, 0xdf8059c87e7d83ac, 0x3b34a82fa34e8803, 0x68edb6b497b52cd2,
       0x68edb6b497b52cd2, 0x68edb6b497b52cd2, 0x68edb6b497b52cd2, 0x68edb6b497b52cd2, 0x68edb6b497b52cd2,
@@ -529,7 +529,7 @@ TEST(RoriveGatesAndRisersHeadless, RunsRepeatablyAndAsPinned) {
     const auto tick = [](std::unique_ptr<HingedGateRun>& r, uint64_t t) { r->tick(t); };
     const auto digests = test::run_headless(build, tick, hinged_gate_digest, 600);
     EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, hinged_gate_digest, 600)));
-    EXPECT_TRUE(test::matches_golden(kGateGoldens, "RoriveGatesAndRisers", digests));
+    EXPECT_TRUE(test::matches_golden(kHingedGateGoldens, "RoriveGatesAndRisers", digests));
     EXPECT_GT(test::distinct_digests(digests), 50u);
     HingedGateRun run;
     for (uint64_t t = 0; t < 600; ++t) run.tick(t);
