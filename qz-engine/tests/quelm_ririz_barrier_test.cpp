@@ -195,7 +195,7 @@ TEST(QuelmRirizBarriersFolder, SharesItsPlaceAndItsLevelSixProgramWithNone) {
                            &DemoVariant::zaduvo_breakables, &DemoVariant::ravazi_ferry, &DemoVariant::dedaza_flock,
                            &DemoVariant::zezadu_rides, &DemoVariant::zurorad_battle, &DemoVariant::dedaza_units,
                            &DemoVariant::ravazi_riser, &DemoVariant::zurorad_weather, &DemoVariant::zezadu_hazards,
-                           &DemoVariant::zurorad_ferry, &DemoVariant::zezadu_mover});
+                           &DemoVariant::zurorad_ferry, &DemoVariant::zezadu_mover, &DemoVariant::ririz_bot_pads});
 }
 
 }  // namespace

@@ -656,10 +656,13 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
                                               m.morph_light_slot != 0xffffffffu ? 1u : 0u, m.morph_light_timer,
                                               m.morph_results.size()};
     }
-    for (const game::DeferredCall& call : play.game.game.deferred.calls)
-        if (call.kind == game::deferred_kind::kBatches)
-            for (const game::FxPrimBatch& b : game::unit_fx_hooks_b(t.mobys, play.game.game, call.value, call.argument))
-                v.unit_fx_quads += b.prims.size();
+    const game::DeferredBlock& deferred = play.game.game.deferred;
+    for (const std::vector<game::DeferredCall>* queue : {&deferred.calls, &deferred.second})
+        for (const game::DeferredCall& call : *queue)
+            if (call.kind == game::deferred_kind::kBatches)
+                for (const game::FxPrimBatch& b :
+                     game::unit_fx_hooks_b(t.mobys, play.game.game, call.value, call.argument))
+                    v.unit_fx_quads += b.prims.size();
     if (v.manned_turret)
         for (const game::MobyRecord& m : t.mobys.records) {
             if (m.state >= game::moby_state::kDormant) continue;

@@ -475,8 +475,9 @@ struct PlayTraceValues {
     // there is one.
     uint64_t splashes = 0;
     // The quads the unit effect hooks give for the tick's effect calls of
-    // kind 9, as the effect drawing asks them (shown while nonzero): the
-    // booths' ring band, the blob shadows, the glow quads.
+    // kind 9 on the call queue and the second queue, as the effect drawing
+    // asks them (shown while nonzero): the booths' ring band, the blob
+    // shadows, the glow quads, the bot pads' holograms.
     uint64_t unit_fx_quads = 0;
     // The first running item seller (class 304): its state, the hero item
     // of its offer (-1 none), that item's byte in the game's owned list and

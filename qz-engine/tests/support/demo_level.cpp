@@ -61,6 +61,7 @@
 #include "qz-game/src/moby_update/classes/units/ririz/control_lift.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/escape.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/barrier.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/bot_pad.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/glass_units.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/gadgetbot_companions.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/gadgetbot_pvars.hpp"
@@ -3175,6 +3176,31 @@ std::vector<uint8_t> demo_rerer_turret_block() {
     return b;
 }
 
+// ---- The level-6 bot pads ---------------------------------------------------------------
+//
+// Their routine lies at the unit's own address over the code's filler of the
+// level's program; level 6's program is that same program (as the rocking
+// platform's level 5 program is).
+static_assert(D::kGadgetbotPadClass == 1302);
+static_assert(D::kBotPadFanTexture == game::kBotPadFanTexture && D::kBotPadRingTexture == game::kBotPadRingTexture);
+constexpr uint32_t kDemoRirizBotPadRoutine = 0x307D30;
+DemoOneClassUnit demo_ririz_bot_pad_unit() {
+    return {D::kGadgetbotPadClass, kDemoRirizBotPadRoutine, kDemoRirizBotPadRoutine,
+            demo_two_load_routine(0x34011302u, 0x341E307Du)};
+}
+
+// A pad's 48-byte block: its first link the moby in row `other` (the other
+// pad), the rest none; D::kRirizBotPadCount bots to come.
+std::vector<uint8_t> demo_ririz_bot_pad_block(int32_t other) {
+    namespace bp = game::bot_pad_pvar;
+    std::vector<uint8_t> b(bp::kBlock, 0);
+    const int32_t links[4] = {other, -1, -1, -1};
+    std::memcpy(b.data() + bp::kLinks, links, sizeof(links));
+    const uint32_t count = D::kRirizBotPadCount;
+    std::memcpy(b.data() + bp::kStartCount, &count, 4);
+    return b;
+}
+
 // ---- The level-8 flame and grind mine --------------------------------------------------
 //
 // Their routines lie here, over the code's filler (where the level-4 units'
@@ -5620,7 +5646,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 36> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 37> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -5657,6 +5683,7 @@ constexpr std::array<DemoPlaceTaker, 36> kDemoEscapePlaceVariants{{
     {&DemoVariant::rerer_turret, "rerer_turret"},
     {&DemoVariant::zaduvo_meteors, "zaduvo_meteors"},
     {&DemoVariant::zaduvo_raft, "zaduvo_raft"},
+    {&DemoVariant::ririz_bot_pads, "ririz_bot_pads"},
 }};
 
 void refuse_two_in_the_escape_place(const DemoVariant& variant) {
@@ -5773,6 +5800,10 @@ int32_t demo_dadurude_thrower_pvar(const DemoVariant& v) { return demo_escape_pv
 // them).
 constexpr int32_t kDemoRererTurretSpawnId = kDemoEscapeSpawnId;
 int32_t demo_rerer_turret_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-6 bot pads take that place too (never combined with any of
+// them).
+constexpr int32_t kDemoRirizBotPadSpawnId = kDemoEscapeSpawnId;
+int32_t demo_ririz_bot_pads_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // The level-6 barriers and glass units take that place too (never combined
 // with any of them).
 constexpr int32_t kDemoRirizBarrierSpawnId = kDemoEscapeSpawnId;
@@ -6371,6 +6402,12 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     if (variant.rerer_turret)
         out.push_back(demo_object(D::kRererTurretClass, D::kRererTurretSpot, kDemoRererTurretSpawnId,
                                   demo_rerer_turret_pvar(variant)));
+    // The level-6 bot pads, after everything else, with their blocks.
+    if (variant.ririz_bot_pads)
+        for (size_t k = 0; k < D::kRirizBotPadSpots.size(); ++k)
+            out.push_back(demo_object(D::kGadgetbotPadClass, D::kRirizBotPadSpots[k],
+                                      kDemoRirizBotPadSpawnId + int32_t(k),
+                                      demo_ririz_bot_pads_pvar(variant) + int32_t(k)));
     return out;
 }
 
@@ -7308,6 +7345,16 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (blocks.size() != size_t(demo_rerer_turret_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_rerer_turret_block());
     }
+    // The pads' blocks, each naming the other pad's row.
+    if (variant.ririz_bot_pads) {
+        if (blocks.size() != size_t(demo_ririz_bot_pads_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        const std::vector<PlacedMoby> placed = placed_mobys(variant);
+        std::vector<int32_t> rows;
+        for (size_t k = 0; k < placed.size(); ++k)
+            if (placed[k].class_id == D::kGadgetbotPadClass) rows.push_back(int32_t(k));
+        if (rows.size() != D::kRirizBotPadSpots.size()) throw std::logic_error("demo level: the bot pads' rows");
+        for (size_t k = 0; k < rows.size(); ++k) blocks.push_back(demo_ririz_bot_pad_block(rows[(k + 1) % rows.size()]));
+    }
     if (variant.dedaza_units) {
         if (blocks.size() != size_t(demo_dedaza_units_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         const std::vector<PlacedMoby> placed = placed_mobys(variant);
@@ -7573,7 +7620,7 @@ formats::Record16 demo_fx_record(int32_t palette, int32_t pixels, int32_t width,
 
 void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bool ring, bool menu_art,
                            bool canvas_colours, bool glow = false, bool beast = false, bool laser = false,
-                           bool beam = false, bool trail = false) {
+                           bool beam = false, bool trail = false, bool hologram = false) {
     std::vector<ft::Rgba> first(3);
     first[1] = {0, 0, 255, 0x80};
     first[2] = {255, 0, 0, 0x40};
@@ -7742,6 +7789,23 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bo
             bank.insert(bank.end(), 64, uint8_t(t == D::kGlassBrightTexture ? 1 : 0));
         }
     }
+    // With `hologram`, the bot pads' fan and ring textures
+    // (D::kBotPadFanTexture, D::kBotPadRingTexture): 8 x 8 white texels
+    // each, so the holograms show in their vertex colours; their records
+    // must still be empty.
+    if (hologram) {
+        const std::vector<ft::Rgba> white = {{255, 255, 255, 0x80}};
+        const int32_t hologram_palette = int32_t(bank.size());
+        const std::vector<uint8_t> hologram_bytes = ft::console_palette(white);
+        bank.insert(bank.end(), hologram_bytes.begin(), hologram_bytes.end());
+        for (const uint16_t t : {D::kBotPadFanTexture, D::kBotPadRingTexture}) {
+            while (core.fx_textures.size() <= t) core.fx_textures.push_back(demo_fx_record(-1, -1, 0, 0));
+            if (core.fx_textures[t].bytes != demo_fx_record(-1, -1, 0, 0).bytes)
+                throw std::logic_error("demo level: a bot pad hologram's FX texture is taken");
+            core.fx_textures[t] = demo_fx_record(hologram_palette, int32_t(bank.size()), 8, 8);
+            bank.insert(bank.end(), 64, uint8_t{0});
+        }
+    }
     core.set_block(ft::CoreBlockField::FxBank, bank);
 }
 
@@ -7749,7 +7813,8 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bo
 // class; and the particle definitions.
 void edit_core(ft::CoreWriter& core, DemoSeaKind kind, bool wrench_model, bool rope_texture, bool ring_texture,
                bool menu_art, bool canvas_colours, bool glow_texture = false, bool beast_textures = false,
-               bool laser_texture = false, bool beam_texture = false, bool trail_texture = false) {
+               bool laser_texture = false, bool beam_texture = false, bool trail_texture = false,
+               bool hologram_textures = false) {
     core.part_defs = demo_particle_definitions();
     add_demo_particle_textures(core);
     // The Roridev's model joins the level's gadget classes.
@@ -7757,7 +7822,7 @@ void edit_core(ft::CoreWriter& core, DemoSeaKind kind, bool wrench_model, bool r
     core.add_moby_class(D::kRoridevModelClass, roridev);
     add_packed_gadget(core, D::kRoridevModelClass, roridev);
     add_demo_sea_pictures(core, kind, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture,
-                          beast_textures, laser_texture, beam_texture, trail_texture);
+                          beast_textures, laser_texture, beam_texture, trail_texture, hologram_textures);
     for (auto& record : core.moby_classes) {
         int32_t id = 0;
         std::memcpy(&id, record.bytes.data() + 4, 4);
@@ -8315,6 +8380,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kRererShellClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kRererShellClass)] = small_box_class(0.1f);
     }
+    // The bot pads' small box.
+    if (variant.ririz_bot_pads) {
+        spec.placed_mobys.push_back({int32_t(D::kGadgetbotPadClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kGadgetbotPadClass)] = small_box_class(0.3f);
+    }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
         spec.placed_mobys.push_back({int32_t(D::kRozozuzHintsClass), 0, 0, 0, 0, 0, -1, -1});
@@ -8480,9 +8550,10 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
                       short_gadget_stream = variant.short_gadget_stream,
                       beast_textures = variant.zezadu_beast,
                       laser_texture = variant.rorive_laser_gates,
-                      beam_texture = variant.ririz_barriers](ft::CoreWriter& core) {
+                      beam_texture = variant.ririz_barriers,
+                      hologram_textures = variant.ririz_bot_pads](ft::CoreWriter& core) {
         edit_core(core, kind, wrench_model, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture,
-                  beast_textures, laser_texture, beam_texture, trail_texture);
+                  beast_textures, laser_texture, beam_texture, trail_texture, hologram_textures);
         if (held_item_model) held_item_model_edit(core, held_item_texture);
         if (frames) {
             core.add_moby_class(D::kMenuFrameClass, menu_frame_class(sized_frames));
@@ -8816,6 +8887,12 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.rerer_turret) {
         if (variant.second_level) throw std::logic_error("demo level: the turret's level 12 and a second level");
         levels.emplace(12u, demo_spec(variant));
+    }
+    // Level 6 whole, for the bot pads (a second level 6 is that same level).
+    if (variant.ririz_bot_pads) {
+        if (variant.second_level && *variant.second_level != 6u)
+            throw std::logic_error("demo level: the bot pads' level 6 and another second level");
+        levels.emplace(6u, demo_spec(variant));
     }
     write_first_game_folder(dir, levels);
     if (variant.export_globals) write_demo_export_globals(dir);
@@ -9170,6 +9247,12 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         put_one_class_level_code(start.extra_overlay_sections, demo_rerer_turret_unit());
         put_one_class_level_code(start.extra_overlay_sections, demo_rerer_shell_unit());
     }
+    // The bot pads' routine at its own address; level 6's program is written
+    // with the start state's below.
+    if (variant.ririz_bot_pads) {
+        demo_rorive_rocking_code_reach(start.extra_overlay_sections, 0x307E00);
+        put_one_class_level_code(start.extra_overlay_sections, demo_ririz_bot_pad_unit());
+    }
     // The level-8 flame's and grind mine's routines and the level-8 program.
     if (variant.zurorad_units) {
         if (variant.zurorad_tank || variant.zurorad_battle || variant.zurorad_ferry || variant.zurorad_weather)
@@ -9330,6 +9413,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         start.overlay_levels.push_back(11u);
     if (variant.rerer_turret && std::ranges::find(start.overlay_levels, 12u) == start.overlay_levels.end())
         start.overlay_levels.push_back(12u);
+    if (variant.ririz_bot_pads && std::ranges::find(start.overlay_levels, 6u) == start.overlay_levels.end())
+        start.overlay_levels.push_back(6u);
     write_start_state_files(dir, start);
     if (variant.ririz_barriers && variant.second_level == 6u) demo_ririz_level6_program(dir / "levels/06/overlay.bin");
     if (variant.terminal && variant.vendor_terminal && variant.vendor_salesman) put_demo_salesman_files(dir);

@@ -1791,6 +1791,18 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kRererTurretSpot = {66.0f, 48.0f, 20.0f};
     static constexpr std::array<float, 3> kRererTurretMountAt = {66.8f, 48.0f, 20.0f};
     static constexpr uint32_t kRererTurretMountedState = 0x32;
+    // With `ririz_bot_pads`, two level-6 bot pads (kGadgetbotPadClass, small
+    // boxes, their routine at the unit's own address in the level's program,
+    // which is also the level-6 program) on the floor at kRirizBotPadSpots
+    // east of the hero's start, each still waiting for kRirizBotPadCount
+    // gadgetbots, its first link the other pad (which its trigger leaves
+    // alone). With the camera within 32 of them they show their holograms
+    // every tick: a fan of FX texture kBotPadFanTexture and a rising ring of
+    // kBotPadRingTexture, both 8 x 8 white texels.
+    static constexpr std::array<std::array<float, 3>, 2> kRirizBotPadSpots = {
+        {{62.0f, 52.0f, 20.0f}, {62.0f, 58.0f, 20.0f}}};
+    static constexpr uint32_t kRirizBotPadCount = 5;
+    static constexpr uint16_t kBotPadFanTexture = 24, kBotPadRingTexture = 27;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -2660,6 +2672,15 @@ struct DemoVariant {
     // (the fly-away path still the last), its routine in the level's program
     // and the level-9 program.
     bool zaduvo_raft = false;
+    // The data folder also holds level 6 whole (as `second_level` 6 writes
+    // it), and both hold the two level-6 bot pads (DemoLevel::
+    // kRirizBotPadSpots; placed after everything else, in the place of the
+    // tank, the cart and the escape controller, never combined with any
+    // variant that takes it), their blocks after every other moby's, the
+    // holograms' two FX textures, their routine at the unit's own address in
+    // the level's program, which is also the level-6 program. Not with a
+    // second level other than 6.
+    bool ririz_bot_pads = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's

@@ -112,6 +112,7 @@
 #include "qz-game/src/moby_update/classes/units/ririz/scene_npc.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/plume_jet.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/barrier.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/bot_pad.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/glass_units.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/orb_pedestal.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/spark_jet.hpp"
@@ -449,6 +450,7 @@ enum class PvarsKind : uint16_t {
     DodivBarrier, DodivSlider, DodivPiston,
     VuduzaTankShell, VuduzaTankTrack,
     RaroviShockPool,
+    RirizBotPad,
 };
 
 struct PvarsSlot {
@@ -890,6 +892,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VuduzaTankTrack, {kVuduzaTankTrackClass, kVuduzaTankTrackClass, kVuduzaTankTrackClass,
                                   kVuduzaTankTrackClass}},
     {PvarsKind::RaroviShockPool, {kShockPoolClass, kShockPoolPadClass, kShockPoolClass, kShockPoolButtonClass}},
+    {PvarsKind::RirizBotPad, {1302, 1302, 1302, 1302}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1218,6 +1221,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VuduzaTankShell: return around(vuduza_tank_shell_pvar::kBlock);
         case PvarsKind::VuduzaTankTrack: return around(0);
         case PvarsKind::RaroviShockPool: return around(shock_pool_pvar::kBlock);
+        case PvarsKind::RirizBotPad: return around(bot_pad_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1502,6 +1506,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VuduzaTankShell:
         case PvarsKind::VuduzaTankTrack: return true;
         case PvarsKind::RaroviShockPool: return true;
+        case PvarsKind::RirizBotPad: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2439,6 +2444,11 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
                 rarovi_shock_pool_update(ctx, slot);
                 ctx.hero.state = state;
             }
+            return;
+        case PvarsKind::RirizBotPad:
+            // Now and then in one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            ririz_bot_pad_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
