@@ -1,9 +1,10 @@
 // Level 6's bot pads in the program: quelm on level 6 of the demo folder,
 // which holds two pads east of the hero's start, each still waiting for its
 // gadgetbots. The level start finds their routine in the level's program;
-// with the camera near, both pads keep counting and queue their holograms
+// with the view near, both pads keep counting and queue their holograms
 // every tick (a fan of four quads and a ring each), and the capture shows
-// the holograms' light over the floor on both sides of the view.
+// the holograms' light over the floor on both sides of the picture; with
+// the view far from them the holograms fade out.
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
@@ -73,6 +74,28 @@ TEST_F(QuelmRirizBotPads, BothPadsQueueTheirHologramsEveryTick) {
         drawn += bot_pad_fx_quads_of(t) == kBotPadQuads;
     }
     EXPECT_GT(drawn, kFrames - 10);
+}
+
+// With the hero (and the view that follows him) at the floor's far corner,
+// more than 36 from both pads, each hologram fades by 1/30 a tick from its
+// full 0.75: it is queued on the first 22 counting ticks and never again.
+TEST_F(QuelmRirizBotPads, FarFromTheViewTheHologramsFadeOut) {
+    constexpr uint64_t kFrames = 90;
+    const std::vector<PlayTraceTick> ticks =
+        run(kFrames, {{"QZ_HERO_AT", fmt::format("{},{},{}", D::kFloorMin + 2.0f, D::kFloorMax - 2.0f,
+                                                  D::kFloorHeight)}})
+            .ticks;
+    ASSERT_GT(ticks.size(), kFrames - 5);
+    std::vector<uint64_t> queued;
+    for (const PlayTraceTick& t : ticks) {
+        const unsigned long long quads = bot_pad_fx_quads_of(t);
+        if (quads == 0) continue;
+        EXPECT_EQ(quads, kBotPadQuads) << t.line;
+        queued.push_back(t.tick);
+    }
+    ASSERT_EQ(queued.size(), 22u);
+    EXPECT_EQ(queued.back() - queued.front(), 21u) << "on consecutive ticks";
+    EXPECT_LT(queued.front(), 5u);
 }
 
 // A picture at frame 90 against the same frame of the folder whose level 6
