@@ -52,21 +52,21 @@ struct QuelmDemoDodivVendor : ::testing::Test {
 };
 
 // The bolt count of a trace line (-1: none shown).
-int32_t vendor_bolts_of(const PlayTraceTick& t) {
+int32_t dodiv_bolts_of(const PlayTraceTick& t) {
     int32_t n = -1;
     scan_after(t.line, " bolts ", "%d", &n);
     return n;
 }
 
-float vendor_across(const std::array<float, 3>& a, const std::array<float, 3>& b) {
+float dodiv_across(const std::array<float, 3>& a, const std::array<float, 3>& b) {
     return std::hypot(a[0] - b[0], a[1] - b[1]);
 }
 
 // Triangle at frame 40, where he starts, six units south of the vendor;
 // then he walks north, and Triangle again at frame 200, in front of it.
-constexpr const char* kVendorScript = "40:press TRIANGLE,100-160:stick -127 0,200:press TRIANGLE";
-constexpr uint64_t kVendorFrames = 260;
-constexpr uint64_t kVendorFarPress = 40, kVendorNearPress = 200;
+constexpr const char* kDodivVendorScript = "40:press TRIANGLE,100-160:stick -127 0,200:press TRIANGLE";
+constexpr uint64_t kDodivVendorFrames = 260;
+constexpr uint64_t kDodivVendorFarPress = 40, kDodivVendorNearPress = 200;
 
 // With more bolts than the price the press in front of the vendor buys the
 // purchase: the bolts fall by the price once, on the tick of the press, and
@@ -85,23 +85,24 @@ TEST_F(QuelmDemoDodivVendor, InFrontOfTheVendorAPressBuysOnlyWithMoreBoltsThanTh
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bolts);
         const std::vector<PlayTraceTick> ticks =
-            run(kVendorFrames, kVendorScript, {{"QZ_GIVE_BOLTS", std::to_string(c.bolts)}});
-        ASSERT_GT(ticks.size(), kVendorNearPress + 20);
-        EXPECT_GT(vendor_across(ticks[kVendorFarPress].pos, D::kDodivVendorSpot), 4.0f) << ticks[kVendorFarPress].line;
-        EXPECT_LT(vendor_across(ticks[kVendorNearPress].pos, D::kDodivVendorSpot), 4.0f)
-            << ticks[kVendorNearPress].line;
-        EXPECT_LT(ticks[kVendorNearPress].pos[1], D::kDodivVendorSpot[1]) << "in front of it, south";
-        std::vector<uint64_t> changed;
+            run(kDodivVendorFrames, kDodivVendorScript, {{"QZ_GIVE_BOLTS", std::to_string(c.bolts)}});
+        ASSERT_GT(ticks.size(), kDodivVendorNearPress + 20);
+        EXPECT_GT(dodiv_across(ticks[kDodivVendorFarPress].pos, D::kDodivVendorSpot), 4.0f)
+            << ticks[kDodivVendorFarPress].line;
+        EXPECT_LT(dodiv_across(ticks[kDodivVendorNearPress].pos, D::kDodivVendorSpot), 4.0f)
+            << ticks[kDodivVendorNearPress].line;
+        EXPECT_LT(ticks[kDodivVendorNearPress].pos[1], D::kDodivVendorSpot[1]) << "in front of it, south";
+        size_t changes = 0;
         for (size_t k = 0; k < ticks.size(); ++k) {
-            const int32_t n = vendor_bolts_of(ticks[k]);
-            const bool after = c.sold && ticks[k].tick >= kVendorNearPress;
+            const int32_t n = dodiv_bolts_of(ticks[k]);
+            const bool after = c.sold && ticks[k].tick >= kDodivVendorNearPress;
             EXPECT_EQ(n, after ? c.bolts - D::kDodivVendorPrice : c.bolts) << ticks[k].line;
-            if (k > 0 && n != vendor_bolts_of(ticks[k - 1])) changed.push_back(ticks[k].tick);
+            if (k > 0 && n != dodiv_bolts_of(ticks[k - 1])) ++changes;
         }
-        EXPECT_EQ(changed.size(), c.sold ? 1u : 0u);
+        EXPECT_EQ(changes, c.sold ? 1u : 0u);
         if (first.empty()) first = ticks;
     }
-    expect_same_trace(first, run(kVendorFrames, kVendorScript, {{"QZ_GIVE_BOLTS", "5000"}}));
+    expect_same_trace(first, run(kDodivVendorFrames, kDodivVendorScript, {{"QZ_GIVE_BOLTS", "5000"}}));
     expect_pinned_digests(first, {{0, 0x5aacd9cf7f44f9c4},
                                   {60, 0x0aa16d7801f9675f},
                                   {120, 0xe180977ac8987319},
@@ -114,31 +115,35 @@ TEST_F(QuelmDemoDodivVendor, InFrontOfTheVendorAPressBuysOnlyWithMoreBoltsThanTh
 // half a unit of it he is at the partner pad, and since that pad's partner
 // is the first he is sent back and forth, one pad a tick. Two runs trace
 // alike; the digests are pinned.
-constexpr const char* kPadScript = "30-75:stick 0 -127";
-constexpr uint64_t kPadFrames = 180;
+constexpr const char* kDodivPadScript = "30-75:stick 0 -127";
+constexpr uint64_t kDodivPadFrames = 180;
 
 TEST_F(QuelmDemoDodivVendor, InBodyOneThePadSendsHimToItsPartnerAndBack) {
     write_demo_folder(data, {.dodiv_vendor = true, .dodiv_vendor_warp = true});
-    const std::vector<PlayTraceTick> ticks = run(kPadFrames, kPadScript, {});
+    const std::vector<PlayTraceTick> ticks = run(kDodivPadFrames, kDodivPadScript, {});
     ASSERT_GT(ticks.size(), 100u);
-    EXPECT_NE(ticks.front().line.find("| body moby "), std::string::npos) << "body 1 from the start: " << ticks.front().line;
-    EXPECT_LT(vendor_across(ticks.front().pos, D::kDodivPadWalkStart), 0.01f) << ticks.front().line;
+    EXPECT_NE(ticks.front().line.find("| body moby "), std::string::npos)
+        << "body 1 from the start: " << ticks.front().line;
+    EXPECT_LT(dodiv_across(ticks.front().pos, D::kDodivPadWalkStart), 0.01f) << ticks.front().line;
     const auto& a = D::kDodivPadSpots[0];
     const auto& b = D::kDodivPadSpots[1];
     size_t sent = 0;
     while (sent < ticks.size() && ticks[sent].pos != b) ++sent;
     ASSERT_LT(sent, ticks.size()) << "never at the partner pad: " << ticks.back().line;
     ASSERT_GT(sent, 30u) << "not before he walks";
-    for (size_t k = 0; k + 1 < sent; ++k) EXPECT_GE(vendor_across(ticks[k].pos, a), 0.5f) << ticks[k].line;
-    EXPECT_LT(vendor_across(ticks[sent - 1].pos, a), 0.5f) << "sent from within half a unit: " << ticks[sent - 1].line;
+    for (size_t k = 0; k + 1 < sent; ++k) EXPECT_GE(dodiv_across(ticks[k].pos, a), 0.5f) << ticks[k].line;
+    EXPECT_LT(dodiv_across(ticks[sent - 1].pos, a), 0.5f) << "sent from within half a unit: " << ticks[sent - 1].line;
     for (size_t k = sent; k < ticks.size(); ++k) {
         const std::array<float, 3>& at = (k - sent) % 2 == 0 ? b : a;
         EXPECT_EQ(ticks[k].pos, at) << ticks[k].line;
         EXPECT_NE(ticks[k].line.find("| body moby "), std::string::npos) << ticks[k].line;
     }
-    expect_same_trace(ticks, run(kPadFrames, kPadScript, {}));
+    expect_same_trace(ticks, run(kDodivPadFrames, kDodivPadScript, {}));
     expect_pinned_digests(ticks,
-                          {{0, 0x2d4a1fdb20a4a68e}, {60, 0xc6434b0a446ab438}, {120, 0x6064a89ff9e0c3b6}, {ticks.size() - 1, 0x7c1e28d9b422b2d1}});
+                          {{0, 0x2d4a1fdb20a4a68e},
+                           {60, 0xc6434b0a446ab438},
+                           {120, 0x6064a89ff9e0c3b6},
+                           {ticks.size() - 1, 0x7c1e28d9b422b2d1}});
 }
 
 // In his own body, put at the same place, the same walk takes him over the
@@ -147,12 +152,12 @@ TEST_F(QuelmDemoDodivVendor, InHisOwnBodyThePadsLeaveHimBe) {
     write_demo_folder(data, {.dodiv_vendor = true});
     const auto& s = D::kDodivPadWalkStart;
     const std::vector<PlayTraceTick> ticks =
-        run(kPadFrames, kPadScript, {{"QZ_HERO_AT", fmt::format("{},{},{}", s[0], s[1], s[2])}});
+        run(kDodivPadFrames, kDodivPadScript, {{"QZ_HERO_AT", fmt::format("{},{},{}", s[0], s[1], s[2])}});
     ASSERT_GT(ticks.size(), 100u);
     for (size_t k = 0; k < ticks.size(); ++k) {
         EXPECT_EQ(ticks[k].line.find("| body moby "), std::string::npos) << ticks[k].line;
         if (k > 0) {
-            EXPECT_LT(vendor_across(ticks[k].pos, ticks[k - 1].pos), 0.5f) << ticks[k].line;
+            EXPECT_LT(dodiv_across(ticks[k].pos, ticks[k - 1].pos), 0.5f) << ticks[k].line;
         }
     }
     EXPECT_GT(ticks.back().pos[0], D::kDodivPadSpots[0][0] + 0.5f) << "walked over the pad: " << ticks.back().line;

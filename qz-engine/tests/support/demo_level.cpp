@@ -6459,7 +6459,8 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.push_back(demo_object(D::kDodivVendorClass, D::kDodivVendorSpot, id, pvar));
         out.back().yaw = D::kDodivVendorYaw;
         for (size_t k = 0; k < D::kDodivPadSpots.size(); ++k)
-            out.push_back(demo_object(D::kDodivPadClass, D::kDodivPadSpots[k], id + 1 + int32_t(k), pvar + 1 + int32_t(k)));
+            out.push_back(
+                demo_object(D::kDodivPadClass, D::kDodivPadSpots[k], id + 1 + int32_t(k), pvar + 1 + int32_t(k)));
         if (variant.dodiv_vendor_warp) {
             out.push_back(demo_object(D::kDodivWarpClass, D::kDodivWarpSpot, id + 3, pvar + 3));
             out.push_back(demo_object(D::kDodivWarpBodyClass, D::kDodivWarpBodySpot, id + 4));

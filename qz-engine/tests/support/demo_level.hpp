@@ -1792,9 +1792,9 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kRererTurretMountAt = {66.8f, 48.0f, 20.0f};
     static constexpr uint32_t kRererTurretMountedState = 0x32;
     // With `dodiv_vendor`, the level-10 vendor (kDodivVendorClass, a small
-    // box) at kDodivVendorSpot, north of the hero's start and facing him;
-    // walking north he comes within its reach at kDodivVendorOfferAt, where
-    // it offers its first purchase (kDodivVendorPrice bolts, sold only with
+    // box) at kDodivVendorSpot, six units north of the hero's start and
+    // facing him; walking north he comes within its reach (4), where it
+    // offers its first purchase (kDodivVendorPrice bolts, sold only with
     // more bolts than that) and sells it on a press of Triangle. Two
     // teleport pads (kDodivPadClass) at kDodivPadSpots, each the other's
     // partner, send the hero in body 1 from one to the other. With
@@ -1808,9 +1808,9 @@ struct DemoLevel {
                               kDodivWarpBodyClass = 1070;
     static constexpr std::array<float, 3> kDodivVendorSpot = {56.0f, 54.0f, 20.0f};
     static constexpr float kDodivVendorYaw = -1.5707964f;
-    static constexpr std::array<float, 3> kDodivVendorOfferAt = {56.0f, 51.0f, 20.0f};
     static constexpr int32_t kDodivVendorPrice = 4000;
-    static constexpr std::array<std::array<float, 3>, 2> kDodivPadSpots = {{{62.0f, 53.0f, 20.0f}, {74.0f, 52.0f, 20.0f}}};
+    static constexpr std::array<std::array<float, 3>, 2> kDodivPadSpots = {
+        {{62.0f, 53.0f, 20.0f}, {74.0f, 52.0f, 20.0f}}};
     static constexpr std::array<float, 3> kDodivPadWalkStart = {61.0f, 53.0f, 20.0f};
     static constexpr std::array<float, 3> kDodivWarpSpot = {48.0f, 36.0f, 20.0f};
     static constexpr std::array<float, 3> kDodivWarpBodySpot = {50.0f, 36.0f, 20.0f};
