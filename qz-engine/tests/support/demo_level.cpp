@@ -98,6 +98,9 @@
 #include "qz-game/src/moby_update/classes/units/dadurude/thrower.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/turret.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/turret_shell.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/pads.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/vendor.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/warp_trigger.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/mines.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/shell_launcher.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/ferry.hpp"
@@ -3201,6 +3204,78 @@ std::vector<uint8_t> demo_ririz_bot_pad_block(int32_t other) {
     return b;
 }
 
+// ---- The level-10 vendor, teleport pads and warp trigger --------------------------------
+//
+// Their routines lie at the units' own addresses in the level's program;
+// level 10's program is that same program (as the turret's level 12 is).
+// The vendor's and the pads' addresses lie over the code's filler; the
+// warp trigger's lies below the code's start, which its variant lowers.
+static_assert(D::kDodivVendorPrice == game::kDodivVendorFirst.price);
+DemoOneClassUnit demo_dodiv_vendor_unit() {
+    return {D::kDodivVendorClass, 0x2E8358, 0x2E8358, demo_two_load_routine(0x34011326u, 0x341E2E83u)};
+}
+DemoOneClassUnit demo_dodiv_pads_unit() {
+    return {D::kDodivPadClass, 0x2BE858, 0x2BE858, demo_two_load_routine(0x34010351u, 0x341E2BE8u)};
+}
+DemoOneClassUnit demo_dodiv_warp_unit() {
+    return {D::kDodivWarpClass, 0x298B68, 0x298B68, demo_two_load_routine(0x34010022u, 0x341E298Bu)};
+}
+
+// In the level's program: the code section starts lower, at the warp
+// trigger's routine (filler words of their own, then the routine, ahead of
+// the code's words), and its class follows the others in the class table.
+// Nothing looks the code section up by its start after this.
+void put_dodiv_warp_level_code(std::vector<ft::OverlaySectionSpec>& sections) {
+    const DemoOneClassUnit u = demo_dodiv_warp_unit();
+    const uint32_t start = u.here & ~0xFFu;
+    size_t codes = 0, tables = 0;
+    for (ft::OverlaySectionSpec& s : sections) {
+        if (s.address == kDemoWaterCodeBase) {
+            std::vector<uint8_t> ahead;
+            for (uint32_t a = start; a < s.address; a += 4) {
+                const uint32_t i = (a - start) / 4;
+                uint32_t word = 0x34000000u | (i >> 16 & 31) << 21 | (i & 0xFFFF);
+                if (a >= u.here && a < u.here + 4 * u.body.size()) word = u.body[(a - u.here) / 4];
+                for (uint32_t b = 0; b < 4; ++b) ahead.push_back(static_cast<uint8_t>(word >> (8 * b)));
+            }
+            s.data.insert(s.data.begin(), ahead.begin(), ahead.end());
+            s.address = start;
+            ++codes;
+        } else if (s.address == kDemoWaterClassTable) {
+            const std::vector<uint8_t> entry = ft::word_bytes(std::vector<uint32_t>{u.class_id, u.here, 0});
+            s.data.insert(s.data.end(), entry.begin(), entry.end());
+            ++tables;
+        }
+    }
+    if (codes != 1 || tables != 1) throw std::logic_error("demo level: no code section for the warp trigger");
+}
+
+// The vendor's 8-byte block (no cool-down) and a pad's 4-byte one, its
+// partner the pad in row `partner`.
+std::vector<uint8_t> demo_dodiv_vendor_block() { return std::vector<uint8_t>(game::dodiv_vendor_pvar::kBlock, 0); }
+std::vector<uint8_t> demo_dodiv_pad_block(int32_t partner) {
+    std::vector<uint8_t> b(game::dodiv_pads_pvar::kBlock, 0);
+    std::memcpy(b.data() + game::dodiv_pads_pvar::kPartner, &partner, 4);
+    return b;
+}
+
+// The warp trigger's 32-byte block: body 1 taken from the moby in row
+// `body`, the hero put at cuboid `enter` (its second cuboid too, whether or
+// not its group is cleared; none for the way back), no pair of mobys to
+// show.
+std::vector<uint8_t> demo_dodiv_warp_block(int32_t body, int32_t enter) {
+    namespace wp = game::dodiv_warp_pvar;
+    std::vector<uint8_t> b(wp::kBlock, 0);
+    const int32_t none = -1;
+    std::memcpy(b.data() + wp::kBody, &body, 4);
+    std::memcpy(b.data() + wp::kReturn, &none, 4);
+    std::memcpy(b.data() + wp::kEnter, &enter, 4);
+    std::memcpy(b.data() + wp::kEnterAlt, &enter, 4);
+    std::memcpy(b.data() + wp::kPairA, &none, 4);
+    std::memcpy(b.data() + wp::kPairB, &none, 4);
+    return b;
+}
+
 // ---- The level-8 flame and grind mine --------------------------------------------------
 //
 // Their routines lie here, over the code's filler (where the level-4 units'
@@ -5646,7 +5721,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 37> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 38> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -5684,6 +5759,7 @@ constexpr std::array<DemoPlaceTaker, 37> kDemoEscapePlaceVariants{{
     {&DemoVariant::zaduvo_meteors, "zaduvo_meteors"},
     {&DemoVariant::zaduvo_raft, "zaduvo_raft"},
     {&DemoVariant::ririz_bot_pads, "ririz_bot_pads"},
+    {&DemoVariant::dodiv_vendor, "dodiv_vendor"},
 }};
 
 void refuse_two_in_the_escape_place(const DemoVariant& variant) {
@@ -5819,6 +5895,11 @@ int32_t demo_rorive_lift_pad_pvar(const DemoVariant& v) { return demo_escape_pva
 // them).
 constexpr int32_t kDemoZezaduPropsSpawnId = kDemoEscapeSpawnId;
 int32_t demo_zezadu_props_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-10 vendor, its pads and the warp trigger take that place too
+// (never combined with any of them): the vendor, the two pads, then the
+// trigger and its body moby.
+constexpr int32_t kDemoDodivVendorSpawnId = kDemoEscapeSpawnId;
+int32_t demo_dodiv_vendor_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // Its 208-byte block: seen from the start, planet DemoInfobot::kPlanet, the
 // catch cuboid `box`, no level-flow requests, not carried, no drop or
 // escape paths.
@@ -6408,6 +6489,20 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
             out.push_back(demo_object(D::kGadgetbotPadClass, D::kRirizBotPadSpots[k],
                                       kDemoRirizBotPadSpawnId + int32_t(k),
                                       demo_ririz_bot_pads_pvar(variant) + int32_t(k)));
+    // The level-10 vendor facing the start, its two pads, and with the warp
+    // the trigger and its body moby, after everything else.
+    if (variant.dodiv_vendor) {
+        const int32_t pvar = demo_dodiv_vendor_pvar(variant), id = kDemoDodivVendorSpawnId;
+        out.push_back(demo_object(D::kDodivVendorClass, D::kDodivVendorSpot, id, pvar));
+        out.back().yaw = D::kDodivVendorYaw;
+        for (size_t k = 0; k < D::kDodivPadSpots.size(); ++k)
+            out.push_back(
+                demo_object(D::kDodivPadClass, D::kDodivPadSpots[k], id + 1 + int32_t(k), pvar + 1 + int32_t(k)));
+        if (variant.dodiv_vendor_warp) {
+            out.push_back(demo_object(D::kDodivWarpClass, D::kDodivWarpSpot, id + 3, pvar + 3));
+            out.push_back(demo_object(D::kDodivWarpBodyClass, D::kDodivWarpBodySpot, id + 4));
+        }
+    }
     return out;
 }
 
@@ -6815,6 +6910,12 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     // The glass controller's cuboid round the barriers.
     const int32_t glass_cuboid = variant.ririz_barriers ? int32_t(cuboids.size()) : -1;
     if (glass_cuboid >= 0) cuboids.push_back(demo_ririz_glass_cuboid());
+    // The warp trigger's cuboid, where it puts the hero.
+    const int32_t dodiv_warp_cuboid = variant.dodiv_vendor && variant.dodiv_vendor_warp ? int32_t(cuboids.size()) : -1;
+    if (dodiv_warp_cuboid >= 0) {
+        const auto& c = D::kDodivPadWalkStart;
+        cuboids.push_back(game::test::cuboid_at(c[0], c[1], c[2]));
+    }
     g.set_section("cuboids", ft::shape_section(cuboids));
     // The water: the ripple-zone manager's block, and a second cuboid round
     // the level for its first zone.
@@ -7354,6 +7455,21 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
             if (placed[k].class_id == D::kGadgetbotPadClass) rows.push_back(int32_t(k));
         if (rows.size() != D::kRirizBotPadSpots.size()) throw std::logic_error("demo level: the bot pads' rows");
         for (size_t k = 0; k < rows.size(); ++k) blocks.push_back(demo_ririz_bot_pad_block(rows[(k + 1) % rows.size()]));
+    }
+    if (variant.dodiv_vendor) {
+        if (blocks.size() != size_t(demo_dodiv_vendor_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        const std::vector<PlacedMoby> placed = placed_mobys(variant);
+        std::vector<int32_t> pads;
+        int32_t body = -1;
+        for (size_t k = 0; k < placed.size(); ++k) {
+            if (placed[k].class_id == D::kDodivPadClass) pads.push_back(int32_t(k));
+            if (placed[k].class_id == D::kDodivWarpBodyClass) body = int32_t(k);
+        }
+        if (pads.size() != 2) throw std::logic_error("demo level: the vendor's two pads");
+        blocks.push_back(demo_dodiv_vendor_block());
+        blocks.push_back(demo_dodiv_pad_block(pads[1]));
+        blocks.push_back(demo_dodiv_pad_block(pads[0]));
+        if (variant.dodiv_vendor_warp) blocks.push_back(demo_dodiv_warp_block(body, dodiv_warp_cuboid));
     }
     if (variant.dedaza_units) {
         if (blocks.size() != size_t(demo_dedaza_units_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
@@ -8385,6 +8501,19 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kGadgetbotPadClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kGadgetbotPadClass)] = small_box_class(0.3f);
     }
+    // The vendor's, the pads' and (with the warp) the trigger's and body
+    // moby's small boxes.
+    if (variant.dodiv_vendor) {
+        std::vector<std::pair<uint16_t, float>> boxes = {{D::kDodivVendorClass, 0.3f}, {D::kDodivPadClass, 0.2f}};
+        if (variant.dodiv_vendor_warp) {
+            boxes.emplace_back(D::kDodivWarpClass, 0.1f);
+            boxes.emplace_back(D::kDodivWarpBodyClass, 0.3f);
+        }
+        for (const auto& [c, side] : boxes) {
+            spec.placed_mobys.push_back({int32_t(c), 0, 0, 0, 0, 0, -1, -1});
+            spec.class_blocks[int32_t(c)] = small_box_class(side);
+        }
+    }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
         spec.placed_mobys.push_back({int32_t(D::kRozozuzHintsClass), 0, 0, 0, 0, 0, -1, -1});
@@ -8894,6 +9023,13 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
             throw std::logic_error("demo level: the bot pads' level 6 and another second level");
         levels.emplace(6u, demo_spec(variant));
     }
+    // Level 10 whole, for the vendor.
+    if (variant.dodiv_vendor_warp && !variant.dodiv_vendor)
+        throw std::logic_error("demo level: the warp trigger without the vendor's level 10");
+    if (variant.dodiv_vendor) {
+        if (variant.second_level) throw std::logic_error("demo level: the vendor's level 10 and a second level");
+        levels.emplace(10u, demo_spec(variant));
+    }
     write_first_game_folder(dir, levels);
     if (variant.export_globals) write_demo_export_globals(dir);
     if (variant.sound) put_file(dir / "levels/01/sound_bank.bin", demo_sound_bank(variant.ambience));
@@ -9253,6 +9389,13 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         demo_rorive_rocking_code_reach(start.extra_overlay_sections, 0x307E00);
         put_one_class_level_code(start.extra_overlay_sections, demo_ririz_bot_pad_unit());
     }
+    // The vendor's and the pads' routines at their own addresses; level 10's
+    // program is written with the start state's below (the warp trigger's
+    // code there too).
+    if (variant.dodiv_vendor) {
+        put_one_class_level_code(start.extra_overlay_sections, demo_dodiv_vendor_unit());
+        put_one_class_level_code(start.extra_overlay_sections, demo_dodiv_pads_unit());
+    }
     // The level-8 flame's and grind mine's routines and the level-8 program.
     if (variant.zurorad_units) {
         if (variant.zurorad_tank || variant.zurorad_battle || variant.zurorad_ferry || variant.zurorad_weather)
@@ -9415,6 +9558,15 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         start.overlay_levels.push_back(12u);
     if (variant.ririz_bot_pads && std::ranges::find(start.overlay_levels, 6u) == start.overlay_levels.end())
         start.overlay_levels.push_back(6u);
+    if (variant.dodiv_vendor && std::ranges::find(start.overlay_levels, 10u) == start.overlay_levels.end())
+        start.overlay_levels.push_back(10u);
+    // The warp trigger's routine lies below the code's start: the code starts
+    // there, after every other routine has been placed.
+    if (variant.dodiv_vendor_warp) {
+        if (variant.beamer || variant.pulse_lights)
+            throw std::logic_error("demo level: the warp trigger's code and the level-0 program");
+        put_dodiv_warp_level_code(start.extra_overlay_sections);
+    }
     write_start_state_files(dir, start);
     if (variant.ririz_barriers && variant.second_level == 6u) demo_ririz_level6_program(dir / "levels/06/overlay.bin");
     if (variant.terminal && variant.vendor_terminal && variant.vendor_salesman) put_demo_salesman_files(dir);

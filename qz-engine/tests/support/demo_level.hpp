@@ -1803,6 +1803,29 @@ struct DemoLevel {
         {{62.0f, 52.0f, 20.0f}, {62.0f, 58.0f, 20.0f}}};
     static constexpr uint32_t kRirizBotPadCount = 5;
     static constexpr uint16_t kBotPadFanTexture = 24, kBotPadRingTexture = 27;
+    // With `dodiv_vendor`, the level-10 vendor (kDodivVendorClass, a small
+    // box) at kDodivVendorSpot, six units north of the hero's start and
+    // facing him; walking north he comes within its reach (4), where it
+    // offers its first purchase (kDodivVendorPrice bolts, sold only with
+    // more bolts than that) and sells it on a press of Triangle. Two
+    // teleport pads (kDodivPadClass) at kDodivPadSpots, each the other's
+    // partner, send the hero in body 1 from one to the other. With
+    // `dodiv_vendor_warp` too, a warp trigger (kDodivWarpClass) hands him
+    // body 1 (the look of the body moby, kDodivWarpBodyClass at
+    // kDodivWarpBodySpot) at the level's start and puts him at
+    // kDodivPadWalkStart, one unit west of the first pad. The routines lie at
+    // the units' own addresses in the level's program, which is also the
+    // level-10 program.
+    static constexpr uint16_t kDodivVendorClass = 1326, kDodivPadClass = 351, kDodivWarpClass = 22,
+                              kDodivWarpBodyClass = 1070;
+    static constexpr std::array<float, 3> kDodivVendorSpot = {56.0f, 54.0f, 20.0f};
+    static constexpr float kDodivVendorYaw = -1.5707964f;
+    static constexpr int32_t kDodivVendorPrice = 4000;
+    static constexpr std::array<std::array<float, 3>, 2> kDodivPadSpots = {
+        {{62.0f, 53.0f, 20.0f}, {74.0f, 52.0f, 20.0f}}};
+    static constexpr std::array<float, 3> kDodivPadWalkStart = {61.0f, 53.0f, 20.0f};
+    static constexpr std::array<float, 3> kDodivWarpSpot = {48.0f, 36.0f, 20.0f};
+    static constexpr std::array<float, 3> kDodivWarpBodySpot = {50.0f, 36.0f, 20.0f};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -2681,6 +2704,19 @@ struct DemoVariant {
     // the level's program, which is also the level-6 program. Not with a
     // second level other than 6.
     bool ririz_bot_pads = false;
+    // The data folder also holds level 10 whole, written from the same
+    // synthetic level as level 1 (so never with `second_level`), and both
+    // hold the level-10 vendor and two partnered teleport pads (placed after
+    // everything else, in the place of the tank, the cart and the escape
+    // controller, never combined with any variant that takes it), their
+    // blocks after every other moby's, their routines at the units' own
+    // addresses in the level's program, which is also the level-10 program.
+    bool dodiv_vendor = false;
+    // With `dodiv_vendor`: also the warp trigger that hands the hero body 1
+    // at the start and its body moby (after the pads, the trigger's block
+    // after theirs), its cuboid after every other cuboid; the code of the
+    // level's program then starts lower, at the trigger's own address.
+    bool dodiv_vendor_warp = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
