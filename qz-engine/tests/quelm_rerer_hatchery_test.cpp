@@ -38,13 +38,13 @@ namespace fs = std::filesystem;
 using D = DemoLevel;
 
 // The routines' addresses, as the level's class table names them.
-constexpr uint32_t kHatcheryRoutineAt = 0x307840, kArcRoutineAt = 0x302F30;
+constexpr uint32_t kHatcheryRoutineAt = 0x307840, kHatcheryArcRoutineAt = 0x302F30;
 // The walk east from D::kRererHatcheryWalkStart, then standing.
 constexpr const char* kHatcheryWalk = "10-110:stick 0 -127";
 constexpr const char* kHatcheryStand = "0-0:stick 0 0";
 constexpr uint64_t kHatcheryFrames = 260;
 // Four bolts of D::kRererArcPoints points: two quads a segment.
-constexpr unsigned long long kArcQuads = 4ull * (D::kRererArcPoints - 1) * 2;
+constexpr unsigned long long kHatcheryArcQuads = 4ull * (D::kRererArcPoints - 1) * 2;
 
 std::string hatchery_at_text(const std::array<float, 3>& p) { return fmt::format("{},{},{}", p[0], p[1], p[2]); }
 
@@ -68,7 +68,7 @@ void hatchery_leave_out_class(const fs::path& data, uint32_t class_id, uint32_t 
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-unsigned long long arc_quads_of(const PlayTraceTick& t) {
+unsigned long long hatchery_arc_quads_of(const PlayTraceTick& t) {
     unsigned long long quads = 0;
     if (const size_t at = t.line.find(" unit fx quads "); at != std::string::npos)
         std::sscanf(t.line.c_str() + at, " unit fx quads %llu", &quads);
@@ -159,7 +159,7 @@ TEST_F(QuelmDemoRererHatchery, ItHoldsThreeChildrenBackAndBringsThemOutEvery40Ti
     }
 }
 
-platform::PngPicture arc_picture(const fs::path& file) {
+platform::PngPicture hatchery_arc_picture(const fs::path& file) {
     auto picture = platform::read_png(file);
     EXPECT_TRUE(picture.ok()) << file;
     return picture.ok() ? std::move(picture).value() : platform::PngPicture{};
@@ -172,18 +172,18 @@ platform::PngPicture arc_picture(const fs::path& file) {
 // brighter (their blended colour darkens a few pixels of the brighter ground
 // behind them).
 TEST_F(QuelmDemoRererHatchery, TheCaptureShowsTheArcsBolts) {
-    hatchery_leave_out_class(without, D::kRererArcClass, kArcRoutineAt);
+    hatchery_leave_out_class(without, D::kRererArcClass, kHatcheryArcRoutineAt);
     const auto& c = D::kRererArcCam;
     const std::string cam = fmt::format("{},{},{},{},{},{}", c[0], c[1], c[2], c[3], c[4], c[5]);
     const std::vector<PlayTraceTick> ticks =
         run(data, D::kHeroStart, 60, kHatcheryStand, {{"QZ_CAM", cam}, {"QZ_SCREENSHOT", (dir / "arc.png").string()}});
     const std::vector<PlayTraceTick> plain_ticks =
         run(without, D::kHeroStart, 60, kHatcheryStand, {{"QZ_CAM", cam}, {"QZ_SCREENSHOT", (dir / "plain.png").string()}});
-    for (const PlayTraceTick& t : ticks) EXPECT_EQ(arc_quads_of(t), kArcQuads) << t.line;
-    for (const PlayTraceTick& t : plain_ticks) EXPECT_EQ(arc_quads_of(t), 0u) << t.line;
+    for (const PlayTraceTick& t : ticks) EXPECT_EQ(hatchery_arc_quads_of(t), kHatcheryArcQuads) << t.line;
+    for (const PlayTraceTick& t : plain_ticks) EXPECT_EQ(hatchery_arc_quads_of(t), 0u) << t.line;
 
-    const platform::PngPicture with = arc_picture(dir / "arc.png");
-    const platform::PngPicture bare = arc_picture(dir / "plain.png");
+    const platform::PngPicture with = hatchery_arc_picture(dir / "arc.png");
+    const platform::PngPicture bare = hatchery_arc_picture(dir / "plain.png");
     ASSERT_GT(with.width, 0u);
     ASSERT_EQ(with.width, bare.width);
     ASSERT_EQ(with.height, bare.height);
