@@ -101,6 +101,8 @@
 #include "qz-game/src/moby_update/classes/units/dodiv/pads.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/vendor.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/warp_trigger.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/arc.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/hatchery.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/mines.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/shell_launcher.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/ferry.hpp"
@@ -3276,6 +3278,46 @@ std::vector<uint8_t> demo_dodiv_warp_block(int32_t body, int32_t enter) {
     return b;
 }
 
+// ---- The level-12 hatchery and arc ---------------------------------------------------------
+//
+// Their routines lie at the units' own addresses over the code's filler of
+// the level's program; level 12's program is that same program (as the
+// turret's is).
+static_assert(D::kRererHatcheryClass == game::kRererHatcheryClass && D::kRererArcClass == game::kRererArcClass);
+DemoOneClassUnit demo_rerer_hatchery_unit() {
+    return {D::kRererHatcheryClass, 0x307840, 0x307840, demo_two_load_routine(0x34011281u, 0x341E3078u)};
+}
+DemoOneClassUnit demo_rerer_arc_unit() {
+    return {D::kRererArcClass, 0x302F30, 0x302F30, demo_two_load_routine(0x34011259u, 0x341E302Fu)};
+}
+
+// The hatchery's 256-byte block: the children in rows `children`, the
+// other nine entries naming none, range D::kRererHatcheryRange.
+std::vector<uint8_t> demo_rerer_hatchery_block(const std::array<int32_t, 3>& children) {
+    namespace rhp = game::rerer_hatchery_pvar;
+    std::vector<uint8_t> b(rhp::kBlock, 0);
+    for (uint64_t k = 0; k < rhp::kChildCount; ++k) {
+        const int32_t row = k < children.size() ? children[k] : -1;
+        std::memcpy(b.data() + rhp::kChildren + 4 * k, &row, 4);
+    }
+    std::memcpy(b.data() + rhp::kRange, &D::kRererHatcheryRange, 4);
+    return b;
+}
+
+// The arc's 9,024-byte block: bolts of D::kRererArcPoints points to the
+// post in row `post`, lit, on no path and with no exclusion cuboid.
+std::vector<uint8_t> demo_rerer_arc_block(int32_t post) {
+    namespace rap = game::rerer_arc_pvar;
+    std::vector<uint8_t> b(rap::kBlock, 0);
+    const int32_t none = -1, lit = 1;
+    std::memcpy(b.data() + rap::kTarget, &post, 4);
+    std::memcpy(b.data() + rap::kPath, &none, 4);
+    std::memcpy(b.data() + rap::kExclusion, &none, 4);
+    std::memcpy(b.data() + rap::kEnabled, &lit, 4);
+    std::memcpy(b.data() + rap::kPoints, &D::kRererArcPoints, 4);
+    return b;
+}
+
 // ---- The level-8 flame and grind mine --------------------------------------------------
 //
 // Their routines lie here, over the code's filler (where the level-4 units'
@@ -5721,7 +5763,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 38> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 39> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -5760,6 +5802,7 @@ constexpr std::array<DemoPlaceTaker, 38> kDemoEscapePlaceVariants{{
     {&DemoVariant::zaduvo_raft, "zaduvo_raft"},
     {&DemoVariant::ririz_bot_pads, "ririz_bot_pads"},
     {&DemoVariant::dodiv_vendor, "dodiv_vendor"},
+    {&DemoVariant::rerer_hatchery, "rerer_hatchery"},
 }};
 
 void refuse_two_in_the_escape_place(const DemoVariant& variant) {
@@ -5880,6 +5923,10 @@ int32_t demo_rerer_turret_pvar(const DemoVariant& v) { return demo_escape_pvar(v
 // them).
 constexpr int32_t kDemoRirizBotPadSpawnId = kDemoEscapeSpawnId;
 int32_t demo_ririz_bot_pads_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-12 hatchery and arc too (never combined with any of them): the
+// hatchery's block, then the arc's.
+constexpr int32_t kDemoRererHatcherySpawnId = kDemoEscapeSpawnId;
+int32_t demo_rerer_hatchery_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // The level-6 barriers and glass units take that place too (never combined
 // with any of them).
 constexpr int32_t kDemoRirizBarrierSpawnId = kDemoEscapeSpawnId;
@@ -6502,6 +6549,16 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
             out.push_back(demo_object(D::kDodivWarpClass, D::kDodivWarpSpot, id + 3, pvar + 3));
             out.push_back(demo_object(D::kDodivWarpBodyClass, D::kDodivWarpBodySpot, id + 4));
         }
+    }
+    // The level-12 hatchery and its three children, then the arc and its
+    // post, after everything else.
+    if (variant.rerer_hatchery) {
+        const int32_t pvar = demo_rerer_hatchery_pvar(variant);
+        out.push_back(demo_object(D::kRererHatcheryClass, D::kRererHatcherySpot, kDemoRererHatcherySpawnId, pvar));
+        for (size_t k = 0; k < D::kRererChildSpots.size(); ++k)
+            out.push_back(demo_object(D::kRererChildClass, D::kRererChildSpots[k], kDemoRererHatcherySpawnId + 1 + int32_t(k)));
+        out.push_back(demo_object(D::kRererArcClass, D::kRererArcSpot, kDemoRererHatcherySpawnId + 4, pvar + 1));
+        out.push_back(demo_object(D::kRererArcPostClass, D::kRererArcPostSpot, kDemoRererHatcherySpawnId + 5));
     }
     return out;
 }
@@ -7471,6 +7528,19 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         blocks.push_back(demo_dodiv_pad_block(pads[0]));
         if (variant.dodiv_vendor_warp) blocks.push_back(demo_dodiv_warp_block(body, dodiv_warp_cuboid));
     }
+    if (variant.rerer_hatchery) {
+        if (blocks.size() != size_t(demo_rerer_hatchery_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        const std::vector<PlacedMoby> placed = placed_mobys(variant);
+        std::array<int32_t, 3> children{-1, -1, -1};
+        int32_t post = -1;
+        size_t child = 0;
+        for (size_t k = 0; k < placed.size(); ++k) {
+            if (placed[k].class_id == D::kRererChildClass && child < children.size()) children[child++] = int32_t(k);
+            if (placed[k].class_id == D::kRererArcPostClass) post = int32_t(k);
+        }
+        blocks.push_back(demo_rerer_hatchery_block(children));
+        blocks.push_back(demo_rerer_arc_block(post));
+    }
     if (variant.dedaza_units) {
         if (blocks.size() != size_t(demo_dedaza_units_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         const std::vector<PlacedMoby> placed = placed_mobys(variant);
@@ -7775,7 +7845,8 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bo
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) bank.push_back(uint8_t(x >= 2 && x < 6 && y >= 2 && y < 6 ? 1 : 0));
     }
-    // The barrier beams' texture: white across its middle rows.
+    // The barrier beams' texture (the arcs' too): white across its middle
+    // rows.
     if (beam) {
         const std::vector<ft::Rgba> colours = {{0, 0, 0, 0}, {255, 255, 255, 0x80}};
         const int32_t beam_palette = int32_t(bank.size());
@@ -8514,6 +8585,16 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
             spec.class_blocks[int32_t(c)] = small_box_class(side);
         }
     }
+    // The hatchery's box of four sequences, its children's small boxes, the
+    // arc's and its post's.
+    if (variant.rerer_hatchery) {
+        spec.placed_mobys.push_back({int32_t(D::kRererHatcheryClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRererHatcheryClass)] = demo_box_class_frames(1.0f, 4, D::kRererHatcheryFrames);
+        for (const uint16_t c : {D::kRererChildClass, D::kRererArcClass, D::kRererArcPostClass}) {
+            spec.placed_mobys.push_back({int32_t(c), 0, 0, 0, 0, 0, -1, -1});
+            spec.class_blocks[int32_t(c)] = small_box_class(c == D::kRererChildClass ? 0.5f : 0.2f);
+        }
+    }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
         spec.placed_mobys.push_back({int32_t(D::kRozozuzHintsClass), 0, 0, 0, 0, 0, -1, -1});
@@ -8679,7 +8760,7 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
                       short_gadget_stream = variant.short_gadget_stream,
                       beast_textures = variant.zezadu_beast,
                       laser_texture = variant.rorive_laser_gates,
-                      beam_texture = variant.ririz_barriers,
+                      beam_texture = variant.ririz_barriers || variant.rerer_hatchery,
                       hologram_textures = variant.ririz_bot_pads](ft::CoreWriter& core) {
         edit_core(core, kind, wrench_model, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture,
                   beast_textures, laser_texture, beam_texture, trail_texture, hologram_textures);
@@ -9030,6 +9111,11 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         if (variant.second_level) throw std::logic_error("demo level: the vendor's level 10 and a second level");
         levels.emplace(10u, demo_spec(variant));
     }
+    // Level 12 whole, for the hatchery and the arc.
+    if (variant.rerer_hatchery) {
+        if (variant.second_level) throw std::logic_error("demo level: the hatchery's level 12 and a second level");
+        levels.emplace(12u, demo_spec(variant));
+    }
     write_first_game_folder(dir, levels);
     if (variant.export_globals) write_demo_export_globals(dir);
     if (variant.sound) put_file(dir / "levels/01/sound_bank.bin", demo_sound_bank(variant.ambience));
@@ -9185,6 +9271,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     }
     if (variant.rerer_turret && (variant.carrier || sea == DemoSeaKind::kPool))
         throw std::logic_error("demo level: the turret's level-12 program and another");
+    if (variant.rerer_hatchery && (variant.carrier || sea == DemoSeaKind::kPool))
+        throw std::logic_error("demo level: the hatchery's level-12 program and another");
     if (variant.escape) put_file(dir / "levels/06/overlay.bin", demo_escape_reference_overlay());
     start.extra_overlay_sections = hud_glyph_sections_after(3);  // the HUD's fonts
     add_demo_water_sections(start.extra_overlay_sections, 3, sea, variant.vazera_lift, variant.toad,
@@ -9396,6 +9484,13 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         put_one_class_level_code(start.extra_overlay_sections, demo_dodiv_vendor_unit());
         put_one_class_level_code(start.extra_overlay_sections, demo_dodiv_pads_unit());
     }
+    // The arc's and the hatchery's routines at their own addresses; level
+    // 12's program is written with the start state's below.
+    if (variant.rerer_hatchery) {
+        demo_rorive_rocking_code_reach(start.extra_overlay_sections, 0x308000);
+        put_one_class_level_code(start.extra_overlay_sections, demo_rerer_arc_unit());
+        put_one_class_level_code(start.extra_overlay_sections, demo_rerer_hatchery_unit());
+    }
     // The level-8 flame's and grind mine's routines and the level-8 program.
     if (variant.zurorad_units) {
         if (variant.zurorad_tank || variant.zurorad_battle || variant.zurorad_ferry || variant.zurorad_weather)
@@ -9567,6 +9662,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
             throw std::logic_error("demo level: the warp trigger's code and the level-0 program");
         put_dodiv_warp_level_code(start.extra_overlay_sections);
     }
+    if (variant.rerer_hatchery && std::ranges::find(start.overlay_levels, 12u) == start.overlay_levels.end())
+        start.overlay_levels.push_back(12u);
     write_start_state_files(dir, start);
     if (variant.ririz_barriers && variant.second_level == 6u) demo_ririz_level6_program(dir / "levels/06/overlay.bin");
     if (variant.terminal && variant.vendor_terminal && variant.vendor_salesman) put_demo_salesman_files(dir);

@@ -1826,6 +1826,29 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kDodivPadWalkStart = {61.0f, 53.0f, 20.0f};
     static constexpr std::array<float, 3> kDodivWarpSpot = {48.0f, 36.0f, 20.0f};
     static constexpr std::array<float, 3> kDodivWarpBodySpot = {50.0f, 36.0f, 20.0f};
+    // With `rerer_hatchery`, the level-12 hatchery (kRererHatcheryClass, a
+    // box of four sequences of kRererHatcheryFrames frames) at
+    // kRererHatcherySpot, of range kRererHatcheryRange, holding back three
+    // children (kRererChildClass, small boxes with no routine) placed at
+    // kRererChildSpots: the hero walking east from kRererHatcheryWalkStart
+    // comes into its range. And the level-12 arc (kRererArcClass) at
+    // kRererArcSpot, stretching bolts of kRererArcPoints points to its post
+    // (kRererArcPostClass, a small box with no routine) at kRererArcPostSpot,
+    // seen from kRererArcCam (the eye, then the point looked at). Both
+    // routines at the units' own addresses in the level's program, which is
+    // also the level-12 program.
+    static constexpr uint16_t kRererHatcheryClass = 1281, kRererChildClass = 1304;
+    static constexpr uint16_t kRererArcClass = 1259, kRererArcPostClass = 1305;
+    static constexpr size_t kRererHatcheryFrames = 10;
+    static constexpr float kRererHatcheryRange = 4.0f;
+    static constexpr std::array<float, 3> kRererHatcherySpot = {66.0f, 54.0f, 20.0f};
+    static constexpr std::array<std::array<float, 3>, 3> kRererChildSpots = {
+        {{64.0f, 51.0f, 20.0f}, {66.0f, 51.0f, 20.0f}, {68.0f, 51.0f, 20.0f}}};
+    static constexpr std::array<float, 3> kRererHatcheryWalkStart = {56.0f, 54.0f, 20.0f};
+    static constexpr std::array<float, 3> kRererArcSpot = {72.0f, 58.0f, 22.0f};
+    static constexpr std::array<float, 3> kRererArcPostSpot = {72.0f, 64.0f, 22.0f};
+    static constexpr int32_t kRererArcPoints = 24;
+    static constexpr std::array<float, 6> kRererArcCam = {80.0f, 61.0f, 23.0f, 72.0f, 61.0f, 22.0f};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -2717,6 +2740,15 @@ struct DemoVariant {
     // after theirs), its cuboid after every other cuboid; the code of the
     // level's program then starts lower, at the trigger's own address.
     bool dodiv_vendor_warp = false;
+    // The data folder also holds level 12 whole (as with `rerer_turret`),
+    // and both hold the level-12 hatchery with its three children and the
+    // level-12 arc with its post (placed after everything else, in the place
+    // of the tank, the cart and the escape controller, never combined with
+    // any variant that takes it), the hatchery's and the arc's blocks after
+    // every other moby's, their routines at the units' own addresses in the
+    // level's program, which is also the level-12 program, and the arc's
+    // FX texture. Not with a second level.
+    bool rerer_hatchery = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
