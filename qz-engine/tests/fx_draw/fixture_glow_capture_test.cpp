@@ -87,18 +87,11 @@ struct FixtureGlowPixels {
 
 FixtureGlowPixels fixture_glow_pixels(const PngPicture& shot, const PngPicture& plain) {
     FixtureGlowPixels out;
-    EXPECT_EQ(shot.pixels.size(), plain.pixels.size());
-    if (shot.pixels.size() != plain.pixels.size()) return out;
     const uint32_t cx = shot.width / 2, cy = shot.height / 2;
-    for (uint32_t y = 0; y < shot.height; ++y)
-        for (uint32_t x = 0; x < shot.width; ++x) {
-            const size_t at = 3 * (size_t{y} * shot.width + x);
-            const uint8_t* p = &shot.pixels[at];
-            const uint8_t* q = &plain.pixels[at];
-            if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) < 12) continue;
-            (x < cx && y < cy ? out.upper_left : out.elsewhere) += 1;
-            out.red += p[0] > p[1] + 20 && p[0] > p[2] + 20;
-        }
+    for_each_changed_pixel(shot, plain, 12, [&](uint32_t x, uint32_t y, const uint8_t* p, const uint8_t*, int) {
+        (x < cx && y < cy ? out.upper_left : out.elsewhere) += 1;
+        out.red += p[0] > p[1] + 20 && p[0] > p[2] + 20;
+    });
     return out;
 }
 

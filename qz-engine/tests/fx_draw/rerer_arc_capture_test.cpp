@@ -105,21 +105,14 @@ struct ArcCapturePixels {
 
 ArcCapturePixels arc_capture_pixels(const PngPicture& shot, const PngPicture& plain) {
     ArcCapturePixels out;
-    EXPECT_EQ(shot.pixels.size(), plain.pixels.size());
-    if (shot.pixels.size() != plain.pixels.size()) return out;
-    for (uint32_t y = 0; y < shot.height; ++y)
-        for (uint32_t x = 0; x < shot.width; ++x) {
-            const size_t at = 3 * (size_t{y} * shot.width + x);
-            const uint8_t* p = &shot.pixels[at];
-            const uint8_t* q = &plain.pixels[at];
-            if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) < 12) continue;
-            if (y < shot.height / 3) ++out.upper;
-            else if (y < 2 * shot.height / 3) ++out.middle;
-            else ++out.lower;
-            (x < shot.width / 2 ? out.left : out.right) += 1;
-            out.brighter += p[0] > q[0] && p[1] > q[1] && p[2] > q[2];
-            out.greenish += p[1] > p[0] + 5 && p[1] > p[2];
-        }
+    for_each_changed_pixel(shot, plain, 12, [&](uint32_t x, uint32_t y, const uint8_t* p, const uint8_t* q, int) {
+        if (y < shot.height / 3) ++out.upper;
+        else if (y < 2 * shot.height / 3) ++out.middle;
+        else ++out.lower;
+        (x < shot.width / 2 ? out.left : out.right) += 1;
+        out.brighter += p[0] > q[0] && p[1] > q[1] && p[2] > q[2];
+        out.greenish += p[1] > p[0] + 5 && p[1] > p[2];
+    });
     return out;
 }
 

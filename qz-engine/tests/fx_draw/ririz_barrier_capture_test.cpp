@@ -109,27 +109,19 @@ struct BeamPixels {
 
 BeamPixels beam_pixels(const PngPicture& shot, const PngPicture& plain) {
     BeamPixels out;
-    EXPECT_EQ(shot.pixels.size(), plain.pixels.size());
-    if (shot.pixels.size() != plain.pixels.size()) return out;
     const uint32_t cy = shot.height * 5 / 8;
-    for (uint32_t y = 0; y < shot.height; ++y) {
-        bool row = false;
-        for (uint32_t x = 0; x < shot.width; ++x) {
-            const size_t at = 3 * (size_t{y} * shot.width + x);
-            const uint8_t* p = &shot.pixels[at];
-            const uint8_t* q = &plain.pixels[at];
-            if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) < 12) continue;
-            ++out.all;
-            out.bluish += p[2] > p[1];
-            if (y < cy) {
-                ++out.upper;
-                row = true;
-            } else {
-                ++out.lower;
-            }
+    std::optional<uint32_t> last_upper_row;
+    for_each_changed_pixel(shot, plain, 12, [&](uint32_t, uint32_t y, const uint8_t* p, const uint8_t*, int) {
+        ++out.all;
+        out.bluish += p[2] > p[1];
+        if (y < cy) {
+            ++out.upper;
+            if (last_upper_row != y) ++out.upper_rows;
+            last_upper_row = y;
+        } else {
+            ++out.lower;
         }
-        out.upper_rows += row;
-    }
+    });
     return out;
 }
 

@@ -115,25 +115,17 @@ struct GlassPixels {
 
 GlassPixels glass_pixels(const PngPicture& shot, const PngPicture& plain) {
     GlassPixels out;
-    EXPECT_EQ(shot.pixels.size(), plain.pixels.size());
-    if (shot.pixels.size() != plain.pixels.size()) return out;
     const uint32_t cx = shot.width / 2, cy = shot.height / 2;
-    for (uint32_t y = 0; y < shot.height; ++y)
-        for (uint32_t x = 0; x < shot.width; ++x) {
-            const size_t at = 3 * (size_t{y} * shot.width + x);
-            const uint8_t* p = &shot.pixels[at];
-            const uint8_t* q = &plain.pixels[at];
-            const int d = std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]);
-            if (d < 6) continue;
-            const bool low = y >= cy;
-            if (x < cx) {
-                (low ? out.left_low : out.left_high) += 1;
-                out.left_peak = std::max(out.left_peak, d);
-            } else {
-                (low ? out.right_low : out.right_high) += 1;
-                out.right_peak = std::max(out.right_peak, d);
-            }
+    for_each_changed_pixel(shot, plain, 6, [&](uint32_t x, uint32_t y, const uint8_t*, const uint8_t*, int d) {
+        const bool low = y >= cy;
+        if (x < cx) {
+            (low ? out.left_low : out.left_high) += 1;
+            out.left_peak = std::max(out.left_peak, d);
+        } else {
+            (low ? out.right_low : out.right_high) += 1;
+            out.right_peak = std::max(out.right_peak, d);
         }
+    });
     return out;
 }
 

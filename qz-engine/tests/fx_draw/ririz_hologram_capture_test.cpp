@@ -110,16 +110,9 @@ struct HologramPixels {
 
 HologramPixels hologram_pixels(const PngPicture& shot, const PngPicture& plain) {
     HologramPixels out;
-    EXPECT_EQ(shot.pixels.size(), plain.pixels.size());
-    if (shot.pixels.size() != plain.pixels.size()) return out;
-    for (uint32_t y = 0; y < shot.height; ++y)
-        for (uint32_t x = 0; x < shot.width; ++x) {
-            const size_t at = 3 * (size_t{y} * shot.width + x);
-            const uint8_t* p = &shot.pixels[at];
-            const uint8_t* q = &plain.pixels[at];
-            if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) < 12) continue;
-            (x < shot.width / 2 ? out.left : out.right) += 1;
-        }
+    for_each_changed_pixel(shot, plain, 12, [&](uint32_t x, uint32_t, const uint8_t*, const uint8_t*, int) {
+        (x < shot.width / 2 ? out.left : out.right) += 1;
+    });
     return out;
 }
 
