@@ -62,6 +62,9 @@ unsigned long long rail_bot_fx_quads_of(const PlayTraceTick& t) {
 
 // The three bots' two glows each.
 constexpr unsigned long long kRailBotGlowQuads = 2ull * D::kVoruzizRailBots;
+// An arc's lists: the core and halo glows at both ends, then the core and
+// halo ribbons of its two strands.
+constexpr unsigned long long kRailBotArcQuads = 76;
 constexpr uint64_t kRailBotsFrames = 400;
 // A tick at which two of the bots fire, and a camera beside the rail there,
 // south of it, looking north across the bots and the hero.
@@ -149,6 +152,8 @@ TEST_F(QuelmVoruzizRailBotsArc, TheFlybyWakesTheBotsAndTheRaceCameraSetsThemChas
         most_arcs = std::max(most_arcs, b.arcs);
         const unsigned long long quads = rail_bot_fx_quads_of(ticks[k]);
         EXPECT_GE(quads, kRailBotGlowQuads) << ticks[k].line;
+        EXPECT_EQ((quads - kRailBotGlowQuads) % kRailBotArcQuads, 0u) << "whole arcs: " << ticks[k].line;
+        EXPECT_LE(quads, kRailBotGlowQuads + 2 * kRailBotArcQuads) << ticks[k].line;
         if (b.arcs > 0 && quads > kRailBotGlowQuads) ++drawn;
     }
     EXPECT_EQ(fired, (std::array<bool, 3>{true, true, true}));
