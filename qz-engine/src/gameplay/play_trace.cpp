@@ -21,6 +21,7 @@
 #include "qz-game/src/moby_update/creature/words/console_words.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
 #include "qz-game/src/tick/play.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/moby_attach/hero_items_attach.hpp"
@@ -128,6 +129,15 @@ PlayTraceValues::EscapeShown escape_of(const game::GameState& g, const game::Mob
         for (size_t k = 0; k < 8 && k < text.size() && text[k] != 0; ++k) e.countdown.push_back(char(text[k]));
     }
     return e;
+}
+
+// " railbots st S.. mode M.. at [x, y, z].. arcs A cam C", nothing without one.
+std::string rail_bots_text(const std::optional<PlayTraceValues::RailBotsShown>& r) {
+    if (!r) return {};
+    std::string places;
+    for (const std::array<float, 3>& p : r->places) places += " " + trace_list(p, 3);
+    return fmt::format(" railbots st {} mode {} at{} arcs {} cam {}", fmt::join(r->states, " "),
+                       fmt::join(r->modes, " "), places, r->arcs, r->camera);
 }
 
 // " carrier st S hp H falling F shots N turrets [Y P H v|x, ...]", nothing without one.
@@ -306,7 +316,8 @@ std::string play_trace_line(const PlayTraceValues& v) {
                                          v.message_box->showing)
                            : std::string()) +
             (v.infobot ? fmt::format(" infobot at {} st {}", trace_list(v.infobot->place, 3), v.infobot->state)
-                       : std::string()),
+                       : std::string()) +
+            rail_bots_text(v.rail_bots),
         v.menu, v.digest);
     return line;
 }
@@ -366,6 +377,16 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
             };
             v.trooper_shot = PlayTraceValues::TrooperShotShown{trace_xyz(m.position), word(16),
                                                                std::bit_cast<int32_t>(word(20))};
+        }
+        if (running && m.class_id == game::kRailBotClass) {
+            if (!v.rail_bots) {
+                v.rail_bots = PlayTraceValues::RailBotsShown{};
+                for (const game::ArcSlot& a : play.game.game.arc_records.slots) v.rail_bots->arcs += a.used != 0;
+                v.rail_bots->camera = t.camera.class_active ? t.camera.class_id : 0;
+            }
+            v.rail_bots->states.push_back(m.state);
+            v.rail_bots->modes.push_back(m.scene_state);
+            v.rail_bots->places.push_back(trace_xyz(m.position));
         }
         if (running && !v.infobot && m.class_id == 750)
             v.infobot = PlayTraceValues::InfobotShown{trace_xyz(m.position), m.state};

@@ -502,6 +502,17 @@ struct PlayTraceValues {
         uint32_t state = 0;
     };
     std::optional<InfobotShown> infobot;
+    // The running level-14 rail bots (class 211), in row order: each one's
+    // state, attack mode and place; the arc slots in use and the follow
+    // camera's class (0 while no class camera runs), shown after the
+    // infobot while there is one.
+    struct RailBotsShown {
+        std::vector<uint32_t> states, modes;
+        std::vector<std::array<float, 3>> places;
+        uint32_t arcs = 0;
+        uint32_t camera = 0;
+    };
+    std::optional<RailBotsShown> rail_bots;
     // The digest of the game's records after the tick (hero, follow camera,
     // moby table and its private variables, tick and game state).
     uint64_t digest = 0;

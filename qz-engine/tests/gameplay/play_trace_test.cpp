@@ -12,6 +12,7 @@
 #include "qz-engine/src/moby_attach/hero_items_attach.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/hero/gadgets/metal_detector.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
 #include "qz-game/src/particles/particles.hpp"
 #include "qz-game/src/tick/play.hpp"
 
@@ -518,6 +519,41 @@ TEST(PlayTrace, TheFirstRunningPathSlider) {
     const PlayTraceValues v = play_trace_values(platform::World{}, play);
     ASSERT_TRUE(v.path_slider);
     EXPECT_EQ((*v.path_slider)[0], 4.0f);
+}
+
+// The rail bots shown are the running ones in row order (a dormant one is
+// left out), with the arc slots in use and the class of the class camera
+// while one runs; the line shows them after the infobot.
+TEST(PlayTrace, TheRunningRailBotsTheArcsAndTheCameraClass) {
+    Play play;
+    game::TickState& t = play.game.tick;
+    EXPECT_FALSE(play_trace_values(platform::World{}, play).rail_bots) << "no rail bot";
+    auto bot = [](uint8_t state, uint8_t mode, float x) {
+        game::MobyRecord m;
+        m.class_id = game::kRailBotClass;
+        m.state = state;
+        m.scene_state = mode;
+        m.position.x = formats::Ps2Float::from_host(x);
+        return m;
+    };
+    t.mobys.records = {bot(6, 3, 1.0f), bot(game::moby_state::kDormant, 0, 2.0f), bot(1, 5, 4.0f)};
+    play.game.game.arc_records.slots[0].used = 1;
+    play.game.game.arc_records.slots[2].used = 1;
+    t.camera.class_active = 1;
+    t.camera.class_id = 21;
+    PlayTraceValues v = play_trace_values(platform::World{}, play);
+    ASSERT_TRUE(v.rail_bots);
+    EXPECT_EQ(v.rail_bots->states, (std::vector<uint32_t>{6, 1}));
+    EXPECT_EQ(v.rail_bots->modes, (std::vector<uint32_t>{3, 5}));
+    ASSERT_EQ(v.rail_bots->places.size(), 2u);
+    EXPECT_EQ(v.rail_bots->places[1][0], 4.0f);
+    EXPECT_EQ(v.rail_bots->arcs, 2u);
+    EXPECT_EQ(v.rail_bots->camera, 21u);
+    EXPECT_NE(play_trace_line(v).find(" railbots st 6 1 mode 3 5 at [1.000, 0.000, 0.000] [4.000, 0.000, 0.000] arcs 2 cam 21"),
+              std::string::npos)
+        << play_trace_line(v);
+    t.camera.class_active = 0;
+    EXPECT_EQ(play_trace_values(platform::World{}, play).rail_bots->camera, 0u) << "no class camera";
 }
 
 // The worn items come from the attachment table: shown of all, the first

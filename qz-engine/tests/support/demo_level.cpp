@@ -67,6 +67,7 @@
 #include "qz-game/src/moby_update/classes/units/shared/gadgetbot_pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/shuttle.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/talker.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/arcs.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/cart.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/tank.hpp"
@@ -3318,6 +3319,82 @@ std::vector<uint8_t> demo_rerer_arc_block(int32_t post) {
     return b;
 }
 
+// ---- The level-14 rail bots and the arc manager ------------------------------------------
+//
+// Their routines lie at the units' own addresses over the code's filler of
+// the level's program; level 14's program is that same program.
+static_assert(D::kVoruzizArcManagerClass == game::kArcManagerClass);
+DemoOneClassUnit demo_voruziz_bot_unit() {
+    return {D::kVoruzizRailBotClass, kDemoVoruzizRailBotReference, kDemoVoruzizRailBotReference,
+            demo_voruziz_rail_bot_routine()};
+}
+DemoOneClassUnit demo_voruziz_arc_manager_unit() {
+    return {D::kVoruzizArcManagerClass, 0x3039E0, 0x3039E0, demo_two_load_routine(0x34011331u, 0x341E3039u)};
+}
+
+// The bots' rail: one point every kVoruzizBotRailStep units east, each
+// point's w the length of the segment it starts (the last 0), its header's
+// sphere round its middle holding all of it.
+formats::GrindPath demo_voruziz_bot_rail() {
+    formats::GrindPath p;
+    const auto& a = D::kVoruzizBotRail;
+    for (size_t k = 0; k < D::kVoruzizBotRailPoints; ++k) {
+        const float w = k + 1 < D::kVoruzizBotRailPoints ? D::kVoruzizBotRailStep : 0.0f;
+        p.points.push_back({formats::Ps2Float::from_host(a[0] + D::kVoruzizBotRailStep * float(k)),
+                            formats::Ps2Float::from_host(a[1]), formats::Ps2Float::from_host(a[2]),
+                            formats::Ps2Float::from_host(w)});
+    }
+    const float half = 0.5f * D::kVoruzizBotRailStep * float(D::kVoruzizBotRailPoints - 1);
+    const auto word = [](float v) { return std::bit_cast<uint32_t>(v); };
+    p.header = {word(a[0] + half), word(a[1]), word(a[2]), word(half + 1.0f), 0};
+    return p;
+}
+
+// A bed under the rail: a box kVoruzizRailBedLength long along x, a unit
+// wide and 0.2 high, solid to the moby collision.
+std::vector<uint8_t> demo_voruziz_rail_bed_class() {
+    constexpr int16_t kHalf = int16_t(D::kVoruzizRailBedLength * 512.0f), kTop = int16_t(0.2f * 1024.0f);
+    ClassOfBoxes c;
+    c.boxes = {{{int16_t(-kHalf), -512, 0}, {kHalf, 512, kTop}, 0, 0}};
+    c.joints = 1;
+    c.sequences = 1;
+    c.frames = 2;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 102, int16_t(kHalf + 200)};
+    c.collision = box_collision_blob({int16_t(-kHalf), -512, 0}, {kHalf, 512, kTop}, 10);
+    c.sequence_spheres = true;  // the moby collision tests its bounds first
+    return class_of_boxes(c);
+}
+
+// The fly-by camera's 88-byte block: switched on, flown along level path
+// `path` looking along `look` (no looked-at moby), for any hero state and
+// kind once he grinds in cuboid `trigger`, kVoruzizBotFlybyTicks ticks; the
+// group hand-over on, no hold volume, the group named by the moby `bot`.
+std::vector<uint8_t> demo_voruziz_flyby_block(int32_t trigger, int32_t path, int32_t look, int32_t bot) {
+    game::test::CameraBlob b = game::test::camera_blob(7, 1).volumes(-1, trigger, -1, -1).size(88);
+    b.word(32, 1).index(36, path).index(40, -1).index(44, look).index(48, -1).index(52, -1);
+    b.half(58, D::kVoruzizBotFlybyTicks).word(72, 1).index(76, -1).index(80, bot);
+    return b.bytes;
+}
+
+// The race camera's 64-byte block: not yet armed, its event mobys `bots`
+// (-1 none), grind path 0 each of its three race paths.
+std::vector<uint8_t> demo_voruziz_race_block(const std::array<int32_t, D::kVoruzizRailBots>& bots) {
+    game::test::CameraBlob b = game::test::camera_blob(7, 1).size(64);
+    for (size_t k = 0; k < bots.size(); ++k) b.index(36 + 4 * k, bots[k]);
+    for (size_t k = 0; k < 3; ++k) b.index(52 + 4 * k, 0);
+    return b.bytes;
+}
+
+// The arc manager's block: both ribbon texture words -29 (FX texture 11).
+std::vector<uint8_t> demo_voruziz_arc_manager_block() {
+    std::vector<uint8_t> b(8, 0);
+    const int32_t texture = int32_t(D::kGlowTexture) - 40;
+    std::memcpy(b.data(), &texture, 4);
+    std::memcpy(b.data() + 4, &texture, 4);
+    return b;
+}
+
 // ---- The level-8 flame and grind mine --------------------------------------------------
 //
 // Their routines lie here, over the code's filler (where the level-4 units'
@@ -5763,7 +5840,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 39> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 40> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -5803,6 +5880,7 @@ constexpr std::array<DemoPlaceTaker, 39> kDemoEscapePlaceVariants{{
     {&DemoVariant::ririz_bot_pads, "ririz_bot_pads"},
     {&DemoVariant::dodiv_vendor, "dodiv_vendor"},
     {&DemoVariant::rerer_hatchery, "rerer_hatchery"},
+    {&DemoVariant::voruziz_rail_bots, "voruziz_rail_bots"},
 }};
 
 void refuse_two_in_the_escape_place(const DemoVariant& variant) {
@@ -5927,6 +6005,10 @@ int32_t demo_ririz_bot_pads_pvar(const DemoVariant& v) { return demo_escape_pvar
 // hatchery's block, then the arc's.
 constexpr int32_t kDemoRererHatcherySpawnId = kDemoEscapeSpawnId;
 int32_t demo_rerer_hatchery_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-14 rail bots and the arc manager take that place too (never
+// combined with any of them): the three bots first, then the manager.
+constexpr int32_t kDemoVoruzizRailBotsSpawnId = kDemoEscapeSpawnId;
+int32_t demo_voruziz_rail_bots_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // The level-6 barriers and glass units take that place too (never combined
 // with any of them).
 constexpr int32_t kDemoRirizBarrierSpawnId = kDemoEscapeSpawnId;
@@ -6560,7 +6642,40 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.push_back(demo_object(D::kRererArcClass, D::kRererArcSpot, kDemoRererHatcherySpawnId + 4, pvar + 1));
         out.push_back(demo_object(D::kRererArcPostClass, D::kRererArcPostSpot, kDemoRererHatcherySpawnId + 5));
     }
+    // The level-14 rail bots at their rail's first point (in group 0) and
+    // the arc manager beside them, after everything else; the hero starts
+    // on the rail.
+    if (variant.voruziz_rail_bots) {
+        const int32_t pvar = demo_voruziz_rail_bots_pvar(variant);
+        for (int32_t k = 0; k < int32_t(D::kVoruzizRailBots); ++k) {
+            out.push_back(demo_object(D::kVoruzizRailBotClass, D::kVoruzizBotRail, kDemoVoruzizRailBotsSpawnId + k,
+                                      pvar + k));
+            out.back().group = 0;
+        }
+        const auto& r = D::kVoruzizBotRail;
+        out.push_back(demo_object(D::kVoruzizArcManagerClass, {r[0], r[1] + 3.0f, r[2]},
+                                  kDemoVoruzizRailBotsSpawnId + int32_t(D::kVoruzizRailBots),
+                                  pvar + int32_t(D::kVoruzizRailBots)));
+        for (size_t k = 0; k < D::kVoruzizRailBeds; ++k) {
+            const float x = r[0] + D::kVoruzizRailBedLength * (float(k) + 0.5f);
+            out.push_back(demo_object(D::kVoruzizRailBedClass, {x, r[1], r[2] - D::kVoruzizRailBedDrop - 0.2f},
+                                      kDemoVoruzizRailBotsSpawnId + int32_t(D::kVoruzizRailBots) + 1 + int32_t(k)));
+        }
+        out.front().position = D::kVoruzizBotHeroStart;
+    }
     return out;
+}
+
+// The rows of the level-14 rail bots among the placed mobys (they take the
+// rows in their order).
+std::array<int32_t, D::kVoruzizRailBots> demo_voruziz_rail_bot_rows(const DemoVariant& variant) {
+    const std::vector<PlacedMoby> placed = placed_mobys(variant);
+    std::array<int32_t, D::kVoruzizRailBots> rows{};
+    size_t n = 0;
+    for (size_t k = 0; k < placed.size(); ++k)
+        if (placed[k].class_id == D::kVoruzizRailBotClass && n < rows.size()) rows[n++] = int32_t(k);
+    if (n != rows.size()) throw std::logic_error("demo level: the rail bots moved");
+    return rows;
 }
 
 std::vector<std::vector<uint8_t>> pvar_blocks() {
@@ -6972,6 +7087,19 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     if (dodiv_warp_cuboid >= 0) {
         const auto& c = D::kDodivPadWalkStart;
         cuboids.push_back(game::test::cuboid_at(c[0], c[1], c[2]));
+    }
+    // The fly-by camera's trigger round the hero's start on the rail and the
+    // rail bots' end cuboid round the rail's last point.
+    const int32_t rail_bots_cuboid = variant.voruziz_rail_bots ? int32_t(cuboids.size()) : -1;
+    if (variant.voruziz_rail_bots) {
+        const auto& c = D::kVoruzizBotFlybyCentre;
+        formats::ShapeRecord trigger = game::test::cuboid_at(c[0], c[1], c[2]);
+        for (const size_t at : {size_t{64}, size_t{84}, size_t{104}})
+            game::test::put_shape_float(trigger, at, 1.0f / D::kVoruzizBotFlybyHalf);
+        cuboids.push_back(trigger);
+        const auto& e = D::kVoruzizBotRailEnd;
+        const float last = D::kVoruzizBotRail[0] + D::kVoruzizBotRailStep * float(D::kVoruzizBotRailPoints - 1);
+        cuboids.push_back(game::test::cuboid_at(last, e[1], e[2]));
     }
     g.set_section("cuboids", ft::shape_section(cuboids));
     // The water: the ripple-zone manager's block, and a second cuboid round
@@ -7589,6 +7717,32 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         level_paths.push_back(demo_rorive_territory());
         level_paths.push_back(demo_rorive_waypoints());
     }
+    // The rail bots' blocks (their entry point beside the rail's first
+    // point, their markers from it to kVoruzizBotRailEnd), the arc
+    // manager's, and the two cameras' after them: the fly-by's path above
+    // the rail and its look path along it.
+    if (variant.voruziz_rail_bots) {
+        if (blocks.size() != size_t(demo_voruziz_rail_bots_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        const auto& r = D::kVoruzizBotRail;
+        const auto& e = D::kVoruzizBotRailEnd;
+        const int32_t entry = int32_t(level_paths.size());
+        level_paths.push_back({point(r[0], r[1] + 2.0f, r[2])});
+        level_paths.push_back({point(r[0], r[1], r[2]), point(r[0], r[1], r[2]), point(e[0], e[1], e[2])});
+        for (size_t k = 0; k < D::kVoruzizRailBots; ++k)
+            blocks.push_back(demo_voruziz_rail_bot_block(0, entry, entry + 1, rail_bots_cuboid + 1));
+        blocks.push_back(demo_voruziz_arc_manager_block());
+        const auto& h = D::kVoruzizBotHeroStart;
+        const int32_t fly = int32_t(level_paths.size());
+        level_paths.push_back({point(h[0] + 8.0f, h[1] - 8.0f, h[2] + 5.0f), point(h[0] + 30.0f, h[1] - 8.0f, h[2] + 5.0f)});
+        level_paths.push_back({point(h[0] + 8.0f, h[1], h[2]), point(h[0] + 30.0f, h[1], h[2])});
+        const std::array<int32_t, D::kVoruzizRailBots> rows = demo_voruziz_rail_bot_rows(variant);
+        cameras.push_back({20, word(h[0] + 8.0f), word(h[1] - 8.0f), word(h[2] + 5.0f), 0, 0, 0, uint32_t(blocks.size())});
+        blocks.push_back(demo_voruziz_flyby_block(rail_bots_cuboid, fly, fly + 1, rows[0]));
+        cameras.push_back({21, word(h[0]), word(h[1] - 6.0f), word(h[2] + 1.0f), 0, 0, 0, uint32_t(blocks.size())});
+        const std::array<int32_t, D::kVoruzizRailBots> none = {-1, -1, -1};
+        blocks.push_back(demo_voruziz_race_block(variant.voruziz_rail_bots_calm ? none : rows));
+        g.set_section("cameras", ft::cameras_section(cameras));
+    }
     // The level's reverb zone: a sound instance of kind 3 whose block (after
     // every moby's) holds the reverb it asks for.
     // With the ambience, the ambient sounds and the music trigger after it.
@@ -7696,6 +7850,14 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (variant.grind_rail || variant.cable) throw std::logic_error("demo level: the rail bot's and another grind path 0");
         g.set_section("grind_paths",
                       ft::grind_paths_section(std::vector{demo_open_path(D::kVoruzizRailStart, D::kVoruzizRailEnd)}));
+    }
+    // The level-14 rail bots' rail, the only grind path, and their group 0.
+    if (variant.voruziz_rail_bots) {
+        if (variant.grind_rail || variant.cable) throw std::logic_error("demo level: the rail bots' and another grind path 0");
+        g.set_section("grind_paths", ft::grind_paths_section(std::vector{demo_voruziz_bot_rail()}));
+        if ((variant.sand_shark && variant.sand_nest) || variant.path_flyer || variant.mission_npc || variant.pulse_lights)
+            throw std::logic_error("demo level: the rail bots' and another moby group 0");
+        g.set_section("moby_groups", demo_group_zero_section(kDemoVoruzizRailBotsSpawnId, D::kVoruzizRailBots));
     }
     std::vector<uint8_t> ties;
     for (const auto& p : D::kTiePlaces) {
@@ -8595,6 +8757,16 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
             spec.class_blocks[int32_t(c)] = small_box_class(c == D::kRererChildClass ? 0.5f : 0.2f);
         }
     }
+    // The level-14 rail bot, a small box of seven joints, and the arc
+    // manager, a small box.
+    if (variant.voruziz_rail_bots) {
+        spec.placed_mobys.push_back({int32_t(D::kVoruzizRailBotClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kVoruzizRailBotClass)] = demo_voruziz_rail_bot_class();
+        spec.placed_mobys.push_back({int32_t(D::kVoruzizArcManagerClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kVoruzizArcManagerClass)] = small_box_class(0.3f);
+        spec.placed_mobys.push_back({int32_t(D::kVoruzizRailBedClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kVoruzizRailBedClass)] = demo_voruziz_rail_bed_class();
+    }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
         spec.placed_mobys.push_back({int32_t(D::kRozozuzHintsClass), 0, 0, 0, 0, 0, -1, -1});
@@ -8754,7 +8926,7 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
                       mine_glove = variant.mine_glove, doom_glove = variant.doom_glove,
                       salesman = variant.terminal && variant.vendor_terminal && variant.vendor_salesman,
                       glow_texture = variant.pulse_lights || variant.main_road || variant.zurorad_units ||
-                                     variant.rorive_riders,
+                                     variant.rorive_riders || variant.voruziz_rail_bots,
                       trail_texture = variant.rorive_riders,
                       vendor_models = variant.terminal && variant.vendor_terminal && variant.vendor_models,
                       short_gadget_stream = variant.short_gadget_stream,
@@ -9116,6 +9288,13 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         if (variant.second_level) throw std::logic_error("demo level: the hatchery's level 12 and a second level");
         levels.emplace(12u, demo_spec(variant));
     }
+    if (variant.voruziz_rail_bots_calm && !variant.voruziz_rail_bots)
+        throw std::logic_error("demo level: the rail bots' calm race camera without the rail bots");
+    // Level 14 whole, for the rail bots.
+    if (variant.voruziz_rail_bots) {
+        if (variant.second_level) throw std::logic_error("demo level: the rail bots' level 14 and a second level");
+        levels.emplace(14u, demo_spec(variant));
+    }
     write_first_game_folder(dir, levels);
     if (variant.export_globals) write_demo_export_globals(dir);
     if (variant.sound) put_file(dir / "levels/01/sound_bank.bin", demo_sound_bank(variant.ambience));
@@ -9273,6 +9452,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         throw std::logic_error("demo level: the turret's level-12 program and another");
     if (variant.rerer_hatchery && (variant.carrier || sea == DemoSeaKind::kPool))
         throw std::logic_error("demo level: the hatchery's level-12 program and another");
+    if (variant.voruziz_rail_bots && sea == DemoSeaKind::kHalfBlendedLiquid)
+        throw std::logic_error("demo level: the rail bots' level-14 program and the liquid's");
     if (variant.escape) put_file(dir / "levels/06/overlay.bin", demo_escape_reference_overlay());
     start.extra_overlay_sections = hud_glyph_sections_after(3);  // the HUD's fonts
     add_demo_water_sections(start.extra_overlay_sections, 3, sea, variant.vazera_lift, variant.toad,
@@ -9491,6 +9672,13 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         put_one_class_level_code(start.extra_overlay_sections, demo_rerer_arc_unit());
         put_one_class_level_code(start.extra_overlay_sections, demo_rerer_hatchery_unit());
     }
+    // The rail bots' and the arc manager's routines at their own addresses;
+    // level 14's program is written with the start state's below.
+    if (variant.voruziz_rail_bots) {
+        demo_rorive_rocking_code_reach(start.extra_overlay_sections, 0x304000);
+        put_one_class_level_code(start.extra_overlay_sections, demo_voruziz_bot_unit());
+        put_one_class_level_code(start.extra_overlay_sections, demo_voruziz_arc_manager_unit());
+    }
     // The level-8 flame's and grind mine's routines and the level-8 program.
     if (variant.zurorad_units) {
         if (variant.zurorad_tank || variant.zurorad_battle || variant.zurorad_ferry || variant.zurorad_weather)
@@ -9664,6 +9852,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     }
     if (variant.rerer_hatchery && std::ranges::find(start.overlay_levels, 12u) == start.overlay_levels.end())
         start.overlay_levels.push_back(12u);
+    if (variant.voruziz_rail_bots && std::ranges::find(start.overlay_levels, 14u) == start.overlay_levels.end())
+        start.overlay_levels.push_back(14u);
     write_start_state_files(dir, start);
     if (variant.ririz_barriers && variant.second_level == 6u) demo_ririz_level6_program(dir / "levels/06/overlay.bin");
     if (variant.terminal && variant.vendor_terminal && variant.vendor_salesman) put_demo_salesman_files(dir);

@@ -1849,6 +1849,44 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kRererArcPostSpot = {72.0f, 64.0f, 22.0f};
     static constexpr int32_t kRererArcPoints = 24;
     static constexpr std::array<float, 6> kRererArcCam = {80.0f, 61.0f, 23.0f, 72.0f, 61.0f, 22.0f};
+    // With `voruziz_rail_bots`, the level-14 rail bots and the arc manager
+    // in one of the level's grind places, away from the demo floor: a long
+    // straight grind rail (kVoruzizBotRail, one point every
+    // kVoruzizBotRailStep units east from its first) in the air, the hero's
+    // start on it (kVoruzizBotHeroStart, facing east along it, his feet
+    // within the boots' reach of it) and three rail bots of class
+    // kVoruzizRailBotClass (moby group 0, small boxes of seven joints) asleep
+    // at its first point, their entry point beside it, their markers from
+    // its first point to kVoruzizBotRailEnd, their end cuboid round its last
+    // point; the arc manager (kVoruzizArcManagerClass, a small box, both
+    // texture words of its block -29, so that the arcs' ribbons take FX
+    // texture kGlowTexture as their glows do) beside the bots. A fly-by
+    // camera (class 20) whose trigger cuboid (kVoruzizBotFlybyHalf round
+    // kVoruzizBotFlybyCentre) holds the start, which the grinding hero takes
+    // there, flies for kVoruzizBotFlybyTicks ticks along a path above the
+    // rail, its follow group the bots' group (named by the first bot); a
+    // race camera (class 21) on the rail, its event mobys the three bots.
+    // The routines of the bots and the manager lie at the units' own
+    // addresses in the level's program, which is also the level-14 program.
+    static constexpr uint16_t kVoruzizArcManagerClass = 1331;
+    static constexpr std::array<float, 3> kVoruzizBotRail = {150.0f, 265.0f, 51.0f};
+    static constexpr float kVoruzizBotRailStep = 10.0f;
+    static constexpr size_t kVoruzizBotRailPoints = 21;
+    static constexpr std::array<float, 3> kVoruzizBotRailEnd = {340.0f, 265.0f, 51.0f};
+    static constexpr std::array<float, 3> kVoruzizBotHeroStart = {157.0f, 265.0f, 51.3f};
+    static constexpr std::array<float, 3> kVoruzizBotFlybyCentre = {158.0f, 265.0f, 51.0f};
+    static constexpr float kVoruzizBotFlybyHalf = 6.0f;
+    static constexpr int16_t kVoruzizBotFlybyTicks = 90;
+    static constexpr size_t kVoruzizRailBots = 3;
+    // Under the rail, kVoruzizRailBedDrop below it, a row of
+    // kVoruzizRailBeds beds (class kVoruzizRailBedClass, boxes
+    // kVoruzizRailBedLength long, solid to the moby collision, placed after
+    // the manager) from its first point east: the ground a grinding hero
+    // keeps near under his feet.
+    static constexpr uint16_t kVoruzizRailBedClass = 1999;
+    static constexpr size_t kVoruzizRailBeds = 4;
+    static constexpr float kVoruzizRailBedLength = 50.0f;
+    static constexpr float kVoruzizRailBedDrop = 0.3f;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -2749,6 +2787,22 @@ struct DemoVariant {
     // level's program, which is also the level-12 program, and the arc's
     // FX texture. Not with a second level.
     bool rerer_hatchery = false;
+    // The data folder also holds level 14 whole, written from the same
+    // synthetic level as level 1 (its program the one level 1 has, so never
+    // with `second_level`), and both hold the level-14 rail bots, the arc
+    // manager, the grind rail and the two cameras of
+    // DemoLevel::kVoruzizBotRail (placed after everything else, in the
+    // place of the tank, the cart and the escape controller, never combined
+    // with any variant that takes it), their blocks after every other
+    // moby's, the cameras' blocks after theirs, the bots' group the level's
+    // moby group 0, the rail the level's only grind path, their routines at
+    // the units' own addresses in the level's program, which is also the
+    // level-14 program.
+    bool voruziz_rail_bots = false;
+    // With `voruziz_rail_bots`, the race camera names no event mobys: the
+    // bots chase the grinding hero as before but are never ordered to
+    // attack, so they fire no beam and draw no arc.
+    bool voruziz_rail_bots_calm = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's

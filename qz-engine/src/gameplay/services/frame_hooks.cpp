@@ -54,7 +54,8 @@ void run_with_cells(MobyFrameHookData& d, game::MobyArray& table, game::HeroReco
     ctx.camera_yaw = ps2_to_ieee(camera.second[0]);
     ctx.camera_rotation = listener_from_camera(camera).rotation;
     ctx.view_vector = {camera.rows[0].x, camera.rows[0].y, camera.rows[0].z};
-    ctx.camera_mode = camera.second[1].bits;
+    // The class of the active camera (its mode while an override runs).
+    ctx.camera_mode = camera.mode_id;
     ctx.camera_subject = camera.second[2].bits & 0xffffu;
     ctx.collision_world = collision;
     ctx.particles = particles;

@@ -41,6 +41,7 @@ game::CameraOutput camera_view() {
     game::CameraOutput v;
     v.eye = {Ps2Float::from_host(1), Ps2Float::from_host(2), Ps2Float::from_bits(0x7f800000u)};
     v.second = {Ps2Float::from_host(0.75f), Ps2Float::from_bits(0x12345678u), Ps2Float::from_bits(0xabcd9876u)};
+    v.mode_id = 20;  // a class camera's class (the pitch in second[1] is another thing)
     for (size_t r = 0; r < 3; ++r)
         v.rows[r] = {Ps2Float::from_host(float(3 * r + 1)), Ps2Float::from_host(float(3 * r + 2)),
                      Ps2Float::from_host(float(3 * r + 3)), Ps2Float::from_host(-1)};
@@ -160,7 +161,7 @@ TEST(MobyFrameHook, BuildsTheContextFromTheTickAndRunsTheMobys) {
             << name;
         EXPECT_EQ(s.camera_yaw, Ps2Float::from_host(0.75f).bits) << name;
         EXPECT_EQ(s.rotation, (std::array<float, 9>{1, 2, 3, 4, 5, 6, 7, 8, 9})) << name;
-        EXPECT_EQ(s.camera_mode, 0x12345678u) << name;
+        EXPECT_EQ(s.camera_mode, 20u) << name;
         EXPECT_EQ(s.camera_subject, 0x9876u) << name;
         EXPECT_EQ(s.group_byte_2, 9) << name;
         EXPECT_TRUE(s.collision) << name;
