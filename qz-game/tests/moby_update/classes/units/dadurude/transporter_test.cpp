@@ -87,7 +87,11 @@ struct TransporterRig {
         ServicesContext ctx = context();
         dadurude_transporter_update(ctx, slot);
     }
-    void stand_on(uint64_t slot) { level.hero.interaction_target = {1, slot}; }
+    // The hero on the pad by his ground contact.
+    void stand_on(uint64_t slot) {
+        level.hero.ground_hit_kind = 1;
+        level.hero.ground_hit_moby = slot;
+    }
     std::optional<HeroSnapshot> snapshot() const {
         if (!level.game.hero_snapshot_cache || level.game.hero_snapshot_cache->first != frame) return std::nullopt;
         return level.game.hero_snapshot_cache->second;
@@ -261,6 +265,42 @@ TEST(DadurudeTransporterIdle, PromptAndButtonOnlyForTheHeroStandingOnAUsablePad)
         EXPECT_EQ(r.level.game.moby_events.size(), activated ? 1u : 0u) << c.what;
         const std::optional<HeroSnapshot> s = r.snapshot();
         EXPECT_EQ(s.has_value() && s->overrides[0].kind == kWalkToPointOverride, activated) << c.what;
+    }
+}
+
+// The pad counts the hero on it by his contact in force: the ground contact,
+// or the ledge contact while he hangs; a pad he merely stands near (named
+// his interaction target) or a ground moby that does not count is not
+// stood on.
+TEST(DadurudeTransporterIdle, TheHerosContactInForceNamesThePad) {
+    const struct {
+        const char* what;
+        uint64_t ground, ledge;  // the moby each contact names, 0 none
+        uint32_t hero_state;
+        uint16_t ground_hold;
+        bool near_only;
+        bool reacts;
+    } cases[] = {
+        {"ground contact", kPadA, 0, 0, 0, false, true},
+        {"ground contact that does not count", kPadA, 0, 0, 1, false, false},
+        {"only near it", 0, 0, 0, 0, true, false},
+        {"hanging on its ledge", kPadB, kPadA, 28, 0, false, true},
+        {"hanging elsewhere, ground contact on it", kPadA, kPadB, 28, 0, false, false},
+        {"walking, ledge contact on it", 0, kPadA, 1, 0, false, false},
+    };
+    for (const auto& c : cases) {
+        TransporterRig r;
+        HeroRecord& hero = r.level.hero;
+        hero.ground_hit_kind = c.ground != 0 ? 1 : 0;
+        hero.ground_hit_moby = c.ground;
+        hero.ledge_hit_kind = c.ledge != 0 ? 1 : 0;
+        hero.ledge_hit_moby = c.ledge;
+        hero.state = c.hero_state;
+        hero.ground_hold = c.ground_hold;
+        if (c.near_only) hero.interaction_target = {1, kPadA};
+        r.tick(kPadA, true);
+        EXPECT_EQ(r.moby(kPadA).state, c.reacts ? tst::kOpening : tst::kIdle) << c.what;
+        EXPECT_EQ(r.level.game.message_box_owner == 11, c.reacts) << c.what;
     }
 }
 
