@@ -97,6 +97,7 @@
 #include "qz-game/src/moby_update/classes/units/dadurude/thrower.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/turret.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/turret_shell.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/transporter.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/mines.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/shell_launcher.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/ferry.hpp"
@@ -3175,6 +3176,31 @@ std::vector<uint8_t> demo_rerer_turret_block() {
     return b;
 }
 
+// ---- The level-11 transporter pair ------------------------------------------------------
+//
+// Its routine lies at the unit's own address over the code's filler of the
+// level's program; level 11's program is that same program (as the
+// thrower's is).
+static_assert(D::kDadurudeTransporterClass == game::kDadurudeTransporterClass);
+DemoOneClassUnit demo_dadurude_transporter_unit() {
+    return {D::kDadurudeTransporterClass, 0x2F2518, 0x2F2518, demo_two_load_routine(0x34010318u, 0x341E2F25u)};
+}
+
+// A pad's 64-byte block: the partner's row as its destination, no alternate
+// destination, always shown, prompt 0, no arms yet, closed, no arrival
+// sound pair.
+std::vector<uint8_t> demo_dadurude_transporter_block(int32_t partner) {
+    namespace tp = game::dadurude_transporter_pvar;
+    std::vector<uint8_t> b(game::kDadurudeTransporterBlock, 0);
+    const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    word(tp::kDestination, partner);
+    word(tp::kAlternate, -1);
+    word(tp::kVisibilityGroup, -1);
+    word(tp::kArrivalFirst, -1);
+    word(tp::kArrivalSecond, -1);
+    return b;
+}
+
 // ---- The level-8 flame and grind mine --------------------------------------------------
 //
 // Their routines lie here, over the code's filler (where the level-4 units'
@@ -5620,7 +5646,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 36> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 37> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -5657,6 +5683,7 @@ constexpr std::array<DemoPlaceTaker, 36> kDemoEscapePlaceVariants{{
     {&DemoVariant::rerer_turret, "rerer_turret"},
     {&DemoVariant::zaduvo_meteors, "zaduvo_meteors"},
     {&DemoVariant::zaduvo_raft, "zaduvo_raft"},
+    {&DemoVariant::dadurude_transporters, "dadurude_transporters"},
 }};
 
 void refuse_two_in_the_escape_place(const DemoVariant& variant) {
@@ -5773,6 +5800,10 @@ int32_t demo_dadurude_thrower_pvar(const DemoVariant& v) { return demo_escape_pv
 // them).
 constexpr int32_t kDemoRererTurretSpawnId = kDemoEscapeSpawnId;
 int32_t demo_rerer_turret_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-11 transporter pair takes that place too (never combined with
+// any of them): pad A first, then B.
+constexpr int32_t kDemoDadurudeTransporterSpawnId = kDemoEscapeSpawnId;
+int32_t demo_dadurude_transporter_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // The level-6 barriers and glass units take that place too (never combined
 // with any of them).
 constexpr int32_t kDemoRirizBarrierSpawnId = kDemoEscapeSpawnId;
@@ -6371,6 +6402,14 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     if (variant.rerer_turret)
         out.push_back(demo_object(D::kRererTurretClass, D::kRererTurretSpot, kDemoRererTurretSpawnId,
                                   demo_rerer_turret_pvar(variant)));
+    // The level-11 transporter pair, after everything else, facing east.
+    if (variant.dadurude_transporters)
+        for (size_t k = 0; k < D::kDadurudeTransporterPads.size(); ++k) {
+            out.push_back(demo_object(D::kDadurudeTransporterClass, D::kDadurudeTransporterPads[k],
+                                      kDemoDadurudeTransporterSpawnId + int32_t(k),
+                                      demo_dadurude_transporter_pvar(variant) + int32_t(k)));
+            out.back().yaw = 0.0f;
+        }
     return out;
 }
 
@@ -7307,6 +7346,17 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     if (variant.rerer_turret) {
         if (blocks.size() != size_t(demo_rerer_turret_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_rerer_turret_block());
+    }
+    // Each pad names the other's row: placed mobys take the rows in their order.
+    if (variant.dadurude_transporters) {
+        if (blocks.size() != size_t(demo_dadurude_transporter_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        const std::vector<PlacedMoby> placed = placed_mobys(variant);
+        std::vector<int32_t> rows;
+        for (size_t k = 0; k < placed.size(); ++k)
+            if (placed[k].class_id == D::kDadurudeTransporterClass) rows.push_back(int32_t(k));
+        if (rows.size() != 2) throw std::logic_error("demo level: the transporter pads moved");
+        blocks.push_back(demo_dadurude_transporter_block(rows[1]));
+        blocks.push_back(demo_dadurude_transporter_block(rows[0]));
     }
     if (variant.dedaza_units) {
         if (blocks.size() != size_t(demo_dedaza_units_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
@@ -8315,6 +8365,13 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kRererShellClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kRererShellClass)] = small_box_class(0.1f);
     }
+    // The transporter pads' plates and their arms' small boxes.
+    if (variant.dadurude_transporters) {
+        spec.placed_mobys.push_back({int32_t(D::kDadurudeTransporterClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kDadurudeTransporterClass)] = lift_plate_class(variant.outward_boxes);
+        spec.placed_mobys.push_back({int32_t(D::kDadurudeTransporterArmClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kDadurudeTransporterArmClass)] = small_box_class(0.3f);
+    }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
         spec.placed_mobys.push_back({int32_t(D::kRozozuzHintsClass), 0, 0, 0, 0, 0, -1, -1});
@@ -8817,6 +8874,11 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         if (variant.second_level) throw std::logic_error("demo level: the turret's level 12 and a second level");
         levels.emplace(12u, demo_spec(variant));
     }
+    // Level 11 whole, for the transporter pair.
+    if (variant.dadurude_transporters) {
+        if (variant.second_level) throw std::logic_error("demo level: the transporters' level 11 and a second level");
+        levels.emplace(11u, demo_spec(variant));
+    }
     write_first_game_folder(dir, levels);
     if (variant.export_globals) write_demo_export_globals(dir);
     if (variant.sound) put_file(dir / "levels/01/sound_bank.bin", demo_sound_bank(variant.ambience));
@@ -9170,6 +9232,10 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         put_one_class_level_code(start.extra_overlay_sections, demo_rerer_turret_unit());
         put_one_class_level_code(start.extra_overlay_sections, demo_rerer_shell_unit());
     }
+    // The transporter's routine at its own address; level 11's program is
+    // written with the start state's below.
+    if (variant.dadurude_transporters)
+        put_one_class_level_code(start.extra_overlay_sections, demo_dadurude_transporter_unit());
     // The level-8 flame's and grind mine's routines and the level-8 program.
     if (variant.zurorad_units) {
         if (variant.zurorad_tank || variant.zurorad_battle || variant.zurorad_ferry || variant.zurorad_weather)
@@ -9330,6 +9396,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         start.overlay_levels.push_back(11u);
     if (variant.rerer_turret && std::ranges::find(start.overlay_levels, 12u) == start.overlay_levels.end())
         start.overlay_levels.push_back(12u);
+    if (variant.dadurude_transporters && std::ranges::find(start.overlay_levels, 11u) == start.overlay_levels.end())
+        start.overlay_levels.push_back(11u);
     write_start_state_files(dir, start);
     if (variant.ririz_barriers && variant.second_level == 6u) demo_ririz_level6_program(dir / "levels/06/overlay.bin");
     if (variant.terminal && variant.vendor_terminal && variant.vendor_salesman) put_demo_salesman_files(dir);

@@ -1791,6 +1791,24 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kRererTurretSpot = {66.0f, 48.0f, 20.0f};
     static constexpr std::array<float, 3> kRererTurretMountAt = {66.8f, 48.0f, 20.0f};
     static constexpr uint32_t kRererTurretMountedState = 0x32;
+    // With `dadurude_transporters`, the level-11 transporter pair
+    // (kDadurudeTransporterClass, plates as the lift's, kVazeraLiftPlateSide
+    // square and kVazeraLiftPlateHeight high, so the hero stands on them):
+    // pad A at kDadurudeTransporterPads[0], east of the hero's start, and its
+    // partner B at kDadurudeTransporterPads[1], each naming the other as its
+    // destination, with prompt 0 and no groups or arrival sounds; the arms
+    // they spawn are of kDadurudeTransporterArmClass (small boxes, drawn
+    // only). Their routine lies at the unit's own address in the level's
+    // program, which is also the level-11 program. Standing on A's plate at
+    // kDadurudeTransporterWalkStart, 1 west of its middle, the hero presses
+    // triangle: he walks to A's middle and turns while A's arms open (his
+    // turn still under way when they stand open), A beams him out, and he
+    // is placed 0.2 above B, which beams him in.
+    static constexpr uint16_t kDadurudeTransporterClass = 318, kDadurudeTransporterArmClass = 315;
+    static constexpr std::array<std::array<float, 3>, 2> kDadurudeTransporterPads = {{{62.0f, 52.0f, 20.0f},
+                                                                                     {74.0f, 52.0f, 20.0f}}};
+    static constexpr std::array<float, 3> kDadurudeTransporterWalkStart = {61.0f, 52.0f,
+                                                                           20.0f + kVazeraLiftPlateHeight};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -2660,6 +2678,13 @@ struct DemoVariant {
     // (the fly-away path still the last), its routine in the level's program
     // and the level-9 program.
     bool zaduvo_raft = false;
+    // The data folder also holds level 11 whole, and both hold the level-11
+    // transporter pair and its arms' class (placed after everything else, in
+    // the place of the tank, the cart and the escape controller, never
+    // combined with any variant that takes it), their blocks after every
+    // other moby's, the routine at the unit's own address in the level's
+    // program, which is also the level-11 program. Not with a second level.
+    bool dadurude_transporters = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
