@@ -1809,6 +1809,22 @@ struct DemoLevel {
                                                                                      {74.0f, 52.0f, 20.0f}}};
     static constexpr std::array<float, 3> kDadurudeTransporterWalkStart = {61.0f, 52.0f,
                                                                            20.0f + kVazeraLiftPlateHeight};
+    // With `dodiv_curtain`, the level-10 energy curtain at kDodivCurtainSpot
+    // north of the hero's start: its controller (kDodivCurtainClass), which
+    // does no harm (flag 0x100) and keeps closed while its strand simulation
+    // stands (its one watched moby), its sheet (kDodivCurtainSheetClass, the
+    // controller's partner) of kDodivCurtainStrandCount strands of width
+    // kDodivCurtainStrandWidth, kDodivCurtainSpacing apart upward, and the
+    // strand simulation (kDodivCurtainStrandsClass) the sheet draws; all
+    // three tiny boxes, their routines at the units' own addresses in the
+    // level's program, which is also the level-10 program. The sheet's
+    // strands are drawn with FX texture kBeamTexture, which the folder then
+    // holds.
+    static constexpr uint16_t kDodivCurtainClass = 794, kDodivCurtainSheetClass = 1067,
+                              kDodivCurtainStrandsClass = 1073;
+    static constexpr std::array<float, 3> kDodivCurtainSpot = {60.0f, 60.0f, 20.0f};
+    static constexpr float kDodivCurtainStrandWidth = 4.0f, kDodivCurtainSpacing = 0.4f;
+    static constexpr int32_t kDodivCurtainStrandCount = 8;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -2685,6 +2701,14 @@ struct DemoVariant {
     // other moby's, the routine at the unit's own address in the level's
     // program, which is also the level-11 program. Not with a second level.
     bool dadurude_transporters = false;
+    // The data folder also holds level 10 whole, and both hold the level-10
+    // energy curtain, its sheet and its strand simulation (placed after
+    // everything else, in the place of the tank, the cart and the escape
+    // controller, never combined with any variant that takes it), their
+    // blocks after every other moby's, their routines at the units' own
+    // addresses in the level's program, which is also the level-10 program,
+    // and FX texture DemoLevel::kBeamTexture. Not with a second level.
+    bool dodiv_curtain = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
