@@ -33,8 +33,8 @@ using D = DemoLevel;
 constexpr uint64_t kTransporterFrames = 300;
 constexpr const char* kTransporterPress = "40-41:press triangle";
 constexpr const char* kTransporterStandStill = "0-0:stick 0 0";
-const std::array<float, 3>& kPadA = D::kDadurudeTransporterPads[0];
-const std::array<float, 3>& kPadB = D::kDadurudeTransporterPads[1];
+const std::array<float, 3>& kTransporterPadA = D::kDadurudeTransporterPads[0];
+const std::array<float, 3>& kTransporterPadB = D::kDadurudeTransporterPads[1];
 
 struct QuelmDemoDadurudeTransporters : ::testing::Test {
     fs::path dir = fresh_dir(std::string("demo-dadurude-transporters-") +
@@ -74,7 +74,7 @@ unsigned long long transporter_fx_quads(const PlayTraceTick& t) {
 // ground, the trace's size when never.
 size_t transporter_arrival(const std::vector<PlayTraceTick>& ticks) {
     size_t k = 0;
-    while (k < ticks.size() && transporter_flat(ticks[k], kPadB) > 0.05f) ++k;
+    while (k < ticks.size() && transporter_flat(ticks[k], kTransporterPadB) > 0.05f) ++k;
     return k;
 }
 
@@ -90,7 +90,7 @@ TEST_F(QuelmDemoDadurudeTransporters, ThePressOnPadAMovesTheHeroToItsPartner) {
     EXPECT_GT(arrived, 70u) << "after the walk, the arms and the narrowing beam: " << ticks[arrived].line;
     bool walked = false, turned = false;
     for (size_t k = 0; k < arrived; ++k) {
-        EXPECT_LT(transporter_flat(ticks[k], kPadA), 1.5f) << "on A: " << ticks[k].line;
+        EXPECT_LT(transporter_flat(ticks[k], kTransporterPadA), 1.5f) << "on A: " << ticks[k].line;
         if (k < 38) {
             EXPECT_EQ(ticks[k].state, 0u) << "before the press: " << ticks[k].line;
         }
@@ -99,13 +99,13 @@ TEST_F(QuelmDemoDadurudeTransporters, ThePressOnPadAMovesTheHeroToItsPartner) {
     }
     EXPECT_TRUE(walked) << "walked to A's middle";
     EXPECT_TRUE(turned) << "turned to A's heading";
-    EXPECT_LT(transporter_flat(ticks[arrived - 1], kPadA), 0.2f) << "from A's middle: " << ticks[arrived - 1].line;
-    EXPECT_LE(ticks[arrived].pos[2], kPadB[2] + 0.2f + 0.001f) << "set down above B: " << ticks[arrived].line;
+    EXPECT_LT(transporter_flat(ticks[arrived - 1], kTransporterPadA), 0.2f) << "from A's middle: " << ticks[arrived - 1].line;
+    EXPECT_LE(ticks[arrived].pos[2], kTransporterPadB[2] + 0.2f + 0.001f) << "set down above B: " << ticks[arrived].line;
     for (size_t k = arrived; k < ticks.size(); ++k) {
-        EXPECT_LT(transporter_flat(ticks[k], kPadB), 1.5f) << "on B: " << ticks[k].line;
-        EXPECT_GE(ticks[k].pos[2], kPadB[2]) << ticks[k].line;
+        EXPECT_LT(transporter_flat(ticks[k], kTransporterPadB), 1.5f) << "on B: " << ticks[k].line;
+        EXPECT_GE(ticks[k].pos[2], kTransporterPadB[2]) << ticks[k].line;
     }
-    EXPECT_NEAR(ticks.back().pos[2], kPadB[2] + D::kVazeraLiftPlateHeight, 0.01f) << "on B's plate: " << ticks.back().line;
+    EXPECT_NEAR(ticks.back().pos[2], kTransporterPadB[2] + D::kVazeraLiftPlateHeight, 0.01f) << "on B's plate: " << ticks.back().line;
 
     for (const PlayTraceTick& t : run(150, kTransporterStandStill)) {
         EXPECT_LT(transporter_flat(t, D::kDadurudeTransporterWalkStart), 0.001f) << "no press, no walk: " << t.line;
