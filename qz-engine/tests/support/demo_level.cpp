@@ -104,6 +104,8 @@
 #include "qz-game/src/moby_update/classes/units/dodiv/warp_trigger.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/arc.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/hatchery.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/transporter.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/curtain.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/mines.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/shell_launcher.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/ferry.hpp"
@@ -3395,6 +3397,88 @@ std::vector<uint8_t> demo_voruziz_arc_manager_block() {
     return b;
 }
 
+// ---- The level-11 transporter pair ------------------------------------------------------
+//
+// Its routine lies at the unit's own address over the code's filler of the
+// level's program; level 11's program is that same program (as the
+// thrower's is).
+static_assert(D::kDadurudeTransporterClass == game::kDadurudeTransporterClass);
+DemoOneClassUnit demo_dadurude_transporter_unit() {
+    return {D::kDadurudeTransporterClass, 0x2F2518, 0x2F2518, demo_two_load_routine(0x34010318u, 0x341E2F25u)};
+}
+
+// A pad's 64-byte block: the partner's row as its destination, no alternate
+// destination, always shown, prompt 0, no arms yet, closed, no arrival
+// sound pair.
+std::vector<uint8_t> demo_dadurude_transporter_block(int32_t partner) {
+    namespace tp = game::dadurude_transporter_pvar;
+    std::vector<uint8_t> b(game::kDadurudeTransporterBlock, 0);
+    const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    word(tp::kDestination, partner);
+    word(tp::kAlternate, -1);
+    word(tp::kVisibilityGroup, -1);
+    word(tp::kArrivalFirst, -1);
+    word(tp::kArrivalSecond, -1);
+    return b;
+}
+
+// ---- The level-10 energy curtain --------------------------------------------------------
+//
+// Its three routines lie at the units' own addresses over the code's filler
+// of the level's program; level 10's program is that same program (as the
+// thrower's level 11 is).
+static_assert(D::kDodivCurtainClass == game::kDodivCurtainClass &&
+              D::kDodivCurtainSheetClass == game::kDodivCurtainSheetClass &&
+              D::kDodivCurtainStrandsClass == game::kDodivCurtainStrandsClass);
+std::array<DemoOneClassUnit, 3> demo_dodiv_curtain_units() {
+    return {{{D::kDodivCurtainClass, 0x2C9C70, 0x2C9C70, demo_two_load_routine(0x34010794u, 0x341E2C9Cu)},
+             {D::kDodivCurtainSheetClass, 0x2DA2C8, 0x2DA2C8, demo_two_load_routine(0x34011067u, 0x341E2DA2u)},
+             {D::kDodivCurtainStrandsClass, 0x2DCC58, 0x2DCC58, demo_two_load_routine(0x34011073u, 0x341E2DCCu)}}};
+}
+
+// The rows of the curtain's sheet and strand simulation in the moby table.
+struct DemoDodivCurtainRows {
+    int32_t sheet = -1, strands = -1;
+};
+
+// The controller's 84-byte block: a 4 x 4 field that does no harm, its
+// sheet the partner (no state given on opening, none ending the fade), the
+// strand simulation its one watched moby (blocking while it stands), the
+// others out of use, a 30-tick fade.
+std::vector<uint8_t> demo_dodiv_curtain_block(const DemoDodivCurtainRows& rows) {
+    namespace cp = game::dodiv_curtain_pvar;
+    std::vector<uint8_t> b(cp::kBlock, 0);
+    const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    const auto real = [&b](uint64_t at, float v) { std::memcpy(b.data() + at, &v, 4); };
+    real(cp::kWidth, 4.0f);
+    real(cp::kHeight, 4.0f);
+    word(cp::kFlags, int32_t(game::dodiv_curtain_flag::kNoDamage));
+    word(cp::kFadeLength, 30);
+    word(cp::kPartner, rows.sheet);
+    b[cp::kOpenState] = 255;
+    b[cp::kEndState] = 255;
+    for (uint64_t w = 0; w < cp::kWatchedCount; ++w) {
+        word(cp::kWatched + 8 * w, w == 0 ? rows.strands : -1);
+        b[cp::kWatched + 8 * w + 6] = 255;
+    }
+    return b;
+}
+
+// The sheet's 60-byte block: the strands' width, count and spacing, its
+// simulation's row, no voice yet.
+std::vector<uint8_t> demo_dodiv_curtain_sheet_block(const DemoDodivCurtainRows& rows) {
+    namespace sp = game::dodiv_curtain_sheet_pvar;
+    std::vector<uint8_t> b(sp::kBlock, 0);
+    const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    const auto real = [&b](uint64_t at, float v) { std::memcpy(b.data() + at, &v, 4); };
+    real(sp::kStrandWidth, D::kDodivCurtainStrandWidth);
+    word(sp::kCount, D::kDodivCurtainStrandCount);
+    real(sp::kSpacing, D::kDodivCurtainSpacing);
+    word(sp::kStrands, rows.strands);
+    word(sp::kVoice, -1);
+    return b;
+}
+
 // ---- The level-8 flame and grind mine --------------------------------------------------
 //
 // Their routines lie here, over the code's filler (where the level-4 units'
@@ -5840,7 +5924,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 40> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 42> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -5881,6 +5965,8 @@ constexpr std::array<DemoPlaceTaker, 40> kDemoEscapePlaceVariants{{
     {&DemoVariant::dodiv_vendor, "dodiv_vendor"},
     {&DemoVariant::rerer_hatchery, "rerer_hatchery"},
     {&DemoVariant::voruziz_rail_bots, "voruziz_rail_bots"},
+    {&DemoVariant::dadurude_transporters, "dadurude_transporters"},
+    {&DemoVariant::dodiv_curtain, "dodiv_curtain"},
 }};
 
 void refuse_two_in_the_escape_place(const DemoVariant& variant) {
@@ -6009,6 +6095,14 @@ int32_t demo_rerer_hatchery_pvar(const DemoVariant& v) { return demo_escape_pvar
 // combined with any of them): the three bots first, then the manager.
 constexpr int32_t kDemoVoruzizRailBotsSpawnId = kDemoEscapeSpawnId;
 int32_t demo_voruziz_rail_bots_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-11 transporter pair takes that place too (never combined with
+// any of them): pad A first, then B.
+constexpr int32_t kDemoDadurudeTransporterSpawnId = kDemoEscapeSpawnId;
+int32_t demo_dadurude_transporter_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-10 curtain takes that place too (never combined with any of
+// them): the controller, its sheet, the strand simulation.
+constexpr int32_t kDemoDodivCurtainSpawnId = kDemoEscapeSpawnId;
+int32_t demo_dodiv_curtain_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // The level-6 barriers and glass units take that place too (never combined
 // with any of them).
 constexpr int32_t kDemoRirizBarrierSpawnId = kDemoEscapeSpawnId;
@@ -6662,6 +6756,25 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
                                       kDemoVoruzizRailBotsSpawnId + int32_t(D::kVoruzizRailBots) + 1 + int32_t(k)));
         }
         out.front().position = D::kVoruzizBotHeroStart;
+    }
+    // The level-11 transporter pair, after everything else, facing east.
+    if (variant.dadurude_transporters)
+        for (size_t k = 0; k < D::kDadurudeTransporterPads.size(); ++k) {
+            out.push_back(demo_object(D::kDadurudeTransporterClass, D::kDadurudeTransporterPads[k],
+                                      kDemoDadurudeTransporterSpawnId + int32_t(k),
+                                      demo_dadurude_transporter_pvar(variant) + int32_t(k)));
+            out.back().yaw = 0.0f;
+        }
+    // The level-10 curtain, its sheet and its strand simulation, after
+    // everything else, at one spot.
+    if (variant.dodiv_curtain) {
+        const std::array<uint16_t, 3> classes = {D::kDodivCurtainClass, D::kDodivCurtainSheetClass,
+                                                 D::kDodivCurtainStrandsClass};
+        for (size_t k = 0; k < classes.size(); ++k) {
+            out.push_back(demo_object(classes[k], D::kDodivCurtainSpot, kDemoDodivCurtainSpawnId + int32_t(k),
+                                      demo_dodiv_curtain_pvar(variant) + int32_t(k)));
+            out.back().yaw = 0.0f;
+        }
     }
     return out;
 }
@@ -7668,6 +7781,32 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         }
         blocks.push_back(demo_rerer_hatchery_block(children));
         blocks.push_back(demo_rerer_arc_block(post));
+    }
+    // Each pad names the other's row: placed mobys take the rows in their order.
+    if (variant.dadurude_transporters) {
+        if (blocks.size() != size_t(demo_dadurude_transporter_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        const std::vector<PlacedMoby> placed = placed_mobys(variant);
+        std::vector<int32_t> rows;
+        for (size_t k = 0; k < placed.size(); ++k)
+            if (placed[k].class_id == D::kDadurudeTransporterClass) rows.push_back(int32_t(k));
+        if (rows.size() != 2) throw std::logic_error("demo level: the transporter pads moved");
+        blocks.push_back(demo_dadurude_transporter_block(rows[1]));
+        blocks.push_back(demo_dadurude_transporter_block(rows[0]));
+    }
+    // The curtain names its sheet and simulation, the sheet its simulation;
+    // the simulation's block grows on its first tick.
+    if (variant.dodiv_curtain) {
+        if (blocks.size() != size_t(demo_dodiv_curtain_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        const std::vector<PlacedMoby> placed = placed_mobys(variant);
+        DemoDodivCurtainRows rows;
+        for (size_t k = 0; k < placed.size(); ++k) {
+            if (placed[k].class_id == D::kDodivCurtainSheetClass) rows.sheet = int32_t(k);
+            if (placed[k].class_id == D::kDodivCurtainStrandsClass) rows.strands = int32_t(k);
+        }
+        if (rows.sheet < 0 || rows.strands < 0) throw std::logic_error("demo level: the curtain's sheet moved");
+        blocks.push_back(demo_dodiv_curtain_block(rows));
+        blocks.push_back(demo_dodiv_curtain_sheet_block(rows));
+        blocks.push_back(std::vector<uint8_t>(16, 0));
     }
     if (variant.dedaza_units) {
         if (blocks.size() != size_t(demo_dedaza_units_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
@@ -8767,6 +8906,19 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kVoruzizRailBedClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kVoruzizRailBedClass)] = demo_voruziz_rail_bed_class();
     }
+    // The transporter pads' plates and their arms' small boxes.
+    if (variant.dadurude_transporters) {
+        spec.placed_mobys.push_back({int32_t(D::kDadurudeTransporterClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kDadurudeTransporterClass)] = lift_plate_class(variant.outward_boxes);
+        spec.placed_mobys.push_back({int32_t(D::kDadurudeTransporterArmClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kDadurudeTransporterArmClass)] = small_box_class(0.3f);
+    }
+    // The curtain's three tiny boxes.
+    if (variant.dodiv_curtain)
+        for (const uint16_t c : {D::kDodivCurtainClass, D::kDodivCurtainSheetClass, D::kDodivCurtainStrandsClass}) {
+            spec.placed_mobys.push_back({int32_t(c), 0, 0, 0, 0, 0, -1, -1});
+            spec.class_blocks[int32_t(c)] = small_box_class(0.05f);
+        }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
         spec.placed_mobys.push_back({int32_t(D::kRozozuzHintsClass), 0, 0, 0, 0, 0, -1, -1});
@@ -8932,7 +9084,7 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
                       short_gadget_stream = variant.short_gadget_stream,
                       beast_textures = variant.zezadu_beast,
                       laser_texture = variant.rorive_laser_gates,
-                      beam_texture = variant.ririz_barriers || variant.rerer_hatchery,
+                      beam_texture = variant.ririz_barriers || variant.rerer_hatchery || variant.dodiv_curtain,
                       hologram_textures = variant.ririz_bot_pads](ft::CoreWriter& core) {
         edit_core(core, kind, wrench_model, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture,
                   beast_textures, laser_texture, beam_texture, trail_texture, hologram_textures);
@@ -9294,6 +9446,16 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.voruziz_rail_bots) {
         if (variant.second_level) throw std::logic_error("demo level: the rail bots' level 14 and a second level");
         levels.emplace(14u, demo_spec(variant));
+    }
+    // Level 11 whole, for the transporter pair.
+    if (variant.dadurude_transporters) {
+        if (variant.second_level) throw std::logic_error("demo level: the transporters' level 11 and a second level");
+        levels.emplace(11u, demo_spec(variant));
+    }
+    // Level 10 whole, for the curtain.
+    if (variant.dodiv_curtain) {
+        if (variant.second_level) throw std::logic_error("demo level: the curtain's level 10 and a second level");
+        levels.emplace(10u, demo_spec(variant));
     }
     write_first_game_folder(dir, levels);
     if (variant.export_globals) write_demo_export_globals(dir);
@@ -9679,6 +9841,14 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         put_one_class_level_code(start.extra_overlay_sections, demo_voruziz_bot_unit());
         put_one_class_level_code(start.extra_overlay_sections, demo_voruziz_arc_manager_unit());
     }
+    // The transporter's routine at its own address; level 11's program is
+    // written with the start state's below.
+    if (variant.dadurude_transporters)
+        put_one_class_level_code(start.extra_overlay_sections, demo_dadurude_transporter_unit());
+    // The curtain's three routines at their own addresses; level 10's
+    // program is written with the start state's below.
+    if (variant.dodiv_curtain)
+        for (const DemoOneClassUnit& u : demo_dodiv_curtain_units()) put_one_class_level_code(start.extra_overlay_sections, u);
     // The level-8 flame's and grind mine's routines and the level-8 program.
     if (variant.zurorad_units) {
         if (variant.zurorad_tank || variant.zurorad_battle || variant.zurorad_ferry || variant.zurorad_weather)
@@ -9854,6 +10024,10 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         start.overlay_levels.push_back(12u);
     if (variant.voruziz_rail_bots && std::ranges::find(start.overlay_levels, 14u) == start.overlay_levels.end())
         start.overlay_levels.push_back(14u);
+    if (variant.dadurude_transporters && std::ranges::find(start.overlay_levels, 11u) == start.overlay_levels.end())
+        start.overlay_levels.push_back(11u);
+    if (variant.dodiv_curtain && std::ranges::find(start.overlay_levels, 10u) == start.overlay_levels.end())
+        start.overlay_levels.push_back(10u);
     write_start_state_files(dir, start);
     if (variant.ririz_barriers && variant.second_level == 6u) demo_ririz_level6_program(dir / "levels/06/overlay.bin");
     if (variant.terminal && variant.vendor_terminal && variant.vendor_salesman) put_demo_salesman_files(dir);

@@ -1887,6 +1887,40 @@ struct DemoLevel {
     static constexpr size_t kVoruzizRailBeds = 4;
     static constexpr float kVoruzizRailBedLength = 50.0f;
     static constexpr float kVoruzizRailBedDrop = 0.3f;
+    // With `dadurude_transporters`, the level-11 transporter pair
+    // (kDadurudeTransporterClass, plates as the lift's, kVazeraLiftPlateSide
+    // square and kVazeraLiftPlateHeight high, so the hero stands on them):
+    // pad A at kDadurudeTransporterPads[0], east of the hero's start, and its
+    // partner B at kDadurudeTransporterPads[1], each naming the other as its
+    // destination, with prompt 0 and no groups or arrival sounds; the arms
+    // they spawn are of kDadurudeTransporterArmClass (small boxes, drawn
+    // only). Their routine lies at the unit's own address in the level's
+    // program, which is also the level-11 program. Standing on A's plate at
+    // kDadurudeTransporterWalkStart, 1 west of its middle, the hero presses
+    // triangle: he walks to A's middle and turns while A's arms open (his
+    // turn still under way when they stand open), A beams him out, and he
+    // is placed 0.2 above B, which beams him in.
+    static constexpr uint16_t kDadurudeTransporterClass = 318, kDadurudeTransporterArmClass = 315;
+    static constexpr std::array<std::array<float, 3>, 2> kDadurudeTransporterPads = {{{62.0f, 52.0f, 20.0f},
+                                                                                     {74.0f, 52.0f, 20.0f}}};
+    static constexpr std::array<float, 3> kDadurudeTransporterWalkStart = {61.0f, 52.0f,
+                                                                           20.0f + kVazeraLiftPlateHeight};
+    // With `dodiv_curtain`, the level-10 energy curtain at kDodivCurtainSpot
+    // north of the hero's start: its controller (kDodivCurtainClass), which
+    // does no harm (flag 0x100) and keeps closed while its strand simulation
+    // stands (its one watched moby), its sheet (kDodivCurtainSheetClass, the
+    // controller's partner) of kDodivCurtainStrandCount strands of width
+    // kDodivCurtainStrandWidth, kDodivCurtainSpacing apart upward, and the
+    // strand simulation (kDodivCurtainStrandsClass) the sheet draws; all
+    // three tiny boxes, their routines at the units' own addresses in the
+    // level's program, which is also the level-10 program. The sheet's
+    // strands are drawn with FX texture kBeamTexture, which the folder then
+    // holds.
+    static constexpr uint16_t kDodivCurtainClass = 794, kDodivCurtainSheetClass = 1067,
+                              kDodivCurtainStrandsClass = 1073;
+    static constexpr std::array<float, 3> kDodivCurtainSpot = {60.0f, 60.0f, 20.0f};
+    static constexpr float kDodivCurtainStrandWidth = 4.0f, kDodivCurtainSpacing = 0.4f;
+    static constexpr int32_t kDodivCurtainStrandCount = 8;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -2803,6 +2837,21 @@ struct DemoVariant {
     // bots chase the grinding hero as before but are never ordered to
     // attack, so they fire no beam and draw no arc.
     bool voruziz_rail_bots_calm = false;
+    // The data folder also holds level 11 whole, and both hold the level-11
+    // transporter pair and its arms' class (placed after everything else, in
+    // the place of the tank, the cart and the escape controller, never
+    // combined with any variant that takes it), their blocks after every
+    // other moby's, the routine at the unit's own address in the level's
+    // program, which is also the level-11 program. Not with a second level.
+    bool dadurude_transporters = false;
+    // The data folder also holds level 10 whole, and both hold the level-10
+    // energy curtain, its sheet and its strand simulation (placed after
+    // everything else, in the place of the tank, the cart and the escape
+    // controller, never combined with any variant that takes it), their
+    // blocks after every other moby's, their routines at the units' own
+    // addresses in the level's program, which is also the level-10 program,
+    // and FX texture DemoLevel::kBeamTexture. Not with a second level.
+    bool dodiv_curtain = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's

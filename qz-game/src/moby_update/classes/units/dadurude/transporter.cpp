@@ -12,6 +12,7 @@
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/classes/path_platform.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/unit_fx_quads.hpp"
 #include "qz-game/src/moby_update/creature/attack/area_hits.hpp"
 #include "qz-game/src/moby_update/creature/debris.hpp"
@@ -122,8 +123,11 @@ void transporter_idle(ServicesContext& ctx, uint64_t slot) {
     const int32_t group = transporter_i32(ctx.table, slot, tp::kVisibilityGroup);
     if (group >= 0 && (ctx.table[slot].flags & kTransporterHidden) != 0 && transporter_group_cleared(ctx, group))
         dadurude_transporter_show(ctx, slot);
+    // The hero stands on the pad: his contact in force (the ledge contact
+    // while he hangs, else the ground contact) names it and he is not in the
+    // air.
     const HeroRecord& hero = ctx.hero;
-    if (hero.interaction_target.tag == 0 || hero.interaction_target.row != slot || hero.airborne_frames != 0) return;
+    if (!path_platform_ridden(hero, slot) || hero.airborne_frames != 0) return;
     dadurude_transporter_prompt(ctx.table, ctx.game, slot);
     if (ctx.game.message_box_owner == uint32_t{kTransporterMessageSlot} &&
         (ctx.game.pad_bits & kTransporterActionButton) != 0)

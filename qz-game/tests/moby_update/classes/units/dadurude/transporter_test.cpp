@@ -21,6 +21,8 @@
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/tests/support/creature_arena.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 
@@ -87,7 +89,11 @@ struct TransporterRig {
         ServicesContext ctx = context();
         dadurude_transporter_update(ctx, slot);
     }
-    void stand_on(uint64_t slot) { level.hero.interaction_target = {1, slot}; }
+    // The hero on the pad by his ground contact.
+    void stand_on(uint64_t slot) {
+        level.hero.ground_hit_kind = 1;
+        level.hero.ground_hit_moby = slot;
+    }
     std::optional<HeroSnapshot> snapshot() const {
         if (!level.game.hero_snapshot_cache || level.game.hero_snapshot_cache->first != frame) return std::nullopt;
         return level.game.hero_snapshot_cache->second;
@@ -264,6 +270,42 @@ TEST(DadurudeTransporterIdle, PromptAndButtonOnlyForTheHeroStandingOnAUsablePad)
     }
 }
 
+// The pad counts the hero on it by his contact in force: the ground contact,
+// or the ledge contact while he hangs; a pad he merely stands near (named
+// his interaction target) or a ground moby that does not count is not
+// stood on.
+TEST(DadurudeTransporterIdle, TheHerosContactInForceNamesThePad) {
+    const struct {
+        const char* what;
+        uint64_t ground, ledge;  // the moby each contact names, 0 none
+        uint32_t hero_state;
+        uint16_t ground_hold;
+        bool near_only;
+        bool reacts;
+    } cases[] = {
+        {"ground contact", kPadA, 0, 0, 0, false, true},
+        {"ground contact that does not count", kPadA, 0, 0, 1, false, false},
+        {"only near it", 0, 0, 0, 0, true, false},
+        {"hanging on its ledge", kPadB, kPadA, 28, 0, false, true},
+        {"hanging elsewhere, ground contact on it", kPadA, kPadB, 28, 0, false, false},
+        {"walking, ledge contact on it", 0, kPadA, 1, 0, false, false},
+    };
+    for (const auto& c : cases) {
+        TransporterRig r;
+        HeroRecord& hero = r.level.hero;
+        hero.ground_hit_kind = c.ground != 0 ? 1 : 0;
+        hero.ground_hit_moby = c.ground;
+        hero.ledge_hit_kind = c.ledge != 0 ? 1 : 0;
+        hero.ledge_hit_moby = c.ledge;
+        hero.state = c.hero_state;
+        hero.ground_hold = c.ground_hold;
+        if (c.near_only) hero.interaction_target = {1, kPadA};
+        r.tick(kPadA, true);
+        EXPECT_EQ(r.moby(kPadA).state, c.reacts ? tst::kOpening : tst::kIdle) << c.what;
+        EXPECT_EQ(r.level.game.message_box_owner == 11, c.reacts) << c.what;
+    }
+}
+
 TEST(DadurudeTransporterIdle, ActivationWalksTheHeroToTheCentreAndTakesTheFirstFreeSlot) {
     TransporterRig r;
     r.stand_on(kPadA);
@@ -293,6 +335,59 @@ TEST(DadurudeTransporterIdle, ActivationWalksTheHeroToTheCentreAndTakesTheFirstF
     EXPECT_EQ(walk.done, 0u);
     ASSERT_EQ(r.level.game.moby_events.size(), 1u);
     EXPECT_EQ(r.level.game.moby_events[0].sound, 0) << "sound 0 of the pad's class";
+}
+
+// The press hits what stands within 1.5 of the pad (not the pad itself):
+// strength 20, hit flags 0x10000, severity 1, pushed along the pad's
+// heading and up by 1.0; a moby farther off is left alone.
+TEST(DadurudeTransporterIdle, ActivationHitsWhatStandsOnThePadAlongItsFacing) {
+    constexpr uint64_t kArenaPad = 1, kOnPad = 2, kFarOff = 3;
+    constexpr float kArenaHeading = 0.5f;
+    test::ArenaRig a(4);
+    MobyRecord& pad = a.moby(kArenaPad);
+    pad.class_id = kDadurudeTransporterClass;
+    pad.state = tst::kIdle;
+    pad.rotation.z = f(kArenaHeading);
+    pad.pvars.assign(kDadurudeTransporterBlock, 0);
+    for (const auto& [offset, v] : {std::pair{tpv::kDestination, uint32_t(kOnPad)}, {tpv::kAlternate, uint32_t(-1)},
+                                    {tpv::kVisibilityGroup, uint32_t(-1)}, {tpv::kArrivalFirst, uint32_t(-1)},
+                                    {tpv::kArrivalSecond, uint32_t(-1)}})
+        pvar_write_u32(a.ctx.table, kArenaPad, offset, v);
+    a.place(kArenaPad, 120.0f, 120.0f, 8.0f);
+    a.place(kOnPad, 120.5f, 120.0f, 8.0f);
+    a.place(kFarOff, 122.0f, 120.0f, 8.0f);
+    a.moby(kOnPad).class_id = 101;
+    a.moby(kFarOff).class_id = 102;
+    for (const uint64_t m : {kArenaPad, kOnPad, kFarOff}) a.solid(m, 0.25f);
+    a.ctx.hero.ground_hit_kind = 1;
+    a.ctx.hero.ground_hit_moby = kArenaPad;
+    a.game().pad_bits = 0x10;
+    dadurude_transporter_update(a.ctx, kArenaPad);
+    ASSERT_EQ(a.moby(kArenaPad).state, tst::kOpening);
+    EXPECT_EQ(a.moby(kArenaPad).damage_slot, 255) << "not the pad itself";
+    EXPECT_EQ(a.moby(kFarOff).damage_slot, 255) << "beyond 1.5";
+    ASSERT_NE(a.moby(kOnPad).damage_slot, 255);
+    const DamageRecord& r = a.game().damage_table.records[a.moby(kOnPad).damage_slot];
+    EXPECT_EQ(r.source, kArenaPad);
+    EXPECT_EQ(r.strength.to_host(), 20.0f);
+    EXPECT_EQ(r.hit_kind, 0x10000);
+    EXPECT_EQ(r.byte_a, 0);
+    EXPECT_EQ(r.byte_b, 1) << "severity 1";
+    EXPECT_FLOAT_EQ(r.direction.x.to_host(), std::cos(kArenaHeading));
+    EXPECT_FLOAT_EQ(r.direction.y.to_host(), std::sin(kArenaHeading));
+    EXPECT_EQ(r.direction.z.to_host(), 1.0f);
+}
+
+// An arm link of 1 names row 0, which is placed like any other.
+TEST(DadurudeTransporterArms, ALinkOfOneNamesRowZero) {
+    TransporterRig r;
+    r.moby(0).class_id = 315;
+    r.set(kPadA, tpv::kArms, 1);
+    r.set_f(kPadA, tpv::kTilt, 1.0f);
+    ServicesContext ctx = r.context();
+    dadurude_transporter_place_arms(ctx, kPadA);
+    EXPECT_FLOAT_EQ(r.moby(0).rotation.y.to_host(), -0.34906584f - 1.0471976f);
+    EXPECT_NEAR(transporter_distance(r.moby(0).position, 10.0f, 10.0f, kTransporterPadZ - 0.4f), 1.2f, 1e-5f);
 }
 
 // ---- Opening, sending, receiving ---------------------------------------------------
