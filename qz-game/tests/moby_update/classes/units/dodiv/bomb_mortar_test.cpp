@@ -1,0 +1,384 @@
+// The level-10 bomb mortar and its bomb: the mortar's first timer and its
+// shot (heading, elevation and speed in their ranges, the bomb's block, the
+// sound also without a free slot), the bomb passing through everything
+// while its timer runs, resting on flat ground and bouncing on off a steep
+// slope, the fuse's glow and the explosion, the knock-away rules of its
+// damage rows, and leaving the cube.
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/bomb_mortar.hpp"
+#include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
+#include "qz-game/src/rng/rng.hpp"
+#include "qz-game/tests/support/collision_fixtures.hpp"
+#include "qz-game/tests/support/moby_run_level.hpp"
+#include "qz-game/tests/support/rng_steps.hpp"
+
+namespace qz::game {
+namespace {
+
+using formats::test::f;
+namespace bmp = dodiv_bomb_pvar;
+namespace bms = dodiv_bomb_state;
+
+constexpr uint64_t kBmMortar = 1;
+constexpr uint64_t kBmBomb = 2;
+constexpr uint64_t kBmOther = 3;
+
+// A mortar (row 1) and a bomb (row 2) over a floor at z 10 (x, y 96..108)
+// beside a slope rising by 2 in z per unit of x from (100, 100, 8) to
+// (104, 104, 16); row 3 a moby of another class; four free slots.
+struct BombRig {
+    test::MobyRunLevel level = test::MobyRunLevel::plain(3, 4);
+    uint64_t frame = 1;
+    BombRig() {
+        test::LevelBuilder b;
+        b.floor(24, 24, 24, 26, 10.0);
+        b.floor(26, 26, 24, 26, 10.0);
+        b.quad({25, 25, 2}, {100, 100, 8}, {100, 104, 8}, {104, 104, 16}, {104, 100, 16});
+        level.world->level = b.build();
+        level.classes->templates[kDodivBombClass] = MobySpawnTemplate{.scale = f(1.0f)};
+        place(kBmMortar, kDodivMortarClass, {100, 100, 12});
+        place(kBmBomb, kDodivBombClass, {98, 98, 20});
+        m(kBmBomb).pvars.assign(bmp::kBlock, 0);
+        place(kBmOther, 100, {90, 90, 10});
+    }
+    void place(uint64_t row, uint16_t class_id, std::array<float, 3> at) {
+        MobyRecord& r = m(row);
+        r.class_id = class_id;
+        r.state = 0;
+        r.position = {f(at[0]), f(at[1]), f(at[2]), f(0.0f)};
+    }
+    MobyRecord& m(uint64_t row) { return level.table.records[row]; }
+    void velocity(float x, float y, float z) {
+        pvar_write_vec4(level.table, kBmBomb, bmp::kVelocity, {f(x), f(y), f(z), f(0.0f)});
+    }
+    std::array<float, 4> v(uint64_t row = kBmBomb) {
+        const Ps2Vec p = pvar_read_vec4(level.table, row, bmp::kVelocity);
+        return {p.x.to_host(), p.y.to_host(), p.z.to_host(), p.w.to_host()};
+    }
+    int16_t timer(uint64_t row = kBmBomb) { return static_cast<int16_t>(pvar_read_u16(level.table, row, bmp::kTimer)); }
+    void set_timer(int16_t t) { pvar_write_u16(level.table, kBmBomb, bmp::kTimer, static_cast<uint16_t>(t)); }
+    bool gone(uint64_t row = kBmBomb) { return m(row).state >= 253; }
+    void tick_bomb(uint64_t row = kBmBomb) {
+        ServicesContext ctx = level.context(frame++);
+        dodiv_bomb_update(ctx, row);
+    }
+    void tick_mortar() {
+        ServicesContext ctx = level.context(frame++);
+        dodiv_mortar_update(ctx, kBmMortar);
+    }
+    size_t events_of(uint64_t row, int32_t sound) {
+        size_t n = 0;
+        for (const MobyEvent& e : level.game.moby_events) n += e.slot == row && e.sound == sound;
+        return n;
+    }
+    // A damage row on the bomb.
+    void hit(DamageRecord r) {
+        r.target = kBmBomb;
+        level.game.damage_table.records[5] = r;
+        m(kBmBomb).damage_slot = 5;
+    }
+};
+
+TEST(DodivBombMortar, RowsRunTheirRoutines) {
+    EXPECT_EQ(unit_routines()[480], &dodiv_mortar_update);
+    EXPECT_EQ(unit_routines()[481], &dodiv_bomb_update);
+}
+
+// ---- The mortar ----------------------------------------------------------------------
+
+TEST(DodivBombMortar, FirstTimerThenAShotWithinItsRanges) {
+    BombRig r;
+    r.m(kBmMortar).rotation.z = f(1.0f);
+    r.m(kBmMortar).pvars.clear();
+    const uint32_t seed = r.level.seed;
+    r.tick_mortar();
+    ASSERT_EQ(r.m(kBmMortar).pvars.size(), 4u) << "grown to its block";
+    EXPECT_EQ(r.m(kBmMortar).state, 1);
+    const int32_t first = 240 + static_cast<int32_t>(rand_field15(rand_step(seed)) % 361);
+    EXPECT_EQ(static_cast<int32_t>(pvar_read_u32(r.level.table, kBmMortar, 0)), first - 1)
+        << "the first tick already counts";
+    EXPECT_EQ(test::steps_between(seed, r.level.seed), 1);
+    for (int32_t i = 0; i < first - 2; ++i) r.tick_mortar();
+    EXPECT_TRUE(r.level.game.moby_events.empty()) << "not yet";
+    r.tick_mortar();
+    ASSERT_EQ(r.events_of(kBmMortar, 0), 1u) << "the shot's sound";
+    // The bomb in the first free slot, 0.1 above the mortar plus one tick of
+    // its velocity, which points 50 to 60 degrees up within 10 degrees of the
+    // heading at 7 to 9 units a second.
+    const uint64_t b = r.level.table.first_dynamic;
+    ASSERT_EQ(r.m(b).class_id, kDodivBombClass);
+    EXPECT_EQ(r.m(b).state, bms::kFlight);
+    EXPECT_EQ(r.m(b).render_word, 127u);
+    EXPECT_EQ(r.m(b).activation_distance, 255);
+    EXPECT_EQ(r.m(b).always_active, 1);
+    ASSERT_GE(r.m(b).pvars.size(), bmp::kBlock);
+    const auto d = r.v(b);
+    const float speed = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) * 60.0f;
+    const float up = std::atan2(d[2], std::hypot(d[0], d[1])) * 57.29578f;
+    const float side = (std::atan2(d[1], d[0]) - 1.0f) * 57.29578f;
+    EXPECT_GE(speed, 6.999f);
+    EXPECT_LT(speed, 9.0f);
+    EXPECT_GE(up, 49.99f);
+    EXPECT_LT(up, 60.0f);
+    EXPECT_GE(side, -10.0f);
+    EXPECT_LT(side, 10.0f);
+    EXPECT_EQ(d[3], 0.0f);
+    EXPECT_NEAR(r.m(b).position.x.to_host(), 100.0f + d[0], 1e-5f);
+    EXPECT_NEAR(r.m(b).position.y.to_host(), 100.0f + d[1], 1e-5f);
+    EXPECT_NEAR(r.m(b).position.z.to_host(), 12.1f + d[2], 1e-5f);
+    EXPECT_EQ(pvar_read_u32(r.level.table, b, bmp::kMortar), kBmMortar + 1);
+    EXPECT_EQ(r.timer(b), 60) << "collisions off for a second";
+    for (const uint64_t at : {bmp::kSpinA, bmp::kSpinB}) {
+        const float a = pvar_read_word(r.level.table, b, at).to_host();
+        EXPECT_GE(a, 0.017453294f);
+        EXPECT_LT(a, 0.05235988f);
+    }
+    const int32_t next = static_cast<int32_t>(pvar_read_u32(r.level.table, kBmMortar, 0));
+    EXPECT_GE(next, 240);
+    EXPECT_LE(next, 600);
+}
+
+TEST(DodivBombMortar, WithoutAFreeSlotTheShotStillSoundsAndRearms) {
+    BombRig r;
+    for (uint64_t s = r.level.table.first_dynamic; s < r.level.table.size(); ++s) r.place(s, 100, {50, 50, 50});
+    r.level.table.free_count = 0;
+    r.m(kBmMortar).state = 1;
+    r.m(kBmMortar).pvars.assign(4, 0);
+    const uint32_t seed = r.level.seed;
+    r.tick_mortar();
+    EXPECT_EQ(r.events_of(kBmMortar, 0), 1u);
+    EXPECT_EQ(test::steps_between(seed, r.level.seed), 4) << "three aim draws and the new timer";
+    const int32_t next = static_cast<int32_t>(pvar_read_u32(r.level.table, kBmMortar, 0));
+    EXPECT_EQ(next, 240 + static_cast<int32_t>(rand_field15(rand_steps(seed, 4)) % 361));
+}
+
+// ---- Flight and contact ----------------------------------------------------------------
+
+TEST(DodivBombMortar, ThroughEverythingWhileTheTimerRuns) {
+    BombRig r;
+    r.m(kBmBomb).position = {f(100.0f), f(98.0f), f(10.2f), f(0.0f)};
+    r.velocity(0.0f, 0.0f, -0.3f);
+    r.set_timer(2);
+    r.tick_bomb();
+    EXPECT_EQ(r.timer(), 1);
+    EXPECT_NEAR(r.m(kBmBomb).position.z.to_host(), 9.9f, 1e-5f) << "through the floor";
+    EXPECT_NEAR(r.v()[2], -0.3f - 0.0027222226f, 1e-7f) << "gravity";
+    EXPECT_TRUE(r.level.game.moby_events.empty());
+}
+
+TEST(DodivBombMortar, RestsOnFlatGroundAndBouncesOnOffASteepSlope) {
+    struct Case {
+        const char* what;
+        std::array<float, 3> at;
+        std::array<float, 3> v;
+        uint8_t state;
+        bool sound;
+    };
+    const Case cases[] = {
+        {"flat and slow: at rest", {98, 98, 10.11f}, {0.01f, 0, -0.02f}, bms::kResting, false},
+        {"flat and fast: a bounce", {98, 98, 10.2f}, {0.05f, 0, -0.15f}, bms::kFlight, true},
+        {"steep slope, slow: a bounce", {101, 102, 10.11f}, {0.01f, 0, -0.02f}, bms::kFlight, true},
+    };
+    for (const Case& c : cases) {
+        BombRig r;
+        r.m(kBmBomb).position = {f(c.at[0]), f(c.at[1]), f(c.at[2]), f(0.0f)};
+        r.velocity(c.v[0], c.v[1], c.v[2]);
+        r.tick_bomb();
+        EXPECT_EQ(r.m(kBmBomb).state, c.state) << c.what;
+        EXPECT_EQ(r.events_of(kBmBomb, 1), c.sound ? 1u : 0u) << c.what;
+        const auto v = r.v();
+        if (c.state == bms::kResting) {
+            EXPECT_EQ(r.timer(), 240) << c.what << ": the fuse";
+            EXPECT_EQ(v, (std::array<float, 4>{0, 0, 0, 0})) << c.what;
+            EXPECT_NEAR(r.m(kBmBomb).position.z.to_host(), 10.1f, 0.01f) << c.what << ": on the floor";
+        } else if (c.at[0] < 100.0f) {
+            // Mirrored off the floor and halved.
+            EXPECT_NEAR(v[0], c.v[0] * 0.5f, 1e-6f) << c.what;
+            EXPECT_NEAR(v[2], -(c.v[2] - 0.0027222226f) * 0.5f, 1e-6f) << c.what;
+            EXPECT_GT(r.m(kBmBomb).position.z.to_host(), 10.1f) << c.what << ": just off the floor";
+        } else {
+            EXPECT_LT(v[0], 0.0f) << c.what << ": thrown back down the slope";
+            EXPECT_LT(r.m(kBmBomb).rotation.y.to_host(), 0.0f) << c.what << ": tilted toward the slope";
+        }
+    }
+}
+
+TEST(DodivBombMortar, AlignTurnsAtMostThreeDegreesATickTowardTheSurface) {
+    BombRig r;
+    MobyRecord& b = r.m(kBmBomb);
+    // Heading 0: a surface facing +y gives pitch -pi/2 on x; one facing +x
+    // gives roll pi/2 on y; both far, so one step each.
+    dodiv_bomb_align(r.level.table, kBmBomb, {0.0f, 1.0f, 0.0f});
+    EXPECT_FLOAT_EQ(b.rotation.x.to_host(), -0.05235988f);
+    EXPECT_FLOAT_EQ(b.rotation.y.to_host(), 0.0f);
+    b.rotation = {};
+    dodiv_bomb_align(r.level.table, kBmBomb, {1.0f, 0.0f, 0.0f});
+    EXPECT_FLOAT_EQ(b.rotation.x.to_host(), 0.0f);
+    EXPECT_FLOAT_EQ(b.rotation.y.to_host(), 0.05235988f);
+    // Near the target the step is cut to what is left; a level surface
+    // levels the bomb.
+    b.rotation = {f(0.01f), f(-0.02f), f(0.0f), f(0.0f)};
+    dodiv_bomb_align(r.level.table, kBmBomb, {0.0f, 0.0f, 1.0f});
+    EXPECT_FLOAT_EQ(b.rotation.x.to_host(), 0.0f);
+    EXPECT_FLOAT_EQ(b.rotation.y.to_host(), 0.0f);
+    // Across pi the angle is wrapped by two half turns.
+    b.rotation = {f(3.13f), f(0.0f), f(0.0f), f(0.0f)};
+    dodiv_bomb_align(r.level.table, kBmBomb, {0.0f, 1.0f, 0.0f});
+    EXPECT_NEAR(b.rotation.x.to_host(), 3.13f + 0.05235988f - 2.0f * 3.1415927f, 1e-6f);
+}
+
+// ---- Fuse, knock and explosion ---------------------------------------------------------
+
+TEST(DodivBombMortar, TheFuseGlowsThenTheBombExplodes) {
+    struct Case {
+        int16_t fuse;
+        uint8_t red;
+        uint8_t state;
+    };
+    for (const Case c : {Case{240, 0, bms::kResting}, Case{120, 63, bms::kResting}, Case{2, 125, bms::kResting},
+                         Case{1, 126, bms::kExploding}, Case{0, 127, bms::kExploding}}) {
+        BombRig r;
+        r.m(kBmBomb).state = bms::kResting;
+        r.set_timer(c.fuse);
+        r.tick_bomb();
+        EXPECT_EQ(r.m(kBmBomb).colour[0], c.red) << c.fuse;
+        EXPECT_EQ(r.m(kBmBomb).state, c.state) << c.fuse;
+    }
+    BombRig r;
+    r.m(kBmBomb).state = bms::kExploding;
+    r.level.rig->neighbours.sphere_answer = {kBmOther};
+    r.m(kBmOther).flags |= 0x4000;
+    r.tick_bomb();
+    EXPECT_TRUE(r.gone());
+    ASSERT_EQ(r.level.rig->neighbours.sphere_asked.size(), 1u);
+    EXPECT_EQ(r.level.rig->neighbours.sphere_asked[0].radius.to_host(), 1.5f);
+    EXPECT_NEAR(r.level.rig->neighbours.sphere_asked[0].centre.z.to_host(), 19.9f, 1e-5f) << "the lowered point";
+    const uint8_t hit = r.m(kBmOther).damage_slot;
+    ASSERT_NE(hit, 255);
+    const DamageRecord& d = r.level.game.damage_table.records[hit];
+    EXPECT_EQ(d.source, kBmBomb);
+    EXPECT_EQ(d.hit_kind, 0x810001);
+    EXPECT_EQ(d.strength.to_host(), 1.0f);
+    EXPECT_EQ(d.byte_a, 2);
+    EXPECT_EQ(d.byte_b, 1);
+    EXPECT_EQ(r.level.game.particle_types.counts[11], 3u) << "the common explosion's three fire sprites";
+}
+
+TEST(DodivBombMortar, DamageRowsKnockDetonateOrLeaveTheBomb) {
+    const Ps2Float marker = Ps2Float::from_bits(0x45AFDF66u);  // 5627.925
+    struct Case {
+        const char* what;
+        uint64_t kind;
+        uint64_t source;
+        uint16_t source_class;
+        int32_t flags;
+        uint8_t source_flag, detonation;
+        Ps2Vec push;
+        uint8_t state;
+        std::array<float, 3> v;
+    };
+    const float sixth = 0.16666667f;
+    const float c = 0.6f, s = 0.8f;  // the direction of (1.2, 1.6)
+    const Case cases[] = {
+        {"another class: 1/6 along the push, 1/6 up", 1, kBmOther, 100, 0x810001, 0, 0,
+         {f(1.2f), f(1.6f), f(9.0f), f(0.0f)}, bms::kKnocked, {c * sixth, s * sixth, sixth}},
+        {"marked push: its own size / 6", 1, kBmOther, 100, 0x810001, 0, 0, {f(1.2f), f(1.6f), f(1.2f), marker},
+         bms::kKnocked, {c * 2.0f / 6.0f, s * 2.0f / 6.0f, 0.2f}},
+        {"a detonation byte: off at once", 1, kBmOther, 947, 0x810001, 0, 2, {f(1.0f), {}, {}, marker},
+         bms::kExploding, {0, 0, -0.5f}},
+        {"another bomb's blast: nothing", 1, kBmOther, kDodivBombClass, 0x810001, 0, 2, {f(1.0f), {}, {}, marker},
+         bms::kFlight, {0, 0, -0.5f}},
+        {"a flag byte without 0x83: nothing", 1, kBmOther, 100, 0x040001, 0, 0, {f(1.0f), {}, {}, {}},
+         bms::kFlight, {0, 0, -0.5f}},
+        {"an empty row: nothing", 2, kBmOther, 100, 0x810001, 0, 0, {f(1.0f), {}, {}, {}}, bms::kFlight,
+         {0, 0, -0.5f}},
+        {"a source past the table: nothing", 1, 999, 100, 0x810001, 0, 0, {f(1.0f), {}, {}, {}}, bms::kFlight,
+         {0, 0, -0.5f}},
+        {"the hero's hit (even kind, marked source): knocked", 0, 0, 100, 0x10000, 1, 0, {{}, f(-2.0f), {}, {}},
+         bms::kKnocked, {0.0f, -sixth, sixth}},
+        {"an even kind without the source mark: nothing", 0, 0, 100, 0x10000, 0, 0, {f(1.0f), {}, {}, {}},
+         bms::kFlight, {0, 0, -0.5f}},
+    };
+    for (const Case& k : cases) {
+        BombRig r;
+        r.m(kBmOther).class_id = k.source_class;
+        r.velocity(0.0f, 0.0f, -0.5f);
+        DamageRecord d;
+        d.source_kind = k.kind;
+        d.source = k.source;
+        d.hit_kind = k.flags;
+        d.direction = k.push;
+        d.marker = k.source_flag;
+        d.byte_a = k.detonation;
+        r.hit(d);
+        ServicesContext ctx = r.level.context(1);
+        dodiv_bomb_take_hit(ctx, kBmBomb);
+        EXPECT_EQ(r.m(kBmBomb).damage_slot, 255) << k.what;
+        EXPECT_EQ(r.m(kBmBomb).state, k.state) << k.what;
+        const auto v = r.v();
+        for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(v[i], k.v[i], 1e-6f) << k.what << " lane " << i;
+        EXPECT_EQ(r.timer(), k.state == bms::kKnocked ? 15 : 0) << k.what;
+    }
+}
+
+TEST(DodivBombMortar, AKnockedBombGlowsRedAndExplodesAtItsNextContact) {
+    BombRig r;
+    r.m(kBmBomb).state = bms::kKnocked;
+    r.m(kBmBomb).position = {f(98.0f), f(98.0f), f(10.3f), f(0.0f)};
+    r.velocity(0.0f, 0.0f, -0.05f);
+    r.set_timer(1);
+    int ticks = 0;
+    while (r.m(kBmBomb).state == bms::kKnocked && ticks < 10) {
+        r.tick_bomb();
+        ++ticks;
+        EXPECT_EQ(r.m(kBmBomb).colour[0], 255);
+    }
+    EXPECT_EQ(ticks, 4) << "falling onto the floor";
+    EXPECT_EQ(r.m(kBmBomb).state, bms::kExploding) << "the floor";
+    EXPECT_EQ(r.events_of(kBmBomb, 1), 1u) << "the contact's sound";
+    r.tick_bomb();
+    EXPECT_TRUE(r.gone());
+    // No hit check while knocked.
+    BombRig k;
+    k.m(kBmBomb).state = bms::kKnocked;
+    k.set_timer(30);
+    DamageRecord d;
+    d.source_kind = 1;
+    d.source = kBmOther;
+    d.hit_kind = 0x810001;
+    d.byte_a = 2;
+    k.hit(d);
+    k.tick_bomb();
+    EXPECT_EQ(k.m(kBmBomb).state, bms::kKnocked);
+    EXPECT_EQ(k.m(kBmBomb).damage_slot, 5);
+}
+
+TEST(DodivBombMortar, LowOrOutsideTheCube) {
+    struct Case {
+        std::array<float, 3> at;
+        bool gone;
+        uint8_t state;
+    };
+    for (const Case c : {Case{{0.5f, 100, 50}, true, bms::kFlight}, Case{{100, 511.5f, 50}, true, bms::kFlight},
+                         Case{{100, 100, NAN}, true, bms::kFlight}, Case{{50, 50, 1.9f}, false, bms::kExploding}}) {
+        BombRig r;
+        r.m(kBmBomb).position = {f(c.at[0]), f(c.at[1]), f(c.at[2]), f(0.0f)};
+        r.set_timer(10);
+        r.tick_bomb();
+        EXPECT_EQ(r.gone(), c.gone) << c.at[0] << " " << c.at[1] << " " << c.at[2];
+        EXPECT_TRUE(r.level.rig->neighbours.sphere_asked.empty()) << "removed without an explosion";
+        if (!c.gone) {
+            EXPECT_EQ(r.m(kBmBomb).state, c.state);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qz::game
