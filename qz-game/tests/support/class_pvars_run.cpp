@@ -235,6 +235,8 @@
 #include "qz-game/src/moby_update/classes/units/dodiv/drone_shot.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/curtain.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/vent.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/bomb_mortar.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/spark_trail.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/vendor.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/collectible.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/gate.hpp"
@@ -449,6 +451,7 @@ enum class PvarsKind : uint16_t {
     DodivBarrier, DodivSlider, DodivPiston,
     VuduzaTankShell, VuduzaTankTrack,
     RaroviShockPool,
+    DodivMortar, DodivBomb, DodivSpark, DodivEmber,
 };
 
 struct PvarsSlot {
@@ -890,6 +893,10 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VuduzaTankTrack, {kVuduzaTankTrackClass, kVuduzaTankTrackClass, kVuduzaTankTrackClass,
                                   kVuduzaTankTrackClass}},
     {PvarsKind::RaroviShockPool, {kShockPoolClass, kShockPoolPadClass, kShockPoolClass, kShockPoolButtonClass}},
+    {PvarsKind::DodivMortar, {kDodivMortarClass, kDodivMortarClass, kDodivMortarClass, kDodivMortarClass}},
+    {PvarsKind::DodivBomb, {kDodivBombClass, kDodivBombClass, kDodivBombClass, kDodivBombClass}},
+    {PvarsKind::DodivSpark, {kDodivSparkClass, kDodivSparkClass, kDodivSparkClass, kDodivSparkClass}},
+    {PvarsKind::DodivEmber, {kDodivEmberClass, kDodivEmberClass, kDodivEmberClass, kDodivEmberClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1218,6 +1225,12 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VuduzaTankShell: return around(vuduza_tank_shell_pvar::kBlock);
         case PvarsKind::VuduzaTankTrack: return around(0);
         case PvarsKind::RaroviShockPool: return around(shock_pool_pvar::kBlock);
+        // The mortar's, the bomb's, the spark trail's and the ember's units
+        // grow their blocks themselves.
+        case PvarsKind::DodivMortar: return around(dodiv_mortar_pvar::kBlock);
+        case PvarsKind::DodivBomb: return around(dodiv_bomb_pvar::kBlock);
+        case PvarsKind::DodivSpark: return around(dodiv_spark_pvar::kBlock);
+        case PvarsKind::DodivEmber: return around(dodiv_ember_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1502,6 +1515,10 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VuduzaTankShell:
         case PvarsKind::VuduzaTankTrack: return true;
         case PvarsKind::RaroviShockPool: return true;
+        case PvarsKind::DodivMortar:
+        case PvarsKind::DodivBomb:
+        case PvarsKind::DodivSpark:
+        case PvarsKind::DodivEmber: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2440,6 +2457,22 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
                 ctx.hero.state = state;
             }
             return;
+        case PvarsKind::DodivMortar:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            dodiv_mortar_update(ctx, slot);
+            return;
+        case PvarsKind::DodivBomb:
+            // Now and then in one of its states (or past them), or with a
+            // pending damage row of the table.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            if ((entry & 12) == 12) ctx.table[slot].damage_slot = static_cast<uint8_t>(entry >> 2);
+            dodiv_bomb_update(ctx, slot);
+            return;
+        case PvarsKind::DodivSpark:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            dodiv_spark_update(ctx, slot);
+            return;
+        case PvarsKind::DodivEmber: dodiv_ember_update(ctx, slot); return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;

@@ -6,6 +6,7 @@
 // damage rows, and leaving the cube.
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,9 +14,11 @@
 #include "qz-formats/tests/support/test_helpers.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/bomb_mortar.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/spark_trail.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 
@@ -378,6 +381,124 @@ TEST(DodivBombMortar, LowOrOutsideTheCube) {
             EXPECT_EQ(r.m(kBmBomb).state, c.state);
         }
     }
+}
+
+// ---- Headless ----------------------------------------------------------------------
+
+// Three mortars on a floor at z 10 beside the slope, turned three ways, and a
+// spark trail on a five-point path over the floor, 1,200 ticks; at tick 400
+// the first bomb in flight or at rest is hit by a moby of another class.
+struct MortarTrailRun {
+    BombRig rig;
+    MortarTrailRun() {
+        rig.level = test::MobyRunLevel::plain(5, 60);
+        test::LevelBuilder b;
+        b.floor(18, 32, 18, 32, 10.0);
+        rig.level.world->level = b.build();
+        rig.level.classes->templates[kDodivBombClass] = MobySpawnTemplate{.scale = f(1.0f)};
+        rig.level.classes->templates[kDodivEmberClass] = MobySpawnTemplate{.scale = f(2.0f)};
+        const float headings[] = {0.0f, 2.1f, -2.4f};
+        for (uint64_t k = 0; k < 3; ++k) {
+            rig.place(1 + k, kDodivMortarClass, {96.0f + 4.0f * float(k), 100.0f, 10.5f});
+            rig.m(1 + k).rotation.z = f(headings[k]);
+        }
+        PathPoints path;
+        for (const std::array<float, 3> p : {std::array<float, 3>{90, 90, 10.2f}, {94, 92, 10.2f}, {98, 95, 10.4f},
+                                            {103, 99, 10.2f}, {108, 100, 10.2f}})
+            path.push_back({f(p[0]), f(p[1]), f(p[2]), f(0.0f)});
+        rig.level.game.path_table = {path};
+        rig.place(4, kDodivSparkClass, {100, 90, 10});
+        rig.m(4).pvars.assign(dodiv_spark_pvar::kBlock, 0);
+        for (uint64_t i = 0; i < 4; ++i) {
+            rig.m(4).pvars[dodiv_spark_pvar::kLight + i] = 0xFF;
+            rig.m(4).pvars[dodiv_spark_pvar::kVoice + i] = 0xFF;
+        }
+        pvar_write_u32(rig.level.table, 4, dodiv_spark_pvar::kWait, 30);
+        rig.place(5, 100, {60, 60, 10});
+    }
+    void knock_first_bomb() {
+        for (uint64_t s = rig.level.table.first_dynamic; s < rig.level.table.size(); ++s) {
+            const MobyRecord& m = rig.m(s);
+            if (m.class_id != kDodivBombClass || m.state > bms::kResting) continue;
+            DamageRecord d;
+            d.source_kind = 1;
+            d.source = 5;
+            d.hit_kind = 0x810001;
+            d.direction = {f(0.5f), f(0.5f), f(1.0f), f(0.0f)};
+            d.target = s;
+            rig.level.game.damage_table.records[9] = d;
+            rig.m(s).damage_slot = 9;
+            return;
+        }
+    }
+    void tick(uint64_t t) {
+        if (t == 400) knock_first_bomb();
+        ServicesContext ctx = rig.level.context(t + 1);
+        for (uint64_t s = 1; s < rig.level.table.size(); ++s) {
+            const MobyRecord& m = rig.m(s);
+            if (m.state >= moby_state::kDormant) continue;
+            switch (m.class_id) {
+                case kDodivMortarClass: dodiv_mortar_update(ctx, s); break;
+                case kDodivBombClass: dodiv_bomb_update(ctx, s); break;
+                case kDodivSparkClass: dodiv_spark_update(ctx, s); break;
+                case kDodivEmberClass: dodiv_ember_update(ctx, s); break;
+                default: break;
+            }
+        }
+    }
+};
+
+void mortar_trail_digest(Digest& d, const std::unique_ptr<MortarTrailRun>& r) {
+    const test::MobyRunLevel& l = r->rig.level;
+    for (const MobyRecord& m : l.table.records)
+        d.add(m.class_id, m.state, m.position, m.rotation, m.scale, m.colour, m.damage_slot, m.pvars);
+    for (const LightSlot& s : l.game.light_slots.slots) d.add(s.state, s.colour, s.sphere);
+    d.add(l.game.light_slots.keys, static_cast<uint64_t>(l.game.moby_events.size()), l.game.damage_table.head, l.seed);
+}
+
+const test::GoldenDigests kMortarTrailGoldens[] = {
+    {"DodivMortarsAndTrail", 1200, 0xed2b559ef449475d,
+     {0xc63c7c1c5b7bba01, 0x40da9cc0c2f7f2b6, 0x1f03199b663c1fef, 0x4125f22eb9fc483f, 0xd7441c5b66e676f0,
+      0x4aa46c2b7f47fc65, 0x7f3a9ce68fcb8a9a, 0x4f92b40eb64f753a, 0x9387f6070b1c2589, 0x1e3d7238e49ff1e9,
+      0x32adc4b16d7bc316, 0xb4c5da38e13c4406, 0x95edbbf1c73404b2, 0xdf651a476f10f10d, 0x2b92c0c7ca6bf234,
+      0x4e3b25e8b36315fa, 0x6c1d3c5d7b433ec3, 0xd76832e48af52246, 0x946383839616cd14, 0xb5b2def44f1fa8bb,
+      0xadbf826e127a7b91}},
+};
+
+TEST(DodivBombMortarHeadless, MortarsAndATrailRunRepeatablyAndAsPinned) {
+    const auto build = [] { return std::make_unique<MortarTrailRun>(); };
+    const auto tick = [](std::unique_ptr<MortarTrailRun>& r, uint64_t t) { r->tick(t); };
+    const auto digests = test::run_headless(build, tick, mortar_trail_digest, 1200);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, mortar_trail_digest, 1200)));
+    EXPECT_TRUE(test::matches_golden(kMortarTrailGoldens, "DodivMortarsAndTrail", digests));
+    EXPECT_GT(test::distinct_digests(digests), 1100u);
+    // The run saw bombs fly, bounce, rest, get knocked and explode, and
+    // embers hurt while large.
+    const auto last = build();
+    size_t resting = 0, knocked = 0;
+    for (uint64_t t = 0; t < 1200; ++t) {
+        last->tick(t);
+        for (const MobyRecord& m : last->rig.level.table.records) {
+            if (m.class_id != kDodivBombClass || m.state >= moby_state::kDormant) continue;
+            resting += m.state == bms::kResting;
+            knocked += m.state == bms::kKnocked;
+        }
+    }
+    size_t shots = 0, bounces = 0, blasts = 0, burns = 0;
+    for (const MobyEvent& e : last->rig.level.game.moby_events) {
+        shots += e.class_id == kDodivMortarClass;
+        bounces += e.class_id == kDodivBombClass && e.sound == 1;
+    }
+    for (const auto& q : last->rig.level.rig->neighbours.sphere_asked) {
+        blasts += q.radius.to_host() == 1.5f;
+        burns += q.radius.to_host() == 0.15f;
+    }
+    EXPECT_GE(shots, 6u);
+    EXPECT_GT(bounces, 0u);
+    EXPECT_GT(resting, 0u);
+    EXPECT_GT(knocked, 0u);
+    EXPECT_GE(blasts, 3u);
+    EXPECT_GT(burns, 0u);
 }
 
 }  // namespace
