@@ -452,6 +452,7 @@ enum class PvarsKind : uint16_t {
     VuduzaTankShell, VuduzaTankTrack,
     RaroviShockPool,
     DodivMortar, DodivBomb, DodivSpark, DodivEmber,
+    DodivVentMine,
 };
 
 struct PvarsSlot {
@@ -897,6 +898,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::DodivBomb, {kDodivBombClass, kDodivBombClass, kDodivBombClass, kDodivBombClass}},
     {PvarsKind::DodivSpark, {kDodivSparkClass, kDodivSparkClass, kDodivSparkClass, kDodivSparkClass}},
     {PvarsKind::DodivEmber, {kDodivEmberClass, kDodivEmberClass, kDodivEmberClass, kDodivEmberClass}},
+    {PvarsKind::DodivVentMine, {kDodivVentMineClass, kDodivVentMineClass, kDodivVentMineClass, kDodivVentMineClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1231,6 +1233,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::DodivBomb: return around(dodiv_bomb_pvar::kBlock);
         case PvarsKind::DodivSpark: return around(dodiv_spark_pvar::kBlock);
         case PvarsKind::DodivEmber: return around(dodiv_ember_pvar::kBlock);
+        case PvarsKind::DodivVentMine: return around(dodiv_vent_mine_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1519,6 +1522,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::DodivBomb:
         case PvarsKind::DodivSpark:
         case PvarsKind::DodivEmber: return true;
+        case PvarsKind::DodivVentMine: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2473,6 +2477,13 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             dodiv_spark_update(ctx, slot);
             return;
         case PvarsKind::DodivEmber: dodiv_ember_update(ctx, slot); return;
+        case PvarsKind::DodivVentMine:
+            // Now and then in one of its states (or past them), or with a
+            // pending damage row of the table.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            if ((entry & 12) == 12) ctx.table[slot].damage_slot = static_cast<uint8_t>(entry >> 2);
+            dodiv_vent_mine_update(ctx, slot);
+            return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;

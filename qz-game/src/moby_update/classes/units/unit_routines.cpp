@@ -578,6 +578,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U352 938", &dodiv_bomb_update},
     BuiltUnit{"U353 947", &dodiv_spark_update},
     BuiltUnit{"U353 1090", &dodiv_ember_update},
+    BuiltUnit{"U438 1269", &dodiv_vent_mine_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of

@@ -1,0 +1,320 @@
+// The level-12 floating mine: its start (flag, home, swerve side), the rise
+// and the speed build-up, the swerve within 7 units, the burst at 0.25 from
+// its target whatever the height, hits (another mine's never count), the
+// contact rules (mines and the linked moby do not count; the hit points at
+// the target, not along the swerve), the ground follow, short blocks; and a
+// headless run of mines chasing a moving hero, pinned.
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "qz-formats/tests/support/test_helpers.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/vent.hpp"
+#include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
+#include "qz-game/tests/support/collision_fixtures.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/moby_run_level.hpp"
+
+namespace qz::game {
+namespace {
+
+using formats::test::f;
+namespace vmp = dodiv_vent_mine_pvar;
+
+constexpr uint64_t kVmMine = 1;
+constexpr uint64_t kVmOther = 2;
+constexpr uint64_t kVmMate = 3;
+
+// A mine at (100, 100, 12) (row 1) over a floor at z 10; the hero (row 0)
+// at `hero`; row 2 a moby of another class, row 3 a second mine.
+struct MineRig {
+    test::MobyRunLevel level = test::MobyRunLevel::plain(3, 8);
+    uint64_t frame = 1;
+    explicit MineRig(std::array<float, 3> hero = {130, 100, 10}) {
+        test::LevelBuilder b;
+        b.floor(18, 32, 18, 32, 10.0);
+        level.world->level = b.build();
+        level.game.current_level = 12;
+        put_hero(hero);
+        place(kVmMine, kDodivVentMineClass, {100, 100, 12});
+        m(kVmMine).pvars.assign(vmp::kBlock, 0);
+        place(kVmOther, 100, {60, 60, 10});
+        m(kVmOther).flags |= 0x4000;
+        place(kVmMate, kDodivVentMineClass, {70, 60, 10});
+        m(kVmMate).flags |= 0x4000;
+        level.hero.ground_height = f(10.0f);
+    }
+    void put_hero(std::array<float, 3> at) {
+        const Ps2Vec p{f(at[0]), f(at[1]), f(at[2]), f(1.0f)};
+        level.hero.position = p;
+        m(0).position = p;
+    }
+    void place(uint64_t row, uint16_t class_id, std::array<float, 3> at) {
+        MobyRecord& r = m(row);
+        r.class_id = class_id;
+        r.state = 0;
+        r.position = {f(at[0]), f(at[1]), f(at[2]), f(1.0f)};
+    }
+    MobyRecord& m(uint64_t row = kVmMine) { return level.table.records[row]; }
+    float f32(uint64_t at) { return pvar_read_word(level.table, kVmMine, at).to_host(); }
+    float x() { return m().position.x.to_host(); }
+    float y() { return m().position.y.to_host(); }
+    float z() { return m().position.z.to_host(); }
+    bool gone(uint64_t row = kVmMine) { return m(row).state >= 253; }
+    void tick(uint64_t row = kVmMine) {
+        ServicesContext ctx = level.context(frame++);
+        dodiv_vent_mine_update(ctx, row);
+    }
+    // In flight, past the rise.
+    void flying(int32_t ticks = 100) {
+        tick();
+        pvar_write_u32(level.table, kVmMine, vmp::kTicks, static_cast<uint32_t>(ticks));
+    }
+    void hit(uint64_t source_kind, uint64_t source, int32_t flags) {
+        DamageRecord d;
+        d.source_kind = source_kind;
+        d.source = source;
+        d.target = kVmMine;
+        d.hit_kind = flags;
+        d.strength = f(1.0f);
+        level.game.damage_table.records[7] = d;
+        m().damage_slot = 7;
+    }
+};
+
+TEST(DodivVentMine, RowRunsIt) { EXPECT_EQ(unit_routines()[446], &dodiv_vent_mine_update); }
+
+TEST(DodivVentMine, AShortBlockDoesNothing) {
+    MineRig r;
+    r.m().pvars.assign(vmp::kBlock - 1, 0);
+    const MobyRecord before = r.m();
+    const uint32_t seed = r.level.seed;
+    r.tick();
+    EXPECT_EQ(r.m(), before);
+    EXPECT_EQ(r.level.seed, seed);
+}
+
+TEST(DodivVentMine, StartsListedAtHomeSwervingToTheSideItsLinkSays) {
+    struct Case {
+        const char* what;
+        uint64_t present;
+        uint8_t linked_user_byte;
+        float swerve;
+    };
+    const Case cases[] = {
+        {"no link", 0, 0, 0.6981317f},
+        {"a link to a moby whose user byte is 0", 1, 0, 0.6981317f},
+        {"a link to a busy moby", 1, 3, -0.6981317f},
+    };
+    for (const Case& c : cases) {
+        MineRig r;
+        r.m().reserved_pair = {c.present, kVmOther};
+        r.m(kVmOther).scene_state = c.linked_user_byte;
+        r.tick();
+        EXPECT_EQ(r.m().state, 1) << c.what;
+        EXPECT_NE(r.m().flags & 0x1000, 0) << c.what;
+        EXPECT_EQ(pvar_read_vec4(r.level.table, kVmMine, vmp::kHome), r.m().position) << c.what;
+        EXPECT_EQ(r.f32(vmp::kSwerve), c.swerve) << c.what;
+        EXPECT_EQ(pvar_read_u32(r.level.table, kVmMine, vmp::kTicks), 0u) << c.what;
+    }
+}
+
+TEST(DodivVentMine, RisesForThirtyTicksAndSpeedsUpFromTheSixteenth) {
+    MineRig r({160, 100, 10});
+    r.tick();
+    double rise = 0.0;
+    float speed = 0.0f;
+    for (int u = 1; u <= 30; ++u) {
+        const float before = r.z();
+        r.tick();
+        if (u < 30) {
+            rise += std::sin(u * 3.14159265 / 30.0) * 0.07;
+            EXPECT_GT(r.z(), before) << u;
+        }
+        if (u > 15) speed = std::min(speed + 0.008333335f, 0.09583334f);
+        EXPECT_NEAR(r.f32(vmp::kSpeed), speed, 1e-6f) << u;
+    }
+    EXPECT_NEAR(r.z(), 12.0 + rise, 1e-4);
+    EXPECT_NEAR(rise, 1.34, 0.01) << "about 1.34 units";
+    for (int u = 31; u <= 40; ++u) r.tick();
+    EXPECT_FLOAT_EQ(r.f32(vmp::kSpeed), 0.09583334f) << "capped";
+}
+
+TEST(DodivVentMine, FliesStraightUntilSevenUnitsThenSwerves) {
+    struct Case {
+        float hero_x;
+        float angle;  // of the move, degrees
+    };
+    for (const Case c : {Case{130, 0.0f}, Case{106.9f, 40.0f}}) {
+        MineRig r({c.hero_x, 100, 12});
+        r.flying();
+        pvar_write_f32(r.level.table, kVmMine, vmp::kSpeed, f(0.05f));
+        const float x0 = r.x(), y0 = r.y();
+        r.tick();
+        const float moved = std::atan2(r.y() - y0, r.x() - x0) * 57.29578f;
+        EXPECT_NEAR(moved, c.angle, 0.01f) << c.hero_x;
+        EXPECT_EQ(r.m().rotation.z.to_host(), 0.0f) << "the heading stays";
+    }
+}
+
+TEST(DodivVentMine, BurstsWithinAQuarterOfItsTargetWhateverTheHeight) {
+    struct Case {
+        std::array<float, 3> hero;
+        bool burst;
+    };
+    for (const Case c : {Case{{100.2f, 100, 20}, true}, Case{{100, 99.8f, 0}, true}, Case{{100.3f, 100, 12}, false}}) {
+        MineRig r(c.hero);
+        r.tick();
+        EXPECT_EQ(r.gone(), c.burst) << c.hero[0] << " " << c.hero[1] << " " << c.hero[2];
+    }
+}
+
+TEST(DodivVentMine, HitsBurstItUnlessAnotherMineDealtThem) {
+    struct Case {
+        const char* what;
+        uint64_t kind;
+        uint64_t source;
+        int32_t flags;
+        bool burst;
+        uint8_t slot_after;
+    };
+    const Case cases[] = {
+        {"another class", 1, kVmOther, 0x10000, true, 0},
+        {"the hero (no moby)", 0, 0, 0x20000, true, 0},
+        {"another mine's blast", 1, kVmMate, 0x10000, false, 7},
+        {"a row without a hit bit: cleared", 1, kVmOther, 0x40000, false, 255},
+    };
+    for (const Case& c : cases) {
+        MineRig r;
+        r.tick();
+        r.hit(c.kind, c.source, c.flags);
+        r.tick();
+        EXPECT_EQ(r.gone(), c.burst) << c.what;
+        if (!c.burst) {
+            EXPECT_EQ(r.m().damage_slot, c.slot_after) << c.what;
+        }
+    }
+}
+
+TEST(DodivVentMine, ContactsThatCountBumpItAndTheHitPointsAtTheTarget) {
+    struct Case {
+        const char* what;
+        uint64_t touched;
+        bool linked;
+        uint8_t state;
+    };
+    const Case cases[] = {
+        {"another moby", kVmOther, false, 2},
+        {"another mine", kVmMate, false, 1},
+        {"the linked moby", kVmOther, true, 1},
+    };
+    for (const Case& c : cases) {
+        MineRig r({103, 103, 12});  // within 7: the travel is swerved
+        if (c.linked) r.m().reserved_pair = {1, c.touched};
+        r.flying();
+        r.level.rig->neighbours.sphere_answer = {c.touched};
+        r.tick();
+        EXPECT_EQ(r.m().state, c.state) << c.what;
+        const uint8_t slot = r.m(c.touched).damage_slot;
+        ASSERT_NE(slot, 255) << c.what << ": every moby in reach takes the hit";
+        const DamageRecord& d = r.level.game.damage_table.records[slot];
+        EXPECT_EQ(d.source, kVmMine) << c.what;
+        EXPECT_EQ(d.hit_kind, 0x10000) << c.what;
+        EXPECT_NEAR(d.direction.x.to_host(), 0.3f * 0.70710677f, 1e-4f) << c.what << ": toward the target";
+        EXPECT_NEAR(d.direction.y.to_host(), 0.3f * 0.70710677f, 1e-4f) << c.what;
+        EXPECT_EQ(d.direction.z.to_host(), 1.2f) << c.what;
+        EXPECT_EQ(d.direction.w.bits, 0x45AFDF66u) << c.what;
+        EXPECT_EQ(r.level.rig->neighbours.sphere_asked.at(0).radius.to_host(), 0.4f) << c.what;
+    }
+    // A bumped mine explodes on its next tick without the destroyed bookkeeping.
+    MineRig r({103, 103, 12});
+    r.flying();
+    r.m().state = 2;
+    r.m().spawn_id = 5;
+    r.tick();
+    EXPECT_TRUE(r.gone());
+    EXPECT_TRUE(r.level.game.destroyed_ids.empty());
+}
+
+TEST(DodivVentMine, FollowsTheGroundOnlyWithinItsBand) {
+    struct Case {
+        const char* what;
+        float z;
+        uint32_t hero_ground;  // bits
+        bool follows;
+    };
+    const Case cases[] = {
+        {"1.5 over the floor", 11.5f, f(10.0f).bits, true},
+        {"0.4 under the ground's band top", 10.1f, f(10.0f).bits, true},
+        {"far over the floor", 14.0f, f(10.0f).bits, false},
+        {"the hero's ground high above", 11.5f, f(13.0f).bits, false},
+        {"a NaN hero ground: the floor's", 11.5f, 0x7FC00000u, true},
+        {"an infinite hero ground: too high", 11.5f, 0x7F800000u, false},
+    };
+    for (const Case& c : cases) {
+        MineRig r;
+        r.flying();
+        r.m().position.z = f(c.z);
+        r.level.hero.ground_height = Ps2Float::from_bits(c.hero_ground);
+        const float climb = r.f32(vmp::kClimb);
+        r.tick();
+        EXPECT_EQ(r.f32(vmp::kClimb) != climb, c.follows) << c.what;
+    }
+}
+
+// ---- Headless ----------------------------------------------------------------------
+
+// Two mines (one of them linked to a busy moby) chase a hero who walks a
+// circle of radius 6 around (100, 100) over a floor, 600 ticks; a third
+// waits far off.
+struct MineRun {
+    MineRig rig{{106, 100, 10}};
+    MineRun() {
+        rig.place(kVmMate, kDodivVentMineClass, {90, 95, 11});
+        rig.m(kVmMate).pvars.assign(vmp::kBlock, 0);
+        rig.m(kVmMate).reserved_pair = {1, kVmOther};
+        rig.m(kVmOther).scene_state = 1;
+        rig.place(4, kDodivVentMineClass, {20, 20, 11});
+        rig.m(4).pvars.assign(vmp::kBlock, 0);
+    }
+    void tick(uint64_t t) {
+        const double a = double(t) * 0.005;
+        rig.put_hero({float(100.0 + 6.0 * std::cos(a)), float(100.0 + 6.0 * std::sin(a)), 10.0f});
+        ServicesContext ctx = rig.level.context(t + 1);
+        for (uint64_t s = 1; s < rig.level.table.size(); ++s)
+            if (rig.m(s).class_id == kDodivVentMineClass && rig.m(s).state < 128) dodiv_vent_mine_update(ctx, s);
+    }
+};
+
+void mine_digest(Digest& d, const std::unique_ptr<MineRun>& r) {
+    const test::MobyRunLevel& l = r->rig.level;
+    for (const MobyRecord& m : l.table.records) d.add(m.class_id, m.state, m.position, m.flags, m.pvars);
+    d.add(static_cast<uint64_t>(l.game.moby_events.size()), l.game.damage_table.head, l.seed);
+}
+
+const test::GoldenDigests kMineGoldens[] = {
+    {"DodivVentMines", 600, 0xa15ac4e453d01157,
+     {0x898385d0b9491400, 0x1e156eb8ca0c0a7e, 0x72f9ea942dde71ab, 0x4618e1517110c235, 0x3baee5d36e1c09e7,
+      0x106f15f60e8089ca, 0x25ad45820383f13f, 0x9b1b26e164a63bff, 0xdc12864dd9bbc6cf, 0x641a40f98c277080,
+      0xf3692144a34d0820}},
+};
+
+TEST(DodivVentMineHeadless, MinesChaseRepeatablyAndAsPinned) {
+    const auto build = [] { return std::make_unique<MineRun>(); };
+    const auto tick = [](std::unique_ptr<MineRun>& r, uint64_t t) { r->tick(t); };
+    const auto digests = test::run_headless(build, tick, mine_digest, 600);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, mine_digest, 600)));
+    EXPECT_TRUE(test::matches_golden(kMineGoldens, "DodivVentMines", digests));
+    EXPECT_GT(test::distinct_digests(digests), 500u);
+    const auto last = build();
+    for (uint64_t t = 0; t < 600; ++t) last->tick(t);
+    EXPECT_TRUE(last->rig.gone(kVmMine)) << "the chasing mine reached the hero";
+    EXPECT_FALSE(last->rig.gone(4)) << "the far one only rose and bobs";
+}
+
+}  // namespace
+}  // namespace qz::game
