@@ -26,8 +26,8 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-namespace bmp = dodiv_bomb_pvar;
-namespace bms = dodiv_bomb_state;
+namespace mortar_bp = dodiv_bomb_pvar;
+namespace mortar_bs = dodiv_bomb_state;
 
 constexpr uint64_t kBmMortar = 1;
 constexpr uint64_t kBmBomb = 2;
@@ -36,10 +36,10 @@ constexpr uint64_t kBmOther = 3;
 // A mortar (row 1) and a bomb (row 2) over a floor at z 10 (x, y 96..108)
 // beside a slope rising by 2 in z per unit of x from (100, 100, 8) to
 // (104, 104, 16); row 3 a moby of another class; four free slots.
-struct BombRig {
+struct MortarBombRig {
     test::MobyRunLevel level = test::MobyRunLevel::plain(3, 4);
     uint64_t frame = 1;
-    BombRig() {
+    MortarBombRig() {
         test::LevelBuilder b;
         b.floor(24, 24, 24, 26, 10.0);
         b.floor(26, 26, 24, 26, 10.0);
@@ -48,7 +48,7 @@ struct BombRig {
         level.classes->templates[kDodivBombClass] = MobySpawnTemplate{.scale = f(1.0f)};
         place(kBmMortar, kDodivMortarClass, {100, 100, 12});
         place(kBmBomb, kDodivBombClass, {98, 98, 20});
-        m(kBmBomb).pvars.assign(bmp::kBlock, 0);
+        m(kBmBomb).pvars.assign(mortar_bp::kBlock, 0);
         place(kBmOther, 100, {90, 90, 10});
     }
     void place(uint64_t row, uint16_t class_id, std::array<float, 3> at) {
@@ -59,14 +59,14 @@ struct BombRig {
     }
     MobyRecord& m(uint64_t row) { return level.table.records[row]; }
     void velocity(float x, float y, float z) {
-        pvar_write_vec4(level.table, kBmBomb, bmp::kVelocity, {f(x), f(y), f(z), f(0.0f)});
+        pvar_write_vec4(level.table, kBmBomb, mortar_bp::kVelocity, {f(x), f(y), f(z), f(0.0f)});
     }
     std::array<float, 4> v(uint64_t row = kBmBomb) {
-        const Ps2Vec p = pvar_read_vec4(level.table, row, bmp::kVelocity);
+        const Ps2Vec p = pvar_read_vec4(level.table, row, mortar_bp::kVelocity);
         return {p.x.to_host(), p.y.to_host(), p.z.to_host(), p.w.to_host()};
     }
-    int16_t timer(uint64_t row = kBmBomb) { return static_cast<int16_t>(pvar_read_u16(level.table, row, bmp::kTimer)); }
-    void set_timer(int16_t t) { pvar_write_u16(level.table, kBmBomb, bmp::kTimer, static_cast<uint16_t>(t)); }
+    int16_t timer(uint64_t row = kBmBomb) { return static_cast<int16_t>(pvar_read_u16(level.table, row, mortar_bp::kTimer)); }
+    void set_timer(int16_t t) { pvar_write_u16(level.table, kBmBomb, mortar_bp::kTimer, static_cast<uint16_t>(t)); }
     bool gone(uint64_t row = kBmBomb) { return m(row).state >= 253; }
     void tick_bomb(uint64_t row = kBmBomb) {
         ServicesContext ctx = level.context(frame++);
@@ -97,7 +97,7 @@ TEST(DodivBombMortar, RowsRunTheirRoutines) {
 // ---- The mortar ----------------------------------------------------------------------
 
 TEST(DodivBombMortar, FirstTimerThenAShotWithinItsRanges) {
-    BombRig r;
+    MortarBombRig r;
     r.m(kBmMortar).rotation.z = f(1.0f);
     r.m(kBmMortar).pvars.clear();
     const uint32_t seed = r.level.seed;
@@ -117,11 +117,11 @@ TEST(DodivBombMortar, FirstTimerThenAShotWithinItsRanges) {
     // heading at 7 to 9 units a second.
     const uint64_t b = r.level.table.first_dynamic;
     ASSERT_EQ(r.m(b).class_id, kDodivBombClass);
-    EXPECT_EQ(r.m(b).state, bms::kFlight);
+    EXPECT_EQ(r.m(b).state, mortar_bs::kFlight);
     EXPECT_EQ(r.m(b).render_word, 127u);
     EXPECT_EQ(r.m(b).activation_distance, 255);
     EXPECT_EQ(r.m(b).always_active, 1);
-    ASSERT_GE(r.m(b).pvars.size(), bmp::kBlock);
+    ASSERT_GE(r.m(b).pvars.size(), mortar_bp::kBlock);
     const auto d = r.v(b);
     const float speed = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) * 60.0f;
     const float up = std::atan2(d[2], std::hypot(d[0], d[1])) * 57.29578f;
@@ -136,9 +136,9 @@ TEST(DodivBombMortar, FirstTimerThenAShotWithinItsRanges) {
     EXPECT_NEAR(r.m(b).position.x.to_host(), 100.0f + d[0], 1e-5f);
     EXPECT_NEAR(r.m(b).position.y.to_host(), 100.0f + d[1], 1e-5f);
     EXPECT_NEAR(r.m(b).position.z.to_host(), 12.1f + d[2], 1e-5f);
-    EXPECT_EQ(pvar_read_u32(r.level.table, b, bmp::kMortar), kBmMortar + 1);
+    EXPECT_EQ(pvar_read_u32(r.level.table, b, mortar_bp::kMortar), kBmMortar + 1);
     EXPECT_EQ(r.timer(b), 60) << "collisions off for a second";
-    for (const uint64_t at : {bmp::kSpinA, bmp::kSpinB}) {
+    for (const uint64_t at : {mortar_bp::kSpinA, mortar_bp::kSpinB}) {
         const float a = pvar_read_word(r.level.table, b, at).to_host();
         EXPECT_GE(a, 0.017453294f);
         EXPECT_LT(a, 0.05235988f);
@@ -149,7 +149,7 @@ TEST(DodivBombMortar, FirstTimerThenAShotWithinItsRanges) {
 }
 
 TEST(DodivBombMortar, WithoutAFreeSlotTheShotStillSoundsAndRearms) {
-    BombRig r;
+    MortarBombRig r;
     for (uint64_t s = r.level.table.first_dynamic; s < r.level.table.size(); ++s) r.place(s, 100, {50, 50, 50});
     r.level.table.free_count = 0;
     r.m(kBmMortar).state = 1;
@@ -165,7 +165,7 @@ TEST(DodivBombMortar, WithoutAFreeSlotTheShotStillSoundsAndRearms) {
 // ---- Flight and contact ----------------------------------------------------------------
 
 TEST(DodivBombMortar, ThroughEverythingWhileTheTimerRuns) {
-    BombRig r;
+    MortarBombRig r;
     r.m(kBmBomb).position = {f(100.0f), f(98.0f), f(10.2f), f(0.0f)};
     r.velocity(0.0f, 0.0f, -0.3f);
     r.set_timer(2);
@@ -185,19 +185,19 @@ TEST(DodivBombMortar, RestsOnFlatGroundAndBouncesOnOffASteepSlope) {
         bool sound;
     };
     const Case cases[] = {
-        {"flat and slow: at rest", {98, 98, 10.11f}, {0.01f, 0, -0.02f}, bms::kResting, false},
-        {"flat and fast: a bounce", {98, 98, 10.2f}, {0.05f, 0, -0.15f}, bms::kFlight, true},
-        {"steep slope, slow: a bounce", {101, 102, 10.11f}, {0.01f, 0, -0.02f}, bms::kFlight, true},
+        {"flat and slow: at rest", {98, 98, 10.11f}, {0.01f, 0, -0.02f}, mortar_bs::kResting, false},
+        {"flat and fast: a bounce", {98, 98, 10.2f}, {0.05f, 0, -0.15f}, mortar_bs::kFlight, true},
+        {"steep slope, slow: a bounce", {101, 102, 10.11f}, {0.01f, 0, -0.02f}, mortar_bs::kFlight, true},
     };
     for (const Case& c : cases) {
-        BombRig r;
+        MortarBombRig r;
         r.m(kBmBomb).position = {f(c.at[0]), f(c.at[1]), f(c.at[2]), f(0.0f)};
         r.velocity(c.v[0], c.v[1], c.v[2]);
         r.tick_bomb();
         EXPECT_EQ(r.m(kBmBomb).state, c.state) << c.what;
         EXPECT_EQ(r.events_of(kBmBomb, 1), c.sound ? 1u : 0u) << c.what;
         const auto v = r.v();
-        if (c.state == bms::kResting) {
+        if (c.state == mortar_bs::kResting) {
             EXPECT_EQ(r.timer(), 240) << c.what << ": the fuse";
             EXPECT_EQ(v, (std::array<float, 4>{0, 0, 0, 0})) << c.what;
             EXPECT_NEAR(r.m(kBmBomb).position.z.to_host(), 10.1f, 0.01f) << c.what << ": on the floor";
@@ -214,7 +214,7 @@ TEST(DodivBombMortar, RestsOnFlatGroundAndBouncesOnOffASteepSlope) {
 }
 
 TEST(DodivBombMortar, AlignTurnsAtMostThreeDegreesATickTowardTheSurface) {
-    BombRig r;
+    MortarBombRig r;
     MobyRecord& b = r.m(kBmBomb);
     // Heading 0: a surface facing +y gives pitch -pi/2 on x; one facing +x
     // gives roll pi/2 on y; both far, so one step each.
@@ -245,17 +245,17 @@ TEST(DodivBombMortar, TheFuseGlowsThenTheBombExplodes) {
         uint8_t red;
         uint8_t state;
     };
-    for (const Case c : {Case{240, 0, bms::kResting}, Case{120, 63, bms::kResting}, Case{2, 125, bms::kResting},
-                         Case{1, 126, bms::kExploding}, Case{0, 127, bms::kExploding}}) {
-        BombRig r;
-        r.m(kBmBomb).state = bms::kResting;
+    for (const Case c : {Case{240, 0, mortar_bs::kResting}, Case{120, 63, mortar_bs::kResting}, Case{2, 125, mortar_bs::kResting},
+                         Case{1, 126, mortar_bs::kExploding}, Case{0, 127, mortar_bs::kExploding}}) {
+        MortarBombRig r;
+        r.m(kBmBomb).state = mortar_bs::kResting;
         r.set_timer(c.fuse);
         r.tick_bomb();
         EXPECT_EQ(r.m(kBmBomb).colour[0], c.red) << c.fuse;
         EXPECT_EQ(r.m(kBmBomb).state, c.state) << c.fuse;
     }
-    BombRig r;
-    r.m(kBmBomb).state = bms::kExploding;
+    MortarBombRig r;
+    r.m(kBmBomb).state = mortar_bs::kExploding;
     r.level.rig->neighbours.sphere_answer = {kBmOther};
     r.m(kBmOther).flags |= 0x4000;
     r.tick_bomb();
@@ -291,26 +291,26 @@ TEST(DodivBombMortar, DamageRowsKnockDetonateOrLeaveTheBomb) {
     const float c = 0.6f, s = 0.8f;  // the direction of (1.2, 1.6)
     const Case cases[] = {
         {"another class: 1/6 along the push, 1/6 up", 1, kBmOther, 100, 0x810001, 0, 0,
-         {f(1.2f), f(1.6f), f(9.0f), f(0.0f)}, bms::kKnocked, {c * sixth, s * sixth, sixth}},
+         {f(1.2f), f(1.6f), f(9.0f), f(0.0f)}, mortar_bs::kKnocked, {c * sixth, s * sixth, sixth}},
         {"marked push: its own size / 6", 1, kBmOther, 100, 0x810001, 0, 0, {f(1.2f), f(1.6f), f(1.2f), marker},
-         bms::kKnocked, {c * 2.0f / 6.0f, s * 2.0f / 6.0f, 0.2f}},
+         mortar_bs::kKnocked, {c * 2.0f / 6.0f, s * 2.0f / 6.0f, 0.2f}},
         {"a detonation byte: off at once", 1, kBmOther, 947, 0x810001, 0, 2, {f(1.0f), {}, {}, marker},
-         bms::kExploding, {0, 0, -0.5f}},
+         mortar_bs::kExploding, {0, 0, -0.5f}},
         {"another bomb's blast: nothing", 1, kBmOther, kDodivBombClass, 0x810001, 0, 2, {f(1.0f), {}, {}, marker},
-         bms::kFlight, {0, 0, -0.5f}},
+         mortar_bs::kFlight, {0, 0, -0.5f}},
         {"a flag byte without 0x83: nothing", 1, kBmOther, 100, 0x040001, 0, 0, {f(1.0f), {}, {}, {}},
-         bms::kFlight, {0, 0, -0.5f}},
-        {"an empty row: nothing", 2, kBmOther, 100, 0x810001, 0, 0, {f(1.0f), {}, {}, {}}, bms::kFlight,
+         mortar_bs::kFlight, {0, 0, -0.5f}},
+        {"an empty row: nothing", 2, kBmOther, 100, 0x810001, 0, 0, {f(1.0f), {}, {}, {}}, mortar_bs::kFlight,
          {0, 0, -0.5f}},
-        {"a source past the table: nothing", 1, 999, 100, 0x810001, 0, 0, {f(1.0f), {}, {}, {}}, bms::kFlight,
+        {"a source past the table: nothing", 1, 999, 100, 0x810001, 0, 0, {f(1.0f), {}, {}, {}}, mortar_bs::kFlight,
          {0, 0, -0.5f}},
         {"the hero's hit (even kind, marked source): knocked", 0, 0, 100, 0x10000, 1, 0, {{}, f(-2.0f), {}, {}},
-         bms::kKnocked, {0.0f, -sixth, sixth}},
+         mortar_bs::kKnocked, {0.0f, -sixth, sixth}},
         {"an even kind without the source mark: nothing", 0, 0, 100, 0x10000, 0, 0, {f(1.0f), {}, {}, {}},
-         bms::kFlight, {0, 0, -0.5f}},
+         mortar_bs::kFlight, {0, 0, -0.5f}},
     };
     for (const Case& k : cases) {
-        BombRig r;
+        MortarBombRig r;
         r.m(kBmOther).class_id = k.source_class;
         r.velocity(0.0f, 0.0f, -0.5f);
         DamageRecord d;
@@ -327,30 +327,30 @@ TEST(DodivBombMortar, DamageRowsKnockDetonateOrLeaveTheBomb) {
         EXPECT_EQ(r.m(kBmBomb).state, k.state) << k.what;
         const auto v = r.v();
         for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(v[i], k.v[i], 1e-6f) << k.what << " lane " << i;
-        EXPECT_EQ(r.timer(), k.state == bms::kKnocked ? 15 : 0) << k.what;
+        EXPECT_EQ(r.timer(), k.state == mortar_bs::kKnocked ? 15 : 0) << k.what;
     }
 }
 
 TEST(DodivBombMortar, AKnockedBombGlowsRedAndExplodesAtItsNextContact) {
-    BombRig r;
-    r.m(kBmBomb).state = bms::kKnocked;
+    MortarBombRig r;
+    r.m(kBmBomb).state = mortar_bs::kKnocked;
     r.m(kBmBomb).position = {f(98.0f), f(98.0f), f(10.3f), f(0.0f)};
     r.velocity(0.0f, 0.0f, -0.05f);
     r.set_timer(1);
     int ticks = 0;
-    while (r.m(kBmBomb).state == bms::kKnocked && ticks < 10) {
+    while (r.m(kBmBomb).state == mortar_bs::kKnocked && ticks < 10) {
         r.tick_bomb();
         ++ticks;
         EXPECT_EQ(r.m(kBmBomb).colour[0], 255);
     }
     EXPECT_EQ(ticks, 4) << "falling onto the floor";
-    EXPECT_EQ(r.m(kBmBomb).state, bms::kExploding) << "the floor";
+    EXPECT_EQ(r.m(kBmBomb).state, mortar_bs::kExploding) << "the floor";
     EXPECT_EQ(r.events_of(kBmBomb, 1), 1u) << "the contact's sound";
     r.tick_bomb();
     EXPECT_TRUE(r.gone());
     // No hit check while knocked.
-    BombRig k;
-    k.m(kBmBomb).state = bms::kKnocked;
+    MortarBombRig k;
+    k.m(kBmBomb).state = mortar_bs::kKnocked;
     k.set_timer(30);
     DamageRecord d;
     d.source_kind = 1;
@@ -359,7 +359,7 @@ TEST(DodivBombMortar, AKnockedBombGlowsRedAndExplodesAtItsNextContact) {
     d.byte_a = 2;
     k.hit(d);
     k.tick_bomb();
-    EXPECT_EQ(k.m(kBmBomb).state, bms::kKnocked);
+    EXPECT_EQ(k.m(kBmBomb).state, mortar_bs::kKnocked);
     EXPECT_EQ(k.m(kBmBomb).damage_slot, 5);
 }
 
@@ -369,9 +369,9 @@ TEST(DodivBombMortar, LowOrOutsideTheCube) {
         bool gone;
         uint8_t state;
     };
-    for (const Case c : {Case{{0.5f, 100, 50}, true, bms::kFlight}, Case{{100, 511.5f, 50}, true, bms::kFlight},
-                         Case{{100, 100, NAN}, true, bms::kFlight}, Case{{50, 50, 1.9f}, false, bms::kExploding}}) {
-        BombRig r;
+    for (const Case c : {Case{{0.5f, 100, 50}, true, mortar_bs::kFlight}, Case{{100, 511.5f, 50}, true, mortar_bs::kFlight},
+                         Case{{100, 100, NAN}, true, mortar_bs::kFlight}, Case{{50, 50, 1.9f}, false, mortar_bs::kExploding}}) {
+        MortarBombRig r;
         r.m(kBmBomb).position = {f(c.at[0]), f(c.at[1]), f(c.at[2]), f(0.0f)};
         r.set_timer(10);
         r.tick_bomb();
@@ -389,7 +389,7 @@ TEST(DodivBombMortar, LowOrOutsideTheCube) {
 // spark trail on a five-point path over the floor, 1,200 ticks; at tick 400
 // the first bomb in flight or at rest is hit by a moby of another class.
 struct MortarTrailRun {
-    BombRig rig;
+    MortarBombRig rig;
     MortarTrailRun() {
         rig.level = test::MobyRunLevel::plain(5, 60);
         test::LevelBuilder b;
@@ -419,7 +419,7 @@ struct MortarTrailRun {
     void knock_first_bomb() {
         for (uint64_t s = rig.level.table.first_dynamic; s < rig.level.table.size(); ++s) {
             const MobyRecord& m = rig.m(s);
-            if (m.class_id != kDodivBombClass || m.state > bms::kResting) continue;
+            if (m.class_id != kDodivBombClass || m.state > mortar_bs::kResting) continue;
             DamageRecord d;
             d.source_kind = 1;
             d.source = 5;
@@ -480,8 +480,8 @@ TEST(DodivBombMortarHeadless, MortarsAndATrailRunRepeatablyAndAsPinned) {
         last->tick(t);
         for (const MobyRecord& m : last->rig.level.table.records) {
             if (m.class_id != kDodivBombClass || m.state >= moby_state::kDormant) continue;
-            resting += m.state == bms::kResting;
-            knocked += m.state == bms::kKnocked;
+            resting += m.state == mortar_bs::kResting;
+            knocked += m.state == mortar_bs::kKnocked;
         }
     }
     size_t shots = 0, bounces = 0, blasts = 0, burns = 0;

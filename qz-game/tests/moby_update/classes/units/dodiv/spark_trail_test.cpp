@@ -21,8 +21,8 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-namespace spv = dodiv_spark_pvar;
-namespace epv = dodiv_ember_pvar;
+namespace strail_pv = dodiv_spark_pvar;
+namespace ember_pv = dodiv_ember_pvar;
 
 constexpr uint64_t kStRow = 1;
 constexpr uint64_t kStVictim = 2;
@@ -35,19 +35,19 @@ PathPoints spark_path(const std::vector<std::array<float, 3>>& at) {
 
 // A controller (row 1) on path 0, a straight line of 1 unit along x at
 // height 5, two points; row 2 a moby of another class that takes hits.
-struct SparkRig {
+struct SparkTrailRig {
     test::MobyRunLevel level = test::MobyRunLevel::plain(2, 6);
     uint64_t frame = 1;
-    SparkRig() {
+    SparkTrailRig() {
         level.game.path_table = {spark_path({{10, 10, 5}, {11, 10, 5}})};
         level.classes->templates[kDodivEmberClass] = MobySpawnTemplate{.scale = f(2.0f)};
         MobyRecord& m = level.table.records[kStRow];
         m.class_id = kDodivSparkClass;
         m.state = 0;
         m.position = {f(50.0f), f(50.0f), f(5.0f), f(0.0f)};
-        m.pvars.assign(spv::kBlock, 0);
-        set(spv::kLight, -1);
-        set(spv::kVoice, -1);
+        m.pvars.assign(strail_pv::kBlock, 0);
+        set(strail_pv::kLight, -1);
+        set(strail_pv::kVoice, -1);
         MobyRecord& v = level.table.records[kStVictim];
         v.class_id = 100;
         v.state = 0;
@@ -86,14 +86,14 @@ TEST(DodivSparkTrail, RowsRunTheirRoutines) {
 }
 
 TEST(DodivSparkTrail, WalksLitAndSoundingDroppingEmbersOnOddFrames) {
-    SparkRig r;
+    SparkTrailRig r;
     uint32_t first = r.level.seed;
     size_t odd_reached = rand_bit16(rand_next(first)) ? 0 : 1;  // frame 1
     r.tick();
     EXPECT_EQ(r.m().state, 1) << "a wait of 0 starts the walk at once";
     EXPECT_EQ(r.m().activation_distance, 255);
-    EXPECT_FLOAT_EQ(r.f32(spv::kDistance), 0.083333336f);
-    const int32_t light = r.i32(spv::kLight);
+    EXPECT_FLOAT_EQ(r.f32(strail_pv::kDistance), 0.083333336f);
+    const int32_t light = r.i32(strail_pv::kLight);
     ASSERT_EQ(light, 0) << "the first free slot";
     const LightSlot& slot = r.level.game.light_slots.slots[0];
     EXPECT_EQ(slot.state, 1);
@@ -117,13 +117,13 @@ TEST(DodivSparkTrail, WalksLitAndSoundingDroppingEmbersOnOddFrames) {
         EXPECT_EQ(r.m(s).render_word, 255u);
         EXPECT_EQ(r.m(s).alpha, 64);
         EXPECT_EQ(r.m(s).colour, (std::array<uint8_t, 4>{127, 64, 0, 0}));
-        EXPECT_EQ(r.i32(epv::kLife, s), 120);
-        EXPECT_EQ(r.i32(epv::kController, s), static_cast<int32_t>(kStRow + 1));
-        EXPECT_FLOAT_EQ(r.f32(epv::kSegment, s), 1.0f);
-        const float k = r.f32(epv::kSlowing, s);
+        EXPECT_EQ(r.i32(ember_pv::kLife, s), 120);
+        EXPECT_EQ(r.i32(ember_pv::kController, s), static_cast<int32_t>(kStRow + 1));
+        EXPECT_FLOAT_EQ(r.f32(ember_pv::kSegment, s), 1.0f);
+        const float k = r.f32(ember_pv::kSlowing, s);
         EXPECT_GT(k, 0.97f);
         EXPECT_LE(k, 0.999f);
-        EXPECT_NEAR(r.m(s).position.x.to_host(), 10.0f + r.f32(epv::kDistance, s), 1e-5f) << "dropped at the point";
+        EXPECT_NEAR(r.m(s).position.x.to_host(), 10.0f + r.f32(ember_pv::kDistance, s), 1e-5f) << "dropped at the point";
     }
     const size_t sounding = r.sound_requests();
     EXPECT_GT(odd_reached, 0u);
@@ -133,13 +133,13 @@ TEST(DodivSparkTrail, WalksLitAndSoundingDroppingEmbersOnOddFrames) {
     const MobyEvent& e = r.level.game.moby_events[0];
     EXPECT_EQ(e.kind, 12u) << "the looping parameter";
     EXPECT_EQ(e.class_id_again, kDodivEmberClass) << "the ember class's sound";
-    EXPECT_EQ(r.i32(spv::kVoice), 0) << "the recording provider's first voice";
+    EXPECT_EQ(r.i32(strail_pv::kVoice), 0) << "the recording provider's first voice";
     EXPECT_EQ(sounding, 1u) << "a playing voice is only moved";
     EXPECT_FALSE(r.level.rig->sound.owners_set.empty());
 }
 
 TEST(DodivSparkTrail, AtThePathsEndItGoesDarkWaitsAndWalksAgain) {
-    SparkRig r;
+    SparkTrailRig r;
     int ticks = 0;
     while (r.m().state == 1 || ticks == 0) {
         r.tick();
@@ -147,23 +147,23 @@ TEST(DodivSparkTrail, AtThePathsEndItGoesDarkWaitsAndWalksAgain) {
     }
     ASSERT_EQ(r.m().state, 0);
     EXPECT_GE(ticks, 12) << "1 unit at 1/12 a tick";
-    EXPECT_EQ(r.i32(spv::kWait), 120);
+    EXPECT_EQ(r.i32(strail_pv::kWait), 120);
     EXPECT_EQ(r.level.game.light_slots.slots[0].state, 1) << "still lit on the tick the end is found";
-    const int32_t voice = r.i32(spv::kVoice);
+    const int32_t voice = r.i32(strail_pv::kVoice);
     ASSERT_GE(voice, 0);
     r.tick();
     EXPECT_EQ(r.level.game.light_slots.slots[0].state, 0);
-    EXPECT_EQ(r.i32(spv::kLight), -1);
-    EXPECT_EQ(r.i32(spv::kVoice), -1);
+    EXPECT_EQ(r.i32(strail_pv::kLight), -1);
+    EXPECT_EQ(r.i32(strail_pv::kVoice), -1);
     ASSERT_EQ(r.level.rig->sound.releases.size(), 1u);
     EXPECT_EQ(r.level.rig->sound.releases[0], (std::pair<uint32_t, uint32_t>{uint32_t(voice), uint32_t(kStRow)}));
-    EXPECT_EQ(r.i32(spv::kWait), 119);
+    EXPECT_EQ(r.i32(strail_pv::kWait), 119);
     for (int i = 0; i < 118; ++i) r.tick();
     EXPECT_EQ(r.m().state, 0);
-    EXPECT_EQ(r.i32(spv::kWait), 1);
+    EXPECT_EQ(r.i32(strail_pv::kWait), 1);
     r.tick();
     EXPECT_EQ(r.m().state, 1);
-    EXPECT_FLOAT_EQ(r.f32(spv::kDistance), 0.083333336f) << "from the beginning";
+    EXPECT_FLOAT_EQ(r.f32(strail_pv::kDistance), 0.083333336f) << "from the beginning";
 }
 
 TEST(DodivSparkTrail, WithoutAUsablePathItStaysDarkAndSilent) {
@@ -178,40 +178,40 @@ TEST(DodivSparkTrail, WithoutAUsablePathItStaysDarkAndSilent) {
         {"past the table", 7, spark_path({{1, 1, 1}, {2, 1, 1}})},
     };
     for (const Case& c : cases) {
-        SparkRig r;
+        SparkTrailRig r;
         r.level.game.path_table = {c.points};
-        r.set(spv::kPath, c.path);
+        r.set(strail_pv::kPath, c.path);
         const uint32_t seed = r.level.seed;
         for (int i = 0; i < 5; ++i) r.tick();
         EXPECT_EQ(r.m().state, 1) << c.what;
-        EXPECT_EQ(r.i32(spv::kLight), -1) << c.what;
+        EXPECT_EQ(r.i32(strail_pv::kLight), -1) << c.what;
         EXPECT_TRUE(r.level.game.moby_events.empty()) << c.what;
         EXPECT_TRUE(r.embers().empty()) << c.what;
         EXPECT_EQ(r.level.seed, seed) << c.what << ": no draws";
     }
-    SparkRig gone;
-    gone.set(spv::kPath, -1);
+    SparkTrailRig gone;
+    gone.set(strail_pv::kPath, -1);
     gone.tick();
     EXPECT_GE(gone.m().state, 253) << "a path of -1 removes it";
 }
 
 TEST(DodivSparkTrail, NoLightUnderLoadOrWithEverySlotTakenAndRetriedEachTick) {
-    SparkRig busy;
+    SparkTrailRig busy;
     for (LightSlot& s : busy.level.game.light_slots.slots) s.state = 1;
     busy.tick();
-    EXPECT_EQ(busy.i32(spv::kLight), -1);
+    EXPECT_EQ(busy.i32(strail_pv::kLight), -1);
     busy.level.game.light_slots.slots[5].state = 0;
     busy.tick();
-    EXPECT_EQ(busy.i32(spv::kLight), 5) << "looked for again";
-    SparkRig loaded;
+    EXPECT_EQ(busy.i32(strail_pv::kLight), 5) << "looked for again";
+    SparkTrailRig loaded;
     loaded.level.game.load_extra = f(0.81f);
     loaded.tick();
-    EXPECT_EQ(loaded.i32(spv::kLight), -1);
+    EXPECT_EQ(loaded.i32(strail_pv::kLight), -1);
     EXPECT_EQ(loaded.level.game.light_slots.slots[0].state, 0);
 }
 
 TEST(DodivSparkTrail, WithoutASoundProviderEachSoundStepAsksAgain) {
-    SparkRig r;
+    SparkTrailRig r;
     r.level.with_providers = false;
     size_t steps = 0;
     for (int i = 0; i < 11; ++i) {
@@ -222,22 +222,22 @@ TEST(DodivSparkTrail, WithoutASoundProviderEachSoundStepAsksAgain) {
     }
     EXPECT_GT(steps, 0u);
     EXPECT_EQ(r.sound_requests(), steps) << "one request on every tick that reaches the sound";
-    EXPECT_EQ(r.i32(spv::kVoice), -1);
+    EXPECT_EQ(r.i32(strail_pv::kVoice), -1);
     // A voice left from before without a provider is neither asked for nor kept.
-    SparkRig kept;
+    SparkTrailRig kept;
     kept.level.with_providers = false;
     kept.m().state = 1;
-    kept.set(spv::kVoice, 3);
+    kept.set(strail_pv::kVoice, 3);
     for (int i = 0; i < 11; ++i) kept.tick();
     EXPECT_EQ(kept.sound_requests(), 0u);
 }
 
 // ---- The ember -----------------------------------------------------------------------
 
-struct EmberFixture {
-    SparkRig r;
+struct EmberTrailFixture {
+    SparkTrailRig r;
     uint64_t e = 0;
-    EmberFixture() {
+    EmberTrailFixture() {
         r.level.game.path_table = {spark_path({{10, 10, 5}, {20, 10, 5}})};
         ServicesContext ctx = r.level.context(1);
         dodiv_ember_spawn(ctx, 1.0f, 10.0f, kStRow, {11, 10, 5, 0}, 0);
@@ -246,17 +246,17 @@ struct EmberFixture {
 };
 
 TEST(DodivSparkTrail, AnEmberSlidesOnSlowingAndTumbles) {
-    EmberFixture x;
-    const float k = x.r.f32(epv::kSlowing, x.e);
+    EmberTrailFixture x;
+    const float k = x.r.f32(ember_pv::kSlowing, x.e);
     x.r.tick_ember(x.e);
-    EXPECT_FLOAT_EQ(x.r.f32(epv::kDistance, x.e), 1.0f + 0.083333336f);
-    EXPECT_FLOAT_EQ(x.r.f32(epv::kSpeed, x.e), 0.083333336f * ((k - 1.0f) + 1.0f));
+    EXPECT_FLOAT_EQ(x.r.f32(ember_pv::kDistance, x.e), 1.0f + 0.083333336f);
+    EXPECT_FLOAT_EQ(x.r.f32(ember_pv::kSpeed, x.e), 0.083333336f * ((k - 1.0f) + 1.0f));
     EXPECT_FLOAT_EQ(x.r.m(x.e).position.x.to_host(), 11.083333f);
     EXPECT_EQ(x.r.m(x.e).rotation.w.to_host(), 0.0f);
     EXPECT_NE(x.r.m(x.e).rotation.x.bits, 0u);
-    EXPECT_EQ(x.r.i32(epv::kLife, x.e), 119);
+    EXPECT_EQ(x.r.i32(ember_pv::kLife, x.e), 119);
     // A path index without points leaves it where it is.
-    x.r.set(epv::kPath, 4, x.e);
+    x.r.set(ember_pv::kPath, 4, x.e);
     const Ps2Vec at = x.r.m(x.e).position;
     x.r.tick_ember(x.e);
     EXPECT_EQ(x.r.m(x.e).position, at);
@@ -275,10 +275,10 @@ TEST(DodivSparkTrail, AnEmberSwellsHoldsShrinksHurtsWhileLargeAndEnds) {
         {31, 30.0f / 120.0f, false}, {32, 31.0f / 120.0f, true}, {2, 1.0f / 120.0f, false},
     };
     for (const Case& c : cases) {
-        EmberFixture x;
+        EmberTrailFixture x;
         x.r.level.rig->neighbours.sphere_answer = {kStVictim, kStRow};
         x.r.m(x.e).scale = f(0.7f);
-        x.r.set(epv::kLife, c.life, x.e);
+        x.r.set(ember_pv::kLife, c.life, x.e);
         x.r.tick_ember(x.e);
         const float want = c.scale < 0.0f ? 0.7f : c.scale * 2.0f;
         EXPECT_FLOAT_EQ(x.r.m(x.e).scale.to_host(), want) << c.life;
@@ -294,11 +294,11 @@ TEST(DodivSparkTrail, AnEmberSwellsHoldsShrinksHurtsWhileLargeAndEnds) {
         }
     }
     for (const int32_t life : {1, 0, -5}) {
-        EmberFixture x;
-        x.r.set(epv::kLife, life, x.e);
+        EmberTrailFixture x;
+        x.r.set(ember_pv::kLife, life, x.e);
         x.r.tick_ember(x.e);
         EXPECT_GE(x.r.m(x.e).state, 253) << life;
-        EXPECT_EQ(x.r.i32(epv::kLife, x.e), 0) << life;
+        EXPECT_EQ(x.r.i32(ember_pv::kLife, x.e), 0) << life;
     }
 }
 

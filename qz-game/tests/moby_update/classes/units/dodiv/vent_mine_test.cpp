@@ -23,7 +23,7 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-namespace vmp = dodiv_vent_mine_pvar;
+namespace ventmine_pv = dodiv_vent_mine_pvar;
 
 constexpr uint64_t kVmMine = 1;
 constexpr uint64_t kVmOther = 2;
@@ -31,17 +31,17 @@ constexpr uint64_t kVmMate = 3;
 
 // A mine at (100, 100, 12) (row 1) over a floor at z 10; the hero (row 0)
 // at `hero`; row 2 a moby of another class, row 3 a second mine.
-struct MineRig {
+struct VentMineRig {
     test::MobyRunLevel level = test::MobyRunLevel::plain(3, 8);
     uint64_t frame = 1;
-    explicit MineRig(std::array<float, 3> hero = {130, 100, 10}) {
+    explicit VentMineRig(std::array<float, 3> hero = {130, 100, 10}) {
         test::LevelBuilder b;
         b.floor(18, 32, 18, 32, 10.0);
         level.world->level = b.build();
         level.game.current_level = 12;
         put_hero(hero);
         place(kVmMine, kDodivVentMineClass, {100, 100, 12});
-        m(kVmMine).pvars.assign(vmp::kBlock, 0);
+        m(kVmMine).pvars.assign(ventmine_pv::kBlock, 0);
         place(kVmOther, 100, {60, 60, 10});
         m(kVmOther).flags |= 0x4000;
         place(kVmMate, kDodivVentMineClass, {70, 60, 10});
@@ -72,7 +72,7 @@ struct MineRig {
     // In flight, past the rise.
     void flying(int32_t ticks = 100) {
         tick();
-        pvar_write_u32(level.table, kVmMine, vmp::kTicks, static_cast<uint32_t>(ticks));
+        pvar_write_u32(level.table, kVmMine, ventmine_pv::kTicks, static_cast<uint32_t>(ticks));
     }
     void hit(uint64_t source_kind, uint64_t source, int32_t flags) {
         DamageRecord d;
@@ -89,8 +89,8 @@ struct MineRig {
 TEST(DodivVentMine, RowRunsIt) { EXPECT_EQ(unit_routines()[446], &dodiv_vent_mine_update); }
 
 TEST(DodivVentMine, AShortBlockDoesNothing) {
-    MineRig r;
-    r.m().pvars.assign(vmp::kBlock - 1, 0);
+    VentMineRig r;
+    r.m().pvars.assign(ventmine_pv::kBlock - 1, 0);
     const MobyRecord before = r.m();
     const uint32_t seed = r.level.seed;
     r.tick();
@@ -111,20 +111,20 @@ TEST(DodivVentMine, StartsListedAtHomeSwervingToTheSideItsLinkSays) {
         {"a link to a busy moby", 1, 3, -0.6981317f},
     };
     for (const Case& c : cases) {
-        MineRig r;
+        VentMineRig r;
         r.m().reserved_pair = {c.present, kVmOther};
         r.m(kVmOther).scene_state = c.linked_user_byte;
         r.tick();
         EXPECT_EQ(r.m().state, 1) << c.what;
         EXPECT_NE(r.m().flags & 0x1000, 0) << c.what;
-        EXPECT_EQ(pvar_read_vec4(r.level.table, kVmMine, vmp::kHome), r.m().position) << c.what;
-        EXPECT_EQ(r.f32(vmp::kSwerve), c.swerve) << c.what;
-        EXPECT_EQ(pvar_read_u32(r.level.table, kVmMine, vmp::kTicks), 0u) << c.what;
+        EXPECT_EQ(pvar_read_vec4(r.level.table, kVmMine, ventmine_pv::kHome), r.m().position) << c.what;
+        EXPECT_EQ(r.f32(ventmine_pv::kSwerve), c.swerve) << c.what;
+        EXPECT_EQ(pvar_read_u32(r.level.table, kVmMine, ventmine_pv::kTicks), 0u) << c.what;
     }
 }
 
 TEST(DodivVentMine, RisesForThirtyTicksAndSpeedsUpFromTheSixteenth) {
-    MineRig r({160, 100, 10});
+    VentMineRig r({160, 100, 10});
     r.tick();
     double rise = 0.0;
     float speed = 0.0f;
@@ -136,12 +136,12 @@ TEST(DodivVentMine, RisesForThirtyTicksAndSpeedsUpFromTheSixteenth) {
             EXPECT_GT(r.z(), before) << u;
         }
         if (u > 15) speed = std::min(speed + 0.008333335f, 0.09583334f);
-        EXPECT_NEAR(r.f32(vmp::kSpeed), speed, 1e-6f) << u;
+        EXPECT_NEAR(r.f32(ventmine_pv::kSpeed), speed, 1e-6f) << u;
     }
     EXPECT_NEAR(r.z(), 12.0 + rise, 1e-4);
     EXPECT_NEAR(rise, 1.34, 0.01) << "about 1.34 units";
     for (int u = 31; u <= 40; ++u) r.tick();
-    EXPECT_FLOAT_EQ(r.f32(vmp::kSpeed), 0.09583334f) << "capped";
+    EXPECT_FLOAT_EQ(r.f32(ventmine_pv::kSpeed), 0.09583334f) << "capped";
 }
 
 TEST(DodivVentMine, FliesStraightUntilSevenUnitsThenSwerves) {
@@ -150,9 +150,9 @@ TEST(DodivVentMine, FliesStraightUntilSevenUnitsThenSwerves) {
         float angle;  // of the move, degrees
     };
     for (const Case c : {Case{130, 0.0f}, Case{106.9f, 40.0f}}) {
-        MineRig r({c.hero_x, 100, 12});
+        VentMineRig r({c.hero_x, 100, 12});
         r.flying();
-        pvar_write_f32(r.level.table, kVmMine, vmp::kSpeed, f(0.05f));
+        pvar_write_f32(r.level.table, kVmMine, ventmine_pv::kSpeed, f(0.05f));
         const float x0 = r.x(), y0 = r.y();
         r.tick();
         const float moved = std::atan2(r.y() - y0, r.x() - x0) * 57.29578f;
@@ -167,7 +167,7 @@ TEST(DodivVentMine, BurstsWithinAQuarterOfItsTargetWhateverTheHeight) {
         bool burst;
     };
     for (const Case c : {Case{{100.2f, 100, 20}, true}, Case{{100, 99.8f, 0}, true}, Case{{100.3f, 100, 12}, false}}) {
-        MineRig r(c.hero);
+        VentMineRig r(c.hero);
         r.tick();
         EXPECT_EQ(r.gone(), c.burst) << c.hero[0] << " " << c.hero[1] << " " << c.hero[2];
     }
@@ -189,7 +189,7 @@ TEST(DodivVentMine, HitsBurstItUnlessAnotherMineDealtThem) {
         {"a row without a hit bit: cleared", 1, kVmOther, 0x40000, false, 255},
     };
     for (const Case& c : cases) {
-        MineRig r;
+        VentMineRig r;
         r.tick();
         r.hit(c.kind, c.source, c.flags);
         r.tick();
@@ -213,7 +213,7 @@ TEST(DodivVentMine, ContactsThatCountBumpItAndTheHitPointsAtTheTarget) {
         {"the linked moby", kVmOther, true, 1},
     };
     for (const Case& c : cases) {
-        MineRig r({103, 103, 12});  // within 7: the travel is swerved
+        VentMineRig r({103, 103, 12});  // within 7: the travel is swerved
         if (c.linked) r.m().reserved_pair = {1, c.touched};
         r.flying();
         r.level.rig->neighbours.sphere_answer = {c.touched};
@@ -231,7 +231,7 @@ TEST(DodivVentMine, ContactsThatCountBumpItAndTheHitPointsAtTheTarget) {
         EXPECT_EQ(r.level.rig->neighbours.sphere_asked.at(0).radius.to_host(), 0.4f) << c.what;
     }
     // A bumped mine explodes on its next tick without the destroyed bookkeeping.
-    MineRig r({103, 103, 12});
+    VentMineRig r({103, 103, 12});
     r.flying();
     r.m().state = 2;
     r.m().spawn_id = 5;
@@ -256,13 +256,13 @@ TEST(DodivVentMine, FollowsTheGroundOnlyWithinItsBand) {
         {"an infinite hero ground: too high", 11.5f, 0x7F800000u, false},
     };
     for (const Case& c : cases) {
-        MineRig r;
+        VentMineRig r;
         r.flying();
         r.m().position.z = f(c.z);
         r.level.hero.ground_height = Ps2Float::from_bits(c.hero_ground);
-        const float climb = r.f32(vmp::kClimb);
+        const float climb = r.f32(ventmine_pv::kClimb);
         r.tick();
-        EXPECT_EQ(r.f32(vmp::kClimb) != climb, c.follows) << c.what;
+        EXPECT_EQ(r.f32(ventmine_pv::kClimb) != climb, c.follows) << c.what;
     }
 }
 
@@ -271,15 +271,15 @@ TEST(DodivVentMine, FollowsTheGroundOnlyWithinItsBand) {
 // Two mines (one of them linked to a busy moby) chase a hero who walks a
 // circle of radius 6 around (100, 100) over a floor, 600 ticks; a third
 // waits far off.
-struct MineRun {
-    MineRig rig{{106, 100, 10}};
-    MineRun() {
+struct VentMineRun {
+    VentMineRig rig{{106, 100, 10}};
+    VentMineRun() {
         rig.place(kVmMate, kDodivVentMineClass, {90, 95, 11});
-        rig.m(kVmMate).pvars.assign(vmp::kBlock, 0);
+        rig.m(kVmMate).pvars.assign(ventmine_pv::kBlock, 0);
         rig.m(kVmMate).reserved_pair = {1, kVmOther};
         rig.m(kVmOther).scene_state = 1;
         rig.place(4, kDodivVentMineClass, {20, 20, 11});
-        rig.m(4).pvars.assign(vmp::kBlock, 0);
+        rig.m(4).pvars.assign(ventmine_pv::kBlock, 0);
     }
     void tick(uint64_t t) {
         const double a = double(t) * 0.005;
@@ -290,13 +290,13 @@ struct MineRun {
     }
 };
 
-void mine_digest(Digest& d, const std::unique_ptr<MineRun>& r) {
+void vent_mine_digest(Digest& d, const std::unique_ptr<VentMineRun>& r) {
     const test::MobyRunLevel& l = r->rig.level;
     for (const MobyRecord& m : l.table.records) d.add(m.class_id, m.state, m.position, m.flags, m.pvars);
     d.add(static_cast<uint64_t>(l.game.moby_events.size()), l.game.damage_table.head, l.seed);
 }
 
-const test::GoldenDigests kMineGoldens[] = {
+const test::GoldenDigests kVentMineGoldens[] = {
     {"DodivVentMines", 600, 0xa15ac4e453d01157,
      {0x898385d0b9491400, 0x1e156eb8ca0c0a7e, 0x72f9ea942dde71ab, 0x4618e1517110c235, 0x3baee5d36e1c09e7,
       0x106f15f60e8089ca, 0x25ad45820383f13f, 0x9b1b26e164a63bff, 0xdc12864dd9bbc6cf, 0x641a40f98c277080,
@@ -304,11 +304,11 @@ const test::GoldenDigests kMineGoldens[] = {
 };
 
 TEST(DodivVentMineHeadless, MinesChaseRepeatablyAndAsPinned) {
-    const auto build = [] { return std::make_unique<MineRun>(); };
-    const auto tick = [](std::unique_ptr<MineRun>& r, uint64_t t) { r->tick(t); };
-    const auto digests = test::run_headless(build, tick, mine_digest, 600);
-    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, mine_digest, 600)));
-    EXPECT_TRUE(test::matches_golden(kMineGoldens, "DodivVentMines", digests));
+    const auto build = [] { return std::make_unique<VentMineRun>(); };
+    const auto tick = [](std::unique_ptr<VentMineRun>& r, uint64_t t) { r->tick(t); };
+    const auto digests = test::run_headless(build, tick, vent_mine_digest, 600);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, vent_mine_digest, 600)));
+    EXPECT_TRUE(test::matches_golden(kVentMineGoldens, "DodivVentMines", digests));
     EXPECT_GT(test::distinct_digests(digests), 500u);
     const auto last = build();
     for (uint64_t t = 0; t < 600; ++t) last->tick(t);
