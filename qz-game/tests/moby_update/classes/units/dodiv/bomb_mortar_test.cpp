@@ -58,8 +58,8 @@ struct MortarBombRig {
         r.position = {f(at[0]), f(at[1]), f(at[2]), f(0.0f)};
     }
     MobyRecord& m(uint64_t row) { return level.table.records[row]; }
-    void velocity(float x, float y, float z) {
-        pvar_write_vec4(level.table, kBmBomb, mortar_bp::kVelocity, {f(x), f(y), f(z), f(0.0f)});
+    void velocity(float x, float y, float z, float w = 0.0f) {
+        pvar_write_vec4(level.table, kBmBomb, mortar_bp::kVelocity, {f(x), f(y), f(z), f(w)});
     }
     std::array<float, 4> v(uint64_t row = kBmBomb) {
         const Ps2Vec p = pvar_read_vec4(level.table, row, mortar_bp::kVelocity);
@@ -192,7 +192,7 @@ TEST(DodivBombMortar, RestsOnFlatGroundAndBouncesOnOffASteepSlope) {
     for (const Case& c : cases) {
         MortarBombRig r;
         r.m(kBmBomb).position = {f(c.at[0]), f(c.at[1]), f(c.at[2]), f(0.0f)};
-        r.velocity(c.v[0], c.v[1], c.v[2]);
+        r.velocity(c.v[0], c.v[1], c.v[2], 0.4f);
         r.tick_bomb();
         EXPECT_EQ(r.m(kBmBomb).state, c.state) << c.what;
         EXPECT_EQ(r.events_of(kBmBomb, 1), c.sound ? 1u : 0u) << c.what;
@@ -206,10 +206,53 @@ TEST(DodivBombMortar, RestsOnFlatGroundAndBouncesOnOffASteepSlope) {
             EXPECT_NEAR(v[0], c.v[0] * 0.5f, 1e-6f) << c.what;
             EXPECT_NEAR(v[2], -(c.v[2] - 0.0027222226f) * 0.5f, 1e-6f) << c.what;
             EXPECT_GT(r.m(kBmBomb).position.z.to_host(), 10.1f) << c.what << ": just off the floor";
+            EXPECT_EQ(v[3], 0.2f) << c.what << ": the fourth lane halved too";
         } else {
             EXPECT_LT(v[0], 0.0f) << c.what << ": thrown back down the slope";
             EXPECT_LT(r.m(kBmBomb).rotation.y.to_host(), 0.0f) << c.what << ": tilted toward the slope";
         }
+    }
+}
+
+// A moby with a collision sphere of radius 0.4 at (98, 98, 15): a bomb
+// falling onto it 0.2 off its centre bounces off along the line between the
+// two, at 0.35 of its speed.
+TEST(DodivBombMortar, BouncesOffAMobyAlongTheLineBetweenThem) {
+    struct Case {
+        const char* what;
+        float dx;
+        std::array<float, 3> v;
+    };
+    const float down = 0.3f + 0.0027222226f;
+    const Case cases[] = {
+        {"on top: straight back up", 0.0f, {0.0f, 0.0f, down * 0.35f}},
+        {"0.2 to the side: out sideways", 0.2f, {down * 0.35f, 0.0f, 0.0f}},
+    };
+    constexpr uint16_t kBmHittable = 900;
+    for (const Case& c : cases) {
+        MortarBombRig r;
+        auto map = std::make_shared<ClassCollisionMap>();
+        test::ClassCollisionSpec spec;
+        spec.primitives = {test::fixed_sphere({0, 0, 0}, 0.4f * 1024.0f)};
+        (*map)[kBmHittable] = test::read_class_collision(spec);
+        r.level.game.class_collisions = map;
+        MobyRecord& o = r.m(kBmOther);
+        o.class_id = kBmHittable;
+        o.state = 1;
+        o.position = {f(98.0f), f(98.0f), f(15.0f), f(1.0f)};
+        o.scale = ps2::kOne;
+        o.kept_in_grid = 1;
+        o.bounds = {f(98.0f * 1024.0f), f(98.0f * 1024.0f), f(15.0f * 1024.0f), f(1024.0f)};
+        o.matrix = {ps2::kOne, {}, {}, {}, {}, ps2::kOne, {}, {}, {}, {}, ps2::kOne, {}, {}, {}, {}, {}};
+        r.level.build_grid();
+        r.m(kBmBomb).position = {f(98.0f + c.dx), f(98.0f), f(15.6f), f(0.0f)};
+        r.velocity(0.0f, 0.0f, -0.3f);
+        r.tick_bomb();
+        EXPECT_EQ(r.m(kBmBomb).state, mortar_bs::kFlight) << c.what;
+        EXPECT_EQ(r.events_of(kBmBomb, 1), 1u) << c.what;
+        const auto v = r.v();
+        for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(v[i], c.v[i], 2e-4f) << c.what << " lane " << i;
+        EXPECT_GT(r.m(kBmBomb).position.z.to_host(), 15.3f) << c.what << ": put back on the sphere";
     }
 }
 
@@ -272,6 +315,7 @@ TEST(DodivBombMortar, TheFuseGlowsThenTheBombExplodes) {
     EXPECT_EQ(d.byte_a, 2);
     EXPECT_EQ(d.byte_b, 1);
     EXPECT_EQ(r.level.game.particle_types.counts[11], 3u) << "the common explosion's three fire sprites";
+    EXPECT_EQ(r.events_of(kBmBomb, 0), 1u) << "the blast's sound";
 }
 
 TEST(DodivBombMortar, DamageRowsKnockDetonateOrLeaveTheBomb) {
@@ -294,6 +338,8 @@ TEST(DodivBombMortar, DamageRowsKnockDetonateOrLeaveTheBomb) {
          {f(1.2f), f(1.6f), f(9.0f), f(0.0f)}, mortar_bs::kKnocked, {c * sixth, s * sixth, sixth}},
         {"marked push: its own size / 6", 1, kBmOther, 100, 0x810001, 0, 0, {f(1.2f), f(1.6f), f(1.2f), marker},
          mortar_bs::kKnocked, {c * 2.0f / 6.0f, s * 2.0f / 6.0f, 0.2f}},
+        {"no push: along +x", 1, kBmOther, 100, 0x810001, 0, 0, {{}, {}, f(3.0f), {}}, mortar_bs::kKnocked,
+         {sixth, 0.0f, sixth}},
         {"a detonation byte: off at once", 1, kBmOther, 947, 0x810001, 0, 2, {f(1.0f), {}, {}, marker},
          mortar_bs::kExploding, {0, 0, -0.5f}},
         {"another bomb's blast: nothing", 1, kBmOther, kDodivBombClass, 0x810001, 0, 2, {f(1.0f), {}, {}, marker},
@@ -370,7 +416,8 @@ TEST(DodivBombMortar, LowOrOutsideTheCube) {
         uint8_t state;
     };
     for (const Case c : {Case{{0.5f, 100, 50}, true, mortar_bs::kFlight}, Case{{100, 511.5f, 50}, true, mortar_bs::kFlight},
-                         Case{{100, 100, NAN}, true, mortar_bs::kFlight}, Case{{50, 50, 1.9f}, false, mortar_bs::kExploding}}) {
+                         Case{{100, 100, NAN}, true, mortar_bs::kFlight}, Case{{50, 50, 1.9f}, false, mortar_bs::kExploding},
+                         Case{{50, 50, 2.15f}, false, mortar_bs::kFlight}}) {
         MortarBombRig r;
         r.m(kBmBomb).position = {f(c.at[0]), f(c.at[1]), f(c.at[2]), f(0.0f)};
         r.set_timer(10);
@@ -381,6 +428,15 @@ TEST(DodivBombMortar, LowOrOutsideTheCube) {
             EXPECT_EQ(r.m(kBmBomb).state, c.state);
         }
     }
+    // Exactly at 2.0 after the move it flies on.
+    MortarBombRig r;
+    r.m(kBmBomb).position = {f(50.0f), f(50.0f), f(2.1f), f(0.0f)};
+    const float up = 2.0f - (2.1f - 0.1f);
+    ASSERT_EQ((2.1f - 0.1f) + up, 2.0f);
+    r.velocity(0.0f, 0.0f, up);
+    r.set_timer(10);
+    r.tick_bomb();
+    EXPECT_EQ(r.m(kBmBomb).state, mortar_bs::kFlight);
 }
 
 // ---- Headless ----------------------------------------------------------------------
