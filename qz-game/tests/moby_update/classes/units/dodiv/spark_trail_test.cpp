@@ -135,7 +135,10 @@ TEST(DodivSparkTrail, WalksLitAndSoundingDroppingEmbersOnOddFrames) {
     EXPECT_EQ(e.class_id_again, kDodivEmberClass) << "the ember class's sound";
     EXPECT_EQ(r.i32(strail_pv::kVoice), 0) << "the recording provider's first voice";
     EXPECT_EQ(sounding, 1u) << "a playing voice is only moved";
-    EXPECT_FALSE(r.level.rig->sound.owners_set.empty());
+    ASSERT_FALSE(r.level.rig->sound.owners_set.empty());
+    const auto& at = r.level.rig->sound.owner_points.back();
+    EXPECT_EQ(at[2].to_host(), 5.0f) << "the voice follows the walked point";
+    EXPECT_GT(at[0].to_host(), 10.0f);
 }
 
 TEST(DodivSparkTrail, AtThePathsEndItGoesDarkWaitsAndWalksAgain) {
@@ -188,6 +191,15 @@ TEST(DodivSparkTrail, WithoutAUsablePathItStaysDarkAndSilent) {
         EXPECT_TRUE(r.level.game.moby_events.empty()) << c.what;
         EXPECT_TRUE(r.embers().empty()) << c.what;
         EXPECT_EQ(r.level.seed, seed) << c.what << ": no draws";
+    }
+    // A light slot word outside 0..7 is only forgotten.
+    for (const int32_t held : {8, -7}) {
+        SparkTrailRig r;
+        r.set(strail_pv::kLight, held);
+        r.set(strail_pv::kWait, 5);
+        r.tick();
+        EXPECT_EQ(r.i32(strail_pv::kLight), -1) << held;
+        for (const LightSlot& l : r.level.game.light_slots.slots) EXPECT_EQ(l.state, 0) << held;
     }
     SparkTrailRig gone;
     gone.set(strail_pv::kPath, -1);
@@ -289,9 +301,20 @@ TEST(DodivSparkTrail, AnEmberSwellsHoldsShrinksHurtsWhileLargeAndEnds) {
             EXPECT_EQ(d.source, kStRow) << "in the controller's name";
             EXPECT_EQ(d.strength.to_host(), 2.0f);
             EXPECT_EQ(d.byte_a, 2) << "the detonation byte";
+            EXPECT_EQ(d.byte_b, 1);
+            EXPECT_EQ(d.hit_kind, 0x810001);
             EXPECT_EQ(x.r.level.rig->neighbours.sphere_asked.at(0).radius.to_host(), 0.15f);
             EXPECT_EQ(x.r.level.rig->neighbours.sphere_asked.at(0).ignore_index, kStRow) << "never the dropper";
         }
+    }
+    // A controller in row 0 still names a row; one past the table none.
+    for (const int32_t named : {1, 999}) {
+        EmberTrailFixture x;
+        x.r.level.rig->neighbours.sphere_answer = {kStVictim};
+        x.r.set(ember_pv::kLife, 80, x.e);
+        x.r.set(ember_pv::kController, named, x.e);
+        x.r.tick_ember(x.e);
+        EXPECT_EQ(x.r.m(kStVictim).damage_slot != 255, named == 1) << named;
     }
     for (const int32_t life : {1, 0, -5}) {
         EmberTrailFixture x;
