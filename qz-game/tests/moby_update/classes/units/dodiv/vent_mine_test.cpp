@@ -32,7 +32,7 @@ constexpr uint64_t kVmMate = 3;
 // A mine at (100, 100, 12) (row 1) over a floor at z 10; the hero (row 0)
 // at `hero`; row 2 a moby of another class, row 3 a second mine.
 struct VentMineRig {
-    test::MobyRunLevel level = test::MobyRunLevel::plain(3, 8);
+    test::MobyRunLevel level = test::MobyRunLevel::plain(3, 16);
     uint64_t frame = 1;
     explicit VentMineRig(std::array<float, 3> hero = {130, 100, 10}) {
         test::LevelBuilder b;
@@ -166,7 +166,8 @@ TEST(DodivVentMine, BurstsWithinAQuarterOfItsTargetWhateverTheHeight) {
         std::array<float, 3> hero;
         bool burst;
     };
-    for (const Case c : {Case{{100.2f, 100, 20}, true}, Case{{100, 99.8f, 0}, true}, Case{{100.3f, 100, 12}, false}}) {
+    for (const Case c : {Case{{100.2f, 100, 20}, true}, Case{{100, 99.8f, 0}, true}, Case{{100.3f, 100, 12}, false},
+                         Case{{100.25f, 100, 12}, false}, Case{{100, 100.255f, 12}, false}}) {
         VentMineRig r(c.hero);
         r.tick();
         EXPECT_EQ(r.gone(), c.burst) << c.hero[0] << " " << c.hero[1] << " " << c.hero[2];
@@ -228,16 +229,104 @@ TEST(DodivVentMine, ContactsThatCountBumpItAndTheHitPointsAtTheTarget) {
         EXPECT_NEAR(d.direction.y.to_host(), 0.3f * 0.70710677f, 1e-4f) << c.what;
         EXPECT_EQ(d.direction.z.to_host(), 1.2f) << c.what;
         EXPECT_EQ(d.direction.w.bits, 0x45AFDF66u) << c.what;
-        EXPECT_EQ(r.level.rig->neighbours.sphere_asked.at(0).radius.to_host(), 0.4f) << c.what;
+        EXPECT_EQ(d.direction_present, 1u) << c.what;
+        const auto& q = r.level.rig->neighbours.sphere_asked.at(0);
+        EXPECT_EQ(q.radius.to_host(), 0.4f) << c.what;
+        EXPECT_EQ(q.flags, 0x10u) << c.what;
+        EXPECT_EQ(q.ignore_flag, 1u) << c.what;
+        EXPECT_EQ(q.ignore_index, kVmMine) << c.what;
     }
-    // A bumped mine explodes on its next tick without the destroyed bookkeeping.
-    VentMineRig r({103, 103, 12});
-    r.flying();
-    r.m().state = 2;
-    r.m().spawn_id = 5;
+}
+
+// The two explosions: a bump (state 2) throws the larger one and leaves no
+// destroyed record; a burst at the target the smaller one, recorded.
+TEST(DodivVentMine, ABumpAndABurstExplodeDifferently) {
+    struct Case {
+        const char* what;
+        bool bump;
+        uint64_t sparks, debris, fires, thrown;
+        bool recorded;
+    };
+    const Case cases[] = {
+        {"bump", true, 25, 5, 30, 8, false},
+        {"burst", false, 5, 3, 6, 0, true},
+    };
+    for (const Case& c : cases) {
+        VentMineRig r(c.bump ? std::array<float, 3>{103, 103, 12} : std::array<float, 3>{100.1f, 100, 12});
+        r.m().spawn_id = 5;
+        if (c.bump) {
+            r.flying();
+            r.m().state = 2;
+        }
+        r.tick();
+        EXPECT_TRUE(r.gone()) << c.what;
+        auto& counts = r.level.game.particle_types.counts;
+        EXPECT_EQ(counts[8], c.sparks) << c.what;
+        EXPECT_EQ(counts[15], c.debris) << c.what;
+        EXPECT_EQ(counts[11], c.fires) << c.what;
+        uint64_t thrown = 0;
+        for (const MobyRecord& m : r.level.table.records) thrown += m.class_id == 122 && m.state < 128;
+        EXPECT_EQ(thrown, c.thrown) << c.what << ": nine, as far as the free slots go";
+        EXPECT_EQ(r.level.game.destroyed_ids.contains({12, 5}), c.recorded) << c.what;
+        bool sound = false;
+        for (const MobyEvent& e : r.level.game.moby_events) sound = sound || (e.slot == kVmMine && e.sound == 2);
+        EXPECT_TRUE(sound) << c.what << ": the class sound 2";
+        EXPECT_TRUE(r.level.rig->neighbours.sphere_asked.empty()) << c.what << ": the blast itself hits nothing";
+    }
+}
+
+// The level or a moby's collision within 0.35 of the mine's centre bumps it;
+// its own collision does not.
+TEST(DodivVentMine, BumpsIntoTheLevelButNotItself) {
+    struct Case {
+        const char* what;
+        float z;
+        bool own_collision;
+        uint8_t state;
+    };
+    const Case cases[] = {
+        {"dipping into the floor", 9.85f, false, 2},
+        {"high over it", 11.5f, false, 1},
+        {"high, with a collision of its own", 11.5f, true, 1},
+    };
+    for (const Case& c : cases) {
+        VentMineRig r({130, 100, 12});
+        if (c.own_collision) {
+            auto map = std::make_shared<ClassCollisionMap>();
+            test::ClassCollisionSpec spec;
+            spec.primitives = {test::fixed_sphere({0, 0, 0}, 0.5f * 1024.0f)};
+            (*map)[kDodivVentMineClass] = test::read_class_collision(spec);
+            r.level.game.class_collisions = map;
+        }
+        r.flying();
+        MobyRecord& m = r.m();
+        m.position.z = f(c.z);
+        m.scale = ps2::kOne;
+        m.kept_in_grid = 1;
+        m.bounds = {f(100.0f * 1024.0f), f(100.0f * 1024.0f), f(c.z * 1024.0f), f(1024.0f)};
+        m.matrix = {ps2::kOne, {}, {}, {}, {}, ps2::kOne, {}, {}, {}, {}, ps2::kOne, {}, {}, {}, {}, {}};
+        r.level.build_grid();
+        pvar_write_f32(r.level.table, kVmMine, ventmine_pv::kSpeed, f(0.0f));
+        r.level.hero.ground_height = f(-100.0f);
+        r.tick();
+        EXPECT_EQ(r.m().state, c.state) << c.what;
+    }
+}
+
+TEST(DodivVentMine, AfterTheRiseItPlaysItsFlightThenItsSecondSequence) {
+    VentMineRig r({160, 100, 12});
+    const test::SequenceShape seq{{0.0f, 0.0f, 0.0f, 1024.0f}, 255, {}, {0, 16, 32, 48}, 0.25f};
+    r.level.classes->data[kDodivVentMineClass] = test::encoded_class({seq, seq, seq});
     r.tick();
-    EXPECT_TRUE(r.gone());
-    EXPECT_TRUE(r.level.game.destroyed_ids.empty());
+    for (int u = 1; u <= 30; ++u) r.tick();
+    EXPECT_EQ(r.m().anim.target_sequence, 0) << "not during the rise";
+    r.tick();
+    EXPECT_EQ(r.m().anim.target_sequence, 1);
+    r.tick();
+    EXPECT_EQ(r.m().anim.target_sequence, 1) << "not before it has ended";
+    r.m().anim.advance_flags = 2;
+    r.tick();
+    EXPECT_EQ(r.m().anim.target_sequence, 2);
 }
 
 TEST(DodivVentMine, FollowsTheGroundOnlyWithinItsBand) {
@@ -297,10 +386,10 @@ void vent_mine_digest(Digest& d, const std::unique_ptr<VentMineRun>& r) {
 }
 
 const test::GoldenDigests kVentMineGoldens[] = {
-    {"DodivVentMines", 600, 0xa15ac4e453d01157,
-     {0x898385d0b9491400, 0x1e156eb8ca0c0a7e, 0x72f9ea942dde71ab, 0x4618e1517110c235, 0x3baee5d36e1c09e7,
-      0x106f15f60e8089ca, 0x25ad45820383f13f, 0x9b1b26e164a63bff, 0xdc12864dd9bbc6cf, 0x641a40f98c277080,
-      0xf3692144a34d0820}},
+    {"DodivVentMines", 600, 0x3f38529680efe027,
+     {0x03781e603132de22, 0x3bbe4235e3b7bc56, 0xa6157808a37eb326, 0xbfe0ae0850c1dc25, 0x7a7a27aba62778fc,
+      0x86e98c7bef7ed8c6, 0x6d0b22f74f14fdbc, 0xbb6e3dbd40ed120d, 0x264f044e875f695a, 0x0cb3444870e9db51,
+      0x673ac13c0606f01d}},
 };
 
 TEST(DodivVentMineHeadless, MinesChaseRepeatablyAndAsPinned) {
