@@ -236,6 +236,8 @@
 #include "qz-game/src/moby_update/classes/units/dodiv/drone_shot.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/curtain.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/vent.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/bomb_mortar.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/spark_trail.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/vendor.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/collectible.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/gate.hpp"
@@ -451,6 +453,8 @@ enum class PvarsKind : uint16_t {
     VuduzaTankShell, VuduzaTankTrack,
     RaroviShockPool,
     RirizBotPad,
+    DodivMortar, DodivBomb, DodivSpark, DodivEmber,
+    DodivVentMine,
 };
 
 struct PvarsSlot {
@@ -893,6 +897,11 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
                                   kVuduzaTankTrackClass}},
     {PvarsKind::RaroviShockPool, {kShockPoolClass, kShockPoolPadClass, kShockPoolClass, kShockPoolButtonClass}},
     {PvarsKind::RirizBotPad, {1302, 1302, 1302, 1302}},
+    {PvarsKind::DodivMortar, {kDodivMortarClass, kDodivMortarClass, kDodivMortarClass, kDodivMortarClass}},
+    {PvarsKind::DodivBomb, {kDodivBombClass, kDodivBombClass, kDodivBombClass, kDodivBombClass}},
+    {PvarsKind::DodivSpark, {kDodivSparkClass, kDodivSparkClass, kDodivSparkClass, kDodivSparkClass}},
+    {PvarsKind::DodivEmber, {kDodivEmberClass, kDodivEmberClass, kDodivEmberClass, kDodivEmberClass}},
+    {PvarsKind::DodivVentMine, {kDodivVentMineClass, kDodivVentMineClass, kDodivVentMineClass, kDodivVentMineClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1222,6 +1231,13 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VuduzaTankTrack: return around(0);
         case PvarsKind::RaroviShockPool: return around(shock_pool_pvar::kBlock);
         case PvarsKind::RirizBotPad: return around(bot_pad_pvar::kBlock);
+        // The mortar's, the bomb's, the spark trail's and the ember's units
+        // grow their blocks themselves.
+        case PvarsKind::DodivMortar: return around(dodiv_mortar_pvar::kBlock);
+        case PvarsKind::DodivBomb: return around(dodiv_bomb_pvar::kBlock);
+        case PvarsKind::DodivSpark: return around(dodiv_spark_pvar::kBlock);
+        case PvarsKind::DodivEmber: return around(dodiv_ember_pvar::kBlock);
+        case PvarsKind::DodivVentMine: return around(dodiv_vent_mine_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1507,6 +1523,11 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VuduzaTankTrack: return true;
         case PvarsKind::RaroviShockPool: return true;
         case PvarsKind::RirizBotPad: return true;
+        case PvarsKind::DodivMortar:
+        case PvarsKind::DodivBomb:
+        case PvarsKind::DodivSpark:
+        case PvarsKind::DodivEmber: return true;
+        case PvarsKind::DodivVentMine: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2449,6 +2470,29 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             // Now and then in one of its states (or past them) first.
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
             ririz_bot_pad_update(ctx, slot);
+            return;
+        case PvarsKind::DodivMortar:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            dodiv_mortar_update(ctx, slot);
+            return;
+        case PvarsKind::DodivBomb:
+            // Now and then in one of its states (or past them), or with a
+            // pending damage row of the table.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            if ((entry & 12) == 12) ctx.table[slot].damage_slot = static_cast<uint8_t>(entry >> 2);
+            dodiv_bomb_update(ctx, slot);
+            return;
+        case PvarsKind::DodivSpark:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            dodiv_spark_update(ctx, slot);
+            return;
+        case PvarsKind::DodivEmber: dodiv_ember_update(ctx, slot); return;
+        case PvarsKind::DodivVentMine:
+            // Now and then in one of its states (or past them), or with a
+            // pending damage row of the table.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            if ((entry & 12) == 12) ctx.table[slot].damage_slot = static_cast<uint8_t>(entry >> 2);
+            dodiv_vent_mine_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;

@@ -201,6 +201,8 @@
 #include "qz-game/src/moby_update/classes/units/dadurude/escort.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/curtain.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/vent.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/bomb_mortar.hpp"
+#include "qz-game/src/moby_update/classes/units/dodiv/spark_trail.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/vendor.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/collectible.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/gate.hpp"
@@ -572,6 +574,11 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U598 331", &vuduza_tank_track_update},
     BuiltUnit{"U292 331", &vuduza_tank_track_update},
     BuiltUnit{"U474 123", &rarovi_beam_mover_update},
+    BuiltUnit{"U352 939", &dodiv_mortar_update},
+    BuiltUnit{"U352 938", &dodiv_bomb_update},
+    BuiltUnit{"U353 947", &dodiv_spark_update},
+    BuiltUnit{"U353 1090", &dodiv_ember_update},
+    BuiltUnit{"U438 1269", &dodiv_vent_mine_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of

@@ -12,11 +12,21 @@
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/classes/explosions.hpp"
+#include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/creature/react/hit_react.hpp"
+#include "qz-game/src/moby_update/creature/region/targets.hpp"
+#include "qz-game/src/moby_update/creature/turning.hpp"
+#include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/collision.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
+#include "qz-game/src/moby_update/services/destruction.hpp"
+#include "qz-game/src/moby_update/services/sound_fx.hpp"
+#include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/moby_update/services/particle_wrappers.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/rng/rng.hpp"
+#include "qz-game/src/spline/spline.hpp"
 
 namespace qz::game {
 
@@ -238,6 +248,183 @@ void dodiv_vent_emitter_update(ServicesContext& ctx, uint64_t slot) {
         const Ps2Vec p = at(*dodiv_vent_list(ctx, list_index), k);
         emit(p, k, p.w);
     }
+}
+
+// ---- The level-12 mine -----------------------------------------------------------------
+
+namespace {
+
+namespace dvm = dodiv_vent_mine_pvar;
+
+constexpr Ps2Float dodiv_mine_c(float v) { return Ps2Float::from_host(v); }
+
+constexpr Ps2Float kDodivMineSwerve = dodiv_mine_c(0.6981317f);
+constexpr Ps2Float kDodivMineTopSpeed = dodiv_mine_c(0.09583334f);
+constexpr uint8_t kDodivMineFlying = 1, kDodivMineBumped = 2;
+
+// The bump into the level (state 2) and the burst at the target or on a hit;
+// neither hits anything itself.
+constexpr ExplosionRecord kDodivMineBump{0.0f, 0.0f, 2.0f, 1.0f, 4.0f, 1.0f, 7.0f, 5, 15, 25, 9, 2, 0};
+constexpr ExplosionRecord kDodivMineBurst{0.0f, 0.0f, 1.0f, 0.5f, 4.0f, 0.7f, 7.0f, 3, 3, 5, 0, 2, 0};
+
+// pi taken off twice from pi on, added twice below -pi.
+Ps2Float dodiv_mine_wrap(Ps2Float a) {
+    if (a >= ps2::kPi) return (a - ps2::kPi) - ps2::kPi;
+    if (a < -ps2::kPi) return (a + ps2::kPi) + ps2::kPi;
+    return a;
+}
+
+// The hero's ground height as the ground follow takes it: an infinity as the
+// largest finite value of its sign, none for a NaN.
+std::optional<Ps2Float> dodiv_mine_hero_ground(Ps2Float h) {
+    if (h.exponent() != 255) return h;
+    if ((h.bits & 0x007FFFFFu) != 0) return std::nullopt;
+    return formats::ps2_to_ieee(h);
+}
+
+// The hit of the tick, or none; a row naming the mine without a hit bit is
+// cleared.
+DamageRecord dodiv_mine_take_hit(ServicesContext& ctx, uint64_t row) {
+    MobyArray& t = ctx.table;
+    DamageRecord hit;
+    hit.source_kind = kNoHitKind;
+    if (const std::optional<uint8_t> e = damage_current_entry(t, ctx.game.damage_table, row)) {
+        const DamageRecord& rec = at(ctx.game.damage_table.records, *e);
+        if ((wrapping_cast<uint32_t>(rec.hit_kind) & 0x230000u) != 0) hit = rec;
+        else t[row].damage_slot = 255;
+    }
+    return hit;
+}
+
+void dodiv_mine_burst(ServicesContext& ctx, uint64_t row) {
+    explode_at(ctx, kDodivMineBurst, row, ctx.table[row].position, 0);
+    moby_on_destroyed(ctx, row, 0, -1);
+    despawn_moby(ctx, row);
+}
+
+void dodiv_mine_start(MobyArray& t, uint64_t row) {
+    MobyRecord& m = t[row];
+    m.flags = static_cast<uint16_t>(m.flags | 0x1000u);
+    pvar_write_vec4(t, row, dvm::kHome, m.position);
+    m.state = kDodivMineFlying;
+    const bool linked_busy =
+        m.reserved_pair[0] == 1 && m.reserved_pair[1] < t.size() && t[m.reserved_pair[1]].scene_state != 0;
+    pvar_write_f32(t, row, dvm::kSwerve, linked_busy ? -kDodivMineSwerve : kDodivMineSwerve);
+    pvar_write_u32(t, row, dvm::kTicks, 0);
+}
+
+void dodiv_mine_ground_follow(ServicesContext& ctx, uint64_t row) {
+    MobyArray& t = ctx.table;
+    const GroundBelow below = probe_ground_below(ctx, t[row].position, 0.5f, 0);
+    const Ps2Float g = below.hit ? Ps2Float::from_host(below.height) : ps2::kZero;
+    const std::optional<Ps2Float> h = dodiv_mine_hero_ground(ctx.hero.ground_height);
+    const Ps2Float p = h && *h > g ? *h : g;
+    const Ps2Float gap = p - t[row].position.z;
+    if (!(gap < ps2::kHalf && gap > dodiv_mine_c(-3.0f))) return;
+    Ps2Float height = t[row].position.z;
+    Ps2Float climb = pvar_read_word(t, row, dvm::kClimb);
+    smooth_approach_ps2(p + dodiv_mine_c(0.58f), dodiv_mine_c(0.02f), dodiv_mine_c(0.3f), dodiv_mine_c(0.06666667f),
+                        height, climb);
+    t[row].position.z = height;
+    pvar_write_f32(t, row, dvm::kClimb, climb);
+}
+
+void dodiv_mine_contact(ServicesContext& ctx, uint64_t row, Ps2Float a) {
+    MobyArray& t = ctx.table;
+    const formats::Ps2SinCos sc = formats::ps2_sincos(a);
+    HitTemplate offer;
+    offer.source_kind = 1;
+    offer.source = row;
+    offer.direction = {formats::ps2_flush_zero(sc.cos * dodiv_mine_c(0.3f)),
+                       formats::ps2_flush_zero(sc.sin * dodiv_mine_c(0.3f)), dodiv_mine_c(1.2f),
+                       Ps2Float::from_bits(kPlanarPushMarker)};
+    offer.hit_kind = 0x10000;
+    offer.strength = ps2::kOne;
+    offer.direction_present = 1;
+    const Ps2Vec p = t[row].position;
+    const Ps2Vec centre{p.x, p.y, p.z + dodiv_mine_c(0.4f), p.w};
+    const std::vector<uint64_t> touched = creature_host::objects_near(ctx, dodiv_mine_c(0.4f), centre, 0x10, 1, row,
+                                                                      offer);
+    if (!touched.empty() && dodiv_vent_mine_contact_counts(t, row, touched.front())) {
+        t[row].state = kDodivMineBumped;
+        return;
+    }
+    const Ps2Vec probe{p.x, p.y, p.z + dodiv_mine_c(0.35f), p.w};
+    if (collision_probe_ctx(ctx, probe, dodiv_mine_c(0.35f), 0, 1, row).kind != kHitNone)
+        t[row].state = kDodivMineBumped;
+}
+
+void dodiv_mine_fly(ServicesContext& ctx, uint64_t row, const Ps2Vec& target) {
+    MobyArray& t = ctx.table;
+    const int32_t u = wrapping_add(dodiv_vent_i32(t, row, dvm::kTicks), 1);
+    pvar_write_u32(t, row, dvm::kTicks, wrapping_cast<uint32_t>(u));
+    const int32_t n = formats::ps2_scale_frames(ctx.game.frame_time_factor, 30);
+    const bool risen = u > n;
+    if (u < n) {
+        const Ps2Float w = ps2_int_to_float(u) * ps2::kPi / ps2_int_to_float(n);
+        t[row].position.z = t[row].position.z + formats::ps2_sincos(w).sin * dodiv_mine_c(0.07f);
+    }
+    Ps2Float speed = pvar_read_word(t, row, dvm::kSpeed);
+    if (u > formats::ps2_scale_frames(ctx.game.frame_time_factor, 15)) speed = speed + dodiv_mine_c(0.008333335f);
+    if (risen) {
+        if (t[row].anim.target_sequence == 0) moby_play_anim(ctx, row, 1, 0, 2);
+        if (t[row].anim.target_sequence == 1 && (t[row].anim.advance_flags & 2u) != 0) moby_play_anim(ctx, row, 2, 0, 2);
+    }
+    if (speed > kDodivMineTopSpeed) speed = kDodivMineTopSpeed;
+    pvar_write_f32(t, row, dvm::kSpeed, speed);
+    MobyRecord& m = t[row];
+    const Ps2Float dx = target.x - m.position.x, dy = target.y - m.position.y;
+    const Ps2Float a = dx == ps2::kZero && dy == ps2::kZero ? ps2::kZero : ps2_atan2(dx, dy);
+    const Ps2Float gap = ps2_sqrt(dx * dx + dy * dy);
+    const Ps2Float travel = gap < dodiv_mine_c(7.0f) ? dodiv_mine_wrap(a + pvar_read_word(t, row, dvm::kSwerve)) : a;
+    const formats::Ps2SinCos sc = formats::ps2_sincos(travel);
+    m.position.x = m.position.x + sc.cos * speed;
+    m.position.y = m.position.y + sc.sin * speed;
+    if (!risen) return;
+    const Ps2Float phase = dodiv_mine_wrap(pvar_read_word(t, row, dvm::kBobPhase) + dodiv_mine_c(0.08726647f));
+    pvar_write_f32(t, row, dvm::kBobPhase, phase);
+    const Ps2Float b = formats::ps2_sincos(phase).sin * dodiv_mine_c(0.1f);
+    m.position.z = m.position.z + (b - pvar_read_word(t, row, dvm::kBob));
+    pvar_write_f32(t, row, dvm::kBob, b);
+    dodiv_mine_ground_follow(ctx, row);
+    dodiv_mine_contact(ctx, row, a);
+}
+
+}  // namespace
+
+bool dodiv_vent_mine_contact_counts(const MobyArray& table, uint64_t mine, uint64_t hit) {
+    if (table[hit].class_id == kDodivVentMineClass) return false;
+    const MobyRecord& m = table[mine];
+    return !(m.reserved_pair[0] == 1 && m.reserved_pair[1] == hit);
+}
+
+void dodiv_vent_mine_update(ServicesContext& ctx, uint64_t slot) {
+    MobyArray& t = ctx.table;
+    if (t[slot].pvars.size() < dvm::kBlock) return;
+    TargetPick target;
+    creature_find_target(target, ctx, slot, 8.0f, {}, 0, 0);
+    const DamageRecord hit = dodiv_mine_take_hit(ctx, slot);
+    HitReaction reaction;
+    creature_hit_react(reaction, ctx, slot, hit, dvm::kHitRecord, 0, 4);
+    const Ps2Float dx = target.position.x - t[slot].position.x, dy = target.position.y - t[slot].position.y;
+    const bool reached = ps2_sqrt(dx * dx + dy * dy) < dodiv_mine_c(0.25f);
+    const bool from_mine = (hit.source_kind & 1u) != 0 && hit.source < t.size() &&
+                           t[hit.source].class_id == kDodivVentMineClass;
+    const bool struck = hit.source_kind != kNoHitKind && !from_mine && reaction.response >= 2;
+    if (reached || struck) {
+        dodiv_mine_burst(ctx, slot);
+        return;
+    }
+    switch (t[slot].state) {
+        case 0: dodiv_mine_start(t, slot); break;
+        case kDodivMineFlying: dodiv_mine_fly(ctx, slot, target.position); break;
+        case kDodivMineBumped:
+            explode_at(ctx, kDodivMineBump, slot, t[slot].position, 0);
+            despawn_moby(ctx, slot);
+            return;
+        default: break;
+    }
+    moby_blob_shadow(ctx, 1.0f, slot);
 }
 
 }  // namespace qz::game

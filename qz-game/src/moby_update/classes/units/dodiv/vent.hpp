@@ -1,7 +1,12 @@
 // The dodiv vent "U349 1544": particles only. It puffs one of three kinds
 // (a rising puff, a falling drop, a flare) at its own position or at up to
 // 32 points of a level point list; the puff and the drop switch each point
-// on and off at random intervals. Console-float arithmetic throughout.
+// on and off at random intervals. Beside it the floating mine of level 12
+// ("U438 1269"): it rises from its place, speeds up toward its target (the
+// hero, or a nearer decoy), swerves 40 degrees to one side within 7 units,
+// bobs and follows the ground, and explodes when it touches the hero or
+// another moby, bumps into the level, comes within 0.25 of its target or is
+// hit. Console-float arithmetic throughout.
 #pragma once
 
 #include <cstdint>
@@ -37,5 +42,26 @@ void dodiv_vent_emit_flare(ServicesContext& ctx, uint64_t slot, const Ps2Vec& p,
 // off (negative) counts up and at 0 turns on for a..b ticks; on (above 1)
 // counts down; at 1 or 0 it turns off for 100..300 ticks.
 bool dodiv_vent_phase_timer(MobyArray& table, uint32_t& seed, uint64_t slot, uint64_t offset, Ps2Float a, Ps2Float b);
+
+namespace dodiv_vent_mine_pvar {
+inline constexpr uint64_t kHitRecord = 32;  // the creature hit record; its armour byte at 40
+inline constexpr uint64_t kHome = 96;       // vec4 the placement position
+inline constexpr uint64_t kSpeed = 112;     // f32 forward speed
+inline constexpr uint64_t kBob = 116;       // f32 bob offset last added to the height
+inline constexpr uint64_t kBobPhase = 120;  // f32
+inline constexpr uint64_t kClimb = 124;     // f32 vertical speed of the ground follow
+inline constexpr uint64_t kSwerve = 128;    // f32 +-40 degrees
+inline constexpr uint64_t kTicks = 132;     // i32 ticks of the flight
+inline constexpr uint64_t kBlock = 136;
+}  // namespace dodiv_vent_mine_pvar
+
+inline constexpr uint16_t kDodivVentMineClass = 1269;
+
+// "U438 1269".
+void dodiv_vent_mine_update(ServicesContext& ctx, uint64_t slot);
+
+// Whether touching moby `hit` sets the mine off: never another mine, nor the
+// moby the mine's link names.
+bool dodiv_vent_mine_contact_counts(const MobyArray& table, uint64_t mine, uint64_t hit);
 
 }  // namespace qz::game
