@@ -57,6 +57,21 @@ void detail::StoreBase::remember(const StoreBase& other, Cover cover, SlotList&&
     *entry = {&other, other.membership, membership, cover, std::move(slots)};
 }
 
+void World::learn_cover(detail::StoreBase& s, const detail::StoreBase& driver) {
+    const detail::SparseView v = detail::sparse_view(&s);
+    const uint32_t count = static_cast<uint32_t>(driver.size());
+    const Entity* const owners = driver.owners.data();
+    std::vector<uint32_t> found;
+    if (s.keeps_slots_for(driver)) found.resize(count);
+    bool all = true;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t slot = v.slot(owners[i].index);
+        all = all && slot != detail::kNoSlot;
+        if (!found.empty()) found[i] = slot;
+    }
+    s.learn_cover(driver, all, std::move(found));
+}
+
 void detail::StoreBase::mark_changed(const SlotList& slots, uint32_t now) {
     for (SlotMark& m : slot_marks_) {
         if (m.slots == slots) {

@@ -518,6 +518,27 @@ struct PositionIn<T, std::tuple<U, Us...>> {
     static constexpr size_t value = std::is_same_v<T, U> ? 0 : 1 + PositionIn<T, std::tuple<Us...>>::value;
 };
 
+// The test a filter makes in a walk over the component types `Terms` (a
+// std::tuple).
+template <class Terms, class Filter>
+struct TestOf;
+template <class Terms, class... Ts>
+struct TestOf<Terms, With<Ts...>> {
+    using type = PresenceTest<true, sizeof...(Ts)>;
+};
+template <class Terms, class... Ts>
+struct TestOf<Terms, Without<Ts...>> {
+    using type = PresenceTest<false, sizeof...(Ts)>;
+};
+template <class Terms, class T>
+struct TestOf<Terms, Added<T>> {
+    using type = TickTest<true, PositionIn<T, Terms>::value>;
+};
+template <class Terms, class T>
+struct TestOf<Terms, Changed<T>> {
+    using type = TickTest<false, PositionIn<T, Terms>::value>;
+};
+
 // What a query's component term reads and hands out: `const C` as const C&,
 // `C` as C& counting every visited entity as changed, Mut<C> as a Mut<C>.
 template <class C>
@@ -556,8 +577,12 @@ template <class C, bool AtOnce>
 template <size_t N>
 struct WalkLocks {
     std::array<StoreBase*, N> stores{};  // nulls allowed
+    WalkLocks() = default;
     WalkLocks(const WalkLocks&) = delete;
-    explicit WalkLocks(const std::array<StoreBase*, N>& s) : stores(s) {
+    WalkLocks& operator=(const WalkLocks&) = delete;
+    // Once only.
+    void lock(const std::array<StoreBase*, N>& s) {
+        stores = s;
         for (size_t k = 0; k < N; ++k) {
             for (size_t j = 0; j < k && stores[k]; ++j)
                 if (stores[j] == stores[k]) stores[k] = nullptr;
@@ -568,6 +593,37 @@ struct WalkLocks {
         for (StoreBase* st : stores)
             if (st) --st->walkers;
     }
+};
+
+template <class Tests>
+struct FilterStoreCount;
+template <class... Ts>
+struct FilterStoreCount<std::tuple<Ts...>> {
+    static constexpr size_t value = (FilterStores<Ts>::count + ... + 0);
+};
+
+// A walk over K stores made ready: its stores ordered and locked (until the
+// plan ends), its driving store chosen, its filters' tests prepared, and
+// what is known of how the other stores cover the driving one. `none`: no
+// entity can be visited.
+// Its arrays are set only where `none` is false (a plan is made on every
+// walk, so they are not cleared first).
+template <size_t K, class Tests>
+struct WalkPlan {
+    static constexpr size_t kLocked = K + FilterStoreCount<Tests>::value;
+    bool none = true;
+    WalkLocks<kLocked> locks;
+    std::array<StoreBase*, K> stores;
+    Tests tests;
+    StoreBase* driver = nullptr;
+    size_t driver_k = K;  // K: a With filter's store drives
+    std::array<StoreBase::Cover, K> covers;
+    std::array<const StoreBase::SlotList*, K> kept, visited;
+    std::array<SparseView, K> views;
+    bool all_aligned = false, all_covered = false, filtered = false, total = false, at_once = false;
+    bool runs = false, all_kept = false, runs_or_same = false;
+    uint32_t n = 0;
+    const Entity* owners = nullptr;
 };
 
 struct ResourceBase {
@@ -693,7 +749,7 @@ public:
     // the program while it runs, so use Commands for them; replacing a
     // component's value is fine.
     template <class... Cs, class F, class... Filters>
-    void each(F&& f, Filters... filters);
+    [[gnu::always_inline]] void each(F&& f, Filters... filters);
     // The entities a query with the same arguments would visit.
     template <class... Cs, class... Filters>
     std::vector<Entity> entities_with(Filters... filters);
@@ -825,23 +881,23 @@ private:
     // Filters made ready for a walk; `none` is set when no entity can pass.
     // `Terms`: the query's component types, as a std::tuple.
     template <class Terms, class... Ts>
-    detail::PresenceTest<true, sizeof...(Ts)> prepare(With<Ts...>, bool& none) {
+    typename detail::TestOf<Terms, With<Ts...>>::type prepare(With<Ts...>, bool& none) {
         detail::PresenceTest<true, sizeof...(Ts)> t{{find_store<Ts>()...}};
         for (const auto* s : t.stores) none = none || !s;
         return t;
     }
     template <class Terms, class... Ts>
-    detail::PresenceTest<false, sizeof...(Ts)> prepare(Without<Ts...>, bool&) {
+    typename detail::TestOf<Terms, Without<Ts...>>::type prepare(Without<Ts...>, bool&) {
         return {{find_store<Ts>()...}};
     }
     template <class Terms, class T>
-    detail::TickTest<true, detail::PositionIn<T, Terms>::value> prepare(Added<T>, bool& none) {
+    typename detail::TestOf<Terms, Added<T>>::type prepare(Added<T>, bool& none) {
         detail::StoreBase* s = find_store<T>();
         none = none || !s;
         return {{s}, last_run_tick_, change_tick_};
     }
     template <class Terms, class T>
-    detail::TickTest<false, detail::PositionIn<T, Terms>::value> prepare(Changed<T>, bool& none) {
+    typename detail::TestOf<Terms, Changed<T>>::type prepare(Changed<T>, bool& none) {
         detail::StoreBase* s = find_store<T>();
         none = none || !s;
         return {{s}, last_run_tick_, change_tick_};
@@ -854,8 +910,16 @@ private:
     }
     template <class T>
     static void consider_driver(const T&, detail::StoreBase*&) {}
+    template <class Terms, class... Filters>
+    using PlanOf = detail::WalkPlan<std::tuple_size_v<Terms>, std::tuple<typename detail::TestOf<Terms, Filters>::type...>>;
     template <class... Cs, class Begin, class... Filters>
-    void walk(Begin&& begin, Filters... filters);
+    [[gnu::always_inline]] void walk(Begin&& begin, Filters... filters);
+    template <class... Cs, class Plan, class... Filters>
+    void plan_walk(Plan& plan, Filters... filters);
+    // Looks every entity of `driver` up in `s` and tells `s` what it found.
+    static void learn_cover(detail::StoreBase& s, const detail::StoreBase& driver);
+    template <class... Cs, class Plan, class Visit>
+    static void run_walk(Plan& plan, Visit& visit);
 
     std::vector<uint32_t> generations_;
     std::vector<bool> live_;
@@ -888,16 +952,30 @@ private:
 // Otherwise the driving store's slot is the loop counter and the others are
 // looked up.
 template <class... Cs, class Begin, class... Filters>
-void World::walk(Begin&& begin, Filters... filters) {
+inline void World::walk(Begin&& begin, Filters... filters) {
+    PlanOf<std::tuple<detail::component_t<Cs>...>, Filters...> plan;
+    plan_walk<Cs...>(plan, filters...);
+    if (plan.none) return;
+    auto visit = begin(plan.at_once, plan.stores, plan.visited);
+    run_walk<Cs...>(plan, visit);
+}
+
+// The walk's set-up, out of line: it never sees the visitor, so that what
+// the visitor's caller keeps in registers (a running sum, a count) stays
+// there through the loop run_walk puts in the caller.
+template <class... Cs, class Plan, class... Filters>
+[[gnu::noinline]] void World::plan_walk(Plan& plan, Filters... filters) {
     static_assert(sizeof...(Cs) > 0, "a query needs at least one component type");
     constexpr size_t K = sizeof...(Cs);
-    const std::array<detail::StoreBase*, K> stores{find_store<detail::component_t<Cs>>()...};
-    for (detail::StoreBase* s : stores)
+    plan.stores = {find_store<detail::component_t<Cs>>()...};
+    for (detail::StoreBase* s : plan.stores)
         if (!s) return;
     bool none = false;
     using Terms = std::tuple<detail::component_t<Cs>...>;
-    auto tests = std::make_tuple(prepare<Terms>(filters, none)...);
+    plan.tests = std::make_tuple(prepare<Terms>(filters, none)...);
     if (none) return;
+    auto& tests = plan.tests;
+    const auto& stores = plan.stores;
     detail::StoreBase* driver = stores[0];
     for (detail::StoreBase* s : stores)
         if (s->size() < driver->size()) driver = s;
@@ -908,55 +986,85 @@ void World::walk(Begin&& begin, Filters... filters) {
     driver->make_ordered();
     std::apply([&](auto&... t) { (t.order_for(*driver), ...); }, tests);
 
+    // A store not yet known to hold every entity of the driving one or not
+    // is looked up for each of them once, when no outer walk reads it (else
+    // it could not keep what it learns), so that the loop never has to.
+    using Cover = detail::StoreBase::Cover;
+    bool all_aligned = true, all_covered = true;
+    size_t driver_k = K;  // K: a With filter's store drives
+    plan.kept.fill(nullptr);
+    plan.visited.fill(nullptr);
+    for (size_t k = 0; k < K; ++k) {
+        detail::StoreBase* const s = stores[k];
+        plan.covers[k] = s->cover_of(*driver, &plan.kept[k]);
+        if (plan.covers[k] == Cover::kUnknown && s->walkers == 0) {
+            learn_cover(*s, *driver);
+            plan.covers[k] = s->cover_of(*driver, &plan.kept[k]);
+        }
+        all_aligned = all_aligned && plan.covers[k] == Cover::kSame;
+        all_covered = all_covered && plan.covers[k] >= Cover::kAll;
+        if (s == driver && driver_k == K) driver_k = k;
+    }
+
     // The driving store is one of these: a store of Cs or a With filter's.
-    constexpr size_t kLocked = K + (detail::FilterStores<decltype(prepare<Terms>(filters, none))>::count + ... + 0);
-    std::array<detail::StoreBase*, kLocked> locked{};
+    std::array<detail::StoreBase*, Plan::kLocked> locked{};
     size_t at = 0;
     for (detail::StoreBase* s : stores) locked[at++] = s;
     std::apply([&](const auto&... t) { ((std::copy(t.stores.begin(), t.stores.end(), locked.begin() + at),
                                          at += t.stores.size()),
                                         ...); },
                tests);
-    const detail::WalkLocks<kLocked> locks(locked);
+    plan.locks.lock(locked);
 
-    using Cover = detail::StoreBase::Cover;
-    std::array<Cover, K> covers;
-    bool all_aligned = true, all_covered = true;
-    size_t driver_k = K;  // K: a With filter's store drives
-    std::array<const detail::StoreBase::SlotList*, K> kept{};
-    for (size_t k = 0; k < K; ++k) {
-        covers[k] = stores[k]->cover_of(*driver, &kept[k]);
-        all_aligned = all_aligned && covers[k] == Cover::kSame;
-        all_covered = all_covered && covers[k] >= Cover::kAll;
-        if (stores[k] == driver && driver_k == K) driver_k = k;
-    }
     std::apply([&](auto&... t) { (t.ready(*driver), ...); }, tests);
-    const bool filtered = !std::apply([](const auto&... t) { return (t.trivial() && ... && true); }, tests);
-    const bool total = all_aligned && !filtered;
+    plan.filtered = !std::apply([](const auto&... t) { return (t.trivial() && ... && true); }, tests);
+    plan.total = all_aligned && !plan.filtered;
     // A walk over every entity of the driving store that no filter turns
     // away visits every slot of a store that holds the same entities, and
     // the kept slots of one that holds more. A walk that hands out a store
     // for writing whose slots it would only find as it goes marks each.
     constexpr std::array<bool, K> kMarks{detail::Term<Cs>::marks_visits...};
-    constexpr bool kAnyMarks = (detail::Term<Cs>::marks_visits || ...);
-    bool at_once = all_covered && !filtered;
-    std::array<const detail::StoreBase::SlotList*, K> visited{};
+    bool at_once = all_covered && !plan.filtered;
     for (size_t k = 0; k < K; ++k) {
-        if (covers[k] != Cover::kSame) visited[k] = kept[k];
-        if (kMarks[k] && covers[k] != Cover::kSame && !kept[k]) at_once = false;
+        if (plan.covers[k] != Cover::kSame) plan.visited[k] = plan.kept[k];
+        if (kMarks[k] && plan.covers[k] != Cover::kSame && !plan.kept[k]) at_once = false;
     }
-    auto visit = begin(at_once, stores, visited);
+    plan.at_once = at_once;
+    plan.all_aligned = all_aligned;
+    plan.all_covered = all_covered;
+    plan.driver = driver;
+    plan.driver_k = driver_k;
+    plan.n = static_cast<uint32_t>(driver->size());
+    plan.owners = driver->owners.data();
+    plan.runs = plan.all_kept = true;
+    for (size_t k = 0; k < K; ++k) {
+        plan.views[k] = detail::sparse_view(stores[k]);
+        plan.views[k].slots = plan.kept[k] ? (*plan.kept[k])->data() : nullptr;
+    }
+    plan.runs_or_same = true;
+    for (size_t k = 0; k < K; ++k) {
+        plan.runs = plan.runs && (k == driver_k || plan.views[k].run);
+        plan.all_kept = plan.all_kept && (k == driver_k || plan.views[k].slots);
+        plan.runs_or_same =
+            plan.runs_or_same && (k == driver_k || plan.views[k].run || plan.covers[k] == Cover::kSame);
+    }
+    plan.none = false;
+}
 
-    const uint32_t n = static_cast<uint32_t>(driver->size());
-    const Entity* const owners = driver->owners.data();
+// The walk's loops, in the caller. The loops are unrolled so that a short
+// body is not bound by how its few instructions per entity happen to fall
+// across fetch blocks.
+template <class... Cs, class Plan, class Visit>
+[[gnu::always_inline]] inline void World::run_walk(Plan& plan, Visit& visit) {
+    constexpr size_t K = sizeof...(Cs);
+    const uint32_t n = plan.n;
+    const Entity* const owners = plan.owners;
     auto same_slot = [](uint32_t i) __attribute__((always_inline)) {
         std::array<uint32_t, K> slots;
         slots.fill(i);
         return slots;
     };
-    // The loops are unrolled so that a short body is not bound by how its
-    // few instructions per entity happen to fall across fetch blocks.
-    if (total) {
+    if (plan.total) {
 #pragma GCC unroll 4
         for (uint32_t i = 0; i < n; ++i) visit(std::true_type{}, owners[i], same_slot(i));
         return;
@@ -967,8 +1075,8 @@ void World::walk(Begin&& begin, Filters... filters) {
             [&](const auto&... test) __attribute__((always_inline)) { return (test.pass(index, i, slots) && ... && true); },
             t);
     };
-    if (all_aligned) {
-        const auto t = tests;
+    if (plan.all_aligned) {
+        const auto t = plan.tests;
 #pragma GCC unroll 2
         for (uint32_t i = 0; i < n; ++i) {
             const Entity e = owners[i];
@@ -977,96 +1085,82 @@ void World::walk(Begin&& begin, Filters... filters) {
         }
         return;
     }
-    std::array<detail::SparseView, K> views;
-    for (size_t k = 0; k < K; ++k) {
-        views[k] = detail::sparse_view(stores[k]);
-        views[k].slots = kept[k] ? (*kept[k])->data() : nullptr;
-    }
     // One loop per driving store, so that its slot is known to be the
     // counter. A store known to hold every entity of the driving one is
-    // looked up without a check; the others are checked, and a store not
-    // known either way is known after a walk over all its entities.
-    // Checked loops also test the filters; the others test them only when
+    // looked up without a check; the others are checked. Checked loops also test the filters; the others test them only when
     // some filter can turn an entity away. Runs: every other store holds a
-    // run of consecutive entities, so no index is read at all. Kept: every
+    // run of consecutive entities, so no index is read at all; RunsOrSame:
+    // each other store holds such a run or the same entities as the
+    // driving one. Kept: every
     // other store has kept the slots of the driving one's entities, so the
     // slot is read from those lists without a test per entity. AtOnce: the
     // visitor has marked what it writes.
-    enum Lookup { kChecked, kHeld, kKept, kRuns };
+    enum Lookup { kChecked, kHeld, kKept, kRuns, kRunsOrSame };
     auto loop = [&]<size_t D, Lookup L, bool Tested, bool AtOnce, size_t... I>(
                     std::integral_constant<size_t, D>, std::integral_constant<Lookup, L>, std::bool_constant<Tested>,
-                    std::bool_constant<AtOnce>, std::index_sequence<I...>) {
+                    std::bool_constant<AtOnce>, std::index_sequence<I...>) __attribute__((always_inline)) {
         constexpr bool Checked = L == kChecked;
         static_assert(!AtOnce || (!Tested && !Checked), "only a walk no entity is turned away from marks at once");
-        const auto t = tests;
-        const std::array<detail::SparseView, K> v = views;
+        const auto t = plan.tests;
+        const std::array<detail::SparseView, K> v = plan.views;
+        [[maybe_unused]] std::array<uint32_t, K> same{};  // all ones where the store shares the driving one's slots
+        if constexpr (L == kRunsOrSame)
+            for (size_t k = 0; k < K; ++k) same[k] = plan.covers[k] == detail::StoreBase::Cover::kSame ? ~0u : 0u;
         std::array<uint32_t, K> slots;
-        [[maybe_unused]] std::array<bool, K> missed{};
-        // A store whose cover this walk learns may keep the slots it finds.
-        [[maybe_unused]] std::array<std::vector<uint32_t>, K> found_slots;
-        if constexpr (Checked) {
-            for (size_t k = 0; k < K; ++k)
-                if (covers[k] == Cover::kUnknown && stores[k]->keeps_slots_for(*driver)) found_slots[k].resize(n);
-        }
 #pragma GCC unroll 4
         for (uint32_t i = 0; i < n; ++i) {
             const Entity e = owners[i];
             if constexpr (Checked) {
                 bool found = true;
-                ((slots[I] = I == D ? i : v[I].slot(e.index),
-                  slots[I] == detail::kNoSlot ? (void)(missed[I] = true, found = false) : void(),
-                  found_slots[I].empty() ? void() : void(found_slots[I][i] = slots[I])),
-                 ...);
+                ((slots[I] = I == D ? i : v[I].slot(e.index), found = found && slots[I] != detail::kNoSlot), ...);
                 if (!found) continue;
             } else if constexpr (L == kHeld) {
                 ((slots[I] = I == D ? i : v[I].held_slot(e.index, i)), ...);
             } else if constexpr (L == kKept) {
                 ((slots[I] = I == D ? i : v[I].slots[i]), ...);
-            } else {
+            } else if constexpr (L == kRuns) {
                 ((slots[I] = I == D ? i : e.index - v[I].first), ...);
+            } else {
+                ((slots[I] = I == D ? i : ((e.index - v[I].first) & ~same[I]) | (i & same[I])), ...);
             }
             if constexpr (Tested) {
                 if (!passes(t, e.index, i, slots)) continue;
             }
             visit(std::bool_constant<AtOnce>{}, e, slots);
         }
-        if constexpr (Checked) {
-            for (size_t k = 0; k < K; ++k)
-                if (covers[k] == Cover::kUnknown) stores[k]->learn_cover(*driver, !missed[k], std::move(found_slots[k]));
-        }
     };
-    constexpr bool kHasFilters = sizeof...(Filters) > 0;
-    auto run = [&]<size_t D>(std::integral_constant<size_t, D> d) {
+    constexpr bool kHasFilters = std::tuple_size_v<decltype(plan.tests)> > 0;
+    constexpr bool kAnyMarks = (detail::Term<Cs>::marks_visits || ...);
+    auto run = [&]<size_t D>(std::integral_constant<size_t, D> d) __attribute__((always_inline)) {
         const auto cs = std::index_sequence_for<Cs...>{};
         using Checked = std::integral_constant<Lookup, kChecked>;
         using Held = std::integral_constant<Lookup, kHeld>;
         using Kept = std::integral_constant<Lookup, kKept>;
         using Runs = std::integral_constant<Lookup, kRuns>;
-        bool runs = true, all_kept = true;
-        for (size_t k = 0; k < K; ++k) {
-            runs = runs && (k == D || views[k].run);
-            all_kept = all_kept && (k == D || views[k].slots);
-        }
+        using RunsOrSame = std::integral_constant<Lookup, kRunsOrSame>;
         const std::false_type each_marks;
-        if (!all_covered) {
+        if (!plan.all_covered) {
             loop(d, Checked{}, std::bool_constant<kHasFilters>{}, each_marks, cs);
-        } else if (kHasFilters && filtered) {
-            if (runs) loop(d, Runs{}, std::bool_constant<kHasFilters>{}, each_marks, cs);
+        } else if (kHasFilters && plan.filtered) {
+            if (plan.runs) loop(d, Runs{}, std::bool_constant<kHasFilters>{}, each_marks, cs);
+            else if (plan.runs_or_same) loop(d, RunsOrSame{}, std::bool_constant<kHasFilters>{}, each_marks, cs);
             else loop(d, Held{}, std::bool_constant<kHasFilters>{}, each_marks, cs);
-        } else if (kAnyMarks && at_once) {
-            if (runs) loop(d, Runs{}, std::false_type{}, std::bool_constant<kAnyMarks>{}, cs);
-            else if (all_kept) loop(d, Kept{}, std::false_type{}, std::bool_constant<kAnyMarks>{}, cs);
+        } else if (kAnyMarks && plan.at_once) {
+            if (plan.runs) loop(d, Runs{}, std::false_type{}, std::bool_constant<kAnyMarks>{}, cs);
+            else if (plan.all_kept) loop(d, Kept{}, std::false_type{}, std::bool_constant<kAnyMarks>{}, cs);
             else loop(d, Held{}, std::false_type{}, std::bool_constant<kAnyMarks>{}, cs);
-        } else if (runs) {
+        } else if (plan.runs) {
             loop(d, Runs{}, std::false_type{}, each_marks, cs);
-        } else if (all_kept) {
+        } else if (plan.runs_or_same) {
+            loop(d, RunsOrSame{}, std::false_type{}, each_marks, cs);
+        } else if (plan.all_kept) {
             loop(d, Kept{}, std::false_type{}, each_marks, cs);
         } else {
             loop(d, Held{}, std::false_type{}, each_marks, cs);
         }
     };
-    [&]<size_t... D>(std::index_sequence<D...>) {
-        (void)((driver_k == D && (run(std::integral_constant<size_t, D>{}), true)) || ...);
+    [&]<size_t... D>(std::index_sequence<D...>) __attribute__((always_inline)) {
+        (void)((plan.driver_k == D && (run(std::integral_constant<size_t, D>{}), true)) || ...);
     }(std::make_index_sequence<K + 1>{});
 }
 
@@ -1079,7 +1173,7 @@ std::vector<Entity> World::entities_with(Filters... filters) {
 }
 
 template <class... Cs, class F, class... Filters>
-void World::each(F&& f, Filters... filters) {
+inline void World::each(F&& f, Filters... filters) {
     constexpr size_t K = sizeof...(Cs);
     const uint32_t now = change_tick_;
     walk<Cs...>(

@@ -395,6 +395,9 @@ TEST(World, QueriesMatchAPlainModelWhateverTheyLearnOfTheStores) {
     struct Half {
         int v = 0;
     };
+    struct Twin {  // on exactly the entities with Rare
+        int v = 0;
+    };
     World w;
     std::vector<Entity> es;
     std::map<uint32_t, int> common, rare, half;
@@ -450,6 +453,22 @@ TEST(World, QueriesMatchAPlainModelWhateverTheyLearnOfTheStores) {
                 if (half.count(index)) want_both.push_back(index);
             for (const Entity e : w.entities_with<Rare, Half>()) got_both.push_back(e.index);
             ASSERT_EQ(got_both, want_both) << "entities_with, step " << step << " pass " << pass;
+            // The rare store drives, its twin shares its slots, Common is
+            // looked up (one run of entities after every 50th step) and
+            // written, through a Without filter.
+            want.clear(), got.clear();
+            for (const auto& [index, r] : rare) {
+                if (!common.count(index) || hidden.count(index)) continue;
+                common[index] += r * 7 + 1;
+                want.push_back({index, common[index]});
+            }
+            w.each<Common, const Rare, const Twin>(
+                [&](Entity e, Common& c, const Rare& r, const Twin& t) {
+                    c.v += r.v + t.v;
+                    got.push_back({e.index, c.v});
+                },
+                Without<Tag>{});
+            ASSERT_EQ(got, want) << "twins, step " << step << " pass " << pass;
         }
     };
     for (int step = 0; step < 400; ++step) {
@@ -462,9 +481,11 @@ TEST(World, QueriesMatchAPlainModelWhateverTheyLearnOfTheStores) {
                 case 0:
                     if (next(8) == 0) {
                         w.insert(e, Rare{value});
+                        w.insert(e, Twin{value * 6 + 1});
                         rare[e.index] = value;
                     } else {
                         w.remove<Rare>(e);
+                        w.remove<Twin>(e);
                         rare.erase(e.index);
                     }
                     break;
