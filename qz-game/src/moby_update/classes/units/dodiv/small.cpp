@@ -1,5 +1,8 @@
 #include "qz-game/src/moby_update/classes/units/dodiv/small.hpp"
 
+#include <array>
+#include <optional>
+
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/damage.hpp"
@@ -7,10 +10,13 @@
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/classes/explosions.hpp"
+#include "qz-game/src/moby_update/creature/debris.hpp"
 #include "qz-game/src/moby_update/creature/region/level_tables.hpp"
 #include "qz-game/src/moby_update/services/destruction.hpp"
 #include "qz-game/src/moby_update/services/sound_fx.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
+#include "qz-game/src/rng/rng.hpp"
 
 namespace qz::game {
 
@@ -22,6 +28,14 @@ namespace dps_pv = dodiv_piston_pvar;
 namespace dps_st = dodiv_piston_state;
 
 constexpr Ps2Float dsm_c(float v) { return Ps2Float::from_host(v); }
+
+// The prop's blast: no hits, far shells never (the hero is never 100000
+// away), five sparks.
+constexpr ExplosionRecord kDodivPropBlast{0.0f, 0.0f, 4.0f, 2.0f, 100000.0f, 3.0f, 15.0f, 5, 3, 4, 1, -1, 1};
+constexpr uint32_t kDodivPropKillFlag = 0x40000;
+constexpr uint64_t kDodivPropSparedKind = 2;
+constexpr uint32_t kDodivPropSound = 153;
+constexpr uint16_t kDodivPropRenderWord = 255;
 
 constexpr uint32_t kDodivBarrierBlastFlag = 0x20000;
 constexpr uint64_t kDodivBarrierAttackerKind = 1;
@@ -51,6 +65,62 @@ bool dodiv_barrier_from_front(const MobyRecord& barrier, const MobyRecord& attac
     return dx * r[0] + dy * r[1] + dz * r[2] > kDodivBarrierFront;
 }
 
+// The row of the prop's world matrix as a vector (its w the row's fourth word).
+Ps2Vec dodiv_prop_axis(const MobyRecord& m, uint64_t row) {
+    const uint64_t k = 4 * row;
+    return {m.matrix[k], m.matrix[k + 1], m.matrix[k + 2], m.matrix[k + 3]};
+}
+
+Ps2Vec dodiv_prop_scaled(const Ps2Vec& v, Ps2Float k) { return {v.x * k, v.y * k, v.z * k, v.w * k}; }
+Ps2Vec dodiv_prop_sum(const Ps2Vec& a, const Ps2Vec& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
+std::array<float, 4> dodiv_prop_host(const Ps2Vec& v) { return {v.x.to_host(), v.y.to_host(), v.z.to_host(), v.w.to_host()}; }
+
+// One piece of debris: thrown from a random spot of the prop's side plane
+// (offset u row 1 + v row 2 - row 0) outward along that offset.
+void dodiv_prop_debris(ServicesContext& ctx, uint64_t slot) {
+    const MobyRecord& m = ctx.table[slot];
+    const Ps2Float u = ps2_rand_float(ctx.seed, dsm_c(-3.0f), dsm_c(3.0f));
+    const Ps2Float v = ps2_rand_float(ctx.seed, dsm_c(-3.0f), dsm_c(3.0f));
+    const Ps2Float speed = ps2_rand_float(ctx.seed, dsm_c(5.0f), dsm_c(10.0f));
+    const Ps2Vec a0 = dodiv_prop_axis(m, 0);
+    const Ps2Vec a1 = dodiv_prop_axis(m, 1);
+    const Ps2Vec a2 = dodiv_prop_axis(m, 2);
+    const Ps2Vec uv = dodiv_prop_sum(dodiv_prop_scaled(a1, u), dodiv_prop_scaled(a2, v));
+    const Ps2Vec d{uv.x - a0.x, uv.y - a0.y, uv.z - a0.z, uv.w - a0.w};
+    const Ps2Float length = ps2_sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    const Ps2Vec velocity =
+        length.is_zero() ? Ps2Vec{} : dodiv_prop_scaled(d, speed * dsm_c(0.016666668f) / length);
+    const Ps2Vec start = dodiv_prop_sum(m.position, d);
+    (void)rand_next(ctx.seed);
+    DebrisSpin piece;
+    piece.scale = ps2_rand_float(ctx.seed, dsm_c(0.5f), dsm_c(1.0f)).to_host();
+    piece.value = static_cast<int32_t>(60 + rand_field15(rand_next(ctx.seed)) % 61);
+    piece.gravity = ps2_rand_float(ctx.seed, dsm_c(2.0f), dsm_c(3.0f)).to_host();
+    piece.extra = (rand_next(ctx.seed) & 0x30000u) == 0 ? 1 : 0;
+    piece.spin = 1.0f;
+    piece.life_seconds = 3.0f;
+    piece.position = dodiv_prop_host(start);
+    piece.velocity = dodiv_prop_host(velocity);
+    piece.class_id = kDodivPropDebrisClass;
+    (void)spawn_debris_spin(ctx, piece);
+}
+
+void dodiv_prop_break(ServicesContext& ctx, uint64_t slot) {
+    explode_at(ctx, kDodivPropBlast, slot, ctx.table[slot].position, 0);
+    moby_play_sound(ctx, kDodivPropSound, 0, slot);
+    for (int i = 0; i < kDodivPropDebrisCount; ++i) dodiv_prop_debris(ctx, slot);
+    const MobyRecord& m = ctx.table[slot];
+    const Ps2Vec top = dodiv_prop_sum(
+        dodiv_prop_sum(dodiv_prop_sum(m.position, dodiv_prop_scaled(dodiv_prop_axis(m, 0), dsm_c(2.86f))),
+                       dodiv_prop_scaled(dodiv_prop_axis(m, 1), dsm_c(1.57f))),
+        dodiv_prop_scaled(dodiv_prop_axis(m, 2), dsm_c(1.831f)));
+    explode_at(ctx, kDodivPropBlast, slot, {top.x, top.y, top.z, m.position.w}, 0);
+    (void)dodiv_small_spawn_prop(ctx, slot, kDodivPropRestClassA);
+    (void)dodiv_small_spawn_prop(ctx, slot, kDodivPropRestClassB);
+    moby_mark_destroyed(ctx, slot);
+    despawn_moby(ctx, slot);
+}
+
 void dodiv_piston_rest(ServicesContext& ctx, uint64_t slot, uint8_t next) {
     MobyArray& t = ctx.table;
     const int32_t wait = wrapping_cast<int32_t>(pvar_read_u32(t, slot, dps_pv::kWait));
@@ -72,6 +142,44 @@ void dodiv_piston_arrive(ServicesContext& ctx, uint64_t slot, Ps2Float z, uint8_
 }
 
 }  // namespace
+
+SlotSpawn dodiv_small_spawn_prop(ServicesContext& ctx, uint64_t source, uint16_t class_id) {
+    const SlotSpawn s = spawn_moby(ctx, class_id);
+    if (!s.taken) return s;
+    MobyArray& t = ctx.table;
+    const MobyRecord& from = t[source];
+    MobyRecord& n = t[s.slot];
+    n.activation_distance = 255;
+    n.always_active = 1;
+    n.spawn_mark = kDodivPropRenderWord;
+    n.rotation.x = dsm_c(0.0f);
+    n.rotation.y = dsm_c(0.0f);
+    n.rotation.z = from.rotation.z;
+    n.render_word = from.render_word;
+    n.colour = from.colour;
+    n.position = {from.position.x, from.position.y, dsm_c(kDodivPropRestHeight), from.position.w};
+    moby_refresh_grid(ctx.game, t, ctx.classes, s.slot);
+    return s;
+}
+
+void dodiv_small_update(ServicesContext& ctx, uint64_t slot) {
+    MobyArray& t = ctx.table;
+    if (moby_spawn_id_marked(ctx.game, t, slot)) {
+        (void)dodiv_small_spawn_prop(ctx, slot, kDodivPropRestClassA);
+        (void)dodiv_small_spawn_prop(ctx, slot, kDodivPropRestClassB);
+        despawn_moby(ctx, slot);
+        return;
+    }
+    const std::optional<uint8_t> entry = damage_current_entry(t, ctx.game.damage_table, slot);
+    if (!entry) return;
+    const DamageRecord& hit = ctx.game.damage_table.records[*entry];
+    if ((wrapping_cast<uint32_t>(hit.hit_kind) & kDodivPropKillFlag) == 0) {
+        t[slot].damage_slot = 255;
+        return;
+    }
+    if (hit.source_kind == kDodivPropSparedKind) return;
+    dodiv_prop_break(ctx, slot);
+}
 
 void dodiv_small_barrier_update(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;

@@ -1,15 +1,27 @@
-// Small level-10 units: the barrier "U359 1100" that only a blast of class
-// 172 or 153 from its front breaks, the sliding panel "U348 353" that slides
-// aside once its spawn id is marked, and the piston platform "U343 1033"
-// that rises and sinks 1.5 units, resting at each end. Positions are
-// console-float arithmetic.
+// Small level-10 units: the breakable prop "U356 1047" that a killing hit
+// bursts into debris and two inert replacement props, the barrier
+// "U359 1100" that only a blast of class 172 or 153 from its front breaks,
+// the sliding panel "U348 353" that slides aside once its spawn id is
+// marked, and the piston platform "U343 1033" that rises and sinks 1.5
+// units, resting at each end. Positions are console-float arithmetic.
 #pragma once
 
 #include <cstdint>
 
+#include "qz-game/src/moby_runtime/moby.hpp"
+
 namespace qz::game {
 
 struct ServicesContext;
+
+// The prop's two replacement props (running the empty routine) and its
+// debris.
+inline constexpr uint16_t kDodivPropRestClassA = 1122;
+inline constexpr uint16_t kDodivPropRestClassB = 1921;
+inline constexpr uint16_t kDodivPropDebrisClass = 1806;
+inline constexpr int kDodivPropDebrisCount = 30;
+// The height every replacement prop is put at.
+inline constexpr float kDodivPropRestHeight = 59.0f;
 
 namespace dodiv_slider_pvar {
 inline constexpr uint64_t kStart = 0;  // vec4: the position while waiting
@@ -40,6 +52,13 @@ inline constexpr uint8_t kSinking = 3;
 inline constexpr uint8_t kRestingLow = 4;
 }  // namespace dodiv_piston_state
 
+// "U356 1047".
+void dodiv_small_update(ServicesContext& ctx, uint64_t slot);
+// A moby of the class in place of `source`: always updated, render word 255,
+// level (rotation x and y 0) with the source's heading, the source's light
+// word and colour, its x, y and w at the height 59; entered in the grid.
+// Nothing when no slot is free.
+SlotSpawn dodiv_small_spawn_prop(ServicesContext& ctx, uint64_t source, uint16_t class_id);
 // "U359 1100".
 void dodiv_small_barrier_update(ServicesContext& ctx, uint64_t slot);
 // "U348 353".

@@ -1,9 +1,12 @@
-// The small level-10 units: the barrier that only a blast of class 172 or
-// 153 from its front breaks (every other blast on it is lost), the panel
+// The small level-10 units: the breakable prop that a killing hit (of any
+// kind but 2) bursts into thirty pieces of debris and two replacement props,
+// the barrier that only a blast of class 172 or 153 from its front breaks (every other blast on it is lost), the panel
 // that slides 3.75 units once its spawn id is marked and marks its own entry
 // and the level byte when it arrives, and the piston that rises and sinks
 // 1.5 units in 45 scaled ticks and rests 120 scaled ticks at each end. And
-// a headless run of the three: one digest a tick, two runs agree, pinned.
+// headless runs: one digest a tick, two runs agree, pinned.
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -13,9 +16,13 @@
 #include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/small.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
+#include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
 
 namespace qz::game {
@@ -280,6 +287,284 @@ TEST(DodivSmallHeadless, BarrierPanelAndPistonRunAsPinned) {
     EXPECT_TRUE(f.s.gone(kSmallBarrier));
     EXPECT_EQ(f.s.moby(kSmallSlider).state, dodiv_slider_state::kOpen);
     EXPECT_EQ(f.s.game().damage_table.records[7].target, kSmallNoTarget);
+}
+
+// ---- The breakable prop ------------------------------------------------------
+
+constexpr uint64_t kPropRow = 1, kPropOther = 2;
+constexpr uint8_t kPropEntry = 5;
+
+// A prop of class 1047 (spawn id 44) at (20, 30, 4) on level 10, turned a
+// quarter round: its row 0 is +y, row 1 -x and row 2 +z; a light word and
+// colour of its own and the heading 1.25. Free slots for everything it
+// throws.
+struct DodivPropRoom {
+    test::MobyRunLevel level = test::MobyRunLevel::plain(3, 160);
+    uint64_t frame = 1;
+    DodivPropRoom() {
+        level.game.current_level = 10;
+        MobyRecord& m = level.table[kPropRow];
+        m.class_id = 1047;
+        m.state = 1;
+        m.spawn_id = 44;
+        m.position = {dsh::w(20.0f), dsh::w(30.0f), dsh::w(4.0f), dsh::w(1.0f)};
+        m.rotation = {dsh::w(0.0f), dsh::w(0.0f), dsh::w(1.25f), dsh::w(0.0f)};
+        m.matrix = {};
+        m.matrix[1] = dsh::w(1.0f);
+        m.matrix[4] = dsh::w(-1.0f);
+        m.matrix[10] = dsh::w(1.0f);
+        m.matrix[15] = dsh::w(1.0f);
+        m.render_word = 0x12345678u;
+        m.colour = {10, 20, 30, 40};
+        level.game.damage_table.records.assign(kDamageRingSize, DamageRecord{.target = kSmallNoTarget});
+    }
+    void hit(int32_t flags, uint64_t kind, uint64_t target = kPropRow) {
+        DamageRecord& r = level.game.damage_table.records.at(kPropEntry);
+        r = {};
+        r.target = target;
+        r.source_kind = kind;
+        r.source = kPropOther;
+        r.hit_kind = flags;
+        level.table[kPropRow].damage_slot = kPropEntry;
+    }
+    void tick() {
+        ServicesContext ctx = level.context(frame++);
+        dodiv_small_update(ctx, kPropRow);
+    }
+    bool gone() const { return moby_state::is_removed(level.table[kPropRow].state); }
+    std::vector<uint64_t> of_class(uint16_t c) const {
+        std::vector<uint64_t> rows;
+        for (uint64_t r = 1; r < level.table.size(); ++r)
+            if (level.table[r].class_id == c && !moby_state::is_removed(level.table[r].state) &&
+                level.table[r].state != moby_state::kFree)
+                rows.push_back(r);
+        return rows;
+    }
+};
+
+TEST(DodivProp, OnlyAKillingHitOfAKindOtherThanTwoBreaksIt) {
+    struct Case {
+        const char* name;
+        int32_t flags;
+        uint64_t kind;
+        uint64_t target;
+        uint8_t slot;  // the damage slot to give the prop
+        bool breaks;
+        uint8_t slot_after;
+    };
+    const Case cases[] = {
+        {"kill bit, kind 1", 0x40000, 1, kPropRow, kPropEntry, true, kPropEntry},
+        {"kill bit among others, kind 0", 0x70001, 0, kPropRow, kPropEntry, true, kPropEntry},
+        {"kill bit, kind 3", 0x40000, 3, kPropRow, kPropEntry, true, kPropEntry},
+        {"kill bit, kind 2", 0x40000, 2, kPropRow, kPropEntry, false, kPropEntry},
+        {"no kill bit", 0x3ffff, 1, kPropRow, kPropEntry, false, 255},
+        {"the entry names another moby", 0x40000, 1, kPropOther, kPropEntry, false, kPropEntry},
+        {"no damage slot", 0x40000, 1, kPropRow, 255, false, 255},
+        {"a slot past the table", 0x40000, 1, kPropRow, 200, false, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DodivPropRoom r;
+        r.hit(c.flags, c.kind, c.target);
+        r.level.table[kPropRow].damage_slot = c.slot;
+        const uint32_t seed = r.level.seed;
+        r.tick();
+        EXPECT_EQ(r.gone(), c.breaks);
+        EXPECT_EQ(r.level.game.destroyed_ids.contains({10, 44}), c.breaks);
+        EXPECT_EQ(r.of_class(kDodivPropDebrisClass).size(), c.breaks ? 30u : 0u);
+        if (!c.breaks) {
+            EXPECT_EQ(r.level.table[kPropRow].damage_slot, c.slot_after);
+            EXPECT_EQ(r.level.seed, seed);
+            EXPECT_TRUE(r.of_class(kDodivPropRestClassA).empty());
+        }
+    }
+}
+
+TEST(DodivProp, BreaksIntoTwoRestingPropsThirtyPiecesTwoBlastsAndItsSound) {
+    DodivPropRoom r;
+    r.hit(0x40000, 1);
+    r.tick();
+    ASSERT_TRUE(r.gone());
+    EXPECT_TRUE(r.level.game.active_ids.contains(44));
+    const MobyRecord& was = r.level.table[kPropRow];
+    const std::vector<uint64_t> a = r.of_class(kDodivPropRestClassA);
+    const std::vector<uint64_t> b = r.of_class(kDodivPropRestClassB);
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_LT(a[0], b[0]) << "1122 first";
+    for (uint64_t row : {a[0], b[0]}) {
+        const MobyRecord& n = r.level.table[row];
+        EXPECT_EQ(n.position, (Ps2Vec{dsh::w(20.0f), dsh::w(30.0f), dsh::w(59.0f), dsh::w(1.0f)}));
+        EXPECT_EQ(n.rotation.x, dsh::w(0.0f));
+        EXPECT_EQ(n.rotation.y, dsh::w(0.0f));
+        EXPECT_EQ(n.rotation.z, was.rotation.z);
+        EXPECT_EQ(n.render_word, 0x12345678u);
+        EXPECT_EQ(n.colour, (std::array<uint8_t, 4>{10, 20, 30, 40}));
+        EXPECT_EQ(n.spawn_mark, 255);
+        EXPECT_EQ(n.activation_distance, 255);
+        EXPECT_EQ(n.always_active, 1);
+    }
+    // The blast shells mark the two blasts: at the prop and at the point
+    // 2.86 along row 0, 1.57 along row 1 and 1.831 along row 2.
+    const std::vector<uint64_t> shells = r.of_class(kBlastShellClass);
+    ASSERT_FALSE(shells.empty());
+    int at_prop = 0, at_top = 0;
+    for (uint64_t row : shells) {
+        const Ps2Vec& p = r.level.table[row].position;
+        at_prop += p.x == dsh::w(20.0f) && p.y == dsh::w(30.0f) && p.z == dsh::w(4.0f);
+        at_top += std::fabs(p.x.to_host() - 18.43f) < 1e-4f && std::fabs(p.y.to_host() - 32.86f) < 1e-4f &&
+                  std::fabs(p.z.to_host() - 5.831f) < 1e-4f;
+    }
+    EXPECT_GT(at_prop, 0);
+    EXPECT_EQ(at_prop, at_top);
+    EXPECT_EQ(at_prop + at_top, static_cast<int>(shells.size()));
+    int sounds = 0;
+    for (const SoundRequest& q : r.level.game.sound_requests) sounds += q.sound == 153 && q.moby_row == kPropRow;
+    EXPECT_EQ(sounds, 1);
+}
+
+TEST(DodivProp, DebrisLeavesTheSidePlaneOutwardAtFiveToTenUnitsASecond) {
+    DodivPropRoom r;
+    r.hit(0x40000, 1);
+    r.tick();
+    const std::vector<uint64_t> debris = r.of_class(kDodivPropDebrisClass);
+    ASSERT_EQ(debris.size(), 30u);
+    float min_u = 9.0f, max_u = -9.0f;
+    int flagged = 0;
+    for (uint64_t row : debris) {
+        SCOPED_TRACE(row);
+        const MobyRecord& d = r.level.table[row];
+        // The plane one unit behind the prop's row 0 (+y): u along row 1 (-x),
+        // v along row 2 (+z), each within 3.
+        const float ox = d.position.x.to_host() - 20.0f, oy = d.position.y.to_host() - 30.0f;
+        const float oz = d.position.z.to_host() - 4.0f;
+        EXPECT_FLOAT_EQ(oy, -1.0f);
+        EXPECT_LE(std::fabs(ox), 3.0f);
+        EXPECT_LE(std::fabs(oz), 3.0f);
+        min_u = std::min(min_u, -ox);
+        max_u = std::max(max_u, -ox);
+        const float vx = pvar_read_word(r.level.table, row, 0).to_host();
+        const float vy = pvar_read_word(r.level.table, row, 4).to_host();
+        const float vz = pvar_read_word(r.level.table, row, 8).to_host();
+        const float speed = std::sqrt(vx * vx + vy * vy + vz * vz) * 60.0f;
+        EXPECT_GE(speed, 5.0f - 1e-3f);
+        EXPECT_LT(speed, 10.0f + 1e-3f);
+        const float length = std::sqrt(ox * ox + oy * oy + oz * oz);
+        EXPECT_NEAR(vx * 60.0f / speed, ox / length, 1e-4f);
+        EXPECT_NEAR(vy * 60.0f / speed, oy / length, 1e-4f);
+        EXPECT_NEAR(vz * 60.0f / speed, oz / length, 1e-4f);
+        const int32_t life = static_cast<int32_t>(pvar_read_u32(r.level.table, row, 16));
+        EXPECT_GE(life, 60);
+        EXPECT_LE(life, 120);
+        const float scale = pvar_read_word(r.level.table, row, 20).to_host();
+        EXPECT_GE(scale, 0.5f);
+        EXPECT_LT(scale, 1.0f);
+        const float gravity = pvar_read_word(r.level.table, row, 36).to_host() / (9.8f * 0.0002777778f);
+        EXPECT_GE(gravity, 2.0f - 1e-4f);
+        EXPECT_LT(gravity, 3.0f + 1e-4f);
+        EXPECT_FLOAT_EQ(static_cast<float>(static_cast<int32_t>(pvar_read_u32(r.level.table, row, 28))), 180.0f);
+        const uint32_t flag = pvar_read_u32(r.level.table, row, 32);
+        EXPECT_LE(flag, 1u);
+        flagged += static_cast<int>(flag);
+    }
+    EXPECT_LT(min_u, -1.0f) << "spread over the plane";
+    EXPECT_GT(max_u, 1.0f);
+    EXPECT_GT(flagged, 0);
+    EXPECT_LT(flagged, 30);
+}
+
+TEST(DodivProp, AMarkedPropIsReplacedAtOnceAndAFullTableLeavesOnlyTheRemoval) {
+    DodivPropRoom r;
+    r.level.game.destroyed_ids.insert({10, 44});
+    r.hit(0x40000, 1);
+    const uint32_t seed = r.level.seed;
+    r.tick();
+    EXPECT_TRUE(r.gone());
+    EXPECT_EQ(r.of_class(kDodivPropRestClassA).size(), 1u);
+    EXPECT_EQ(r.of_class(kDodivPropRestClassB).size(), 1u);
+    EXPECT_TRUE(r.of_class(kDodivPropDebrisClass).empty()) << "no second burst";
+    EXPECT_EQ(r.level.seed, seed);
+    EXPECT_TRUE(r.level.game.sound_requests.empty());
+
+    test::MobyRunLevel full = test::MobyRunLevel::plain(1, 0);
+    full.game.current_level = 10;
+    full.table[1].class_id = 1047;
+    full.table[1].state = 1;
+    full.table[1].spawn_id = 44;
+    full.game.destroyed_ids.insert({10, 44});
+    ServicesContext ctx = full.context(1);
+    EXPECT_FALSE(dodiv_small_spawn_prop(ctx, 1, kDodivPropRestClassA).taken);
+    dodiv_small_update(ctx, 1);
+    EXPECT_TRUE(moby_state::is_removed(full.table[1].state));
+}
+
+// The headless run of two props: the first takes a spared hit at tick 120,
+// a hit without the kill bit at 121 and breaks at 300; the second's spawn id
+// is marked at 450 and it gives way to its two resting props.
+struct PropScript {
+    static constexpr uint64_t kSecond = 3;
+    DodivPropRoom r;
+    PropScript() {
+        MobyRecord& m = r.level.table[kSecond];
+        m = r.level.table[kPropRow];
+        m.spawn_id = 45;
+        m.position.x = dsh::w(40.0f);
+    }
+    void tick(uint64_t t) {
+        if (t == 120) r.hit(0x40000, 2);
+        if (t == 121) r.hit(0x10000, 1);
+        if (t == 300) r.hit(0x40000, 1);
+        if (t == 450) r.level.game.pending_respawn_ids[45] = 1;
+        ServicesContext ctx = r.level.context(r.frame++);
+        for (uint64_t row : {kPropRow, kSecond})
+            if (!moby_state::is_removed(r.level.table[row].state)) dodiv_small_update(ctx, row);
+    }
+};
+
+const test::GoldenDigests kPropGoldens[] = {
+    {"PropRun", 600, 0xb743aad74c42bd0d,
+     {0xeee9216e46b12744, 0xeee9216e46b12744, 0x518b2b3908453934, 0x762064e7037337f3, 0x762064e7037337f3,
+      0xebd3f361ab5c0afc, 0xebd3f361ab5c0afc, 0xebd3f361ab5c0afc, 0xf854ac5b921af16c, 0xf854ac5b921af16c,
+      0xf854ac5b921af16c}},
+};
+
+TEST(DodivPropHeadless, TwoPropsRunAsPinned) {
+    auto build = [] { return std::make_unique<PropScript>(); };
+    auto tick = [](std::unique_ptr<PropScript>& f, uint64_t t) { f->tick(t); };
+    auto digest = [](Digest& d, const std::unique_ptr<PropScript>& f) { test::digest_fields(d, f->r.level); };
+    const auto digests = test::run_headless(build, tick, digest, 600);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, digest, 600)));
+    EXPECT_TRUE(test::matches_golden(kPropGoldens, "PropRun", digests));
+    EXPECT_GT(test::distinct_digests(digests), 3u);
+    PropScript f;
+    for (uint64_t t = 0; t < 600; ++t) f.tick(t);
+    EXPECT_TRUE(f.r.gone());
+    EXPECT_TRUE(moby_state::is_removed(f.r.level.table[PropScript::kSecond].state));
+    EXPECT_EQ(f.r.of_class(kDodivPropRestClassA).size(), 2u);
+    EXPECT_EQ(f.r.of_class(kDodivPropDebrisClass).size(), 30u);
+}
+
+TEST(DodivSmallUnits, TheRegistryRowsRunThem) {
+    struct Row {
+        const char* name;
+        UnitRoutine routine;
+    };
+    const Row rows[] = {
+        {"U356 1047", &dodiv_small_update},
+        {"U359 1100", &dodiv_small_barrier_update},
+        {"U348 353", &dodiv_slider_update},
+        {"U343 1033", &dodiv_piston_update},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        int found = 0;
+        for (size_t k = 0; k < kUnitCount; ++k) {
+            if (kUnitRows[k].name != row.name) continue;
+            EXPECT_EQ(unit_routines()[k], row.routine);
+            ++found;
+        }
+        EXPECT_EQ(found, 1);
+    }
 }
 
 }  // namespace
