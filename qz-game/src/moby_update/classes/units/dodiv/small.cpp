@@ -10,9 +10,12 @@
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_runtime/trigger_records.hpp"
 #include "qz-game/src/moby_update/classes/explosions.hpp"
+#include "qz-game/src/moby_update/classes/path_platform.hpp"
 #include "qz-game/src/moby_update/creature/debris.hpp"
 #include "qz-game/src/moby_update/creature/region/level_tables.hpp"
+#include "qz-game/src/moby_update/creature/small_routines.hpp"
 #include "qz-game/src/moby_update/services/destruction.hpp"
 #include "qz-game/src/moby_update/services/sound_fx.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
@@ -26,6 +29,8 @@ namespace dsl_pv = dodiv_slider_pvar;
 namespace dsl_st = dodiv_slider_state;
 namespace dps_pv = dodiv_piston_pvar;
 namespace dps_st = dodiv_piston_state;
+namespace dfl_pv = dodiv_float_pvar;
+namespace dfl_st = dodiv_float_state;
 
 constexpr Ps2Float dsm_c(float v) { return Ps2Float::from_host(v); }
 
@@ -49,6 +54,21 @@ constexpr Ps2Float kDodivSliderTravel = dsm_c(3.75f);
 constexpr uint32_t kDodivSliderLevel = 10;
 constexpr uint64_t kDodivSliderByte = 80;
 constexpr uint64_t kDodivSliderBytes = 128;
+
+constexpr float kDodivFloatBobHeight = 0.1f;
+constexpr Ps2Float kDodivFloatBobStep = dsm_c(0.026179941f);
+constexpr Ps2Float kDodivFloatBobStepSpread = dsm_c(0.0023271057f);
+constexpr float kDodivFloatTilt = 0.04712389f;
+constexpr float kDodivFloatTiltStep = 0.0058177644f;
+constexpr float kDodivFloatTiltTurn = 0.00872664712f;
+constexpr Ps2Float kDodivFloatSinkPull = dsm_c(0.0005555556f);
+constexpr Ps2Float kDodivFloatSinkFastest = dsm_c(-0.033333335f);
+constexpr Ps2Float kDodivFloatRisePull = dsm_c(0.0002777778f);
+constexpr Ps2Float kDodivFloatRiseFastest = dsm_c(0.033333335f);
+constexpr Ps2Float kDodivFloatBrakeSpan = dsm_c(0.0011111113f);
+constexpr uint32_t kDodivFloatSound = 1117;
+constexpr int32_t kDodivFloatCreakLeast = 40;
+constexpr uint32_t kDodivFloatCreakSpread = 21;
 
 constexpr Ps2Float kDodivPistonTravel = dsm_c(1.5f);
 constexpr int32_t kDodivPistonTicks = 45;
@@ -139,6 +159,71 @@ void dodiv_piston_arrive(ServicesContext& ctx, uint64_t slot, Ps2Float z, uint8_
     const int32_t wait = formats::ps2_scale_frames(ctx.game.frame_time_factor, kDodivPistonRest);
     pvar_write_u32(t, slot, dps_pv::kWait, wrapping_cast<uint32_t>(wait));
     t[slot].state = next;
+}
+
+int32_t dodiv_float_i32(const MobyArray& t, uint64_t slot, uint64_t at) {
+    return wrapping_cast<int32_t>(pvar_read_u32(t, slot, at));
+}
+
+void dodiv_float_place(ServicesContext& ctx, uint64_t slot) {
+    MobyArray& t = ctx.table;
+    pvar_write_f32(t, slot, dfl_pv::kFixedF32, dsm_c(0.0f));
+    pvar_write_u16(t, slot, dfl_pv::kFixedU16, 0);
+    pvar_write_u8(t, slot, dfl_pv::kFixedByte, 4);
+    pvar_write_u16(t, slot, dfl_pv::kFixedU16b, 5);
+    pvar_write_f32(t, slot, dfl_pv::kRest, t[slot].position.z);
+    pvar_write_f32(t, slot, dfl_pv::kBobPhase, ps2_rand_angle(ctx.seed));
+    pvar_write_f32(t, slot, dfl_pv::kTiltPhase, ps2_rand_angle(ctx.seed));
+    pvar_write_f32(t, slot, dfl_pv::kTiltDirection, ps2_rand_angle(ctx.seed));
+    const Ps2Float spread = ps2_rand_signed(ctx.seed, dsm_c(0.0f), kDodivFloatBobStepSpread);
+    pvar_write_f32(t, slot, dfl_pv::kBobStep, kDodivFloatBobStep + spread);
+    t[slot].state = dfl_st::kFloating;
+}
+
+void dodiv_float_bob(ServicesContext& ctx, uint64_t slot) {
+    MobyArray& t = ctx.table;
+    pvar_write_f32(t, slot, dfl_pv::kSpeed, dsm_c(0.0f));
+    const float step = pvar_read_word(t, slot, dfl_pv::kBobStep).to_host();
+    moby_bob_z(ctx, slot, kDodivFloatBobHeight, step, dfl_pv::kBobPhase, dfl_pv::kBobLast);
+    moby_wobble_tilt(ctx, slot, kDodivFloatTilt, kDodivFloatTiltStep, kDodivFloatTiltTurn, dfl_pv::kTiltPhase,
+                     dfl_pv::kTiltDirection);
+}
+
+void dodiv_float_sink(ServicesContext& ctx, uint64_t slot, bool ridden) {
+    MobyArray& t = ctx.table;
+    Ps2Float speed = pvar_read_word(t, slot, dfl_pv::kSpeed) - kDodivFloatSinkPull;
+    if (speed < kDodivFloatSinkFastest) speed = kDodivFloatSinkFastest;
+    pvar_write_f32(t, slot, dfl_pv::kSpeed, speed);
+    t[slot].position.z = t[slot].position.z + speed;
+    if (!ridden) t[slot].state = dfl_st::kReturning;
+    if (dodiv_float_i32(t, slot, dfl_pv::kCreak) > 0) return;
+    moby_play_sound(ctx, kDodivFloatSound, 0, slot);
+    const int32_t wait = kDodivFloatCreakLeast +
+                         static_cast<int32_t>(rand_field15(rand_next(ctx.seed)) % kDodivFloatCreakSpread);
+    pvar_write_u32(t, slot, dfl_pv::kCreak, wrapping_cast<uint32_t>(wait));
+}
+
+// Back up to the rest height: pulled up until the rest of the way is what
+// the speed needs to brake to a stop, then braked so as to stop there.
+void dodiv_float_return(ServicesContext& ctx, uint64_t slot) {
+    MobyArray& t = ctx.table;
+    const Ps2Float rest = pvar_read_word(t, slot, dfl_pv::kRest);
+    Ps2Float speed = pvar_read_word(t, slot, dfl_pv::kSpeed);
+    const Ps2Float gap = rest - t[slot].position.z;
+    const Ps2Float zero = dsm_c(0.0f);
+    if (speed < zero || gap > speed * speed / kDodivFloatBrakeSpan) {
+        speed = speed + kDodivFloatRisePull;
+        if (speed > kDodivFloatRiseFastest) speed = kDodivFloatRiseFastest;
+    } else if (gap > zero) {
+        speed = speed - speed * speed / (dsm_c(2.0f) * gap);
+        if (speed < zero) speed = zero;
+    }
+    pvar_write_f32(t, slot, dfl_pv::kSpeed, speed);
+    t[slot].position.z = t[slot].position.z + speed;
+    if (t[slot].position.z >= rest) {
+        t[slot].position.z = rest;
+        t[slot].state = dfl_st::kFloating;
+    }
 }
 
 }  // namespace
@@ -266,6 +351,31 @@ void dodiv_piston_update(ServicesContext& ctx, uint64_t slot) {
         case dps_st::kRestingLow: dodiv_piston_rest(ctx, slot, dps_st::kRising); break;
         default: break;
     }
+}
+
+void dodiv_float_update(ServicesContext& ctx, uint64_t slot) {
+    pvar_extend(ctx.table, slot, dfl_pv::kBlock);
+    MobyArray& t = ctx.table;
+    const Ps2Vec from = t[slot].position;
+    const std::array<Ps2Float, 3> turned_from{t[slot].rotation.x, t[slot].rotation.y, t[slot].rotation.z};
+    const int32_t creak = dodiv_float_i32(t, slot, dfl_pv::kCreak);
+    if (creak > 0) pvar_write_u32(t, slot, dfl_pv::kCreak, wrapping_cast<uint32_t>(creak - 1));
+    const bool ridden = path_platform_ridden(ctx.hero, slot);
+    if (ridden) t[slot].state = dfl_st::kSinking;
+    switch (t[slot].state) {
+        case dfl_st::kPlaced:
+            dodiv_float_place(ctx, slot);
+            dodiv_float_bob(ctx, slot);
+            break;
+        case dfl_st::kFloating: dodiv_float_bob(ctx, slot); break;
+        case dfl_st::kSinking: dodiv_float_sink(ctx, slot, ridden); break;
+        case dfl_st::kReturning: dodiv_float_return(ctx, slot); break;
+        default: break;
+    }
+    MobyRecord& m = t[slot];
+    const Ps2Vec& to = m.position;
+    trigger_record_store(m.pvars, dfl_pv::kMotion, {to.x - from.x, to.y - from.y, to.z - from.z, to.w - from.w},
+                         turned_from, {m.rotation.x, m.rotation.y, m.rotation.z});
 }
 
 }  // namespace qz::game

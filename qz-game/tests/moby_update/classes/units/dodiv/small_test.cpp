@@ -15,12 +15,15 @@
 
 #include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/hero_state/hero_states.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_runtime/trigger_records.hpp"
 #include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/small.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
+#include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
@@ -544,6 +547,233 @@ TEST(DodivPropHeadless, TwoPropsRunAsPinned) {
     EXPECT_EQ(f.r.of_class(kDodivPropDebrisClass).size(), 30u);
 }
 
+// ---- The floating platform ---------------------------------------------------
+
+constexpr uint64_t kFloatRow = 1;
+namespace dsf_pv = dodiv_float_pvar;
+namespace dsf_st = dodiv_float_state;
+
+// A floating platform of class 1117 at (50, 50, 6), the hero off it.
+struct DodivFloatRoom {
+    test::MobyRunLevel level = test::MobyRunLevel::plain(2, 4);
+    uint64_t frame = 1;
+    DodivFloatRoom() {
+        MobyRecord& m = level.table[kFloatRow];
+        m.class_id = 1117;
+        m.state = 0;
+        m.pvars.clear();
+        m.position = {dsh::w(50.0f), dsh::w(50.0f), dsh::w(6.0f), dsh::w(1.0f)};
+    }
+    void stand(bool on) {
+        level.hero.ground_hit_kind = on ? 1 : 0;
+        level.hero.ground_hit_moby = on ? kFloatRow : 0;
+    }
+    void tick() {
+        ServicesContext ctx = level.context(frame++);
+        dodiv_float_update(ctx, kFloatRow);
+    }
+    const MobyRecord& m() const { return level.table[kFloatRow]; }
+    float word(uint64_t at) const { return pvar_read_word(level.table, kFloatRow, at).to_host(); }
+    float z() const { return m().position.z.to_host(); }
+    uint64_t creaks() const {
+        uint64_t n = 0;
+        for (const SoundRequest& q : level.game.sound_requests) n += q.sound == 1117 && q.moby_row == kFloatRow;
+        return n;
+    }
+};
+
+TEST(DodivFloat, SetsUpWithFourDrawsAndBobsAboutItsPlacedHeight) {
+    DodivFloatRoom r;
+    const uint32_t seed = r.level.seed;
+    r.tick();
+    EXPECT_EQ(r.m().state, dsf_st::kFloating) << "set up and floating on the same tick";
+    EXPECT_EQ(r.level.seed, rand_steps(seed, 4));
+    EXPECT_EQ(r.word(dsf_pv::kRest), 6.0f);
+    EXPECT_NEAR(r.word(dsf_pv::kBobStep), 0.026179941f, 0.0023272f);
+    EXPECT_EQ(pvar_read_u16(r.level.table, kFloatRow, dsf_pv::kFixedU16b), 5);
+    EXPECT_EQ(r.m().pvars.at(dsf_pv::kFixedByte), 4);
+    EXPECT_EQ(r.m().pvars.size(), dsf_pv::kBlock);
+    float low = 99.0f, high = -99.0f;
+    int turned = 0;
+    for (int t = 0; t < 400; ++t) {
+        const Ps2Float z = r.m().position.z;
+        r.tick();
+        low = std::min(low, r.z());
+        high = std::max(high, r.z());
+        // The motion record: the tick's rise and a turn while it rocks.
+        EXPECT_EQ(pvar_read_word(r.level.table, kFloatRow, dsf_pv::kMotion + 24), r.m().position.z - z);
+        turned += pvar_read_u32(r.level.table, kFloatRow, dsf_pv::kMotion) != 0 ||
+                  pvar_read_u32(r.level.table, kFloatRow, dsf_pv::kMotion + 4) != 0;
+        EXPECT_LE(std::fabs(r.m().rotation.x.to_host()), 0.0472f);
+        EXPECT_LE(std::fabs(r.m().rotation.y.to_host()), 0.0472f);
+    }
+    // A full bob cycle (240 ticks at most) within 0.1 of the placed height.
+    EXPECT_NEAR(low, 5.9f, 1e-3f);
+    EXPECT_NEAR(high, 6.1f, 1e-3f);
+    EXPECT_GT(turned, 300);
+    EXPECT_EQ(r.level.seed, rand_steps(seed, 4)) << "floating draws nothing";
+    EXPECT_TRUE(r.level.game.sound_requests.empty());
+}
+
+TEST(DodivFloat, OnlyTheHeroStandingOrHangingOnItSinksIt) {
+    struct Case {
+        const char* name;
+        uint32_t state, kind;
+        uint64_t ground_kind, ground_moby, ledge_kind, ledge_moby;
+        uint16_t hold;
+        bool sinks;
+    };
+    const Case cases[] = {
+        {"standing on it", 0, 0, 1, kFloatRow, 0, 0, 0, true},
+        {"standing on it, in the air", 0, 0, 1, kFloatRow, 0, 0, 1, false},
+        {"standing on another moby", 0, 0, 1, 2, 0, 0, 0, false},
+        {"no ground moby", 0, 0, 0, kFloatRow, 0, 0, 0, false},
+        {"hanging from it (state 28)", 28, 0, 0, 0, 1, kFloatRow, 0, true},
+        {"hanging from it (ledge kind)", 0, hero_kind::kLedge, 1, 2, 1, kFloatRow, 0, true},
+        {"hanging elsewhere, its ground record on it", 28, 0, 1, kFloatRow, 1, 2, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DodivFloatRoom r;
+        r.tick();
+        HeroRecord& h = r.level.hero;
+        h.state = c.state;
+        h.state_kind = c.kind;
+        h.ground_hit_kind = c.ground_kind;
+        h.ground_hit_moby = c.ground_moby;
+        h.ledge_hit_kind = c.ledge_kind;
+        h.ledge_hit_moby = c.ledge_moby;
+        h.ground_hold = c.hold;
+        r.tick();
+        EXPECT_EQ(r.m().state, c.sinks ? dsf_st::kSinking : dsf_st::kFloating);
+        EXPECT_EQ(r.creaks(), c.sinks ? 1u : 0u);
+    }
+}
+
+TEST(DodivFloat, SinksNoFasterThanASixtiethAndCreaksEveryFortyToSixtyTicks) {
+    DodivFloatRoom r;
+    r.tick();
+    r.stand(true);
+    float speed = 0.0f;  // the plain model: a pull of 1/1800 a tick, down to 1/30
+    std::vector<uint64_t> creak_ticks;
+    for (uint64_t t = 0; t < 400; ++t) {
+        const float z = r.z();
+        const uint64_t before = r.creaks();
+        r.tick();
+        speed = std::max(speed - 0.0005555556f, -0.033333335f);
+        ASSERT_EQ(r.m().state, dsf_st::kSinking);
+        EXPECT_NEAR(r.word(dsf_pv::kSpeed), speed, 1e-6f) << t;
+        EXPECT_GE(r.word(dsf_pv::kSpeed), -0.033333335f);
+        EXPECT_NEAR(r.z() - z, speed, 1e-5f) << t;
+        // The motion record holds the tick's move.
+        EXPECT_EQ(pvar_read_word(r.level.table, kFloatRow, dsf_pv::kMotion + 24), r.m().position.z - dsh::w(z));
+        if (r.creaks() != before) creak_ticks.push_back(t);
+    }
+    EXPECT_EQ(r.word(dsf_pv::kSpeed), -0.033333335f) << "held at the fastest";
+    ASSERT_GE(creak_ticks.size(), 7u);
+    EXPECT_EQ(creak_ticks[0], 0u) << "a creak at once";
+    for (size_t k = 1; k < creak_ticks.size(); ++k) {
+        EXPECT_GE(creak_ticks[k] - creak_ticks[k - 1], 40u);
+        EXPECT_LE(creak_ticks[k] - creak_ticks[k - 1], 60u);
+    }
+}
+
+TEST(DodivFloat, RisesBackAndBrakesToItsRestHeightWithoutOvershooting) {
+    for (const int ridden : {1, 20, 90, 400}) {
+        SCOPED_TRACE(ridden);
+        DodivFloatRoom r;
+        r.tick();
+        const float rest = r.word(dsf_pv::kRest);
+        r.stand(true);
+        for (int t = 0; t < ridden; ++t) r.tick();
+        const float deepest = r.z();
+        r.stand(false);
+        r.tick();
+        ASSERT_EQ(r.m().state, dsf_st::kReturning);
+        int ticks = 0;
+        float fastest = 0.0f, last = 0.0f;
+        while (r.m().state == dsf_st::kReturning && ticks < 2000) {
+            const float z = r.z();
+            r.tick();
+            ++ticks;
+            last = r.word(dsf_pv::kSpeed);
+            fastest = std::max(fastest, last);
+            EXPECT_LE(last, 0.033333335f);
+            EXPECT_LE(r.z(), rest) << ticks;
+            if (last >= 0.0f) {
+                EXPECT_GE(r.z(), z) << "never back down once rising";
+            }
+        }
+        ASSERT_EQ(r.m().state, dsf_st::kFloating) << "arrives";
+        EXPECT_EQ(r.m().position.z, pvar_read_word(r.level.table, kFloatRow, dsf_pv::kRest));
+        const float gap = rest - deepest;
+        if (gap <= 0.0f) {
+            // Still above the rest height (its bob held it there): back to it at once.
+            EXPECT_EQ(ticks, 1);
+            continue;
+        }
+        EXPECT_GT(fastest, 0.0f);
+        // Braked: it arrives far slower than its top speed.
+        EXPECT_LT(last, std::max(fastest * 0.5f, 0.001f));
+        // Pulling up at 1/3600 and braking at 1/1800 a tick: no more than
+        // three times the ticks of a pull all the way.
+        EXPECT_LE(ticks, 3.0f * std::sqrt(2.0f * gap / 0.0002777778f) + 130.0f);
+    }
+}
+
+TEST(DodivFloat, SteppingBackOnWhileItRisesSinksItAgain) {
+    DodivFloatRoom r;
+    r.tick();
+    r.stand(true);
+    for (int t = 0; t < 100; ++t) r.tick();
+    r.stand(false);
+    for (int t = 0; t < 80; ++t) r.tick();
+    ASSERT_EQ(r.m().state, dsf_st::kReturning);
+    const float speed = r.word(dsf_pv::kSpeed);
+    r.stand(true);
+    r.tick();
+    EXPECT_EQ(r.m().state, dsf_st::kSinking);
+    EXPECT_NEAR(r.word(dsf_pv::kSpeed), speed - 0.0005555556f, 1e-6f) << "the sink starts from the rising speed";
+}
+
+// The headless run of a floating platform: the hero stands on it from tick
+// 60 to 120 and from 500 to 530.
+struct FloatScript {
+    DodivFloatRoom r;
+    void tick(uint64_t t) {
+        r.stand((t >= 60 && t < 120) || (t >= 500 && t < 530));
+        r.tick();
+    }
+};
+
+const test::GoldenDigests kFloatGoldens[] = {
+    {"FloatRun", 600, 0x2a1accb2acf2d9f8,
+     {0x883e0f22212d4749, 0x65af21268bfcedbd, 0x30163db94724994d, 0xbc01ac3a49e6f8dd, 0x7673716270c799a4,
+      0xfd49c29476145bde, 0x117a49970b8a56f8, 0x7863c0e3bfedb619, 0x8f6bc83b568759e8, 0x6c490f391d35af52,
+      0xa23ac241056a8f85}},
+};
+
+TEST(DodivFloatHeadless, SinksUnderTheHeroTwiceAsPinned) {
+    auto build = [] { return std::make_unique<FloatScript>(); };
+    auto tick = [](std::unique_ptr<FloatScript>& f, uint64_t t) { f->tick(t); };
+    auto digest = [](Digest& d, const std::unique_ptr<FloatScript>& f) { test::digest_fields(d, f->r.level); };
+    const auto digests = test::run_headless(build, tick, digest, 600);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, digest, 600)));
+    EXPECT_TRUE(test::matches_golden(kFloatGoldens, "FloatRun", digests));
+    EXPECT_EQ(test::distinct_digests(digests), 600u);
+    FloatScript f;
+    std::vector<uint8_t> states;
+    for (uint64_t t = 0; t < 600; ++t) {
+        f.tick(t);
+        states.push_back(f.r.m().state);
+    }
+    std::vector<uint8_t> runs;  // the states in turn
+    for (uint8_t st : states)
+        if (runs.empty() || runs.back() != st) runs.push_back(st);
+    EXPECT_EQ(runs, (std::vector<uint8_t>{1, 2, 3, 1, 2, 3}));
+    EXPECT_GE(f.r.creaks(), 3u) << "two on the first ride, one on the second";
+}
+
 TEST(DodivSmallUnits, TheRegistryRowsRunThem) {
     struct Row {
         const char* name;
@@ -554,6 +784,7 @@ TEST(DodivSmallUnits, TheRegistryRowsRunThem) {
         {"U359 1100", &dodiv_small_barrier_update},
         {"U348 353", &dodiv_slider_update},
         {"U343 1033", &dodiv_piston_update},
+        {"U344 1117", &dodiv_float_update},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
