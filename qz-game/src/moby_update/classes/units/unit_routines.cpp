@@ -570,6 +570,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U343 1033", &dodiv_piston_update},
     BuiltUnit{"U356 1047", &dodiv_small_update},
     BuiltUnit{"U344 1117", &dodiv_float_update},
+    BuiltUnit{"U373 1555", &dodiv_scene_fx_update},
     BuiltUnit{"U598 41", &vuduza_tank_shell_update},
     BuiltUnit{"U598 331", &vuduza_tank_track_update},
     BuiltUnit{"U292 331", &vuduza_tank_track_update},

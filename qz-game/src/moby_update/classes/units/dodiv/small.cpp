@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-game/src/core/kit.hpp"
@@ -14,6 +15,7 @@
 #include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/moby_update/classes/path_platform.hpp"
 #include "qz-game/src/moby_update/creature/debris.hpp"
+#include "qz-game/src/moby_update/creature/fx/scene_actor_fx.hpp"
 #include "qz-game/src/moby_update/creature/region/level_tables.hpp"
 #include "qz-game/src/moby_update/creature/small_routines.hpp"
 #include "qz-game/src/moby_update/services/destruction.hpp"
@@ -69,6 +71,8 @@ constexpr Ps2Float kDodivFloatBrakeSpan = dsm_c(0.0011111113f);
 constexpr uint32_t kDodivFloatSound = 1117;
 constexpr int32_t kDodivFloatCreakLeast = 40;
 constexpr uint32_t kDodivFloatCreakSpread = 21;
+
+constexpr uint32_t kDodivSceneFlowMode = 2;
 
 constexpr Ps2Float kDodivPistonTravel = dsm_c(1.5f);
 constexpr int32_t kDodivPistonTicks = 45;
@@ -376,6 +380,27 @@ void dodiv_float_update(ServicesContext& ctx, uint64_t slot) {
     const Ps2Vec& to = m.position;
     trigger_record_store(m.pvars, dfl_pv::kMotion, {to.x - from.x, to.y - from.y, to.z - from.z, to.w - from.w},
                          turned_from, {m.rotation.x, m.rotation.y, m.rotation.z});
+}
+
+void dodiv_scene_fx_update(ServicesContext& ctx, uint64_t slot) {
+    MobyRecord& m = ctx.table[slot];
+    if (m.state == 0) {
+        m.activation_distance = 255;
+        m.state = 1;
+        return;
+    }
+    if (m.state != 1 || ctx.game.flow_mode != kDodivSceneFlowMode || !ctx.game.pending_scene) return;
+    // A copy of the actors: the effect may not touch the scene's own list.
+    const std::vector<SceneActor> actors = ctx.game.pending_scene->actors;
+    uint64_t pick = 0;
+    switch (wrapping_cast<int32_t>(ctx.game.pending_scene->scene)) {
+        case 3: pick = 1; break;
+        case 5:
+        case 6: pick = 2; break;
+        case 7: pick = 3; break;
+        default: return;
+    }
+    if (pick < actors.size()) creature_motion_fx(ctx, actors[pick]);
 }
 
 }  // namespace qz::game

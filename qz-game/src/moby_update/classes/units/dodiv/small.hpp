@@ -3,8 +3,10 @@
 // "U359 1100" that only a blast of class 172 or 153 from its front breaks,
 // the sliding panel "U348 353" that slides aside once its spawn id is
 // marked, the piston platform "U343 1033" that rises and sinks 1.5 units,
-// resting at each end, and the floating platform "U344 1117" that bobs and
-// rocks, sinks under the hero and rises back. Positions are console-float
+// resting at each end, the floating platform "U344 1117" that bobs and
+// rocks, sinks under the hero and rises back, and the scene effect
+// "U373 1555" that gives actors of a playing scene their motion glow at
+// four of its steps. Positions are console-float
 // arithmetic; the bob and the rocking are the shared plain-float routines.
 #pragma once
 
@@ -93,5 +95,7 @@ void dodiv_slider_update(ServicesContext& ctx, uint64_t slot);
 void dodiv_piston_update(ServicesContext& ctx, uint64_t slot);
 // "U344 1117".
 void dodiv_float_update(ServicesContext& ctx, uint64_t slot);
+// "U373 1555".
+void dodiv_scene_fx_update(ServicesContext& ctx, uint64_t slot);
 
 }  // namespace qz::game

@@ -22,6 +22,7 @@
 #include "qz-game/src/moby_update/classes/units/dodiv/small.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
+#include "qz-game/src/moby_update/creature/fx/scene_actor_fx.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
@@ -774,6 +775,134 @@ TEST(DodivFloatHeadless, SinksUnderTheHeroTwiceAsPinned) {
     EXPECT_GE(f.r.creaks(), 3u) << "two on the first ride, one on the second";
 }
 
+// ---- The scene effect -------------------------------------------------------
+
+constexpr uint64_t kSceneFxRow = 1;
+
+// The effect object of class 1555 in slot 1; scenes of actors standing
+// apart along x.
+struct DodivSceneRoom {
+    test::MobyRunLevel level = test::MobyRunLevel::plain(1, 4);
+    uint64_t frame = 1;
+    DodivSceneRoom() {
+        level.table[kSceneFxRow].class_id = 1555;
+        level.table[kSceneFxRow].state = 0;
+    }
+    static std::vector<SceneActor> actors(uint64_t n) {
+        std::vector<SceneActor> list;
+        for (uint64_t k = 0; k < n; ++k)
+            list.push_back(test::scene_test_actor(static_cast<uint16_t>(700 + k), std::nullopt,
+                                                  {10.0f + 4.0f * static_cast<float>(k), 6.0f, 3.0f}));
+        return list;
+    }
+    void tick() {
+        ServicesContext ctx = level.context(frame++);
+        dodiv_scene_fx_update(ctx, kSceneFxRow);
+    }
+};
+
+TEST(DodivSceneFx, StepsThreeToSevenGiveTheirActorItsMotionGlow) {
+    struct Case {
+        const char* name;
+        int64_t step;
+        uint64_t actors;
+        int64_t actor;  // -1: nothing
+    };
+    const Case cases[] = {
+        {"step 3", 3, 4, 1},        {"step 5", 5, 4, 2},        {"step 6", 6, 4, 2},
+        {"step 7", 7, 4, 3},        {"step 7, three actors", 7, 3, -1},
+        {"step 3, one actor", 3, 1, -1},  {"step 4", 4, 4, -1},   {"step 0", 0, 4, -1},
+        {"step 8", 8, 4, -1},       {"step 5 in the word", (int64_t{1} << 32) | 5, 4, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DodivSceneRoom r;
+        r.level.play_scene(c.step, 10, DodivSceneRoom::actors(c.actors));
+        r.tick();
+        EXPECT_EQ(r.level.table[kSceneFxRow].state, 1);
+        EXPECT_EQ(r.level.table[kSceneFxRow].activation_distance, 255);
+        DodivSceneRoom oracle;
+        oracle.level.play_scene(c.step, 10, DodivSceneRoom::actors(c.actors));
+        EXPECT_EQ(r.level.seed, oracle.level.seed) << "the first tick only starts it";
+        for (int t = 0; t < 2; ++t) {
+            r.tick();
+            if (c.actor >= 0) {
+                ServicesContext ctx = oracle.level.context(r.frame - 1);
+                creature_motion_fx(ctx, oracle.level.game.pending_scene->actors[static_cast<size_t>(c.actor)]);
+            }
+            EXPECT_EQ(r.level.seed, oracle.level.seed) << t;
+            EXPECT_TRUE(*r.level.particles == *oracle.level.particles) << t;
+            EXPECT_EQ(r.level.game.particle_types.counts, oracle.level.game.particle_types.counts) << t;
+        }
+        if (c.actor >= 0) {
+            EXPECT_NE(r.level.seed, 1234u) << "the glow draws";
+        }
+        EXPECT_EQ(r.level.game.pending_scene->actors.size(), c.actors) << "the scene's list is left alone";
+    }
+}
+
+TEST(DodivSceneFx, NothingOutsideAPlayingScene) {
+    struct Case {
+        const char* name;
+        uint32_t flow_mode;
+        bool scene;
+        uint8_t state;
+    };
+    const Case cases[] = {
+        {"flow mode 0", 0, true, 1}, {"flow mode 3", 3, true, 1}, {"no scene", 2, false, 1}, {"state 2", 2, true, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DodivSceneRoom r;
+        r.level.table[kSceneFxRow].state = c.state;
+        r.level.play_scene(3, 10, DodivSceneRoom::actors(4));
+        r.level.game.flow_mode = c.flow_mode;
+        if (!c.scene) r.level.game.pending_scene.reset();
+        const ParticleSystem before = *r.level.particles;
+        for (int t = 0; t < 3; ++t) r.tick();
+        EXPECT_EQ(r.level.seed, 1234u);
+        EXPECT_TRUE(*r.level.particles == before);
+        EXPECT_EQ(r.level.table[kSceneFxRow].state, c.state);
+    }
+}
+
+// The headless run of the effect: a scene of four actors stepping through
+// 2..8 every 60 ticks from tick 100, then none from 540.
+struct SceneScript {
+    DodivSceneRoom r;
+    void tick(uint64_t t) {
+        if (t == 100) r.level.play_scene(2, 0, DodivSceneRoom::actors(4));
+        if (t > 100 && t % 60 == 40 && r.level.game.pending_scene) {
+            PendingScene& s = *r.level.game.pending_scene;
+            s.scene += 1;
+        }
+        if (r.level.game.pending_scene) r.level.game.pending_scene->frame += 1;
+        if (t == 540) r.level.game.pending_scene.reset();
+        r.tick();
+    }
+};
+
+const test::GoldenDigests kDodivSceneFxGoldens[] = {
+    {"SceneFxRun", 600, 0xf55bb0641c265b29,
+     {0x464c49e56f4a92bb, 0x464c49e56f4a92bb, 0xc659a6af9ff2497e, 0xcbcad8c75ef2c753, 0x40582dd28267d613,
+      0xfb47d721117d4657, 0x2163dc211f5c53d5, 0x665a3d1ecee50bda, 0x44a9ace96746fe4e, 0x2e6747aeaa0dc6d9,
+      0x2e6747aeaa0dc6d9}},
+};
+
+TEST(DodivSceneFxHeadless, AScenesStepsRunAsPinned) {
+    auto build = [] { return std::make_unique<SceneScript>(); };
+    auto tick = [](std::unique_ptr<SceneScript>& f, uint64_t t) { f->tick(t); };
+    auto digest = [](Digest& d, const std::unique_ptr<SceneScript>& f) {
+        test::digest_fields(d, f->r.level);
+        const ParticleSystem& ps = *f->r.level.particles;
+        d.add(ps.live_count, ps.in_use);
+        for (const Particle& q : ps.particles) d.add(q.bytes);
+    };
+    const auto digests = test::run_headless(build, tick, digest, 600);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, digest, 600)));
+    EXPECT_TRUE(test::matches_golden(kDodivSceneFxGoldens, "SceneFxRun", digests));
+    EXPECT_GT(test::distinct_digests(digests), 200u);
+}
+
 TEST(DodivSmallUnits, TheRegistryRowsRunThem) {
     struct Row {
         const char* name;
@@ -785,6 +914,7 @@ TEST(DodivSmallUnits, TheRegistryRowsRunThem) {
         {"U348 353", &dodiv_slider_update},
         {"U343 1033", &dodiv_piston_update},
         {"U344 1117", &dodiv_float_update},
+        {"U373 1555", &dodiv_scene_fx_update},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
