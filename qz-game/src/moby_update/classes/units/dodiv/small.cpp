@@ -230,6 +230,17 @@ void dodiv_float_return(ServicesContext& ctx, uint64_t slot) {
     }
 }
 
+// The actor whose motion glow a scene step shows; none for the other steps.
+std::optional<uint64_t> dodiv_scene_fx_actor(int32_t step) {
+    switch (step) {
+        case 3: return 1;
+        case 5:
+        case 6: return 2;
+        case 7: return 3;
+        default: return std::nullopt;
+    }
+}
+
 }  // namespace
 
 SlotSpawn dodiv_small_spawn_prop(ServicesContext& ctx, uint64_t source, uint16_t class_id) {
@@ -392,15 +403,8 @@ void dodiv_scene_fx_update(ServicesContext& ctx, uint64_t slot) {
     if (m.state != 1 || ctx.game.flow_mode != kDodivSceneFlowMode || !ctx.game.pending_scene) return;
     // A copy of the actors: the effect may not touch the scene's own list.
     const std::vector<SceneActor> actors = ctx.game.pending_scene->actors;
-    uint64_t pick = 0;
-    switch (wrapping_cast<int32_t>(ctx.game.pending_scene->scene)) {
-        case 3: pick = 1; break;
-        case 5:
-        case 6: pick = 2; break;
-        case 7: pick = 3; break;
-        default: return;
-    }
-    if (pick < actors.size()) creature_motion_fx(ctx, actors[pick]);
+    const std::optional<uint64_t> pick = dodiv_scene_fx_actor(wrapping_cast<int32_t>(ctx.game.pending_scene->scene));
+    if (pick && *pick < actors.size()) creature_motion_fx(ctx, actors[*pick]);
 }
 
 }  // namespace qz::game

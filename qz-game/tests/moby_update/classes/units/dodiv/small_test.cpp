@@ -7,7 +7,9 @@
 // headless runs: one digest a tick, two runs agree, pinned.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -142,6 +144,37 @@ TEST(DodivBarrier, AMarkedBarrierIsRemovedAndAnAttackerPastTheTableIsLost) {
     EXPECT_EQ(r.game().damage_table.records[0].target, kSmallNoTarget);
 }
 
+TEST(DodivBarrier, TheFrontIsAlongItsRowZeroInAnyDirection) {
+    struct Case {
+        const char* name;
+        std::array<float, 3> row0;
+        std::array<float, 3> offset;  // barrier minus attacker
+        bool breaks;
+    };
+    const Case cases[] = {
+        {"facing +y, blast from -y", {0, 1, 0}, {0, 1, 0}, true},
+        {"facing +y, blast from +y", {0, 1, 0}, {0, -1, 0}, false},
+        {"facing +y, blast from the side", {0, 1, 0}, {1, 0, 0}, false},
+        {"facing up, blast from below", {0, 0, 1}, {0, 0, 1}, true},
+        {"facing up, blast from above", {0, 0, 1}, {0, 0, -1}, false},
+        {"slanted in x and z", {0.6f, 0, 0.8f}, {0.3f, 0, 0.4f}, true},
+        {"slanted in x and y", {0.6f, 0.8f, 0}, {0.3f, 0.4f, 0}, true},
+        {"just past 0.25 ahead", {1, 0, 0}, {0.252f, 0, 0}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DodivSmallRoom s;
+        s.blast(9, 172, 1.0f);
+        MobyRecord& b = s.moby(kSmallBarrier);
+        b.matrix = {};
+        for (uint64_t k = 0; k < 3; ++k) b.matrix[k] = dsh::w(c.row0[k]);
+        s.place(kSmallAttacker, 100 - c.offset[0], 100 - c.offset[1], 8 - c.offset[2]);
+        dodiv_small_barrier_update(s.ctx, kSmallBarrier);
+        EXPECT_EQ(s.gone(kSmallBarrier), c.breaks);
+        EXPECT_EQ(s.game().damage_table.records[9].target, c.breaks ? kSmallBarrier : kSmallNoTarget);
+    }
+}
+
 TEST(DodivSlider, WaitsUntilMarkedThenSlidesAsideAndMarksItsEntryAndTheLevelByte) {
     struct Case {
         uint32_t level;
@@ -195,6 +228,59 @@ TEST(DodivSlider, WaitsUntilMarkedThenSlidesAsideAndMarksItsEntryAndTheLevelByte
     }
 }
 
+// A start from which one console step of `step` (up or down) lands exactly
+// on `end`: searched among the floats next to end -/+ step.
+Ps2Float dodiv_small_landing(Ps2Float end, Ps2Float step, bool up) {
+    const Ps2Float guess = up ? end - step : end + step;
+    for (int32_t k = 0; k <= 16; ++k) {
+        for (const int32_t d : {k, -k}) {
+            const Ps2Float z = Ps2Float::from_bits(static_cast<uint32_t>(static_cast<int32_t>(guess.bits) + d));
+            if ((up ? z + step : z - step) == end) return z;
+        }
+    }
+    return guess;
+}
+
+TEST(DodivSlider, ArrivesOnTheTickItReachesItsEndExactly) {
+    DodivSmallRoom s;
+    dodiv_slider_update(s.ctx, kSmallSlider);
+    s.mark(31);
+    dodiv_slider_update(s.ctx, kSmallSlider);
+    ASSERT_EQ(s.moby(kSmallSlider).state, dodiv_slider_state::kSliding);
+    const Ps2Float step = dsh::w(0.016666668f);
+    const Ps2Float end = dsh::w(100.0f) - dsh::w(3.75f);
+    const Ps2Float y = dodiv_small_landing(end, step, false);
+    ASSERT_EQ(y - step, end) << "the fixture lands on the end";
+    s.moby(kSmallSlider).position.y = y;
+    dodiv_slider_update(s.ctx, kSmallSlider);
+    EXPECT_EQ(s.moby(kSmallSlider).state, dodiv_slider_state::kOpen);
+    EXPECT_EQ(s.moby(kSmallSlider).position.y, end);
+}
+
+TEST(DodivPiston, ArrivesOnTheTickItReachesAnEndExactly) {
+    struct Case {
+        const char* name;
+        uint8_t state;
+        bool top;
+        uint8_t next;
+    };
+    for (const Case c : {Case{"rising", dodiv_piston_state::kRising, true, dodiv_piston_state::kRestingHigh},
+                         Case{"sinking", dodiv_piston_state::kSinking, false, dodiv_piston_state::kRestingLow}}) {
+        SCOPED_TRACE(c.name);
+        DodivSmallRoom s;
+        dodiv_piston_update(s.ctx, kSmallPiston);
+        const Ps2Float step = dsh::w(1.5f) / dsh::w(45.0f);
+        const Ps2Float end = c.top ? dsh::w(9.5f) : dsh::w(8.0f);
+        const Ps2Float z = dodiv_small_landing(end, step, c.top);
+        ASSERT_EQ(c.top ? z + step : z - step, end) << "the fixture lands on the end";
+        s.moby(kSmallPiston).state = c.state;
+        s.moby(kSmallPiston).position.z = z;
+        dodiv_piston_update(s.ctx, kSmallPiston);
+        EXPECT_EQ(s.moby(kSmallPiston).state, c.next);
+        EXPECT_EQ(s.moby(kSmallPiston).position.z, end);
+    }
+}
+
 TEST(DodivPiston, RisesAndSinksInFortyFiveScaledTicksAndRestsOneHundredTwentyAtEachEnd) {
     for (const float factor : {1.0f, 2.0f}) {
         SCOPED_TRACE(factor);
@@ -238,6 +324,14 @@ TEST(DodivPiston, RisesAndSinksInFortyFiveScaledTicksAndRestsOneHundredTwentyAtE
             rests_ended += st == dodiv_piston_state::kRestingHigh || st == dodiv_piston_state::kRestingLow;
         }
         EXPECT_EQ(sounds, rests_ended);
+        // Each played from the piston with the parameter 0.
+        uint64_t played = 0;
+        for (const std::string& call : s.log().calls()) {
+            if (!call.starts_with("sound.play_from(")) continue;
+            EXPECT_TRUE(call.starts_with("sound.play_from(1033, 0, 3, ")) << call;
+            ++played;
+        }
+        EXPECT_EQ(played, sounds);
         const MobyArray& t = s.ctx.table;
         EXPECT_EQ(pvar_read_vec4(t, kSmallPiston, dodiv_piston_pvar::kStart).z, dsh::w(8.0f));
         EXPECT_EQ(pvar_read_u16(t, kSmallPiston, dodiv_piston_pvar::kFixedU16b), 5);
@@ -425,10 +519,64 @@ TEST(DodivProp, BreaksIntoTwoRestingPropsThirtyPiecesTwoBlastsAndItsSound) {
     int sounds = 0;
     for (const SoundRequest& q : r.level.game.sound_requests) sounds += q.sound == 153 && q.moby_row == kPropRow;
     EXPECT_EQ(sounds, 1);
+    int played = 0;
+    for (const std::string& call : r.level.rig->log.calls()) played += call.starts_with("sound.play_from(153, 0, 1, ");
+    EXPECT_EQ(played, 1) << "played from the prop with the parameter 0";
+}
+
+TEST(DodivProp, EachBlastRaisesAShellOfFourAndAFlashOfTwoAndHitsNothing) {
+    struct Case {
+        const char* name;
+        float hero_x;
+        std::vector<float> sizes;  // the shells of each blast, largest first
+        size_t chunks;             // the class-122 chunks of the two blasts
+    };
+    const Case cases[] = {
+        {"hero near", 22.0f, {4.0f, 2.0f}, 2},
+        {"hero 150000 away", 150000.0f, {4.0f, 4.0f, 4.0f, 2.0f}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DodivPropRoom r;
+        MobySpawnTemplate shell;
+        shell.scale = dsh::w(1.0f);
+        r.level.classes->templates[kBlastShellClass] = shell;
+        r.level.view_position = {dsh::w(c.hero_x), dsh::w(30.0f), dsh::w(4.0f), dsh::w(1.0f)};
+        // A moby beside the prop that takes hits.
+        MobyRecord& near = r.level.table[kPropOther];
+        near.state = 1;
+        near.class_id = 101;
+        near.flags = 0x4000;
+        near.position = {dsh::w(21.0f), dsh::w(30.0f), dsh::w(4.0f), dsh::w(1.0f)};
+        r.hit(0x40000, 1);
+        r.tick();
+        ASSERT_TRUE(r.gone());
+        std::vector<float> sizes;
+        for (uint64_t row : r.of_class(kBlastShellClass)) sizes.push_back(pvar_read_word(r.level.table, row, 24).to_host());
+        std::sort(sizes.begin(), sizes.end(), std::greater<>());
+        std::vector<float> both;
+        for (int k = 0; k < 2; ++k) both.insert(both.end(), c.sizes.begin(), c.sizes.end());
+        std::sort(both.begin(), both.end(), std::greater<>());
+        EXPECT_EQ(sizes, both);
+        EXPECT_EQ(r.of_class(kExplosionDebrisClass).size(), c.chunks) << "one aimed chunk a blast, near the hero only";
+        EXPECT_EQ(r.level.table[kPropOther].damage_slot, 255) << "the blast hits nothing";
+        EXPECT_TRUE(r.level.game.moby_events.empty()) << "no blast sound of its own";
+    }
 }
 
 TEST(DodivProp, DebrisLeavesTheSidePlaneOutwardAtFiveToTenUnitsASecond) {
     DodivPropRoom r;
+    // Turned about every axis: rows 0, 1 and 2 below (row 0's fourth word
+    // 0.25, which the offsets carry too).
+    const std::array<std::array<float, 4>, 3> rows{{{0.48f, 0.64f, 0.6f, 0.25f},
+                                                    {-0.8f, 0.6f, 0.0f, 0.0f},
+                                                    {-0.36f, -0.48f, 0.8f, 0.0f}}};
+    MobyRecord& prop = r.level.table[kPropRow];
+    for (uint64_t i = 0; i < 3; ++i)
+        for (uint64_t k = 0; k < 4; ++k) prop.matrix[4 * i + k] = dsh::w(rows[i][k]);
+    const auto along = [&](uint64_t i, float ox, float oy, float oz) {
+        return rows[i][0] * ox + rows[i][1] * oy + rows[i][2] * oz;
+    };
     r.hit(0x40000, 1);
     r.tick();
     const std::vector<uint64_t> debris = r.of_class(kDodivPropDebrisClass);
@@ -438,15 +586,16 @@ TEST(DodivProp, DebrisLeavesTheSidePlaneOutwardAtFiveToTenUnitsASecond) {
     for (uint64_t row : debris) {
         SCOPED_TRACE(row);
         const MobyRecord& d = r.level.table[row];
-        // The plane one unit behind the prop's row 0 (+y): u along row 1 (-x),
-        // v along row 2 (+z), each within 3.
+        // The plane one unit behind the prop along its row 0: u along row 1,
+        // v along row 2, each within 3.
         const float ox = d.position.x.to_host() - 20.0f, oy = d.position.y.to_host() - 30.0f;
         const float oz = d.position.z.to_host() - 4.0f;
-        EXPECT_FLOAT_EQ(oy, -1.0f);
-        EXPECT_LE(std::fabs(ox), 3.0f);
-        EXPECT_LE(std::fabs(oz), 3.0f);
-        min_u = std::min(min_u, -ox);
-        max_u = std::max(max_u, -ox);
+        EXPECT_NEAR(along(0, ox, oy, oz), -1.0f, 1e-4f);
+        EXPECT_LE(std::fabs(along(1, ox, oy, oz)), 3.0f + 1e-4f);
+        EXPECT_LE(std::fabs(along(2, ox, oy, oz)), 3.0f + 1e-4f);
+        EXPECT_FLOAT_EQ(d.position.w.to_host(), 0.75f);
+        min_u = std::min(min_u, along(1, ox, oy, oz));
+        max_u = std::max(max_u, along(1, ox, oy, oz));
         const float vx = pvar_read_word(r.level.table, row, 0).to_host();
         const float vy = pvar_read_word(r.level.table, row, 4).to_host();
         const float vz = pvar_read_word(r.level.table, row, 8).to_host();
@@ -671,6 +820,13 @@ TEST(DodivFloat, SinksNoFasterThanASixtiethAndCreaksEveryFortyToSixtyTicks) {
         if (r.creaks() != before) creak_ticks.push_back(t);
     }
     EXPECT_EQ(r.word(dsf_pv::kSpeed), -0.033333335f) << "held at the fastest";
+    uint64_t played = 0;
+    for (const std::string& call : r.level.rig->log.calls()) {
+        if (!call.starts_with("sound.play_from(")) continue;
+        EXPECT_TRUE(call.starts_with("sound.play_from(1117, 0, 1, ")) << call;
+        ++played;
+    }
+    EXPECT_EQ(played, creak_ticks.size());
     ASSERT_GE(creak_ticks.size(), 7u);
     EXPECT_EQ(creak_ticks[0], 0u) << "a creak at once";
     for (size_t k = 1; k < creak_ticks.size(); ++k) {
@@ -719,6 +875,34 @@ TEST(DodivFloat, RisesBackAndBrakesToItsRestHeightWithoutOvershooting) {
         // Pulling up at 1/3600 and braking at 1/1800 a tick: no more than
         // three times the ticks of a pull all the way.
         EXPECT_LE(ticks, 3.0f * std::sqrt(2.0f * gap / 0.0002777778f) + 130.0f);
+    }
+}
+
+TEST(DodivFloat, ReturningAtItsRestHeightItArrivesKeepingAnUpwardSpeed) {
+    struct Case {
+        float speed;
+        uint8_t state;
+        float speed_after;
+    };
+    const Case cases[] = {
+        {0.0f, dsf_st::kFloating, 0.0f},
+        {0.01f, dsf_st::kFloating, 0.01f},
+        {-0.01f, dsf_st::kReturning, -0.01f + 0.0002777778f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speed);
+        DodivFloatRoom r;
+        r.tick();
+        MobyRecord& m = r.level.table[kFloatRow];
+        m.state = dsf_st::kReturning;
+        m.position.z = pvar_read_word(r.level.table, kFloatRow, dsf_pv::kRest);
+        pvar_write_f32(r.level.table, kFloatRow, dsf_pv::kSpeed, dsh::w(c.speed));
+        r.tick();
+        EXPECT_EQ(r.m().state, c.state);
+        EXPECT_FLOAT_EQ(r.word(dsf_pv::kSpeed), c.speed_after);
+        if (c.state == dsf_st::kFloating) {
+            EXPECT_EQ(r.z(), 6.0f);
+        }
     }
 }
 
@@ -836,6 +1020,12 @@ TEST(DodivSceneFx, StepsThreeToSevenGiveTheirActorItsMotionGlow) {
         }
         if (c.actor >= 0) {
             EXPECT_NE(r.level.seed, 1234u) << "the glow draws";
+            // The actors stand at x = 10 + 4k: the glow at the chosen one.
+            const auto& glow = r.level.rig->particles.type23;
+            ASSERT_FALSE(glow.empty());
+            for (const auto& q : glow) EXPECT_EQ(q.p.x, dsh::w(10.0f + 4.0f * static_cast<float>(c.actor)));
+        } else {
+            EXPECT_TRUE(r.level.rig->particles.type23.empty());
         }
         EXPECT_EQ(r.level.game.pending_scene->actors.size(), c.actors) << "the scene's list is left alone";
     }
