@@ -560,6 +560,7 @@ TEST(DodivProp, EachBlastRaisesAShellOfFourAndAFlashOfTwoAndHitsNothing) {
         EXPECT_EQ(sizes, both);
         EXPECT_EQ(r.of_class(kExplosionDebrisClass).size(), c.chunks) << "one aimed chunk a blast, near the hero only";
         EXPECT_EQ(r.level.table[kPropOther].damage_slot, 255) << "the blast hits nothing";
+        EXPECT_TRUE(r.level.rig->neighbours.sphere_asked.empty()) << "nor looks for anything to hit";
         EXPECT_TRUE(r.level.game.moby_events.empty()) << "no blast sound of its own";
     }
 }
