@@ -450,6 +450,9 @@ enum class PvarsKind : uint16_t {
     RererGunner,
     ZaduvoHelp, ZaduvoPathPlatform, ZaduvoChunk,
     DodivBarrier, DodivSlider, DodivPiston,
+    DodivProp,
+    DodivFloat,
+    DodivSceneFx,
     VuduzaTankShell, VuduzaTankTrack,
     RaroviShockPool,
     RirizBotPad,
@@ -891,6 +894,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::DodivBarrier, {1100, 1100, 1100, 1100}},
     {PvarsKind::DodivSlider, {353, 353, 353, 353}},
     {PvarsKind::DodivPiston, {1033, 1033, 1033, 1033}},
+    {PvarsKind::DodivProp, {1047, 1047, 1047, 1047}},
+    {PvarsKind::DodivFloat, {1117, 1117, 1117, 1117}},
+    {PvarsKind::DodivSceneFx, {1555, 1555, 1555, 1555}},
     {PvarsKind::VuduzaTankShell,
      {kVuduzaTankShellClass, kVuduzaTankShellClass, kVuduzaTankShellClass, kVuduzaTankShellClass}},
     {PvarsKind::VuduzaTankTrack, {kVuduzaTankTrackClass, kVuduzaTankTrackClass, kVuduzaTankTrackClass,
@@ -1227,6 +1233,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::DodivBarrier: return around(20);
         case PvarsKind::DodivSlider: return around(dodiv_slider_pvar::kBlock);
         case PvarsKind::DodivPiston: return around(dodiv_piston_pvar::kBlock);
+        case PvarsKind::DodivProp: return around(20);
+        case PvarsKind::DodivFloat: return around(dodiv_float_pvar::kBlock);
+        case PvarsKind::DodivSceneFx: return around(20);
         case PvarsKind::VuduzaTankShell: return around(vuduza_tank_shell_pvar::kBlock);
         case PvarsKind::VuduzaTankTrack: return around(0);
         case PvarsKind::RaroviShockPool: return around(shock_pool_pvar::kBlock);
@@ -1519,6 +1528,9 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::DodivBarrier:
         case PvarsKind::DodivSlider:
         case PvarsKind::DodivPiston: return true;
+        case PvarsKind::DodivProp: return true;
+        case PvarsKind::DodivFloat: return true;
+        case PvarsKind::DodivSceneFx: return true;
         case PvarsKind::VuduzaTankShell:
         case PvarsKind::VuduzaTankTrack: return true;
         case PvarsKind::RaroviShockPool: return true;
@@ -2453,6 +2465,12 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 6);
             dodiv_piston_update(ctx, slot);
             return;
+        case PvarsKind::DodivProp: dodiv_small_update(ctx, slot); return;
+        case PvarsKind::DodivFloat:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            dodiv_float_update(ctx, slot);
+            return;
+        case PvarsKind::DodivSceneFx: dodiv_scene_fx_update(ctx, slot); return;
         case PvarsKind::VuduzaTankShell: vuduza_tank_shell_update(ctx, slot); return;
         case PvarsKind::VuduzaTankTrack: vuduza_tank_track_update(ctx, slot); return;
         case PvarsKind::RaroviShockPool:
