@@ -225,6 +225,7 @@
 #include "qz-game/src/moby_update/classes/units/rerer/gunner.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/small.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/hover.hpp"
 
 namespace qz::game {
 
@@ -572,6 +573,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U598 331", &vuduza_tank_track_update},
     BuiltUnit{"U292 331", &vuduza_tank_track_update},
     BuiltUnit{"U474 123", &rarovi_beam_mover_update},
+    BuiltUnit{"U543 233", &rarovi_hover_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
