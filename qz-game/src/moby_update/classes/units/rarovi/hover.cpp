@@ -261,11 +261,10 @@ void rhs_attack(ServicesContext& ctx, uint64_t m, uint32_t status, const RaroviH
     pvar_write_u16(t, m, rhs_p::kFireCountdown, static_cast<uint16_t>(rhs_h::scaled_frames(ctx, 60)));
     std::array<float, 3> v{target[0] - joint[0], target[1] - joint[1], 0.0f};
     const float len = host::sqrt_f32(v[0] * v[0] + v[1] * v[1]);
+    // A target straight below the turret leaves the velocity 0.
     if (len != 0.0f) {
         v[0] = v[0] * (0.1f / len);
         v[1] = v[1] * (0.1f / len);
-    } else {
-        v = {0.0f, 0.0f, 0.0f};
     }
     const auto [made, row] = spawn_class848(ctx, target[2], v, rhs_h::words(joint), static_cast<int32_t>(m),
                                             rhs_h::scaled_frames(ctx, 240));

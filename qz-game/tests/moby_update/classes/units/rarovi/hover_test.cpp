@@ -65,6 +65,11 @@ TEST(RaroviHoverSetup, TheFirstTickRaisesHidesAndMountsTheRider) {
     EXPECT_FLOAT_EQ(r.f32(kRhtHover, rht_p::kCruise), 17.5f);
     EXPECT_FLOAT_EQ(rht_h::f(h.scale), 0.5f);
     EXPECT_EQ(h.flags & 0x1041, 0x41);
+    EXPECT_EQ(h.shadow_byte, 32);
+    EXPECT_EQ(h.activation_distance, 255);
+    EXPECT_EQ(h.spawn_mark, 128);
+    EXPECT_EQ(h.pvars[rht_p::kAlive], 1);
+    EXPECT_FLOAT_EQ(r.f32(kRhtHover, rht_p::kSight), 60.0f);
     ASSERT_EQ(r.of_class(kDroneRiderClass).size(), 1u);
     const uint64_t rider = r.of_class(kDroneRiderClass)[0];
     EXPECT_EQ(r.i32(kRhtHover, rht_p::kRider), static_cast<int32_t>(rider + 1));
@@ -155,6 +160,36 @@ TEST(RaroviHoverWake, TheWakeGroupOrTheWakeViewAndTheSightRange) {
     }
 }
 
+TEST(RaroviHoverAttack, TheShotFliesAtATenthOfAUnitTowardTheTargetFromTheTurret) {
+    struct Case {
+        const char* name;
+        float hero_x, hero_y;
+        float vx, vy;
+    };
+    const Case cases[] = {
+        {"the target ahead along -y", 120, 115, 0.0f, -0.1f},
+        {"the target straight below: no velocity", 120, 130, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaroviHoverRig r;
+        r.hero_at(c.hero_x, c.hero_y);
+        r.ready(kRhtHover, 120, 130, rht_s::kAttack);
+        // Held in place: the formation point is its own position once within
+        // reach of its ring.
+        r.step();
+        const std::vector<uint64_t> shots = r.of_class(kRaroviHoverShotClass);
+        ASSERT_EQ(shots.size(), 1u);
+        const uint64_t shot = shots[0];
+        EXPECT_NEAR(r.f32(shot, 0), c.vx, 1e-3f);
+        EXPECT_NEAR(r.f32(shot, 4), c.vy, 1e-3f);
+        EXPECT_FLOAT_EQ(r.f32(shot, 8), 0.0f);
+        EXPECT_FLOAT_EQ(r.f32(shot, 12), 8.0f) << "the target's height";
+        EXPECT_EQ(r.i32(shot, 16), static_cast<int32_t>(kRhtHover + 1)) << "the owner";
+        EXPECT_EQ(r.i32(shot, 20), 240) << "the lifetime";
+    }
+}
+
 TEST(RaroviHoverAttack, FiresOnTheFirstTickThenEverySixtyAndNeverOverALiveShot) {
     for (const bool clear_shots : {true, false}) {
         SCOPED_TRACE(clear_shots ? "each shot removed at once" : "the first shot lives on");
@@ -220,6 +255,7 @@ TEST(RaroviHoverHits, TheMarkedHitRecoilsTheUnmarkedOneOnlyCosts) {
 
 TEST(RaroviHoverDeath, TheRiderIsThrownAndTheHoverReturnsOnceTheHeroLeavesTheGiant) {
     RaroviHoverRig r;
+    r.animated(kDroneRiderClass);
     r.hero_at(120, 115, 8);
     r.ready(kRhtHover, 120, 130, rht_s::kAttack);
     r.moby(kRhtHover).spawn_id = 7;
@@ -230,6 +266,9 @@ TEST(RaroviHoverDeath, TheRiderIsThrownAndTheHoverReturnsOnceTheHeroLeavesTheGia
     EXPECT_EQ(r.i32(kRhtHover, rht_p::kRider), 0);
     EXPECT_EQ(r.moby(rider).flags & 0x2, 0) << "the rider is back in the update order";
     EXPECT_EQ(r.moby(rider).activation_distance, 255);
+    EXPECT_EQ(r.moby(rider).anim.target_sequence, 1);
+    EXPECT_FLOAT_EQ(rht_h::f(r.moby(rider).rotation.z), rht_h::f(r.moby(kRhtHover).rotation.z) - 3.1415927f)
+        << "turned round (the hover faces +x, a heading of 0 wrapped from pi)";
     EXPECT_TRUE(r.moby(kRhtHover).manipulators.empty());
 
     for (int t = 0; t < 30; ++t) r.step();
@@ -282,14 +321,33 @@ TEST(RaroviHoverPath, AFirstSegmentOfLengthZeroSendsTheLookAheadToTheEnd) {
     EXPECT_EQ(r.moby(kRhtHover).state, rht_s::kHold);
 }
 
-TEST(RaroviHoverPath, TooShortAPathLeavesTheHoverWhereItIs) {
-    for (const int32_t path : {-1, 2000}) {
+TEST(RaroviHoverPath, APathOfTwoPointsIsFlownAndAShorterOneIsNot) {
+    struct Case {
+        const char* name;
+        int points;  // -1: no path; -2: an index past the table
+        float moved;
+    };
+    const Case cases[] = {
+        {"no path", -1, 0.0f},
+        {"an index past the table", -2, 0.0f},
+        {"one point", 1, 0.0f},
+        {"two points", 2, 0.002777778f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         RaroviHoverRig r;
         r.hero_at(200, 200);
+        int32_t path = c.points == -1 ? -1 : 2000;
+        if (c.points > 0) {
+            PathPoints p;
+            for (int k = 0; k < c.points; ++k) p.push_back(rht_h::point(100.0f + 10.0f * static_cast<float>(k), 150, 12, 10));
+            r.game().path_table.push_back(p);
+            path = static_cast<int32_t>(r.game().path_table.size() - 1);
+        }
         r.hover(kRhtHover, 100, 150, 12, rht_s::kPathFlight);
         r.set_i32(kRhtHover, rht_p::kApproach, path);
         r.step();
-        EXPECT_FLOAT_EQ(rht_h::f(r.moby(kRhtHover).position.x), 100.0f);
+        EXPECT_FLOAT_EQ(rht_h::f(r.moby(kRhtHover).position.x), 100.0f + c.moved);
         EXPECT_EQ(r.moby(kRhtHover).state, rht_s::kPathFlight);
     }
 }
