@@ -77,6 +77,26 @@ TEST(RaroviHoverSetup, TheFirstTickRaisesHidesAndMountsTheRider) {
     EXPECT_EQ(r.moby(rider).activation_distance, 0);
 }
 
+TEST(RaroviHoverSetup, WithoutAFreeSlotThereIsNoRiderAndTheHoverTriesAgain) {
+    RaroviHoverRig r;
+    r.hero_at(200, 200);
+    r.hover(kRhtHover, 120, 130, 10, 0);
+    for (uint64_t s = r.ctx.table.first_dynamic; s < r.ctx.table.size(); ++s) {
+        r.moby(s).state = 1;
+        r.moby(s).class_id = 50;
+    }
+    r.ctx.table.free_count = 0;
+    r.step();
+    EXPECT_EQ(r.i32(kRhtHover, rht_p::kRider), 0);
+    EXPECT_EQ(r.moby(kRhtHover).state, rht_s::kHidden) << "set up all the same";
+    EXPECT_TRUE(r.of_class(kDroneRiderClass).empty());
+    for (uint64_t s = r.ctx.table.first_dynamic; s < r.ctx.table.size(); ++s) r.moby(s).state = 255;
+    r.ctx.table.free_count = static_cast<uint32_t>(r.ctx.table.size() - r.ctx.table.first_dynamic);
+    r.step();
+    ASSERT_EQ(r.of_class(kDroneRiderClass).size(), 1u);
+    EXPECT_EQ(r.i32(kRhtHover, rht_p::kRider), static_cast<int32_t>(r.of_class(kDroneRiderClass)[0] + 1));
+}
+
 TEST(RaroviHoverSetup, TheApproachPathGetsItsSegmentLengthsAndTheHoverItsStart) {
     RaroviHoverRig r;
     r.hover(kRhtHover, 120, 130, 10, 0);
@@ -319,6 +339,53 @@ TEST(RaroviHoverPath, AFirstSegmentOfLengthZeroSendsTheLookAheadToTheEnd) {
     r.place(kRhtHover, 119.5f, 150, 12);
     r.step();
     EXPECT_EQ(r.moby(kRhtHover).state, rht_s::kHold);
+}
+
+TEST(RaroviHoverPath, FarFromThePathTheLookAheadStartsAtTheFirstPoint) {
+    // Nothing within 1005 of the hover: segment 0, distance 0, the goal 2
+    // along the first segment, (102, 150, 12).
+    RaroviHoverRig r;
+    r.hero_at(200, 200);
+    PathPoints& path = r.game().path_table[test::kRaroviHoverApproach];
+    for (Ps2Vec& p : path) p.w = rht_h::w(4.0f);
+    r.hover(kRhtHover, 100, 1300, 12, rht_s::kPathFlight);
+    r.set_i32(kRhtHover, rht_p::kApproach, test::kRaroviHoverApproach);
+    rht_h::set_pvar_f32(r.ctx.table, kRhtHover, rht_p::kSpeed, 0.16f);
+    r.step();
+    const float dx = 2.0f, dy = 150.0f - 1300.0f;
+    const float step = (0.16f + 0.002777778f) / std::sqrt(dx * dx + dy * dy);
+    EXPECT_NEAR(rht_h::f(r.moby(kRhtHover).position.x), 100.0f + dx * step, 3e-5f);
+    EXPECT_NEAR(rht_h::f(r.moby(kRhtHover).position.y), 1300.0f + dy * step, 1e-4f);
+}
+
+TEST(RaroviHoverHold, ItAttacksFromInsideItsPostAndOtherwiseApproaches) {
+    struct Case {
+        const char* name;
+        float x, y;
+        float hero_y;
+        uint8_t after;
+    };
+    // The post: x 116..124, y 136..144; the hero is a target only inside it.
+    const Case cases[] = {
+        {"inside the post, a target: attack", 120, 140, 138, rht_s::kAttack},
+        {"outside the post, a target: approach", 140, 120, 138, rht_s::kApproach},
+        {"the hero outside the post is no target: it holds", 120, 140, 125, rht_s::kHold},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaroviHoverRig r;
+        auto p = [](float x, float y) { return rht_h::point(x, y, 8, 0); };
+        r.game().path_table.push_back({p(116, 136), p(124, 136), p(124, 144), p(116, 144)});
+        r.hero_at(120, c.hero_y);
+        r.ready(kRhtHover, c.x, c.y, rht_s::kHold);
+        r.set_i32(kRhtHover, rht_p::kPost, static_cast<int32_t>(r.game().path_table.size() - 1));
+        pvar_write_u16(r.ctx.table, kRhtHover, rht_p::kFireCountdown, 9);
+        r.step();
+        EXPECT_EQ(r.moby(kRhtHover).state, c.after);
+        if (c.after == rht_s::kAttack) {
+            EXPECT_EQ(pvar_read_u16(r.ctx.table, kRhtHover, rht_p::kFireCountdown), 0);
+        }
+    }
 }
 
 TEST(RaroviHoverPath, APathOfTwoPointsIsFlownAndAShorterOneIsNot) {
