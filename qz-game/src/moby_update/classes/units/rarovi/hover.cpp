@@ -51,9 +51,6 @@ constexpr uint16_t kRhsHiddenFlags = 0x1041;
 constexpr uint32_t kRhsMarkedPush = kPlanarPushMarker;                              // 5627.925
 constexpr float kRhsRaise = 7.5f;
 
-// No area damage; 20 sparks, 3 fire pairs, 4 embers, 1 debris, the class's
-// sound 2, a shake.
-constexpr ExplosionRecord kRaroviHoverBlast{0.0f, 0.0f, 4.0f, 2.0f, 100000.0f, 3.0f, 15.0f, 20, 3, 4, 1, 2, 1};
 
 float rhs_f(const ServicesContext& ctx, uint64_t m, uint64_t at) { return rhs_h::pvar_f32(ctx.table, m, at); }
 void rhs_set(ServicesContext& ctx, uint64_t m, uint64_t at, float v) { rhs_h::set_pvar_f32(ctx.table, m, at, v); }

@@ -28,6 +28,7 @@
 
 #include "qz-formats/src/level/shapes.hpp"
 #include "qz-formats/src/numerics/ps2_vec.hpp"
+#include "qz-game/src/moby_update/classes/explosions.hpp"
 
 namespace qz::game {
 
@@ -83,6 +84,10 @@ inline constexpr uint8_t kRecoil = 6;
 inline constexpr uint8_t kDeath = 7;
 inline constexpr uint8_t kGone = 64;
 }  // namespace rarovi_hover_state
+
+// The gunship's explosion: no area damage; 20 sparks, 3 fire pairs, 4
+// embers, 1 debris, the class's sound 2, a shake.
+inline constexpr ExplosionRecord kRaroviHoverBlast{0.0f, 0.0f, 4.0f, 2.0f, 100000.0f, 3.0f, 15.0f, 20, 3, 4, 1, 2, 1};
 
 inline constexpr uint16_t kRaroviHoverClass = 233;
 inline constexpr uint16_t kRaroviHoverShotClass = 848;

@@ -20,6 +20,7 @@
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rarovi_arena.hpp"
+#include "qz-game/tests/support/rng_steps.hpp"
 
 namespace qz::game {
 namespace {
@@ -308,6 +309,27 @@ TEST(RaroviHoverDeath, TheRiderIsThrownAndTheHoverReturnsOnceTheHeroLeavesTheGia
     EXPECT_FLOAT_EQ(rht_h::f(r.moby(kRhtHover).position.z), 15.0f) << "its first height again";
     EXPECT_FLOAT_EQ(r.f32(kRhtHover, rht_p::kHitPoints), 3.0f);
     EXPECT_NE(r.i32(kRhtHover, rht_p::kRider), 0) << "a new rider";
+}
+
+TEST(RaroviHoverDeath, TheDeathDrawsOnceThenOnceForTheRiderThenTheExplosions) {
+    // The draws of the explosion alone, at the same place and seed.
+    uint32_t blast = 0;
+    {
+        RaroviHoverRig r;
+        r.hero_at(120, 115, 8);
+        r.ready(kRhtHover, 120, 130, rht_s::kAttack);
+        const uint32_t before = r.ctx.seed;
+        explode_at(r.ctx, kRaroviHoverBlast, kRhtHover, r.moby(kRhtHover).position, 0);
+        blast = test::lcg_steps(before, r.ctx.seed);
+    }
+    RaroviHoverRig r;
+    r.hero_at(120, 115, 8);
+    r.ready(kRhtHover, 120, 130, rht_s::kAttack);
+    r.moby(kRhtHover).state = rht_s::kDeath;
+    const uint32_t before = r.ctx.seed;
+    r.step();
+    EXPECT_EQ(test::lcg_steps(before, r.ctx.seed), 2u + blast);
+    EXPECT_EQ(r.moby(kRhtHover).state, rht_s::kGone);
 }
 
 TEST(RaroviHoverDeath, AClearedAliveFlagRemovesTheHoverAndItsRider) {
