@@ -363,6 +363,20 @@ TEST(RaroviHoverPath, AFirstSegmentOfLengthZeroSendsTheLookAheadToTheEnd) {
     EXPECT_EQ(r.moby(kRhtHover).state, rht_s::kHold);
 }
 
+TEST(RaroviHoverPath, ANegativeFirstLengthHoldsTheLookAheadOnTheFirstSegment) {
+    // Level data with a negative segment length (a path of two points keeps
+    // the level's own lengths) would name a segment before the first.
+    RaroviHoverRig r;
+    r.hero_at(200, 200);
+    r.game().path_table.push_back({rht_h::point(100, 150, 12, -4), rht_h::point(110, 150, 12, 0)});
+    r.hover(kRhtHover, 105, 150, 12, rht_s::kPathFlight);
+    r.set_i32(kRhtHover, rht_p::kApproach, static_cast<int32_t>(r.game().path_table.size() - 1));
+    for (int t = 0; t < 10; ++t) r.step();
+    EXPECT_EQ(r.moby(kRhtHover).state, rht_s::kPathFlight);
+    EXPECT_TRUE(std::isfinite(rht_h::f(r.moby(kRhtHover).position.x)));
+    EXPECT_FLOAT_EQ(rht_h::f(r.moby(kRhtHover).position.y), 150.0f);
+}
+
 TEST(RaroviHoverPath, FarFromThePathTheLookAheadStartsAtTheFirstPoint) {
     // Nothing within 1005 of the hover: segment 0, distance 0, the goal 2
     // along the first segment, (102, 150, 12).
