@@ -263,6 +263,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_shockwave.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_beam.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/hover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/building.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/gunner.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
@@ -428,6 +429,7 @@ enum class PvarsKind : uint16_t {
     GiantShockwave,
     GiantBeam,
     RaroviBeamMover,
+    RaroviHover,
     RaroviBuilding, RaroviBuildingLong,
     ZaduvoGunTurret,
     TimedSwitch, TimedSwitchLauncher, TimedSwitchPod,
@@ -845,6 +847,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kGiantShockwaveClass, kGiantShockwaveClass, kGiantShockwaveClass, kGiantShockwaveClass}},
     {PvarsKind::GiantBeam, {kGiantBeamClass, kGiantBeamClass, kGiantBeamClass, kGiantBeamClass}},
     {PvarsKind::RaroviBeamMover, {kBeamMoverClass, kBeamMoverClass, kBeamMoverClass, kBeamMoverClass}},
+    {PvarsKind::RaroviHover, {kRaroviHoverClass, kRaroviHoverClass, kRaroviHoverClass, kRaroviHoverClass}},
     {PvarsKind::RaroviBuilding,
      {kRaroviBuildingWide, kRaroviBuildingPlain, kRaroviBuildingWide, kRaroviBuildingPlain}},
     {PvarsKind::RaroviBuildingLong,
@@ -1192,6 +1195,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::GiantShockwave: return around(giant_shockwave_pvar::kBlock);
         case PvarsKind::GiantBeam: return around(giant_beam_pvar::kBlock);
         case PvarsKind::RaroviBeamMover: return around(beam_mover_pvar::kBlock);
+        case PvarsKind::RaroviHover: return around(rarovi_hover_pvar::kBlock);
         case PvarsKind::RaroviBuilding:
         case PvarsKind::RaroviBuildingLong: return around(16);
         case PvarsKind::ZaduvoGunTurret: return around(zaduvo_gun_turret_pvar::kBlock);
@@ -1464,6 +1468,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RaroviGuard:
         case PvarsKind::RaroviGuardShot:
         case PvarsKind::RaroviAlarm: return true;
+        case PvarsKind::RaroviHover: return true;
         case PvarsKind::VuduzaBoss:
         case PvarsKind::VuduzaAura:
         case PvarsKind::VuduzaFlash:
@@ -2335,6 +2340,17 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
             rarovi_beam_mover_update(ctx, slot);
             (void)beam_mover_ribbon_fx(ctx.table, ctx.game, slot);
+            return;
+        case PvarsKind::RaroviHover:
+            // Now and then put into one of its states (or past them), the
+            // hero in another body than the giant for its tick.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 66);
+            {
+                const uint8_t body = ctx.hero.active_body;
+                ctx.hero.active_body = (entry & 12) == 12 ? 0 : 2;
+                rarovi_hover_update(ctx, slot);
+                ctx.hero.active_body = body;
+            }
             return;
         case PvarsKind::RaroviBuilding: rarovi_building_update(ctx, slot); return;
         case PvarsKind::RaroviBuildingLong: rarovi_building_154_update(ctx, slot); return;

@@ -6,6 +6,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/hover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/shock_pool.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
@@ -20,6 +21,10 @@ RaroviArena::RaroviArena(int statics) : UnitArena(statics) {
     auto p = [](float x, float y) { return creature_host::point(x, y, 8, 0); };
     paths.push_back({p(100, 100), p(140, 100), p(140, 140), p(100, 140)});
     paths.push_back({p(110, 110), p(130, 110), p(130, 130)});
+    PathPoints approach;
+    for (int k = 0; k < 11; ++k) approach.push_back(creature_host::point(100.0f + 4.0f * static_cast<float>(k), 150, 12, 0));
+    paths.push_back(approach);
+    paths.push_back({p(116, 116), p(124, 116), p(124, 124), p(116, 124)});
 }
 
 void RaroviArena::set_i32(uint64_t row, uint64_t at, int32_t v) {
@@ -74,6 +79,27 @@ formats::ShapeRecord rarena_box(float cx, float cy, float cz, float half) {
 }
 
 }  // namespace
+
+void RaroviArena::hover(uint64_t row, float x, float y, float z, uint8_t state) {
+    namespace rhov = rarovi_hover_pvar;
+    MobyRecord& m = moby(row);
+    m.class_id = kRaroviHoverClass;
+    m.state = state;
+    m.pvars.assign(rhov::kBlock, 0);
+    place(row, x, y, z);
+    m.scale = creature_host::w(1.0f);
+    for (size_t k = 0; k < 16; ++k) m.matrix[k] = creature_host::w(k % 5 == 0 ? 1.0f : 0.0f);
+    m.matrix[15] = creature_host::w(0.0f);
+    for (uint64_t at : {rhov::kWakeGroup, rhov::kPost, rhov::kApproach, rhov::kWakeView}) set_i32(row, at, -1);
+    creature_host::set_pvar_f32(ctx.table, row, rhov::kHiddenSight, 40.0f);
+    creature_host::set_pvar_f32(ctx.table, row, rhov::kSight, 60.0f);
+    creature_host::set_pvar_f32(ctx.table, row, rhov::kCruise, z);
+    creature_host::set_pvar_f32(ctx.table, row, rhov::kHitPoints, 3.0f);
+    pvar_write_u8(ctx.table, row, rhov::kAlive, 1);
+    m.flags = static_cast<uint16_t>(m.flags | moby_flag::kTakesHits);
+}
+
+std::vector<formats::ShapeRecord> RaroviArena::hover_views() const { return {rarena_box(120, 120, 8, 20)}; }
 
 void RaroviArena::shock_pool_room() {
     auto record = std::make_shared<SharedLevelRecord>(*game().shared_level_record);

@@ -14,10 +14,18 @@
 //   8 water     around (140, 140, 6), half-size 2 (a deeper corner)
 //   9 reset A   around (112, 112, 8), half-size 2
 //   10 reset B  around (120, 112, 8), half-size 2
+// Hover gunships: class 233 with their 436-byte blocks, every link, path,
+// group and view -1, not giant-only, a hidden sight range of 40, on the
+// path of the caller's choice:
+//   approach  path 4, (100, 150, 12) -> ... eleven points 4 apart along +x
+//   post      path 5, the square x 116..124, y 116..124 (the gunships' post)
+// and view matrix 0 around (120, 120, 8), half-size 20, for the wake view.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "qz-formats/src/level/shapes.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
 
 namespace qz::game::test {
@@ -26,6 +34,7 @@ inline constexpr int32_t kRaroviArea = 2, kRaroviPatrol = 3;
 inline constexpr uint16_t kRaroviFellowClass = 635;
 inline constexpr int32_t kRaroviPoolPresence = 5, kRaroviPoolStrike = 6, kRaroviPoolWater = 7;
 inline constexpr int32_t kRaroviPoolDeepWater = 8, kRaroviPoolResetA = 9, kRaroviPoolResetB = 10;
+inline constexpr int32_t kRaroviHoverApproach = 4, kRaroviHoverPost = 5;
 
 struct RaroviArena : UnitArena {
     explicit RaroviArena(int statics);
@@ -44,6 +53,10 @@ struct RaroviArena : UnitArena {
     // reset zones 9 and 10, no switches, lights or chains, `seconds`
     // switched off.
     void shock_pool(uint64_t row, float seconds);
+    // A class-233 gunship in `state` at the point.
+    void hover(uint64_t row, float x, float y, float z, uint8_t state);
+    // The level's view matrices: entry 0 around (120, 120, 8), half-size 20.
+    std::vector<formats::ShapeRecord> hover_views() const;
 };
 
 }  // namespace qz::game::test

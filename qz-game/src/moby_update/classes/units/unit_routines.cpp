@@ -227,6 +227,7 @@
 #include "qz-game/src/moby_update/classes/units/rerer/gunner.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/small.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/hover.hpp"
 
 namespace qz::game {
 
@@ -582,6 +583,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U353 947", &dodiv_spark_update},
     BuiltUnit{"U353 1090", &dodiv_ember_update},
     BuiltUnit{"U438 1269", &dodiv_vent_mine_update},
+    BuiltUnit{"U543 233", &rarovi_hover_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
