@@ -97,6 +97,9 @@
 #include "qz-game/src/moby_update/classes/units/dadurude/thrower.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/turret.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/turret_shell.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/combat_ship.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/fighter.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/mines.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/shell_launcher.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/ferry.hpp"
@@ -3175,6 +3178,100 @@ std::vector<uint8_t> demo_rerer_turret_block() {
     return b;
 }
 
+// ---- The level-13 combat ship, the boss ship and its escort fighters ----------------
+//
+// Their routines lie at the units' own addresses in the level's program;
+// level 13's program is that same program. The ship's address lies below
+// the code's base, so the code of a folder with them reaches down to
+// kDemoZidediCodeBase (filler up to the base's old first word).
+static_assert(D::kZidediShipClass == game::kCombatShipClass && D::kZidediBossClass == game::kVizodShipClass &&
+              D::kZidediFighterClass == game::kZidediFighterClass);
+constexpr uint32_t kDemoZidediCodeBase = 0x2BB000;
+DemoOneClassUnit demo_zidedi_ship_unit() {
+    return {D::kZidediShipClass, 0x2BB068, 0x2BB068, demo_two_load_routine(0x34010069u, 0x341E2BB0u)};
+}
+DemoOneClassUnit demo_zidedi_boss_unit() {
+    return {D::kZidediBossClass, 0x2EB098, 0x2EB098, demo_two_load_routine(0x34010388u, 0x341E2EB0u)};
+}
+DemoOneClassUnit demo_zidedi_fighter_unit() {
+    return {D::kZidediFighterClass, 0x2C4428, 0x2C4428, demo_two_load_routine(0x34010111u, 0x341E2C44u)};
+}
+
+// The code section moved down to kDemoZidediCodeBase: filler words (of
+// their index from the new base) before the old first word, the ship's
+// routine over them, and its class in the class table after the others.
+void demo_zidedi_code_down(std::vector<ft::OverlaySectionSpec>& sections) {
+    ft::OverlaySectionSpec* code = nullptr;
+    for (ft::OverlaySectionSpec& s : sections) {
+        if (s.address == kDemoWaterCodeBase) code = &s;
+        else if (s.address < kDemoWaterCodeBase && s.address + s.data.size() > kDemoZidediCodeBase)
+            throw std::logic_error("demo level: a section below the code where the ship's routine goes");
+    }
+    if (!code) throw std::logic_error("demo level: no code section for the combat ship");
+    std::vector<uint8_t> below;
+    for (size_t i = 0; i < (kDemoWaterCodeBase - kDemoZidediCodeBase) / 4; ++i) {
+        const uint32_t filler = 0x34000000u | uint32_t(i >> 16 & 31) << 21 | uint32_t(i & 0xFFFF);
+        for (uint32_t b = 0; b < 4; ++b) below.push_back(static_cast<uint8_t>(filler >> (8 * b)));
+    }
+    const DemoOneClassUnit ship = demo_zidedi_ship_unit();
+    for (size_t k = 0; k < ship.body.size(); ++k)
+        for (uint32_t b = 0; b < 4; ++b)
+            below.at(ship.here - kDemoZidediCodeBase + 4 * k + b) = static_cast<uint8_t>(ship.body[k] >> (8 * b));
+    code->data.insert(code->data.begin(), below.begin(), below.end());
+    code->address = kDemoZidediCodeBase;
+    size_t tables = 0;
+    for (ft::OverlaySectionSpec& s : sections)
+        if (s.address == kDemoWaterClassTable) {
+            const std::vector<uint8_t> entry = ft::word_bytes(std::vector<uint32_t>{ship.class_id, ship.here, 0});
+            s.data.insert(s.data.end(), entry.begin(), entry.end());
+            ++tables;
+        }
+    if (tables != 1) throw std::logic_error("demo level: no class table for the combat ship");
+}
+
+// The ship's 320-byte block: no trigger, seat, arena, exit, leave or
+// landing cuboid, no groups, no voices.
+std::vector<uint8_t> demo_zidedi_ship_block() {
+    namespace sp = game::combat_ship_pvar;
+    std::vector<uint8_t> b(sp::kBlock, 0);
+    const int32_t none = -1;
+    for (const uint64_t at : {sp::kExitCuboid, sp::kLeaveCuboid, sp::kArenaCuboid, sp::kLandCuboid, sp::kSeatCuboid,
+                              sp::kTriggerCuboid, sp::kEngineVoice, sp::kBoostVoice})
+        std::memcpy(b.data() + at, &none, 4);
+    return b;
+}
+
+// The boss's 368-byte block: its maximum health, the five paths from
+// `first_path` on, its scene id, no death cuboid, the ship in row `ship`.
+std::vector<uint8_t> demo_zidedi_boss_block(int32_t first_path, int32_t ship) {
+    namespace vzp = game::vizod_ship_pvar;
+    std::vector<uint8_t> b(vzp::kBlock, 0);
+    const auto put = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    const int16_t health = D::kZidediBossHealth;
+    std::memcpy(b.data() + vzp::kMaxHealth, &health, 2);
+    for (int32_t k = 0; k < int32_t(D::kZidediBossPaths.size()); ++k) put(vzp::kPathSlots + 4 * uint64_t(k), first_path + k);
+    put(vzp::kSceneId, D::kZidediBossScene);
+    put(vzp::kDeathJoint, -1);
+    put(vzp::kShipRow, ship);
+    return b;
+}
+
+// A fighter's 216-byte block: its health, its loop `path`, its leader in
+// row `leader`, no voice.
+std::vector<uint8_t> demo_zidedi_fighter_block(int32_t path, int32_t leader) {
+    namespace zfp = game::zidedi_fighter_pvar;
+    std::vector<uint8_t> b(zfp::kBlock, 0);
+    const auto put = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    const int16_t health = D::kZidediFighterHealth;
+    const float full = float(health);
+    std::memcpy(b.data() + zfp::kHealth, &full, 4);
+    std::memcpy(b.data() + zfp::kStartHealth, &health, 2);
+    put(zfp::kPath, path);
+    put(zfp::kLeader, leader);
+    put(zfp::kEngineVoice, -1);
+    return b;
+}
+
 // ---- The level-8 flame and grind mine --------------------------------------------------
 //
 // Their routines lie here, over the code's filler (where the level-4 units'
@@ -5620,7 +5717,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 36> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 37> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -5657,6 +5754,7 @@ constexpr std::array<DemoPlaceTaker, 36> kDemoEscapePlaceVariants{{
     {&DemoVariant::rerer_turret, "rerer_turret"},
     {&DemoVariant::zaduvo_meteors, "zaduvo_meteors"},
     {&DemoVariant::zaduvo_raft, "zaduvo_raft"},
+    {&DemoVariant::zidedi_ship, "zidedi_ship"},
 }};
 
 void refuse_two_in_the_escape_place(const DemoVariant& variant) {
@@ -5773,6 +5871,10 @@ int32_t demo_dadurude_thrower_pvar(const DemoVariant& v) { return demo_escape_pv
 // them).
 constexpr int32_t kDemoRererTurretSpawnId = kDemoEscapeSpawnId;
 int32_t demo_rerer_turret_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-13 ship, boss and fighters take that place too (never combined
+// with any of them): the ship first, then the boss and the fighters.
+constexpr int32_t kDemoZidediSpawnId = kDemoEscapeSpawnId;
+int32_t demo_zidedi_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // The level-6 barriers and glass units take that place too (never combined
 // with any of them).
 constexpr int32_t kDemoRirizBarrierSpawnId = kDemoEscapeSpawnId;
@@ -6371,6 +6473,21 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     if (variant.rerer_turret)
         out.push_back(demo_object(D::kRererTurretClass, D::kRererTurretSpot, kDemoRererTurretSpawnId,
                                   demo_rerer_turret_pvar(variant)));
+    // The level-13 ship facing east, the boss at its intro path's start and
+    // the fighters on their loop's corners, after everything else.
+    if (variant.zidedi_ship) {
+        const int32_t pvar = demo_zidedi_pvar(variant);
+        out.push_back(demo_object(D::kZidediShipClass, D::kZidediShipSpot, kDemoZidediSpawnId, pvar));
+        out.back().yaw = 0.0f;
+        const auto& lap = D::kZidediBossPaths[0][0];
+        out.push_back(demo_object(D::kZidediBossClass, {lap[0], lap[1], lap[2]}, kDemoZidediSpawnId + 1, pvar + 1));
+        out.back().yaw = 0.0f;
+        for (size_t k = 0; k < D::kZidediEscorts; ++k) {
+            out.push_back(demo_object(D::kZidediFighterClass, D::kZidediFighterPath[k % D::kZidediFighterPath.size()],
+                                      kDemoZidediSpawnId + 2 + int32_t(k), pvar + 2 + int32_t(k)));
+            out.back().yaw = 0.0f;
+        }
+    }
     return out;
 }
 
@@ -7307,6 +7424,34 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     if (variant.rerer_turret) {
         if (blocks.size() != size_t(demo_rerer_turret_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_rerer_turret_block());
+    }
+    // The ship's, the boss's and the fighters' blocks; the boss's five paths
+    // and the fighters' loop.
+    if (variant.zidedi_ship) {
+        if (blocks.size() != size_t(demo_zidedi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        const std::vector<PlacedMoby> placed = placed_mobys(variant);
+        int32_t ship = -1, boss = -1;
+        for (size_t k = 0; k < placed.size(); ++k) {
+            if (ship < 0 && placed[k].class_id == D::kZidediShipClass) ship = int32_t(k);
+            if (boss < 0 && placed[k].class_id == D::kZidediBossClass) boss = int32_t(k);
+        }
+        const int32_t first = int32_t(level_paths.size());
+        const int32_t loop = first + int32_t(D::kZidediBossPaths.size());
+        blocks.push_back(demo_zidedi_ship_block());
+        blocks.push_back(demo_zidedi_boss_block(first, ship));
+        for (size_t k = 0; k < D::kZidediEscorts; ++k) blocks.push_back(demo_zidedi_fighter_block(loop, boss));
+        for (const auto& path : D::kZidediBossPaths) {
+            formats::PathPoints points;
+            for (const auto& q : path) {
+                formats::Ps2Vec v = point(q[0], q[1], q[2]);
+                v.w = formats::Ps2Float::from_host(q[3]);
+                points.push_back(v);
+            }
+            level_paths.push_back(points);
+        }
+        formats::PathPoints points;
+        for (const auto& q : D::kZidediFighterPath) points.push_back(point(q[0], q[1], q[2]));
+        level_paths.push_back(points);
     }
     if (variant.dedaza_units) {
         if (blocks.size() != size_t(demo_dedaza_units_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
@@ -8315,6 +8460,15 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kRererShellClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kRererShellClass)] = small_box_class(0.1f);
     }
+    // The ship's, the boss's and the fighters' boxes.
+    if (variant.zidedi_ship) {
+        spec.placed_mobys.push_back({int32_t(D::kZidediShipClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kZidediShipClass)] = small_box_class(0.5f);
+        spec.placed_mobys.push_back({int32_t(D::kZidediBossClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kZidediBossClass)] = small_box_class(1.0f);
+        spec.placed_mobys.push_back({int32_t(D::kZidediFighterClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kZidediFighterClass)] = small_box_class(0.3f);
+    }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
         spec.placed_mobys.push_back({int32_t(D::kRozozuzHintsClass), 0, 0, 0, 0, 0, -1, -1});
@@ -8817,6 +8971,11 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         if (variant.second_level) throw std::logic_error("demo level: the turret's level 12 and a second level");
         levels.emplace(12u, demo_spec(variant));
     }
+    // Level 13 whole, for the ship, the boss and the fighters.
+    if (variant.zidedi_ship) {
+        if (variant.second_level) throw std::logic_error("demo level: the ship's level 13 and a second level");
+        levels.emplace(13u, demo_spec(variant));
+    }
     write_first_game_folder(dir, levels);
     if (variant.export_globals) write_demo_export_globals(dir);
     if (variant.sound) put_file(dir / "levels/01/sound_bank.bin", demo_sound_bank(variant.ambience));
@@ -9170,6 +9329,13 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         put_one_class_level_code(start.extra_overlay_sections, demo_rerer_turret_unit());
         put_one_class_level_code(start.extra_overlay_sections, demo_rerer_shell_unit());
     }
+    // The boss's and the fighters' routines at their own addresses; the
+    // ship's once the code reaches down to it, last (below); level 13's
+    // program is written with the start state's below.
+    if (variant.zidedi_ship) {
+        put_one_class_level_code(start.extra_overlay_sections, demo_zidedi_boss_unit());
+        put_one_class_level_code(start.extra_overlay_sections, demo_zidedi_fighter_unit());
+    }
     // The level-8 flame's and grind mine's routines and the level-8 program.
     if (variant.zurorad_units) {
         if (variant.zurorad_tank || variant.zurorad_battle || variant.zurorad_ferry || variant.zurorad_weather)
@@ -9330,6 +9496,12 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         start.overlay_levels.push_back(11u);
     if (variant.rerer_turret && std::ranges::find(start.overlay_levels, 12u) == start.overlay_levels.end())
         start.overlay_levels.push_back(12u);
+    // The code reaching down to the ship's routine, after every other word
+    // of the code is written.
+    if (variant.zidedi_ship) {
+        demo_zidedi_code_down(start.extra_overlay_sections);
+        if (std::ranges::find(start.overlay_levels, 13u) == start.overlay_levels.end()) start.overlay_levels.push_back(13u);
+    }
     write_start_state_files(dir, start);
     if (variant.ririz_barriers && variant.second_level == 6u) demo_ririz_level6_program(dir / "levels/06/overlay.bin");
     if (variant.terminal && variant.vendor_terminal && variant.vendor_salesman) put_demo_salesman_files(dir);

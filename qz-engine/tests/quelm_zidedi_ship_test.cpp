@@ -1,0 +1,146 @@
+// Level 13's combat ship and boss ship in the program: quelm on level 13 of
+// the demo folder, which holds the ship east of the hero's start, the boss
+// hidden above the floor at the start of its intro lap and its eight escort
+// fighters. The level start finds the three routines in the level's
+// program. The hero walks up to the ship and presses Triangle: the screen
+// fades out, he is taken aboard (his state 0x32) and the boss shows itself
+// and sets off on its lap; without Triangle he stays on foot and the boss
+// stays hidden.
+#include "qz_build_paths.hpp"
+#include <gtest/gtest.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/demo_refusals.hpp"
+#include "qz-engine/tests/support/pinned_digests.hpp"
+#include "qz-engine/tests/support/play_trace_ticks.hpp"
+#include "qz-engine/tests/support/process.hpp"
+
+namespace qz::engine {
+namespace {
+
+using namespace qz::engine::test_support;
+namespace fs = std::filesystem;
+using D = DemoLevel;
+
+// The walk east to the ship (the stick forward for 41 ticks, which leaves
+// the hero within 2 of it) and, with `triangle`, Triangle pressed at tick 60.
+std::string zidedi_walk_script(bool triangle) {
+    return triangle ? "0-40:stick 0 -127, 60-61:press triangle" : "0-40:stick 0 -127";
+}
+constexpr uint64_t kZidediPress = 60;
+
+struct QuelmDemoZidediShip : ::testing::Test {
+    fs::path dir = fresh_dir(std::string("demo-zidedi-ship-") +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path data = dir / "data";
+    void SetUp() override { write_demo_folder(data, {.zidedi_ship = true}); }
+
+    // A traced run on level 13 from the hero's start with the pad script
+    // and the variables `more`.
+    ProgramRun run(uint64_t frames, const std::string& script, const std::map<std::string, std::string>& more) {
+        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
+        env.emplace("QZ_LEVEL", "13");
+        env.emplace("QZ_PLAY_SCRIPT", script);
+        for (const auto& [k, v] : more) env[k] = v;
+        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
+        EXPECT_EQ(r.status, 0) << r.err << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 2000));
+        return r;
+    }
+    // The same with the mobys dumped at tick `dump`.
+    ProgramRun run_dumped(uint64_t frames, const std::string& script, uint64_t dump) {
+        return run(frames, script, {{"QZ_MOBY_DUMP_AT", std::to_string(dump)}, {"QZ_MOBY_DUMP_RADIUS", "500"}});
+    }
+};
+
+// A moby of the class as a dump of the level shows it.
+struct ZidediDumped {
+    unsigned long long row = 0;
+    unsigned state = 0, mode = 0;
+};
+std::optional<ZidediDumped> zidedi_dumped(const std::string& out, unsigned class_id) {
+    for (size_t at = out.find("dump:   moby "); at != std::string::npos; at = out.find("dump:   moby ", at + 1)) {
+        ZidediDumped d;
+        unsigned c = 0;
+        if (std::sscanf(out.c_str() + at, "dump:   moby %llu class %u state %x mode %x", &d.row, &c, &d.state,
+                        &d.mode) == 4 &&
+            c == class_id)
+            return d;
+    }
+    return std::nullopt;
+}
+
+// The screen's fade level on a trace line.
+float zidedi_fade(const PlayTraceTick& t) {
+    float f = -1.0f;
+    scan_after(t.line, "| fade ", "%f", &f);
+    return f;
+}
+
+// Walked up to the ship, the hero presses Triangle at tick 60: the fade
+// climbs from the next tick on, and once the screen is black (15 steps of
+// 1/15) he is aboard, his state 0x32 from then on, carried off with the
+// ship; the boss, hidden (flags 0x41) and waiting until then, is shown and
+// flies its intro lap. Without Triangle the hero stays on foot beside the
+// ship and the boss stays hidden in its wait. Two runs trace alike; the
+// digests are pinned.
+TEST_F(QuelmDemoZidediShip, TriangleBesideTheShipBoardsItAndWakesTheBoss) {
+    constexpr uint64_t kFrames = 121, kDump = 110;
+    const ProgramRun boarded = run_dumped(kFrames, zidedi_walk_script(true), kDump);
+    const std::vector<PlayTraceTick> ticks = play_trace_ticks(boarded.out);
+    ASSERT_GE(ticks.size(), kFrames - 1);
+    EXPECT_GT(ticks[kZidediPress].pos[0], D::kHeroStart[0] + 2.0f) << "walked east: " << ticks[kZidediPress].line;
+    size_t aboard = 0;
+    while (aboard < ticks.size() && ticks[aboard].state != D::kZidediShipMountedState) ++aboard;
+    ASSERT_LT(aboard, ticks.size()) << ticks.back().line;
+    EXPECT_GE(aboard, kZidediPress + 14) << "not before the fade: " << ticks[aboard].line;
+    EXPECT_LE(aboard, kZidediPress + 17) << ticks[aboard].line;
+    for (size_t k = 0; k <= kZidediPress; ++k) EXPECT_EQ(zidedi_fade(ticks[k]), 0.0f) << ticks[k].line;
+    for (size_t k = kZidediPress + 2; k + 1 < aboard; ++k)
+        EXPECT_GT(zidedi_fade(ticks[k + 1]), zidedi_fade(ticks[k])) << "the fade climbs: " << ticks[k + 1].line;
+    for (size_t k = aboard; k < ticks.size(); ++k) EXPECT_EQ(ticks[k].state, D::kZidediShipMountedState) << ticks[k].line;
+    EXPECT_GT(ticks.back().pos[2], D::kFloorHeight + 2.0f) << "carried off with the ship: " << ticks.back().line;
+    const std::optional<ZidediDumped> ship = zidedi_dumped(boarded.out, D::kZidediShipClass);
+    const std::optional<ZidediDumped> boss = zidedi_dumped(boarded.out, D::kZidediBossClass);
+    ASSERT_TRUE(ship && boss) << boarded.out.substr(0, 4000);
+    EXPECT_EQ(ship->state, 4u) << "flying";
+    EXPECT_GE(boss->state, 2u) << "awake";
+    EXPECT_EQ(boss->mode & 0x41u, 0u) << "shown";
+
+    const ProgramRun walked = run_dumped(kFrames, zidedi_walk_script(false), kDump);
+    const std::vector<PlayTraceTick> on_foot = play_trace_ticks(walked.out);
+    ASSERT_GE(on_foot.size(), kFrames - 1);
+    for (const PlayTraceTick& t : on_foot) EXPECT_NE(t.state, D::kZidediShipMountedState) << t.line;
+    const std::optional<ZidediDumped> parked = zidedi_dumped(walked.out, D::kZidediShipClass);
+    const std::optional<ZidediDumped> hidden = zidedi_dumped(walked.out, D::kZidediBossClass);
+    ASSERT_TRUE(parked && hidden) << walked.out.substr(0, 4000);
+    EXPECT_EQ(parked->state, 1u) << "parked";
+    EXPECT_EQ(hidden->state, 1u) << "waiting";
+    EXPECT_EQ(hidden->mode & 0x41u, 0x41u) << "hidden";
+
+    const std::vector<PlayTraceTick> again = play_trace_ticks(run_dumped(kFrames, zidedi_walk_script(true), kDump).out);
+    expect_same_trace(ticks, again);
+    expect_pinned_digests(ticks, {{0, 0x31d25ee5bc8b8831}, {60, 0x9213d320fd20c38e}, {kFrames - 2, 0xc10a4ae33654880e}});
+}
+
+// The ship, the boss and the fighters take the place (blocks, spawn ids)
+// of the escape controller and the other units there, and level 13 whole:
+// with each of those they are refused, and so is a second level.
+TEST(QuelmDemoZidediShipFolder, SharesItsPlaceWithNone) {
+    const fs::path dir = fresh_dir("demo-zidedi-ship-refusals");
+    expect_refused_beside(dir, &DemoVariant::zidedi_ship,
+                          {&DemoVariant::escape, &DemoVariant::rerer_turret, &DemoVariant::dadurude_thrower,
+                           &DemoVariant::zaduvo_raft});
+    EXPECT_THROW(write_demo_folder(dir / "second", {.second_level = 3u, .zidedi_ship = true}), std::logic_error);
+}
+
+}  // namespace
+}  // namespace qz::engine
