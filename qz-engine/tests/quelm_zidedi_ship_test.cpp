@@ -5,7 +5,9 @@
 // program. The hero walks up to the ship and presses Triangle: the screen
 // fades out, he is taken aboard (his state 0x32) and the boss shows itself
 // and sets off on its lap; without Triangle he stays on foot and the boss
-// stays hidden.
+// stays hidden. Scripted hits take the boss through its phases, its shield
+// holding while its escorts live, to its flag event and its scene's end
+// (the trace's boss and flow segments).
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 #include <fmt/format.h>
@@ -85,6 +87,37 @@ float zidedi_fade(const PlayTraceTick& t) {
     return f;
 }
 
+// The boss segment of a trace line; none while no boss runs.
+struct ZidediBossTick {
+    PlayTraceTick t;
+    bool shown = false;
+    unsigned state = 0, phase = 0, escorts = 0;
+    float health = 0;
+    unsigned long long flags = 0, ends = 0;
+};
+std::vector<ZidediBossTick> zidedi_boss_ticks(const std::vector<PlayTraceTick>& ticks) {
+    return traced_ticks<ZidediBossTick>(ticks, [](const std::string& line, ZidediBossTick& b) {
+        b.shown = scan_after(line, " boss st ", "%u phase %u hp %f escorts %u", &b.state, &b.phase, &b.health, &b.escorts);
+        scan_after(line, " flow24 ", "%llu flow25 %llu", &b.flags, &b.ends);
+    });
+}
+
+// Boarded, the ship climbs, levels off and circles west of the start (clear
+// of the floor's walls and of the pool).
+std::string zidedi_fight_script() {
+    return zidedi_walk_script(true) + ", 85-140:stick 0 127, 141-196:stick 0 -127, 197-1300:stick -127 0";
+}
+// Hits of 1 on the boss (row `boss`) every 4 ticks from tick 420 to 556 and
+// from 900 on, and one on each fighter (the rows after it) between them.
+std::string zidedi_fight_hits(unsigned long long boss) {
+    std::string h;
+    const auto hit = [&h](unsigned long long row, uint64_t t) { h += fmt::format("{}{}@{}", h.empty() ? "" : ",", row, t); };
+    for (uint64_t t = 420; t < 560; t += 4) hit(boss, t);
+    for (uint64_t k = 0; k < D::kZidediEscorts; ++k) hit(boss + 1 + k, 600 + k);
+    for (uint64_t t = 900; t < 1100; t += 4) hit(boss, t);
+    return h;
+}
+
 // Walked up to the ship, the hero presses Triangle at tick 60: the fade
 // climbs from the next tick on, and once the screen is black (15 steps of
 // 1/15) he is aboard, his state 0x32 from then on, carried off with the
@@ -128,7 +161,67 @@ TEST_F(QuelmDemoZidediShip, TriangleBesideTheShipBoardsItAndWakesTheBoss) {
 
     const std::vector<PlayTraceTick> again = play_trace_ticks(run_dumped(kFrames, zidedi_walk_script(true), kDump).out);
     expect_same_trace(ticks, again);
-    expect_pinned_digests(ticks, {{0, 0x31d25ee5bc8b8831}, {60, 0x9213d320fd20c38e}, {kFrames - 2, 0xc10a4ae33654880e}});
+    expect_pinned_digests(ticks, {{0, 0xe10f01ff55917a60}, {60, 0xff74c65da4231e58}, {kFrames - 2, 0xb72aa154704738b9}});
+}
+
+// Hit again and again after its intro lap, the boss loses health and steps
+// through its phases, never back; from phase 4 on its health holds while
+// any escort lives, for all the hits on it; once the eight fighters are
+// shot down (one hit each) it goes on to phase 5, and the hits after tick
+// 900 take it to its end: the killing hit asks for the flag event (flow
+// request 24) on the tick its health reaches 0, and 180 ticks of its fall
+// later it is gone with the scene's end (request 25), the hero still
+// aboard. Two runs trace alike; the digests are pinned.
+TEST_F(QuelmDemoZidediShip, ScriptedHitsTakeTheBossThroughItsPhasesToItsEnd) {
+    constexpr uint64_t kFrames = 1200;
+    const std::optional<ZidediDumped> boss_row =
+        zidedi_dumped(run_dumped(4, zidedi_walk_script(true), 2).out, D::kZidediBossClass);
+    ASSERT_TRUE(boss_row);
+    const std::string hits = zidedi_fight_hits(boss_row->row);
+    const std::vector<PlayTraceTick> ticks =
+        play_trace_ticks(run(kFrames, zidedi_fight_script(), {{"QZ_DEBUG_HIT", hits}}).out);
+    ASSERT_GE(ticks.size(), kFrames - 1);
+    const std::vector<ZidediBossTick> boss = zidedi_boss_ticks(ticks);
+    std::optional<size_t> shield, free, killed, flagged, ended;
+    for (size_t k = 1; k < boss.size(); ++k) {
+        const ZidediBossTick& b = boss[k];
+        const ZidediBossTick& a = boss[k - 1];
+        if (b.shown && a.shown) {
+            EXPECT_LE(b.health, a.health) << b.t.line;
+            EXPECT_GE(b.phase, a.phase) << b.t.line;
+        }
+        if (b.shown && b.phase == 4 && !shield) shield = k;
+        if (b.shown && b.phase == 5 && !free) free = k;
+        if (b.shown && b.health == 0.0f && !killed) killed = k;
+        if (b.flags != 0 && !flagged) flagged = k;
+        if (b.ends != 0 && !ended) ended = k;
+        if (k > 80) {
+            EXPECT_EQ(b.t.state, D::kZidediShipMountedState) << "aboard: " << b.t.line;
+        }
+    }
+    ASSERT_TRUE(shield && free && killed && flagged && ended) << ticks.back().line;
+    EXPECT_LT(*shield, 600u);
+    for (size_t k = *shield; k < *free; ++k) {
+        EXPECT_EQ(boss[k].health, boss[*shield].health) << "shielded: " << boss[k].t.line;
+        if (boss[k].escorts != 0) {
+            EXPECT_EQ(boss[k].phase, 4u) << boss[k].t.line;
+        }
+    }
+    EXPECT_EQ(boss[*free - 1].escorts, 0u) << boss[*free - 1].t.line;
+    EXPECT_GT(*free, 600u);
+    EXPECT_EQ(*flagged, *killed) << boss[*killed].t.line;
+    EXPECT_GT(*killed, 900u);
+    EXPECT_GE(*ended, *flagged + 180) << boss[*ended].t.line;
+    EXPECT_LE(*ended, *flagged + 200) << boss[*ended].t.line;
+    EXPECT_FALSE(boss[*ended].shown) << "gone: " << boss[*ended].t.line;
+    EXPECT_EQ(boss.back().flags, 1u);
+    EXPECT_EQ(boss.back().ends, 1u);
+
+    const std::vector<PlayTraceTick> again =
+        play_trace_ticks(run(kFrames, zidedi_fight_script(), {{"QZ_DEBUG_HIT", hits}}).out);
+    expect_same_trace(ticks, again);
+    expect_pinned_digests(ticks, {{0, 0xe10f01ff55917a60}, {600, 0xb819e9c252921880}, {*ended, 0xa884cdd39220ca10},
+                                  {kFrames - 2, 0xe1d6534b56c063d7}});
 }
 
 // The ship, the boss and the fighters take the place (blocks, spawn ids)

@@ -3229,15 +3229,16 @@ void demo_zidedi_code_down(std::vector<ft::OverlaySectionSpec>& sections) {
     if (tables != 1) throw std::logic_error("demo level: no class table for the combat ship");
 }
 
-// The ship's 320-byte block: no trigger, seat, arena, exit, leave or
-// landing cuboid, no groups, no voices.
-std::vector<uint8_t> demo_zidedi_ship_block() {
+// The ship's 320-byte block: the arena cuboid `arena`, no trigger, seat,
+// exit, leave or landing cuboid, no groups, no voices.
+std::vector<uint8_t> demo_zidedi_ship_block(int32_t arena) {
     namespace sp = game::combat_ship_pvar;
     std::vector<uint8_t> b(sp::kBlock, 0);
     const int32_t none = -1;
-    for (const uint64_t at : {sp::kExitCuboid, sp::kLeaveCuboid, sp::kArenaCuboid, sp::kLandCuboid, sp::kSeatCuboid,
-                              sp::kTriggerCuboid, sp::kEngineVoice, sp::kBoostVoice})
+    for (const uint64_t at : {sp::kExitCuboid, sp::kLeaveCuboid, sp::kLandCuboid, sp::kSeatCuboid, sp::kTriggerCuboid,
+                              sp::kEngineVoice, sp::kBoostVoice})
         std::memcpy(b.data() + at, &none, 4);
+    std::memcpy(b.data() + sp::kArenaCuboid, &arena, 4);
     return b;
 }
 
@@ -6478,7 +6479,7 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     if (variant.zidedi_ship) {
         const int32_t pvar = demo_zidedi_pvar(variant);
         out.push_back(demo_object(D::kZidediShipClass, D::kZidediShipSpot, kDemoZidediSpawnId, pvar));
-        out.back().yaw = 0.0f;
+        out.back().yaw = 1.5707964f;
         const auto& lap = D::kZidediBossPaths[0][0];
         out.push_back(demo_object(D::kZidediBossClass, {lap[0], lap[1], lap[2]}, kDemoZidediSpawnId + 1, pvar + 1));
         out.back().yaw = 0.0f;
@@ -6895,6 +6896,11 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     // The glass controller's cuboid round the barriers.
     const int32_t glass_cuboid = variant.ririz_barriers ? int32_t(cuboids.size()) : -1;
     if (glass_cuboid >= 0) cuboids.push_back(demo_ririz_glass_cuboid());
+    // The combat ship's arena: a cuboid of no extent at the ship's spot,
+    // which never pulls the ship back.
+    const int32_t zidedi_arena = variant.zidedi_ship ? int32_t(cuboids.size()) : -1;
+    if (zidedi_arena >= 0)
+        cuboids.push_back(game::test::cuboid_at(D::kZidediShipSpot[0], D::kZidediShipSpot[1], D::kZidediShipSpot[2]));
     g.set_section("cuboids", ft::shape_section(cuboids));
     // The water: the ripple-zone manager's block, and a second cuboid round
     // the level for its first zone.
@@ -7437,7 +7443,7 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         }
         const int32_t first = int32_t(level_paths.size());
         const int32_t loop = first + int32_t(D::kZidediBossPaths.size());
-        blocks.push_back(demo_zidedi_ship_block());
+        blocks.push_back(demo_zidedi_ship_block(zidedi_arena));
         blocks.push_back(demo_zidedi_boss_block(first, ship));
         for (size_t k = 0; k < D::kZidediEscorts; ++k) blocks.push_back(demo_zidedi_fighter_block(loop, boss));
         for (const auto& path : D::kZidediBossPaths) {
