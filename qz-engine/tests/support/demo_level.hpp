@@ -1792,8 +1792,9 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kRererTurretMountAt = {66.8f, 48.0f, 20.0f};
     static constexpr uint32_t kRererTurretMountedState = 0x32;
     // With `zidedi_ship`, the level-13 combat ship (kZidediShipClass, a
-    // small box) parked at kZidediShipSpot east of the hero's start, with no
-    // trigger, seat, arena, exit or landing cuboid; the boss ship
+    // small box) parked at kZidediShipSpot east of the hero's start, facing
+    // north, with an arena cuboid of no extent (which never pulls it back)
+    // and no trigger, seat, exit or landing cuboid; the boss ship
     // (kZidediBossClass) of maximum health kZidediBossHealth, hidden at the
     // start of its intro lap (kZidediBossPaths[0], a closed square above the
     // floor) with three fight loops and a death path, its scene id
