@@ -7,7 +7,8 @@
 // and sets off on its lap; without Triangle he stays on foot and the boss
 // stays hidden. Scripted hits take the boss through its phases, its shield
 // holding while its escorts live, to its flag event and its scene's end
-// (the trace's boss and flow segments).
+// (the trace's boss and flow segments); a picture from above shows its
+// beam reaching the ship.
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 #include <fmt/format.h>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/src/png_file.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/demo_refusals.hpp"
 #include "qz-engine/tests/support/pinned_digests.hpp"
@@ -108,13 +110,14 @@ std::string zidedi_fight_script() {
     return zidedi_walk_script(true) + ", 85-140:stick 0 127, 141-196:stick 0 -127, 197-1300:stick -127 0";
 }
 // Hits of 1 on the boss (row `boss`) every 4 ticks from tick 420 to 556 and
-// from 900 on, and one on each fighter (the rows after it) between them.
-std::string zidedi_fight_hits(unsigned long long boss) {
+// (with `last`) from 900 on; one on each fighter (the rows after it) from
+// tick 600 with `escorts`.
+std::string zidedi_fight_hits(unsigned long long boss, bool escorts = true, bool last = true) {
     std::string h;
     const auto hit = [&h](unsigned long long row, uint64_t t) { h += fmt::format("{}{}@{}", h.empty() ? "" : ",", row, t); };
     for (uint64_t t = 420; t < 560; t += 4) hit(boss, t);
-    for (uint64_t k = 0; k < D::kZidediEscorts; ++k) hit(boss + 1 + k, 600 + k);
-    for (uint64_t t = 900; t < 1100; t += 4) hit(boss, t);
+    for (uint64_t k = 0; escorts && k < D::kZidediEscorts; ++k) hit(boss + 1 + k, 600 + k);
+    for (uint64_t t = 900; last && t < 1100; t += 4) hit(boss, t);
     return h;
 }
 
@@ -222,6 +225,68 @@ TEST_F(QuelmDemoZidediShip, ScriptedHitsTakeTheBossThroughItsPhasesToItsEnd) {
     expect_same_trace(ticks, again);
     expect_pinned_digests(ticks, {{0, 0xe10f01ff55917a60}, {600, 0xb819e9c252921880}, {*ended, 0xa884cdd39220ca10},
                                   {kFrames - 2, 0xe1d6534b56c063d7}});
+}
+
+// The quads the unit effect hooks drew on a trace line (0 for none).
+unsigned long long zidedi_fx_quads(const PlayTraceTick& t) {
+    unsigned long long q = 0;
+    scan_after(t.line, " unit fx quads ", "%llu", &q);
+    return q;
+}
+
+platform::PngPicture zidedi_picture(const fs::path& file) {
+    auto picture = platform::read_png(file);
+    EXPECT_TRUE(picture.ok()) << file;
+    return picture.ok() ? std::move(picture).value() : platform::PngPicture{};
+}
+
+// The pixels of the upper left quarter where `a` is brighter than `b` by
+// more than 24 in both red and green (the beam's yellow added on the sky).
+size_t zidedi_brighter(const platform::PngPicture& a, const platform::PngPicture& b) {
+    size_t n = 0;
+    if (a.width != b.width || a.height != b.height || a.pixels.empty() || b.pixels.empty()) return n;
+    for (size_t y = 0; y < a.height / 2; ++y)
+        for (size_t x = 0; x < a.width / 2; ++x) {
+            const size_t p = y * a.width + x;
+            const int dr = int(a.pixels[p * a.channels]) - int(b.pixels[p * b.channels]);
+            const int dg = int(a.pixels[p * a.channels + 1]) - int(b.pixels[p * b.channels + 1]);
+            if (dr > 24 && dg > 24) ++n;
+        }
+    return n;
+}
+
+// Seen from above (a camera over the level looking down), the boss of phase
+// 5 (its escorts shot down) beams the circling ship: at tick 940 its beam
+// reaches him, drawn as 80 and more quads of its FX texture, a yellow ribbon
+// across the sky of the picture's upper left quarter; the boss left in
+// phase 4 (its escorts alive) draws no beam, and that quarter of its
+// picture has no such ribbon.
+TEST_F(QuelmDemoZidediShip, ThePictureShowsTheBossBeamingTheShip) {
+    constexpr uint64_t kFrames = 940;
+    const std::optional<ZidediDumped> boss_row =
+        zidedi_dumped(run_dumped(4, zidedi_walk_script(true), 2).out, D::kZidediBossClass);
+    ASSERT_TRUE(boss_row);
+    const auto shot = [&](bool escorts, const fs::path& file) {
+        return play_trace_ticks(run(kFrames, zidedi_fight_script(),
+                                    {{"QZ_DEBUG_HIT", zidedi_fight_hits(boss_row->row, escorts, false)},
+                                     {"QZ_CAM", "56,76,130,56,76.1,0"},
+                                     {"QZ_SCREENSHOT", file.string()}})
+                                    .out);
+    };
+    const std::vector<PlayTraceTick> beaming = shot(true, dir / "beam.png");
+    const std::vector<PlayTraceTick> shielded = shot(false, dir / "shield.png");
+    ASSERT_GE(beaming.size(), kFrames - 1);
+    ASSERT_GE(shielded.size(), kFrames - 1);
+    const ZidediBossTick b = zidedi_boss_ticks({beaming.back()}).front();
+    EXPECT_TRUE(b.shown && b.state == 5 && b.phase == 5) << b.t.line;
+    EXPECT_GE(zidedi_fx_quads(beaming.back()), 80u) << beaming.back().line;
+    const ZidediBossTick s = zidedi_boss_ticks({shielded.back()}).front();
+    EXPECT_TRUE(s.shown && s.phase == 4) << s.t.line;
+    EXPECT_EQ(zidedi_fx_quads(shielded.back()), 0u) << shielded.back().line;
+    const platform::PngPicture beam = zidedi_picture(dir / "beam.png");
+    const platform::PngPicture shield = zidedi_picture(dir / "shield.png");
+    EXPECT_GT(zidedi_brighter(beam, shield), 300u);
+    EXPECT_LT(zidedi_brighter(shield, beam), 30u);
 }
 
 // The ship, the boss and the fighters take the place (blocks, spawn ids)

@@ -7724,7 +7724,7 @@ formats::Record16 demo_fx_record(int32_t palette, int32_t pixels, int32_t width,
 
 void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bool ring, bool menu_art,
                            bool canvas_colours, bool glow = false, bool beast = false, bool laser = false,
-                           bool beam = false, bool trail = false) {
+                           bool beam = false, bool trail = false, bool boss_beam = false) {
     std::vector<ft::Rgba> first(3);
     first[1] = {0, 0, 255, 0x80};
     first[2] = {255, 0, 0, 0x40};
@@ -7893,6 +7893,21 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bo
             bank.insert(bank.end(), 64, uint8_t(t == D::kGlassBrightTexture ? 1 : 0));
         }
     }
+    // With `boss_beam`, the level-13 boss's beam texture
+    // (D::kZidediBeamTexture): 8 x 8 texels of kZidediBeamColour; its record
+    // must still be empty.
+    if (boss_beam) {
+        const auto& c = D::kZidediBeamColour;
+        const int32_t boss_palette = int32_t(bank.size());
+        const std::vector<uint8_t> boss_bytes = ft::console_palette(std::vector<ft::Rgba>{{c[0], c[1], c[2], 0x80}});
+        bank.insert(bank.end(), boss_bytes.begin(), boss_bytes.end());
+        const size_t at = size_t(D::kZidediBeamTexture);
+        while (core.fx_textures.size() <= at) core.fx_textures.push_back(demo_fx_record(-1, -1, 0, 0));
+        if (core.fx_textures[at].bytes != demo_fx_record(-1, -1, 0, 0).bytes)
+            throw std::logic_error("demo level: the boss beam's FX texture is taken");
+        core.fx_textures[at] = demo_fx_record(boss_palette, int32_t(bank.size()), 8, 8);
+        bank.insert(bank.end(), 64, uint8_t{0});
+    }
     core.set_block(ft::CoreBlockField::FxBank, bank);
 }
 
@@ -7900,7 +7915,8 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bo
 // class; and the particle definitions.
 void edit_core(ft::CoreWriter& core, DemoSeaKind kind, bool wrench_model, bool rope_texture, bool ring_texture,
                bool menu_art, bool canvas_colours, bool glow_texture = false, bool beast_textures = false,
-               bool laser_texture = false, bool beam_texture = false, bool trail_texture = false) {
+               bool laser_texture = false, bool beam_texture = false, bool trail_texture = false,
+               bool boss_beam_texture = false) {
     core.part_defs = demo_particle_definitions();
     add_demo_particle_textures(core);
     // The Roridev's model joins the level's gadget classes.
@@ -7908,7 +7924,7 @@ void edit_core(ft::CoreWriter& core, DemoSeaKind kind, bool wrench_model, bool r
     core.add_moby_class(D::kRoridevModelClass, roridev);
     add_packed_gadget(core, D::kRoridevModelClass, roridev);
     add_demo_sea_pictures(core, kind, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture,
-                          beast_textures, laser_texture, beam_texture, trail_texture);
+                          beast_textures, laser_texture, beam_texture, trail_texture, boss_beam_texture);
     for (auto& record : core.moby_classes) {
         int32_t id = 0;
         std::memcpy(&id, record.bytes.data() + 4, 4);
@@ -8640,9 +8656,10 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
                       short_gadget_stream = variant.short_gadget_stream,
                       beast_textures = variant.zezadu_beast,
                       laser_texture = variant.rorive_laser_gates,
-                      beam_texture = variant.ririz_barriers](ft::CoreWriter& core) {
+                      beam_texture = variant.ririz_barriers,
+                      boss_beam_texture = variant.zidedi_ship](ft::CoreWriter& core) {
         edit_core(core, kind, wrench_model, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture,
-                  beast_textures, laser_texture, beam_texture, trail_texture);
+                  beast_textures, laser_texture, beam_texture, trail_texture, boss_beam_texture);
         if (held_item_model) held_item_model_edit(core, held_item_texture);
         if (frames) {
             core.add_moby_class(D::kMenuFrameClass, menu_frame_class(sized_frames));

@@ -1819,6 +1819,10 @@ struct DemoLevel {
         {{{50, 40, 54, 0}, {80, 40, 54, 0}, {92, 64, 56, 1}, {80, 88, 56, 0}, {50, 88, 54, 0}}},
         {{{64, 64, 70, 0}, {66, 64, 66, 0}, {68, 64, 62, 0}, {70, 64, 58, 0}, {72, 64, 54, 0}}},
     }};
+    // The boss's beam is drawn with FX texture kZidediBeamTexture, 8 x 8
+    // texels of kZidediBeamColour.
+    static constexpr uint16_t kZidediBeamTexture = 52;
+    static constexpr std::array<uint8_t, 3> kZidediBeamColour = {255, 255, 0};
     static constexpr std::array<std::array<float, 3>, 4> kZidediFighterPath = {
         {{44, 44, 40}, {84, 44, 40}, {84, 84, 40}, {44, 84, 40}}};
 };
@@ -2699,7 +2703,7 @@ struct DemoVariant {
     // moby's, their paths after the others (the fly-away path still the
     // last), their routines at the units' own addresses in the level's
     // program, which is also the level-13 program (its code reaching down to
-    // the ship's).
+    // the ship's), and the boss beam's FX texture.
     bool zidedi_ship = false;
 };
 
