@@ -303,6 +303,12 @@ std::string play_trace_line(const PlayTraceValues& v) {
                                     v.manned_turret->seat, v.manned_turret->health, v.manned_turret->hud_quads, v.manned_turret->gunships,
                                     v.manned_turret->drones)
                       : std::string()) +
+            (v.boss_ship ? fmt::format(" boss st {} phase {} hp {:.2f} escorts {}", v.boss_ship->state,
+                                       v.boss_ship->phase, finite_or_largest(v.boss_ship->health), v.boss_ship->escorts)
+                         : std::string()) +
+            (v.flow_flag_events != 0 || v.flow_scene_ends != 0
+                 ? fmt::format(" flow24 {} flow25 {}", v.flow_flag_events, v.flow_scene_ends)
+                 : std::string()) +
             (v.brawler ? fmt::format(" brawler at {} st {} hp {:.2f}", trace_list(v.brawler->place, 3),
                                      v.brawler->state, finite_or_largest(v.brawler->health))
                        : std::string()) +
@@ -518,6 +524,9 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
             v.manned_turret = PlayTraceValues::MannedTurretShown{m.state, m.scene_state,
                                                     std::bit_cast<int32_t>(block_word(m.pvars, 88)),
                                                     play.game.game.hud_quads.size(), 0, 0};
+        if (running && !v.boss_ship && m.class_id == 388 && m.pvars.size() >= 368)
+            v.boss_ship = PlayTraceValues::BossShipShown{m.state, m.scene_state,
+                                                         std::bit_cast<float>(block_word(m.pvars, 32)), m.pvars[270]};
         if (running && !v.brawler && m.class_id == 340 && m.pvars.size() >= 688)
             v.brawler = PlayTraceValues::BeastShown{trace_xyz(m.position), m.state, 0,
                                                     std::bit_cast<float>(block_word(m.pvars, 32))};
@@ -684,6 +693,15 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
                 for (const game::FxPrimBatch& b :
                      game::unit_fx_hooks_b(t.mobys, play.game.game, call.value, call.argument))
                     v.unit_fx_quads += b.prims.size();
+    {
+        const game::GameState& g = play.game.game;
+        const auto count = [&v](const game::SceneRequest& r) {
+            v.flow_flag_events += r.code == 24 ? 1 : 0;
+            v.flow_scene_ends += r.code == 25 ? 1 : 0;
+        };
+        for (const game::SceneRequest& r : g.scene_requests) count(r);
+        for (const game::SceneRequest& r : g.request_history) count(r);
+    }
     if (v.manned_turret)
         for (const game::MobyRecord& m : t.mobys.records) {
             if (m.state >= game::moby_state::kDormant) continue;

@@ -464,6 +464,21 @@ struct PlayTraceValues {
         uint64_t drones = 0;
     };
     std::optional<MannedTurretShown> manned_turret;
+    // The first running level-13 boss ship (class 388) with its 368-byte
+    // block: its state, its phase (its unit byte), its health (the float at
+    // 32) and its live escorts (its byte 270) (shown after the manned
+    // turret).
+    struct BossShipShown {
+        uint32_t state = 0;
+        uint32_t phase = 0;
+        float health = 0;
+        uint32_t escorts = 0;
+    };
+    std::optional<BossShipShown> boss_ship;
+    // The level-flow requests of kinds 24 (a flag event) and 25 (a scene's
+    // end) the game state holds, pending or served (its last 64), shown
+    // after the boss ship while either is there.
+    uint64_t flow_flag_events = 0, flow_scene_ends = 0;
     // The first running level-4 brawler (class 340) with its 688-byte block:
     // its place, its state and its health (the float at 32), shown after the
     // swamp creature.

@@ -131,6 +131,16 @@ TEST(PlayTrace, TheLineShowsEachValueInItsForm) {
              v.manned_turret = PlayTraceValues::MannedTurretShown{5, 1, -40, 54, 3, 2};
          },
          " swamp at [80.000, 40.000, 19.500] st 15 turret st 5 seat 1 hp -40 quads 54 gunships 3 drones 2 | menu"},
+        {"the boss ship's state, phase, health and escorts, then the flow requests, after the manned turret",
+         [](PlayTraceValues& v) {
+             v.manned_turret = PlayTraceValues::MannedTurretShown{5, 1, -40, 54, 3, 2};
+             v.boss_ship = PlayTraceValues::BossShipShown{8, 7, 0.5f, 3};
+             v.flow_scene_ends = 1;
+         },
+         " drones 2 boss st 8 phase 7 hp 0.50 escorts 3 flow24 0 flow25 1 | menu"},
+        {"the flow requests without a boss ship",
+         [](PlayTraceValues& v) { v.flow_flag_events = 2; },
+         " flame - flow24 2 flow25 0 | menu"},
         {"the brawler's place, state and health, after the swamp creature",
          [](PlayTraceValues& v) {
              v.swamp_creature = PlayTraceValues::CreatureShown{{80.0f, 40.0f, 19.5f}, 15};
@@ -475,6 +485,48 @@ TEST(PlayTrace, TheFirstRunningMannedTurretWithTheGunshipsAndDrones) {
     EXPECT_EQ(v.manned_turret->hud_quads, 54u);
     EXPECT_EQ(v.manned_turret->gunships, 3u);
     EXPECT_EQ(v.manned_turret->drones, 2u);
+}
+
+// The boss ship shown is the first running one with its whole block: its
+// unit byte is its phase, the float at 32 its health, its byte 270 its
+// escorts. The flow requests of kinds 24 and 25 are counted over the
+// pending list and the served ones, boss or none.
+TEST(PlayTrace, TheFirstRunningBossShipAndTheFlowRequestsOfItsEnd) {
+    Play play;
+    game::TickState& t = play.game.tick;
+    const PlayTraceValues none = play_trace_values(platform::World{}, play);
+    EXPECT_FALSE(none.boss_ship) << "no boss";
+    EXPECT_EQ(none.flow_flag_events + none.flow_scene_ends, 0u);
+    auto boss = [](uint8_t state, uint64_t block, float health, uint8_t escorts) {
+        game::MobyRecord m;
+        m.class_id = 388;
+        m.state = state;
+        m.scene_state = 4;
+        m.pvars.assign(block, 0);
+        if (block >= 36) std::memcpy(m.pvars.data() + 32, &health, 4);
+        if (block > 270) m.pvars[270] = escorts;
+        return m;
+    };
+    t.mobys.records = {boss(game::moby_state::kDormant, 368, 1.0f, 1), boss(3, 367, 2.0f, 2), boss(5, 368, 9.5f, 6),
+                       boss(2, 368, 3.0f, 4)};
+    game::SceneRequest flag, end, other;
+    flag.code = 24;
+    end.code = 25;
+    other.code = 5;
+    play.game.game.scene_requests = {flag, other, end};
+    play.game.game.request_history = {flag, other, flag};
+    const PlayTraceValues v = play_trace_values(platform::World{}, play);
+    ASSERT_TRUE(v.boss_ship);
+    EXPECT_EQ(v.boss_ship->state, 5u);
+    EXPECT_EQ(v.boss_ship->phase, 4u);
+    EXPECT_EQ(v.boss_ship->health, 9.5f);
+    EXPECT_EQ(v.boss_ship->escorts, 6u);
+    EXPECT_EQ(v.flow_flag_events, 3u);
+    EXPECT_EQ(v.flow_scene_ends, 1u);
+    t.mobys.records.clear();
+    const PlayTraceValues gone = play_trace_values(platform::World{}, play);
+    EXPECT_FALSE(gone.boss_ship);
+    EXPECT_EQ(gone.flow_scene_ends, 1u) << "the boss's last request outlives it";
 }
 
 // The brawler shown is the first running one with its whole block, its

@@ -106,6 +106,9 @@
 #include "qz-game/src/moby_update/classes/units/rerer/hatchery.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/transporter.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/curtain.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/combat_ship.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/fighter.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/mines.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/shell_launcher.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/ferry.hpp"
@@ -3479,6 +3482,101 @@ std::vector<uint8_t> demo_dodiv_curtain_sheet_block(const DemoDodivCurtainRows& 
     return b;
 }
 
+// ---- The level-13 combat ship, the boss ship and its escort fighters ----------------
+//
+// Their routines lie at the units' own addresses in the level's program;
+// level 13's program is that same program. The ship's address lies below
+// the code's base, so the code of a folder with them reaches down to
+// kDemoZidediCodeBase (filler up to the base's old first word).
+static_assert(D::kZidediShipClass == game::kCombatShipClass && D::kZidediBossClass == game::kVizodShipClass &&
+              D::kZidediFighterClass == game::kZidediFighterClass);
+constexpr uint32_t kDemoZidediCodeBase = 0x2BB000;
+DemoOneClassUnit demo_zidedi_ship_unit() {
+    return {D::kZidediShipClass, 0x2BB068, 0x2BB068, demo_two_load_routine(0x34010069u, 0x341E2BB0u)};
+}
+DemoOneClassUnit demo_zidedi_boss_unit() {
+    return {D::kZidediBossClass, 0x2EB098, 0x2EB098, demo_two_load_routine(0x34010388u, 0x341E2EB0u)};
+}
+DemoOneClassUnit demo_zidedi_fighter_unit() {
+    return {D::kZidediFighterClass, 0x2C4428, 0x2C4428, demo_two_load_routine(0x34010111u, 0x341E2C44u)};
+}
+
+// The code section moved down to kDemoZidediCodeBase: filler words (of
+// their index from the new base) before the old first word, the ship's
+// routine over them, and its class in the class table after the others.
+void demo_zidedi_code_down(std::vector<ft::OverlaySectionSpec>& sections) {
+    ft::OverlaySectionSpec* code = nullptr;
+    for (ft::OverlaySectionSpec& s : sections) {
+        if (s.address == kDemoWaterCodeBase) code = &s;
+        else if (s.address < kDemoWaterCodeBase && s.address + s.data.size() > kDemoZidediCodeBase)
+            throw std::logic_error("demo level: a section below the code where the ship's routine goes");
+    }
+    if (!code) throw std::logic_error("demo level: no code section for the combat ship");
+    std::vector<uint8_t> below;
+    for (size_t i = 0; i < (kDemoWaterCodeBase - kDemoZidediCodeBase) / 4; ++i) {
+        const uint32_t filler = 0x34000000u | uint32_t(i >> 16 & 31) << 21 | uint32_t(i & 0xFFFF);
+        for (uint32_t b = 0; b < 4; ++b) below.push_back(static_cast<uint8_t>(filler >> (8 * b)));
+    }
+    const DemoOneClassUnit ship = demo_zidedi_ship_unit();
+    for (size_t k = 0; k < ship.body.size(); ++k)
+        for (uint32_t b = 0; b < 4; ++b)
+            below.at(ship.here - kDemoZidediCodeBase + 4 * k + b) = static_cast<uint8_t>(ship.body[k] >> (8 * b));
+    code->data.insert(code->data.begin(), below.begin(), below.end());
+    code->address = kDemoZidediCodeBase;
+    size_t tables = 0;
+    for (ft::OverlaySectionSpec& s : sections)
+        if (s.address == kDemoWaterClassTable) {
+            const std::vector<uint8_t> entry = ft::word_bytes(std::vector<uint32_t>{ship.class_id, ship.here, 0});
+            s.data.insert(s.data.end(), entry.begin(), entry.end());
+            ++tables;
+        }
+    if (tables != 1) throw std::logic_error("demo level: no class table for the combat ship");
+}
+
+// The ship's 320-byte block: the arena cuboid `arena`, no trigger, seat,
+// exit, leave or landing cuboid, no groups, no voices.
+std::vector<uint8_t> demo_zidedi_ship_block(int32_t arena) {
+    namespace sp = game::combat_ship_pvar;
+    std::vector<uint8_t> b(sp::kBlock, 0);
+    const int32_t none = -1;
+    for (const uint64_t at : {sp::kExitCuboid, sp::kLeaveCuboid, sp::kLandCuboid, sp::kSeatCuboid, sp::kTriggerCuboid,
+                              sp::kEngineVoice, sp::kBoostVoice})
+        std::memcpy(b.data() + at, &none, 4);
+    std::memcpy(b.data() + sp::kArenaCuboid, &arena, 4);
+    return b;
+}
+
+// The boss's 368-byte block: its maximum health, the five paths from
+// `first_path` on, its scene id, no death cuboid, the ship in row `ship`.
+std::vector<uint8_t> demo_zidedi_boss_block(int32_t first_path, int32_t ship) {
+    namespace vzp = game::vizod_ship_pvar;
+    std::vector<uint8_t> b(vzp::kBlock, 0);
+    const auto put = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    const int16_t health = D::kZidediBossHealth;
+    std::memcpy(b.data() + vzp::kMaxHealth, &health, 2);
+    for (int32_t k = 0; k < int32_t(D::kZidediBossPaths.size()); ++k) put(vzp::kPathSlots + 4 * uint64_t(k), first_path + k);
+    put(vzp::kSceneId, D::kZidediBossScene);
+    put(vzp::kDeathJoint, -1);
+    put(vzp::kShipRow, ship);
+    return b;
+}
+
+// A fighter's 216-byte block: its health, its loop `path`, its leader in
+// row `leader`, no voice.
+std::vector<uint8_t> demo_zidedi_fighter_block(int32_t path, int32_t leader) {
+    namespace zfp = game::zidedi_fighter_pvar;
+    std::vector<uint8_t> b(zfp::kBlock, 0);
+    const auto put = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    const int16_t health = D::kZidediFighterHealth;
+    const float full = float(health);
+    std::memcpy(b.data() + zfp::kHealth, &full, 4);
+    std::memcpy(b.data() + zfp::kStartHealth, &health, 2);
+    put(zfp::kPath, path);
+    put(zfp::kLeader, leader);
+    put(zfp::kEngineVoice, -1);
+    return b;
+}
+
 // ---- The level-8 flame and grind mine --------------------------------------------------
 //
 // Their routines lie here, over the code's filler (where the level-4 units'
@@ -5924,7 +6022,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 42> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 43> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -5967,6 +6065,7 @@ constexpr std::array<DemoPlaceTaker, 42> kDemoEscapePlaceVariants{{
     {&DemoVariant::voruziz_rail_bots, "voruziz_rail_bots"},
     {&DemoVariant::dadurude_transporters, "dadurude_transporters"},
     {&DemoVariant::dodiv_curtain, "dodiv_curtain"},
+    {&DemoVariant::zidedi_ship, "zidedi_ship"},
 }};
 
 void refuse_two_in_the_escape_place(const DemoVariant& variant) {
@@ -6103,6 +6202,10 @@ int32_t demo_dadurude_transporter_pvar(const DemoVariant& v) { return demo_escap
 // them): the controller, its sheet, the strand simulation.
 constexpr int32_t kDemoDodivCurtainSpawnId = kDemoEscapeSpawnId;
 int32_t demo_dodiv_curtain_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-13 ship, boss and fighters take that place too (never combined
+// with any of them): the ship first, then the boss and the fighters.
+constexpr int32_t kDemoZidediSpawnId = kDemoEscapeSpawnId;
+int32_t demo_zidedi_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // The level-6 barriers and glass units take that place too (never combined
 // with any of them).
 constexpr int32_t kDemoRirizBarrierSpawnId = kDemoEscapeSpawnId;
@@ -6776,6 +6879,21 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
             out.back().yaw = 0.0f;
         }
     }
+    // The level-13 ship facing east, the boss at its intro path's start and
+    // the fighters on their loop's corners, after everything else.
+    if (variant.zidedi_ship) {
+        const int32_t pvar = demo_zidedi_pvar(variant);
+        out.push_back(demo_object(D::kZidediShipClass, D::kZidediShipSpot, kDemoZidediSpawnId, pvar));
+        out.back().yaw = 1.5707964f;
+        const auto& lap = D::kZidediBossPaths[0][0];
+        out.push_back(demo_object(D::kZidediBossClass, {lap[0], lap[1], lap[2]}, kDemoZidediSpawnId + 1, pvar + 1));
+        out.back().yaw = 0.0f;
+        for (size_t k = 0; k < D::kZidediEscorts; ++k) {
+            out.push_back(demo_object(D::kZidediFighterClass, D::kZidediFighterPath[k % D::kZidediFighterPath.size()],
+                                      kDemoZidediSpawnId + 2 + int32_t(k), pvar + 2 + int32_t(k)));
+            out.back().yaw = 0.0f;
+        }
+    }
     return out;
 }
 
@@ -7214,6 +7332,11 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         const float last = D::kVoruzizBotRail[0] + D::kVoruzizBotRailStep * float(D::kVoruzizBotRailPoints - 1);
         cuboids.push_back(game::test::cuboid_at(last, e[1], e[2]));
     }
+    // The combat ship's arena: a cuboid of no extent at the ship's spot,
+    // which never pulls the ship back.
+    const int32_t zidedi_arena = variant.zidedi_ship ? int32_t(cuboids.size()) : -1;
+    if (zidedi_arena >= 0)
+        cuboids.push_back(game::test::cuboid_at(D::kZidediShipSpot[0], D::kZidediShipSpot[1], D::kZidediShipSpot[2]));
     g.set_section("cuboids", ft::shape_section(cuboids));
     // The water: the ripple-zone manager's block, and a second cuboid round
     // the level for its first zone.
@@ -7808,6 +7931,34 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         blocks.push_back(demo_dodiv_curtain_sheet_block(rows));
         blocks.push_back(std::vector<uint8_t>(16, 0));
     }
+    // The ship's, the boss's and the fighters' blocks; the boss's five paths
+    // and the fighters' loop.
+    if (variant.zidedi_ship) {
+        if (blocks.size() != size_t(demo_zidedi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        const std::vector<PlacedMoby> placed = placed_mobys(variant);
+        int32_t ship = -1, boss = -1;
+        for (size_t k = 0; k < placed.size(); ++k) {
+            if (ship < 0 && placed[k].class_id == D::kZidediShipClass) ship = int32_t(k);
+            if (boss < 0 && placed[k].class_id == D::kZidediBossClass) boss = int32_t(k);
+        }
+        const int32_t first = int32_t(level_paths.size());
+        const int32_t loop = first + int32_t(D::kZidediBossPaths.size());
+        blocks.push_back(demo_zidedi_ship_block(zidedi_arena));
+        blocks.push_back(demo_zidedi_boss_block(first, ship));
+        for (size_t k = 0; k < D::kZidediEscorts; ++k) blocks.push_back(demo_zidedi_fighter_block(loop, boss));
+        for (const auto& path : D::kZidediBossPaths) {
+            formats::PathPoints points;
+            for (const auto& q : path) {
+                formats::Ps2Vec v = point(q[0], q[1], q[2]);
+                v.w = formats::Ps2Float::from_host(q[3]);
+                points.push_back(v);
+            }
+            level_paths.push_back(points);
+        }
+        formats::PathPoints points;
+        for (const auto& q : D::kZidediFighterPath) points.push_back(point(q[0], q[1], q[2]));
+        level_paths.push_back(points);
+    }
     if (variant.dedaza_units) {
         if (blocks.size() != size_t(demo_dedaza_units_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         const std::vector<PlacedMoby> placed = placed_mobys(variant);
@@ -8107,7 +8258,7 @@ formats::Record16 demo_fx_record(int32_t palette, int32_t pixels, int32_t width,
 
 void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bool ring, bool menu_art,
                            bool canvas_colours, bool glow = false, bool beast = false, bool laser = false,
-                           bool beam = false, bool trail = false, bool hologram = false) {
+                           bool beam = false, bool trail = false, bool hologram = false, bool boss_beam = false) {
     std::vector<ft::Rgba> first(3);
     first[1] = {0, 0, 255, 0x80};
     first[2] = {255, 0, 0, 0x40};
@@ -8294,6 +8445,21 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bo
             bank.insert(bank.end(), 64, uint8_t{0});
         }
     }
+    // With `boss_beam`, the level-13 boss's beam texture
+    // (D::kZidediBeamTexture): 8 x 8 texels of kZidediBeamColour; its record
+    // must still be empty.
+    if (boss_beam) {
+        const auto& c = D::kZidediBeamColour;
+        const int32_t boss_palette = int32_t(bank.size());
+        const std::vector<uint8_t> boss_bytes = ft::console_palette(std::vector<ft::Rgba>{{c[0], c[1], c[2], 0x80}});
+        bank.insert(bank.end(), boss_bytes.begin(), boss_bytes.end());
+        const size_t at = size_t(D::kZidediBeamTexture);
+        while (core.fx_textures.size() <= at) core.fx_textures.push_back(demo_fx_record(-1, -1, 0, 0));
+        if (core.fx_textures[at].bytes != demo_fx_record(-1, -1, 0, 0).bytes)
+            throw std::logic_error("demo level: the boss beam's FX texture is taken");
+        core.fx_textures[at] = demo_fx_record(boss_palette, int32_t(bank.size()), 8, 8);
+        bank.insert(bank.end(), 64, uint8_t{0});
+    }
     core.set_block(ft::CoreBlockField::FxBank, bank);
 }
 
@@ -8302,7 +8468,7 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bo
 void edit_core(ft::CoreWriter& core, DemoSeaKind kind, bool wrench_model, bool rope_texture, bool ring_texture,
                bool menu_art, bool canvas_colours, bool glow_texture = false, bool beast_textures = false,
                bool laser_texture = false, bool beam_texture = false, bool trail_texture = false,
-               bool hologram_textures = false) {
+               bool hologram_textures = false, bool boss_beam_texture = false) {
     core.part_defs = demo_particle_definitions();
     add_demo_particle_textures(core);
     // The Roridev's model joins the level's gadget classes.
@@ -8310,7 +8476,8 @@ void edit_core(ft::CoreWriter& core, DemoSeaKind kind, bool wrench_model, bool r
     core.add_moby_class(D::kRoridevModelClass, roridev);
     add_packed_gadget(core, D::kRoridevModelClass, roridev);
     add_demo_sea_pictures(core, kind, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture,
-                          beast_textures, laser_texture, beam_texture, trail_texture, hologram_textures);
+                          beast_textures, laser_texture, beam_texture, trail_texture, hologram_textures,
+                          boss_beam_texture);
     for (auto& record : core.moby_classes) {
         int32_t id = 0;
         std::memcpy(&id, record.bytes.data() + 4, 4);
@@ -8919,6 +9086,15 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
             spec.placed_mobys.push_back({int32_t(c), 0, 0, 0, 0, 0, -1, -1});
             spec.class_blocks[int32_t(c)] = small_box_class(0.05f);
         }
+    // The ship's, the boss's and the fighters' boxes.
+    if (variant.zidedi_ship) {
+        spec.placed_mobys.push_back({int32_t(D::kZidediShipClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kZidediShipClass)] = small_box_class(0.5f);
+        spec.placed_mobys.push_back({int32_t(D::kZidediBossClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kZidediBossClass)] = small_box_class(1.0f);
+        spec.placed_mobys.push_back({int32_t(D::kZidediFighterClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kZidediFighterClass)] = small_box_class(0.3f);
+    }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
         spec.placed_mobys.push_back({int32_t(D::kRozozuzHintsClass), 0, 0, 0, 0, 0, -1, -1});
@@ -9085,9 +9261,10 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
                       beast_textures = variant.zezadu_beast,
                       laser_texture = variant.rorive_laser_gates,
                       beam_texture = variant.ririz_barriers || variant.rerer_hatchery || variant.dodiv_curtain,
-                      hologram_textures = variant.ririz_bot_pads](ft::CoreWriter& core) {
+                      hologram_textures = variant.ririz_bot_pads,
+                      boss_beam_texture = variant.zidedi_ship](ft::CoreWriter& core) {
         edit_core(core, kind, wrench_model, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture,
-                  beast_textures, laser_texture, beam_texture, trail_texture, hologram_textures);
+                  beast_textures, laser_texture, beam_texture, trail_texture, hologram_textures, boss_beam_texture);
         if (held_item_model) held_item_model_edit(core, held_item_texture);
         if (frames) {
             core.add_moby_class(D::kMenuFrameClass, menu_frame_class(sized_frames));
@@ -9456,6 +9633,11 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.dodiv_curtain) {
         if (variant.second_level) throw std::logic_error("demo level: the curtain's level 10 and a second level");
         levels.emplace(10u, demo_spec(variant));
+    }
+    // Level 13 whole, for the ship, the boss and the fighters.
+    if (variant.zidedi_ship) {
+        if (variant.second_level) throw std::logic_error("demo level: the ship's level 13 and a second level");
+        levels.emplace(13u, demo_spec(variant));
     }
     write_first_game_folder(dir, levels);
     if (variant.export_globals) write_demo_export_globals(dir);
@@ -9849,6 +10031,13 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     // program is written with the start state's below.
     if (variant.dodiv_curtain)
         for (const DemoOneClassUnit& u : demo_dodiv_curtain_units()) put_one_class_level_code(start.extra_overlay_sections, u);
+    // The boss's and the fighters' routines at their own addresses; the
+    // ship's once the code reaches down to it, last (below); level 13's
+    // program is written with the start state's below.
+    if (variant.zidedi_ship) {
+        put_one_class_level_code(start.extra_overlay_sections, demo_zidedi_boss_unit());
+        put_one_class_level_code(start.extra_overlay_sections, demo_zidedi_fighter_unit());
+    }
     // The level-8 flame's and grind mine's routines and the level-8 program.
     if (variant.zurorad_units) {
         if (variant.zurorad_tank || variant.zurorad_battle || variant.zurorad_ferry || variant.zurorad_weather)
@@ -10028,6 +10217,12 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         start.overlay_levels.push_back(11u);
     if (variant.dodiv_curtain && std::ranges::find(start.overlay_levels, 10u) == start.overlay_levels.end())
         start.overlay_levels.push_back(10u);
+    // The code reaching down to the ship's routine, after every other word
+    // of the code is written.
+    if (variant.zidedi_ship) {
+        demo_zidedi_code_down(start.extra_overlay_sections);
+        if (std::ranges::find(start.overlay_levels, 13u) == start.overlay_levels.end()) start.overlay_levels.push_back(13u);
+    }
     write_start_state_files(dir, start);
     if (variant.ririz_barriers && variant.second_level == 6u) demo_ririz_level6_program(dir / "levels/06/overlay.bin");
     if (variant.terminal && variant.vendor_terminal && variant.vendor_salesman) put_demo_salesman_files(dir);

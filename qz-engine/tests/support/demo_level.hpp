@@ -1921,6 +1921,40 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kDodivCurtainSpot = {60.0f, 60.0f, 20.0f};
     static constexpr float kDodivCurtainStrandWidth = 4.0f, kDodivCurtainSpacing = 0.4f;
     static constexpr int32_t kDodivCurtainStrandCount = 8;
+    // With `zidedi_ship`, the level-13 combat ship (kZidediShipClass, a
+    // small box) parked at kZidediShipSpot east of the hero's start, facing
+    // north, with an arena cuboid of no extent (which never pulls it back)
+    // and no trigger, seat, exit or landing cuboid; the boss ship
+    // (kZidediBossClass) of maximum health kZidediBossHealth, hidden at the
+    // start of its intro lap (kZidediBossPaths[0], a closed square above the
+    // floor) with three fight loops and a death path, its scene id
+    // kZidediBossScene; and its kZidediEscorts escort fighters
+    // (kZidediFighterClass) of kZidediFighterHealth each on the loop
+    // kZidediFighterPath, led by the boss. All three routines lie at the
+    // units' own addresses in the level's program, which is also the
+    // level-13 program. Within 2 of the ship (the gap of the bounding
+    // spheres) Triangle boards it: the screen fades out over 15 ticks and the
+    // hero's state is kZidediShipMountedState; then the boss wakes.
+    static constexpr uint16_t kZidediShipClass = 69, kZidediBossClass = 388, kZidediFighterClass = 111;
+    static constexpr std::array<float, 3> kZidediShipSpot = {62.0f, 48.0f, 20.0f};
+    static constexpr uint32_t kZidediShipMountedState = 0x32;
+    static constexpr int16_t kZidediBossHealth = 12;
+    static constexpr int32_t kZidediBossScene = 3;
+    static constexpr size_t kZidediEscorts = 8;
+    static constexpr int16_t kZidediFighterHealth = 1;
+    static constexpr std::array<std::array<std::array<float, 4>, 5>, 5> kZidediBossPaths = {{
+        {{{40, 40, 50, 0}, {90, 40, 52, 0}, {90, 90, 54, 0}, {40, 90, 52, 0}, {40, 40, 50, 0}}},
+        {{{45, 45, 56, 0}, {85, 45, 56, 0}, {85, 85, 58, 1}, {45, 85, 58, 0}, {45, 60, 56, 0}}},
+        {{{40, 50, 60, 0}, {88, 50, 60, 1}, {88, 80, 62, 0}, {64, 92, 62, 0}, {40, 80, 60, 0}}},
+        {{{50, 40, 54, 0}, {80, 40, 54, 0}, {92, 64, 56, 1}, {80, 88, 56, 0}, {50, 88, 54, 0}}},
+        {{{64, 64, 70, 0}, {66, 64, 66, 0}, {68, 64, 62, 0}, {70, 64, 58, 0}, {72, 64, 54, 0}}},
+    }};
+    // The boss's beam is drawn with FX texture kZidediBeamTexture, 8 x 8
+    // texels of kZidediBeamColour.
+    static constexpr uint16_t kZidediBeamTexture = 52;
+    static constexpr std::array<uint8_t, 3> kZidediBeamColour = {255, 255, 0};
+    static constexpr std::array<std::array<float, 3>, 4> kZidediFighterPath = {
+        {{44, 44, 40}, {84, 44, 40}, {84, 84, 40}, {44, 84, 40}}};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -2852,6 +2886,17 @@ struct DemoVariant {
     // addresses in the level's program, which is also the level-10 program,
     // and FX texture DemoLevel::kBeamTexture. Not with a second level.
     bool dodiv_curtain = false;
+    // The data folder also holds level 13 whole, written from the same
+    // synthetic level as level 1 (its program the one level 1 has, so never
+    // with `second_level`), and both hold the level-13 combat ship, the boss
+    // ship and its escort fighters (placed after everything else, in the
+    // place of the tank, the cart and the escape controller, never combined
+    // with any variant that takes it), their blocks after every other
+    // moby's, their paths after the others (the fly-away path still the
+    // last), their routines at the units' own addresses in the level's
+    // program, which is also the level-13 program (its code reaching down to
+    // the ship's), and the boss beam's FX texture.
+    bool zidedi_ship = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
