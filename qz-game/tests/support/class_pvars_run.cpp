@@ -30,6 +30,7 @@
 #include "qz-game/src/moby_update/classes/units/vazera/sandshark.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/meteors.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/pack_biter.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/flying_biter.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/brawler.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/biter.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
@@ -451,6 +452,7 @@ enum class PvarsKind : uint16_t {
     VuduzaTankShell, VuduzaTankTrack,
     RaroviShockPool,
     RirizBotPad,
+    FlyingBiter,
 };
 
 struct PvarsSlot {
@@ -893,6 +895,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
                                   kVuduzaTankTrackClass}},
     {PvarsKind::RaroviShockPool, {kShockPoolClass, kShockPoolPadClass, kShockPoolClass, kShockPoolButtonClass}},
     {PvarsKind::RirizBotPad, {1302, 1302, 1302, 1302}},
+    {PvarsKind::FlyingBiter, {kFlyingBiterClass, kFlyingBiterClass, kFlyingBiterClass, kFlyingBiterClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1222,6 +1225,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VuduzaTankTrack: return around(0);
         case PvarsKind::RaroviShockPool: return around(shock_pool_pvar::kBlock);
         case PvarsKind::RirizBotPad: return around(bot_pad_pvar::kBlock);
+        case PvarsKind::FlyingBiter: return around(flying_biter_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1507,6 +1511,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VuduzaTankTrack: return true;
         case PvarsKind::RaroviShockPool: return true;
         case PvarsKind::RirizBotPad: return true;
+        case PvarsKind::FlyingBiter: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2449,6 +2454,11 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             // Now and then in one of its states (or past them) first.
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
             ririz_bot_pad_update(ctx, slot);
+            return;
+        case PvarsKind::FlyingBiter:
+            // Now and then in one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 20);
+            flying_biter_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;

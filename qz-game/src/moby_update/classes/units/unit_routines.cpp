@@ -123,6 +123,7 @@
 #include "qz-game/src/moby_update/classes/units/rorive/scene_npc_u210.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/tiered_breakables.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/small_units.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/flying_biter.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/shatter_piece.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/boss.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/shots.hpp"
@@ -572,6 +573,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U598 331", &vuduza_tank_track_update},
     BuiltUnit{"U292 331", &vuduza_tank_track_update},
     BuiltUnit{"U474 123", &rarovi_beam_mover_update},
+    BuiltUnit{"U407 63", &flying_biter_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
