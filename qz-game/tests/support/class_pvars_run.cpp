@@ -31,6 +31,7 @@
 #include "qz-game/src/moby_update/classes/units/zaduvo/meteors.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/pack_biter.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/flying_biter.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/ring_beast.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/brawler.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/biter.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
@@ -453,6 +454,7 @@ enum class PvarsKind : uint16_t {
     RaroviShockPool,
     RirizBotPad,
     FlyingBiter,
+    RingBeast,
 };
 
 struct PvarsSlot {
@@ -896,6 +898,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RaroviShockPool, {kShockPoolClass, kShockPoolPadClass, kShockPoolClass, kShockPoolButtonClass}},
     {PvarsKind::RirizBotPad, {1302, 1302, 1302, 1302}},
     {PvarsKind::FlyingBiter, {kFlyingBiterClass, kFlyingBiterClass, kFlyingBiterClass, kFlyingBiterClass}},
+    {PvarsKind::RingBeast, {kRingBeastClass, kRingBeastClass, kRingBeastClass, kRingBeastClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1226,6 +1229,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RaroviShockPool: return around(shock_pool_pvar::kBlock);
         case PvarsKind::RirizBotPad: return around(bot_pad_pvar::kBlock);
         case PvarsKind::FlyingBiter: return around(flying_biter_pvar::kBlock);
+        case PvarsKind::RingBeast: return around(ring_beast_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1512,6 +1516,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RaroviShockPool: return true;
         case PvarsKind::RirizBotPad: return true;
         case PvarsKind::FlyingBiter: return true;
+        case PvarsKind::RingBeast: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2459,6 +2464,16 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             // Now and then in one of its states (or past them) first.
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 20);
             flying_biter_update(ctx, slot);
+            return;
+        case PvarsKind::RingBeast:
+            // Now and then in one of its states (or past them) first; its
+            // ring's two hooks after the update.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 18);
+            zidedi_ring_beast_update(ctx, slot);
+            if (ctx.table[slot].state < moby_state::kDormant) {
+                ring_beast_ring_frame_hook(ctx, slot);
+                (void)ring_beast_ring_fx(ctx.table, ctx.game, slot);
+            }
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;

@@ -124,6 +124,7 @@
 #include "qz-game/src/moby_update/classes/units/zaduvo/tiered_breakables.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/small_units.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/flying_biter.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/ring_beast.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/shatter_piece.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/boss.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/shots.hpp"
@@ -574,6 +575,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U292 331", &vuduza_tank_track_update},
     BuiltUnit{"U474 123", &rarovi_beam_mover_update},
     BuiltUnit{"U407 63", &flying_biter_update},
+    BuiltUnit{"U475 1262", &zidedi_ring_beast_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of

@@ -10,13 +10,13 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/flying_biter.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
-#include "qz-game/tests/support/flying_biter_field.hpp"
+#include "qz-game/tests/support/zidedi_creatures.hpp"
 
 namespace qz::game {
 namespace {
 
 void BM_FlyingBiterPackTick(benchmark::State& state) {
-    test::FlyingBiterField r(4);
+    test::ZidediCreatureField r(4);
     r.hero_at(120, 120);
     std::vector<uint64_t> rows;
     for (uint64_t i = 0; i < 20; ++i) {

@@ -25,7 +25,7 @@
 #include "qz-game/src/moby_update/services/moby_active.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
-#include "qz-game/tests/support/flying_biter_field.hpp"
+#include "qz-game/tests/support/zidedi_creatures.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 
@@ -35,9 +35,9 @@ namespace {
 namespace fbp = flying_biter_pvar;
 namespace fbt = creature_host;
 
-struct BiterRig : test::FlyingBiterField {
+struct BiterRig : test::ZidediCreatureField {
     uint64_t frame = 1;
-    BiterRig() : FlyingBiterField(4) {}
+    BiterRig() : ZidediCreatureField(4) {}
     void tick(uint64_t row = 1) {
         ctx.frame = frame++;
         flying_biter_update(ctx, row);
