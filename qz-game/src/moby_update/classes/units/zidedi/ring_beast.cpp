@@ -238,7 +238,8 @@ void rb_flames(ServicesContext& ctx, uint64_t m) {
         const float r5 = rb_draw(ctx, -0.065f, 0.125f);
         const float r6 = rb_draw(ctx, -0.065f, 0.125f);
         const int32_t n1 = rb_draw_frames(ctx), n2 = rb_draw_frames(ctx), n3 = rb_draw_frames(ctx);
-        (void)rb_draw(ctx, 0.0f, 1.0f);
+        // The thirteenth draw of a flame is the spawn's own, made with or
+        // without a particle system.
         const float d1 = static_cast<float>(n1), d3 = static_cast<float>(n3);
         Type02Params p;
         p.position = pvar_read_vec4(t, m, rbp::kRingPoints + 16 * static_cast<uint64_t>(k));

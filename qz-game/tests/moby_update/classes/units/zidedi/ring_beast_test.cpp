@@ -160,6 +160,26 @@ TEST(RingBeast, ABurningStretchStrikesAMobyItCrosses) {
     EXPECT_TRUE(struck);
 }
 
+// A stretch with a flaming point draws once to decide and, when it throws a
+// flame, twelve more (the last the spawn's): 1 or 13 steps of the seed.
+TEST(RingBeast, AFlameDrawsThirteenTimesAndARefusalOnce) {
+    std::array<int, 14> seen{};
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        RingRig r;
+        r.tick();
+        ring_beast_start_ring(r.ctx, kBeast);
+        for (int k = 0; k < rbp::kRingPointCount; ++k)
+            rbt::set_pvar_f32(r.ctx.table, kBeast, rbp::kRingPoints + 16 * uint64_t(k) + 12, k == 1 ? 1.0f : 0.5f);
+        r.ctx.seed = seed;
+        r.ring_tick();
+        const int steps = test::steps_between(seed, r.ctx.seed);
+        ASSERT_TRUE(steps == 2 || steps == 26 || steps == 14) << seed << ": " << steps;
+        ++seen[static_cast<size_t>(steps / 2)];
+    }
+    EXPECT_GT(seen[1], 0) << "both stretches beside point 1 refused";
+    EXPECT_GT(seen[7], 0) << "one flame";
+}
+
 // Each pair starts where the last ended; the first where any ring's hook
 // last ended (0 before any). One run draws 15 values.
 TEST(RingBeast, TheFrameHookChainsItsFlickerPairs) {
@@ -362,11 +382,11 @@ void ring_run_digest(Digest& d, const std::unique_ptr<RingRun>& f) {
 }
 
 const test::GoldenDigests kRingBeastGoldens[] = {
-    {"RingBeastsCastChaseAndDie", 900, 0xa53d8626b25a99d0,
+    {"RingBeastsCastChaseAndDie", 900, 0x33aa11b993dd7358,
      {0xdecc5f8e30ce150a, 0xd904dcdeeb396dc1, 0x01f9f5b9cc382303, 0x9299c5cfb90ea917, 0xbbd9468483ca5d03,
-      0x38b084667268df97, 0xaf29059bdd9b6dc7, 0xbb074a16ed5018b3, 0x7da896509a7f23d3, 0x6be41b7b67418e29,
-      0x08fbc47099b8b556, 0x8615d15a9a225fc1, 0x47f2e170238054a5, 0xc37c3652f811f85e, 0xe8ddf79ab0b3b807,
-      0x08dfddc13d5d3699}},
+      0x9fe2ec4b2dcf035e, 0x5ac8ba4ae883d4b9, 0xf692c639871fc676, 0xdb3d6b7831ea58de, 0xf3156ecedc0f0fd3,
+      0xa6389f4b7a1cdd93, 0x1441fcb72907fe37, 0x9495738090480544, 0x9d7c717a5bc5a67f, 0xc67c305277bf6a66,
+      0x1588a4e4b780f648}},
 };
 
 auto ring_run_build = [] { return std::make_unique<RingRun>(); };
