@@ -423,6 +423,76 @@ TEST(FlyingBiter, TheNeighbourScanStopsAtTheFirstFreeSlot) {
     }
 }
 
+// Around one neighbour the follower's next point is put 2 units from it on
+// the line from the neighbour to the follower (a plainly written model).
+TEST(FlyingBiter, TheFollowerStepsToTwoUnitsFromItsNeighbour) {
+    BiterRig r;
+    r.biter(1, 110, 110, 8, true);
+    r.biter(2, 111.5f, 110.5f, 8, true);
+    r.tick(1);
+    r.tick(2);
+    r.moby(1).state = 13;
+    r.moby(1).rotation.z = fbt::w(0.0f);
+    r.set_i32(fbp::kLeader, 3);
+    const fbt::Vec4 p = fbt::vec(r.moby(1).position), q = fbt::vec(r.moby(2).position);
+    r.tick(1);
+    const double l = std::sqrt(std::pow(p[0] - q[0], 2) + std::pow(p[1] - q[1], 2) + std::pow(p[2] - q[2], 2));
+    EXPECT_NEAR(fbt::f(r.moby(1).position.x), q[0] + 2.0 * (p[0] - q[0]) / l, 1e-4);
+    EXPECT_NEAR(fbt::f(r.moby(1).position.y), q[1] + 2.0 * (p[1] - q[1]) / l, 1e-4);
+}
+
+// A waiting biter wakes (lifted by 1, sequence 4) only with its target
+// within range - 4 and less than 8 above or below it.
+TEST(FlyingBiter, AWaitingBiterWakesForANearTarget) {
+    struct Case {
+        float hero_x, hero_z;
+        bool wakes;
+    };
+    for (const Case& c : {Case{114, 8, true}, Case{117, 8, false}, Case{112, 16.5f, false}}) {
+        BiterRig r;
+        r.hero_at(c.hero_x, 110, c.hero_z);
+        r.biter(1, 110, 110, 8, true);
+        r.tick();
+        r.moby(1).state = 8;
+        bool woke = false;
+        for (int i = 0; i < 300 && !woke; ++i) {
+            const float z = r.z();
+            r.tick();
+            if (r.moby(1).state == 2) {
+                woke = true;
+                EXPECT_EQ(r.z(), z + 1.0f) << c.hero_x;
+                EXPECT_EQ(r.moby(1).anim.target_sequence, 4) << c.hero_x;
+            }
+        }
+        EXPECT_EQ(woke, c.wakes) << c.hero_x << ", " << c.hero_z;
+    }
+}
+
+// Flying toward a point behind the wall, the biter's sphere of 1.2 meets it:
+// it stops short and hovers; patrolling into it, it picks a wander point
+// within 3 of home instead.
+TEST(FlyingBiter, TheWallStopsItsFlight) {
+    for (bool patrol : {false, true}) {
+        BiterRig r;
+        r.biter(1, 110, 157, 4, false);
+        r.tick();
+        ASSERT_EQ(r.moby(1).state, 14);
+        r.moby(1).state = patrol ? 18 : 15;
+        if (patrol) {
+            r.game().path_table[test::kBiterPatrolPath] = {fbt::point(110, 170, 10), fbt::point(110, 100, 10)};
+            r.set_i32(fbp::kPatrolPath, test::kBiterPatrolPath);
+        }
+        fbt::set_pvar_vec(r.ctx.table, 1, fbp::kTarget, {110, 170, 10, 0});
+        for (int i = 0; i < 60 && r.moby(1).state == (patrol ? 18 : 15); ++i) r.tick();
+        EXPECT_LT(fbt::f(r.moby(1).position.y), 160.0f - 1.0f) << patrol;
+        EXPECT_EQ(r.moby(1).state, patrol ? 15 : 14) << patrol;
+        if (patrol) {
+            const fbt::Vec4 goal = fbt::pvar_vec(r.ctx.table, 1, fbp::kTarget);
+            EXPECT_LE(std::hypot(goal[0] - 110, goal[1] - 157), 3.0f);
+        }
+    }
+}
+
 TEST(FlyingBiter, ALeaderOutOfReachSendsItHome) {
     for (int32_t leader : {0, 7, 500}) {
         BiterRig r;
@@ -521,21 +591,21 @@ void biter_run_digest(Digest& d, const std::unique_ptr<BiterRun>& f) {
     for (uint64_t row : BiterRun::kRows) {
         const MobyRecord& m = f->ctx.table[row];
         d.add(m.position, m.rotation, m.pvars, m.state, m.flags, m.anim.target_sequence, m.scene_state,
-              m.kept_in_grid, m.damage_slot, m.colour, m.shadow_byte);
+              m.kept_in_grid, m.damage_slot, m.colour, m.shadow_byte, m.anim.speed, m.anim.current_frame);
     }
     d.add(f->ctx.seed, f->bites, f->game().biter_words);
     for (const auto& [level, id] : f->game().destroyed_ids) d.add(level, id);
 }
 
 const test::GoldenDigests kFlyingBiterGoldens[] = {
-    {"FlyingBitersPerchHoverPatrolAndBite", 1800, 0x51c8d48a2ef6e85e,
-     {0x3bc3e488c639bd0f, 0xc20107866df39ae2, 0xbad549f82adf9a96, 0x33a3c81ec89411d4, 0x73cd6bd0b944965f,
-      0xa2e598a9d7c7c15b, 0xe8b9a839e0b59eaa, 0x1dcf3b3cb6266e78, 0x4842badac123855a, 0x614f9871cc14cae1,
-      0x03989432ca63a130, 0x9491395da122d18e, 0x401b5cae196c5ab7, 0x5e86149561388c73, 0x22972aa793e3c8ba,
-      0x28c567353fef73b1, 0xe2121986c4393e8c, 0x3a5ffef869df6074, 0x7d696976236acc11, 0x8852489267585ba8,
-      0x8194acb9d4d3b5a3, 0xa0da96a4eea4bf3e, 0xedfdd7b5cbf1761a, 0x4df9cee9e87076e7, 0xab34f8db7b23ac17,
-      0x345361cccdf21e0f, 0x9415f5916c4faee1, 0xee5e92d6b2bf2ff0, 0xb9e96608b7ed4cef, 0x41d8b54944830ed4,
-      0x8a290379e4372804}},
+    {"FlyingBitersPerchHoverPatrolAndBite", 1800, 0xe5a319a6f59f81ac,
+     {0x3da16d1fa475fb08, 0x3eaee56075d84411, 0x1f822ef0c7e0293c, 0x8e847094bdd27e15, 0x23c4ae61368baec0,
+      0xd51083786f0445dd, 0x6840cb25929fbe80, 0x798175e2d4c1e9b0, 0x7ce5b7bd65805bf4, 0x59423d13da2bbd92,
+      0x6cd68ffd7cfe7ea8, 0x405729a97e06cd79, 0xea39aad286f07203, 0x341283e128513bda, 0xc891679f525f74ed,
+      0xbd0196f6cd54ddac, 0x573f85f1071845a0, 0x74111a3b19420e1d, 0x0c38f812907f2b67, 0x769edf53f269b095,
+      0x142e622ecb2ab97d, 0x72574ed21be946b1, 0xc1829c316a6471e9, 0x9e127c198c5dd916, 0x66f490525420ea25,
+      0xc5d65544ba97b7ba, 0x9063e35b0563fdf4, 0x087969c770821b94, 0xa70a2fe388e62821, 0x070595a1a12d3801,
+      0xf35cf5b4bfeed310}},
 };
 
 auto flying_biter_build = [] { return std::make_unique<BiterRun>(); };

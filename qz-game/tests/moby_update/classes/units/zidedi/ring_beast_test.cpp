@@ -236,14 +236,45 @@ TEST(RingBeast, TheEffectHookDrawsThirtyQuadsBlendedByHeat) {
         EXPECT_EQ(high.corners[3][2], low.corners[3][2] + 0.25f) << i;
         EXPECT_EQ(high.corners[0], low.corners[0]) << i;
         EXPECT_EQ(low.uv[0], (std::array<float, 2>{0.0f, 1.0f})) << i;
+        EXPECT_EQ(low.uv[2], (std::array<float, 2>{1.0f, 1.0f})) << i;
+        EXPECT_EQ(low.uv[3][0], 1.0f) << i;
+        EXPECT_EQ(low.uv[3][1], rbt::pvar_f32(r.ctx.table, kBeast, rbp::kRingFlicker + 8 * uint64_t(i) + 4)) << i;
         EXPECT_EQ(low.uv[1][1], rbt::pvar_f32(r.ctx.table, kBeast, rbp::kRingFlicker + 8 * uint64_t(i))) << i;
     }
     EXPECT_EQ(batch->prims[0].colours[0], 0x000040FFu) << "point 0 is cold: no blue, no alpha";
     EXPECT_EQ(batch->prims[2].colours[0], 0x600040FFu) << "point 1 burns: the base";
     EXPECT_EQ(batch->prims[2].colours[1], 0x6000CCCCu);
-    EXPECT_FALSE(ring_beast_ring_fx(r.ctx.table, r.game(), 4000).has_value());
+    EXPECT_FALSE(ring_beast_ring_fx(r.ctx.table, r.game(), r.ctx.table.size()).has_value());
     r.moby(kBeast).pvars.resize(1000);
     EXPECT_FALSE(ring_beast_ring_fx(r.ctx.table, r.game(), kBeast).has_value());
+}
+
+// Deciding: bite a target within 2, rear up when facing it within 15
+// degrees, else approach it; with no target chase only during a cooldown.
+TEST(RingBeast, ItDecidesByTheTargetsDistanceAndBearing) {
+    struct Case {
+        const char* what;
+        float hero_x, hero_y;
+        bool cooldown;
+        uint8_t state;
+        uint8_t sequence;
+    };
+    const Case cases[] = {
+        {"within 2", 111.5f, 110.5f, false, 5, 6},
+        {"ahead", 118, 110.5f, false, 2, 3},
+        {"aside", 110, 118, false, 7, 1},
+        {"none, calm", 140, 110, false, 1, 0},
+        {"none, cooling down", 140, 110, true, 11, 1},
+    };
+    for (const Case& c : cases) {
+        RingRig r;
+        r.hero_at(c.hero_x, c.hero_y);
+        r.tick();
+        if (c.cooldown) pvar_write_u32(r.ctx.table, kBeast, rbp::kCooldown, 50);
+        r.tick();
+        EXPECT_EQ(r.moby(kBeast).state, c.state) << c.what;
+        EXPECT_EQ(r.moby(kBeast).anim.target_sequence, c.sequence) << c.what;
+    }
 }
 
 TEST(RingBeast, TheCooldownIsArmedWithAWholeNumberAndCountedAtOnce) {
