@@ -54,6 +54,8 @@ void ZidediCreatureField::biter(uint64_t row, float x, float y, float z, bool pe
     pvar_write_u16(t, row, fbp::kStayPerched, perched ? 1 : 0);
     pvar_write_u16(t, row, fbp::kLeash, 6);
     for (uint64_t at : {fbp::kHomePath, fbp::kPatrolPath, fbp::kRegion}) pvar_write_u32(t, row, at, 0xFFFFFFFFu);
+    pvar_write_u32(t, row, 320, 514);
+    creature_host::set_pvar_f32(t, row, 328, 0.5f);
 }
 
 void ZidediCreatureField::ring_beast(uint64_t row, float x, float y) {

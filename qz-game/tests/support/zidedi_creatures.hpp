@@ -24,8 +24,9 @@ struct ZidediCreatureField : UnitArena {
     // A class-63 biter in state 0 at the point with a 624-byte block (its
     // joint manipulator's record included): ranges 10 (base) and 20
     // (alerted), ground speed 3 a second, approach angle 20 degrees, no
-    // region, no paths, no leader (leash 6); perched when `perched`; spawn
-    // id = the row, drawn.
+    // region, no paths, no leader (leash 6), a jump sphere of radius
+    // 514/1024 at 0.5 above the feet; perched when `perched`; spawn id = the
+    // row, drawn.
     void biter(uint64_t row, float x, float y, float z, bool perched);
     // A class-1262 ring beast in state 0 on the floor at the point, facing
     // +x, with a 1088-byte block: ranges 12 (calm) and 20 (cooldown), no

@@ -6,6 +6,7 @@
 // and a headless run, pinned.
 #include "qz-game/src/moby_update/classes/units/zidedi/flying_biter.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -491,6 +492,43 @@ TEST(FlyingBiter, TheWallStopsItsFlight) {
             EXPECT_LE(std::hypot(goal[0] - 110, goal[1] - 157), 3.0f);
         }
     }
+    // Blocked patrols over many seeds: every pick within 3 of home.
+    float farthest = 0.0f;
+    for (uint32_t seed = 1; seed <= 24; ++seed) {
+        BiterRig r;
+        r.ctx.seed = seed;
+        r.biter(1, 110, 157, 4, false);
+        r.tick();
+        r.moby(1).state = 18;
+        r.game().path_table[test::kBiterPatrolPath] = {fbt::point(110, 170, 10), fbt::point(110, 100, 10)};
+        r.set_i32(fbp::kPatrolPath, test::kBiterPatrolPath);
+        fbt::set_pvar_vec(r.ctx.table, 1, fbp::kTarget, {110, 170, 10, 0});
+        for (int i = 0; i < 60 && r.moby(1).state == 18; ++i) r.tick();
+        const fbt::Vec4 goal = fbt::pvar_vec(r.ctx.table, 1, fbp::kTarget);
+        farthest = std::max(farthest, std::hypot(goal[0] - 110, goal[1] - 157));
+    }
+    EXPECT_LE(farthest, 3.0f);
+    EXPECT_GT(farthest, 1.5f);
+}
+
+// A biter told to leap home leaps when its target comes near home, signals
+// its group (control byte 2), and lands at home chasing on foot.
+TEST(FlyingBiter, ALeapHomeLandsAtHomeAndSignalsTheGroup) {
+    BiterRig r;
+    r.hero_at(112, 110);
+    r.biter(1, 110, 110, 8, true);
+    r.biter(2, 130, 130, 8, true);
+    r.group(1, {1, 2});
+    r.tick();
+    r.place(1, 104, 110, 8);
+    r.moby(1).state = 10;
+    r.tick();
+    EXPECT_EQ(r.moby(1).state, 11);
+    EXPECT_EQ(r.moby(2).scene_state, 2);
+    for (int i = 0; i < 200 && r.moby(1).state == 11; ++i) r.tick();
+    EXPECT_EQ(r.moby(1).state, 3);
+    EXPECT_NEAR(fbt::f(r.moby(1).position.x), 110.0f, 0.6f);
+    EXPECT_NEAR(r.z(), 8.0f, 0.05f);
 }
 
 TEST(FlyingBiter, ALeaderOutOfReachSendsItHome) {
@@ -598,14 +636,14 @@ void biter_run_digest(Digest& d, const std::unique_ptr<BiterRun>& f) {
 }
 
 const test::GoldenDigests kFlyingBiterGoldens[] = {
-    {"FlyingBitersPerchHoverPatrolAndBite", 1800, 0xe5a319a6f59f81ac,
-     {0x3da16d1fa475fb08, 0x3eaee56075d84411, 0x1f822ef0c7e0293c, 0x8e847094bdd27e15, 0x23c4ae61368baec0,
-      0xd51083786f0445dd, 0x6840cb25929fbe80, 0x798175e2d4c1e9b0, 0x7ce5b7bd65805bf4, 0x59423d13da2bbd92,
-      0x6cd68ffd7cfe7ea8, 0x405729a97e06cd79, 0xea39aad286f07203, 0x341283e128513bda, 0xc891679f525f74ed,
-      0xbd0196f6cd54ddac, 0x573f85f1071845a0, 0x74111a3b19420e1d, 0x0c38f812907f2b67, 0x769edf53f269b095,
-      0x142e622ecb2ab97d, 0x72574ed21be946b1, 0xc1829c316a6471e9, 0x9e127c198c5dd916, 0x66f490525420ea25,
-      0xc5d65544ba97b7ba, 0x9063e35b0563fdf4, 0x087969c770821b94, 0xa70a2fe388e62821, 0x070595a1a12d3801,
-      0xf35cf5b4bfeed310}},
+    {"FlyingBitersPerchHoverPatrolAndBite", 1800, 0xdb32b836ae8c6854,
+     {0xa32ef4f191b60209, 0xe09c6c731560c52f, 0x88eced2567165ce8, 0x3fbfeae2166d0683, 0x15e280cfccd11667,
+      0x1d92f4cfa7380f11, 0xed9639433adebfd0, 0x139b1ca069cf71a3, 0x429009c37888a1a3, 0x8d7395da34c31788,
+      0xc9d9e4faf1a7ac63, 0xf03c07b901503286, 0x4675714237d60e57, 0x063ef3060faf5e2a, 0x5c800f5a73736d90,
+      0x566fc8c6a9de5ff9, 0xbe6ecd4503ddbf86, 0xf7f5fd6ea1f9e279, 0x1a51f5bf875c6eca, 0x4bb29b39402e5dc3,
+      0x6f1f00f0ce2ee42a, 0xc10f6375d560d56d, 0xe012f33b13ad3f75, 0xd1454393a119266c, 0xc60da9998299fbdc,
+      0xa239bdeb047c3b4f, 0xe74a1b1234a58ce3, 0x7eafce18c599a37e, 0x95c5faaf2d23f35b, 0x8195642dc67cf1f7,
+      0x89246aa6ee021c6d}},
 };
 
 auto flying_biter_build = [] { return std::make_unique<BiterRun>(); };

@@ -66,6 +66,10 @@ TEST(RingBeast, FirstRunSetsItsRecordsAndDecides) {
     EXPECT_LT(speed, 1.05f * 0.0666667f);
     EXPECT_EQ(rbt::pvar_vec(r.ctx.table, kBeast, rbp::kHome)[0], 110.0f);
     EXPECT_EQ(r.moby(kBeast).pvars.size(), rbp::kBlock);
+    EXPECT_EQ(r.moby(kBeast).shadow_byte, 0) << "the hero is 35 away";
+    r.hero_at(120, 110);
+    r.tick();
+    EXPECT_EQ(r.moby(kBeast).shadow_byte, 22) << "the hero within 28";
     RingRig shorter;
     shorter.moby(kBeast).pvars.assign(200, 0);
     shorter.tick();
@@ -344,6 +348,27 @@ TEST(RingBeast, WatchingTheRingItGivesUpATargetFifteenAway) {
         r.tick();
         r.moby(kBeast).state = 3;
         r.moby(kBeast).anim.advance_flags |= 2;
+        r.tick();
+        EXPECT_EQ(r.moby(kBeast).state, c.state) << c.hero_x;
+        EXPECT_EQ(r.moby(kBeast).anim.target_sequence, c.sequence) << c.hero_x;
+    }
+}
+
+TEST(RingBeast, WaitingNearItsTargetItBitesOrChasesInItsCooldown) {
+    struct Case {
+        float hero_x;
+        bool cooldown;
+        uint8_t state;
+        uint8_t sequence;
+    };
+    for (const Case& c : {Case{113, false, 5, 6}, Case{118, true, 11, 1}, Case{118, false, 4, 4}}) {
+        RingRig r;
+        r.hero_at(c.hero_x, 110);
+        r.tick();
+        r.moby(kBeast).state = 4;
+        pvar_write_u32(r.ctx.table, kBeast, rbp::kWatch, 50);
+        if (c.cooldown) pvar_write_u32(r.ctx.table, kBeast, rbp::kCooldown, 50);
+        r.moby(kBeast).anim.target_sequence = 4;
         r.tick();
         EXPECT_EQ(r.moby(kBeast).state, c.state) << c.hero_x;
         EXPECT_EQ(r.moby(kBeast).anim.target_sequence, c.sequence) << c.hero_x;
