@@ -440,6 +440,50 @@ TEST(FlyingBiter, TheFollowerStepsToTwoUnitsFromItsNeighbour) {
     const double l = std::sqrt(std::pow(p[0] - q[0], 2) + std::pow(p[1] - q[1], 2) + std::pow(p[2] - q[2], 2));
     EXPECT_NEAR(fbt::f(r.moby(1).position.x), q[0] + 2.0 * (p[0] - q[0]) / l, 1e-4);
     EXPECT_NEAR(fbt::f(r.moby(1).position.y), q[1] + 2.0 * (p[1] - q[1]) / l, 1e-4);
+    EXPECT_EQ(r.moby(1).anim.target_sequence, 5) << "it walks";
+    // A neighbour 2.5 from the next point is passed by.
+    BiterRig far;
+    far.biter(1, 110, 110, 8, true);
+    far.biter(2, 112.55f, 110, 8, true);
+    far.tick(1);
+    far.tick(2);
+    far.moby(1).state = 13;
+    far.moby(1).rotation.z = fbt::w(0.0f);
+    far.set_i32(fbp::kLeader, 3);
+    far.tick(1);
+    EXPECT_EQ(fbt::f(far.moby(1).rotation.z), 0.0f);
+    EXPECT_EQ(fbt::f(far.moby(1).position.x), 110.05f);
+}
+
+// A perched biter whose target is far takes off and rises 6 above the
+// ground, quickly while within 3 of it (under 0.134 a tick, changing by at
+// most 0.003), then slowly.
+TEST(FlyingBiter, ItRisesSixAboveTheGroundFastThenSlow) {
+    BiterRig r;
+    r.hero_at(150, 150);
+    r.biter(1, 110, 110, 8, false);
+    pvar_write_u16(r.ctx.table, 1, fbp::kStayPerched, 1);
+    r.tick();
+    pvar_write_u16(r.ctx.table, 1, fbp::kStayPerched, 0);
+    r.tick();
+    ASSERT_EQ(r.moby(1).state, 16);
+    int ticks = 0;
+    float last = r.z(), speed = 0.0f;
+    while (r.moby(1).state == 16 && ticks < 1000) {
+        r.tick();
+        ++ticks;
+        const float v = r.z() - last;
+        if (r.moby(1).state == 16) {
+            EXPECT_LE(std::fabs(v - speed), 0.0031f) << ticks;
+            EXPECT_LE(v, 0.1334f) << ticks;
+        }
+        speed = v;
+        last = r.z();
+    }
+    EXPECT_EQ(r.moby(1).state, 14);
+    EXPECT_EQ(r.z(), 14.0f);
+    EXPECT_LT(ticks, 150) << "fast while near the ground";
+    EXPECT_GT(ticks, 40);
 }
 
 // A waiting biter wakes (lifted by 1, sequence 4) only with its target

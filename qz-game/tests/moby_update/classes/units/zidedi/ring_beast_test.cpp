@@ -94,9 +94,13 @@ TEST(RingBeast, TheRingIsCastInFrontAndSpreadsATenthATick) {
         EXPECT_NEAR(p[1], c[1] + 0.5 * std::sin(a), 1e-5) << k;
         EXPECT_EQ(p[3], k == 0 || k == 15 ? 0.0f : 1.0f) << k;
     }
+    EXPECT_EQ(rbt::pvar_vec(r.ctx.table, kBeast, rbp::kRingNormal), (rbt::Vec4{0, 0, 1, 0})) << "the floor's normal";
     for (int i = 0; i < 40; ++i) r.ring_tick();
     for (int k = 0; k < rbp::kRingPointCount; ++k) EXPECT_NEAR(ring_test_flat(r.point(k), c), 4.5f, 5e-4f) << k;
     EXPECT_EQ(r.countdown(), 110.0f);
+    r.place(kBeast, 60, 60, 8);
+    ring_beast_start_ring(r.ctx, kBeast);
+    EXPECT_EQ(rbt::pvar_vec(r.ctx.table, kBeast, rbp::kRingNormal), (rbt::Vec4{0, 0, 0, 0})) << "over void";
 }
 
 // The ring burns 149 steps at the factor 1.0, queueing its two hooks on each;
