@@ -207,6 +207,26 @@ TEST(FlyingBiter, AKillingHitMarksItsIdAndItBurstsOrFallsAway) {
     EXPECT_TRUE(r.gone(1));
 }
 
+// Health brought to exactly 0 kills; a hair above survives.
+TEST(FlyingBiter, HealthReachingExactlyZeroKills) {
+    BiterRig probe;
+    probe.biter(1, 110, 110, 8, true);
+    probe.tick();
+    probe.hit(1, 0.25f, false);
+    probe.tick();
+    const float damage = 1.0f - probe.f32(fbp::kHealth);
+    ASSERT_GT(damage, 0.0f);
+    for (const auto& [health, state] : {std::pair{damage, 99}, std::pair{std::nextafter(damage, 2.0f), 6}}) {
+        BiterRig r;
+        r.biter(1, 110, 110, 8, true);
+        r.tick();
+        fbt::set_pvar_f32(r.ctx.table, 1, fbp::kHealth, health);
+        r.hit(1, 0.25f, false);
+        r.tick();
+        EXPECT_EQ(r.moby(1).state, state) << health;
+    }
+}
+
 // Four biters killed in one tick: their bursts come within a second, three
 // take the three slots, the fourth shows nothing; all four are removed.
 TEST(FlyingBiter, FourBurstsWithinASecondTakeOnlyTheThreeSlots) {
