@@ -61,13 +61,13 @@ void rb_set(MobyArray& t, uint64_t m, uint64_t at, float v) { rbh::set_pvar_f32(
 int32_t rb_i32(const MobyArray& t, uint64_t m, uint64_t at) { return rbh::pvar_i32(t, m, at); }
 RingBeastVec rb_pos(const MobyArray& t, uint64_t m) { return rbh::vec(t[m].position); }
 float rb_heading(const MobyArray& t, uint64_t m) { return rbh::f(t[m].rotation.z); }
-int32_t rb_frames(const ServicesContext& ctx, int32_t n) { return rbh::scaled_frames(ctx, n); }
+int32_t ring_beast_frames(const ServicesContext& ctx, int32_t n) { return rbh::scaled_frames(ctx, n); }
 bool rb_finished(const MobyArray& t, uint64_t m) { return moby_anim_flag1(t, m) != 0; }
 bool rb_no_target(const MobyArray& t, uint64_t m) { return pvar_read_u32(t, m, rbp::kTargetStatus) == 2; }
 
 // Sequence s with a blend of scaled n unless the animation heads to it.
 void ring_beast_play(ServicesContext& ctx, uint64_t m, uint8_t s, int32_t n) {
-    if (ctx.table[m].anim.target_sequence != s) moby_play_anim(ctx, m, s, 0, rb_frames(ctx, n));
+    if (ctx.table[m].anim.target_sequence != s) moby_play_anim(ctx, m, s, 0, ring_beast_frames(ctx, n));
 }
 
 float ring_beast_angle_to(const MobyArray& t, uint64_t m, float x, float y) {
@@ -288,7 +288,7 @@ void rb_hits(ServicesContext& ctx, uint64_t m) {
         moby_on_destroyed(ctx, m, 0, -1);
     } else if (reaction >= 3 && reaction <= 10) {
         t[m].state = 15;
-        pvar_write_u16(t, m, rbp::kStagger, wrapping_cast<uint16_t>(rb_frames(ctx, 60)));
+        pvar_write_u16(t, m, rbp::kStagger, wrapping_cast<uint16_t>(ring_beast_frames(ctx, 60)));
         rb_set(t, m, 176, 8.0f);
         rb_set(t, m, 124, 0.0916667f);
         rb_set(t, m, 180, 15.0f);
@@ -436,7 +436,7 @@ void rb_wait(ServicesContext& ctx, uint64_t m) {
     if (pvar_countdown_u32(t, m, rbp::kWatch) != 0) {
         t[m].state = 3;
         ring_beast_start_ring(ctx, m);
-        if (t[m].anim.target_sequence != 5) moby_play_anim(ctx, m, 5, 0, rb_frames(ctx, 5));
+        if (t[m].anim.target_sequence != 5) moby_play_anim(ctx, m, 5, 0, ring_beast_frames(ctx, 5));
     } else if (rbh::flat_gap(rb_pos(t, m), rb_linked(t, m)) < 4.0f) {
         rb_to_bite(ctx, m, 5);
     } else if (pvar_read_u32(t, m, rbp::kCooldown) != 0) {
@@ -544,7 +544,7 @@ void ring_beast_start_ring(ServicesContext& ctx, uint64_t moby) {
         rbh::set_pvar_vec(t, moby, rbp::kRingPoints + 16 * static_cast<uint64_t>(k),
                           {c[0] + 0.5f * host::cos_f32(a), c[1] + 0.5f * host::sin_f32(a), c[2], heat});
     }
-    rb_set(t, moby, rbp::kRingCountdown, static_cast<float>(rb_frames(ctx, 150)));
+    rb_set(t, moby, rbp::kRingCountdown, static_cast<float>(ring_beast_frames(ctx, 150)));
 }
 
 void ring_beast_ring_step(ServicesContext& ctx, uint64_t moby) {
@@ -664,7 +664,7 @@ void zidedi_ring_beast_update(ServicesContext& ctx, uint64_t moby) {
                 if (!rb_no_target(t, moby) && rbh::flat_gap(rb_pos(t, moby), rb_linked(t, moby)) < 15.0f) {
                     t[moby].state = 4;
                     ring_beast_play(ctx, moby, 4, 20);
-                    pvar_write_u32(t, moby, rbp::kWatch, wrapping_cast<uint32_t>(rb_frames(ctx, 90)));
+                    pvar_write_u32(t, moby, rbp::kWatch, wrapping_cast<uint32_t>(ring_beast_frames(ctx, 90)));
                 } else {
                     t[moby].state = 1;
                     ring_beast_play(ctx, moby, 0, 20);

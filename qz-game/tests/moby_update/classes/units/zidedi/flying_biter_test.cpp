@@ -36,9 +36,9 @@ namespace {
 namespace fbp = flying_biter_pvar;
 namespace fbt = creature_host;
 
-struct BiterRig : test::ZidediCreatureField {
+struct FlyingBiterRig : test::ZidediCreatureField {
     uint64_t frame = 1;
-    BiterRig() : ZidediCreatureField(4) {}
+    FlyingBiterRig() : ZidediCreatureField(4) {}
     void tick(uint64_t row = 1) {
         ctx.frame = frame++;
         flying_biter_update(ctx, row);
@@ -66,7 +66,7 @@ struct BiterRig : test::ZidediCreatureField {
 };
 
 TEST(FlyingBiter, AShortBlockNeverMoves) {
-    BiterRig r;
+    FlyingBiterRig r;
     r.biter(1, 110, 110, 8, false);
     r.moby(1).pvars.assign(fbp::kBlock - 1, 0);
     const MobyRecord before = r.moby(1);
@@ -82,7 +82,7 @@ TEST(FlyingBiter, FirstRunPerchesOrRisesSixAndFillsItsRecords) {
         uint8_t sequence;
     };
     for (const Case& c : {Case{true, 1, 8.0f, 3}, Case{false, 14, 14.0f, 0}}) {
-        BiterRig r;
+        FlyingBiterRig r;
         r.biter(1, 110, 110, 8, c.perched);
         const uint32_t seed = r.ctx.seed;
         r.tick();
@@ -111,14 +111,14 @@ TEST(FlyingBiter, FirstRunStartsThePatrolAtTheNearestPoint) {
         {105, 100, 0},  // as near to points 0 and 1: the first wins
     };
     for (const Case& c : cases) {
-        BiterRig r;
+        FlyingBiterRig r;
         r.biter(1, c.x, c.y, 8, true);
         r.set_i32(fbp::kPatrolPath, test::kBiterPatrolPath);
         r.set_i32(fbp::kPatrolPoint, 7);
         r.tick();
         EXPECT_EQ(r.i32(fbp::kPatrolPoint), c.point) << c.x << ", " << c.y;
     }
-    BiterRig none;
+    FlyingBiterRig none;
     none.biter(1, 109, 101, 8, true);
     none.set_i32(fbp::kPatrolPoint, 7);
     none.tick();
@@ -126,7 +126,7 @@ TEST(FlyingBiter, FirstRunStartsThePatrolAtTheNearestPoint) {
 }
 
 TEST(FlyingBiter, ADialogueFreezesItHiddenAndOutOfTheGrid) {
-    BiterRig r;
+    FlyingBiterRig r;
     r.biter(1, 110, 110, 8, false);
     r.tick();
     r.moby(1).kept_in_grid = 1;
@@ -146,7 +146,7 @@ TEST(FlyingBiter, ADialogueFreezesItHiddenAndOutOfTheGrid) {
 // A survivable hit knocks the biter back and alerts its group; for the next
 // 15 ticks (immunity 60 down to 45) hits are ignored, group alert included.
 TEST(FlyingBiter, AfterASurvivableHitItIgnoresHitsForFifteenTicks) {
-    BiterRig r;
+    FlyingBiterRig r;
     r.biter(1, 110, 110, 8, true);
     r.biter(2, 120, 120, 8, true);
     r.group(1, {1, 2});
@@ -178,7 +178,7 @@ TEST(FlyingBiter, ABlastOfClass176WithinTheImmunityOnlyAlerts) {
         bool damaged;
     };
     for (const Case& c : {Case{176, false}, Case{177, false}, Case{178, true}}) {
-        BiterRig r;
+        FlyingBiterRig r;
         r.biter(1, 110, 110, 8, true);
         r.biter(2, 120, 120, 8, true);
         r.group(1, {1, 2});
@@ -193,7 +193,7 @@ TEST(FlyingBiter, ABlastOfClass176WithinTheImmunityOnlyAlerts) {
 }
 
 TEST(FlyingBiter, AKillingHitMarksItsIdAndItBurstsOrFallsAway) {
-    BiterRig r;
+    FlyingBiterRig r;
     r.biter(1, 110, 110, 8, true);
     r.moby(1).flags |= moby_flag::kCollected;
     r.tick();
@@ -209,7 +209,7 @@ TEST(FlyingBiter, AKillingHitMarksItsIdAndItBurstsOrFallsAway) {
 
 // Health brought to exactly 0 kills; a hair above survives.
 TEST(FlyingBiter, HealthReachingExactlyZeroKills) {
-    BiterRig probe;
+    FlyingBiterRig probe;
     probe.biter(1, 110, 110, 8, true);
     probe.tick();
     probe.hit(1, 0.25f, false);
@@ -217,7 +217,7 @@ TEST(FlyingBiter, HealthReachingExactlyZeroKills) {
     const float damage = 1.0f - probe.f32(fbp::kHealth);
     ASSERT_GT(damage, 0.0f);
     for (const auto& [health, state] : {std::pair{damage, 99}, std::pair{std::nextafter(damage, 2.0f), 6}}) {
-        BiterRig r;
+        FlyingBiterRig r;
         r.biter(1, 110, 110, 8, true);
         r.tick();
         fbt::set_pvar_f32(r.ctx.table, 1, fbp::kHealth, health);
@@ -230,7 +230,7 @@ TEST(FlyingBiter, HealthReachingExactlyZeroKills) {
 // Four biters killed in one tick: their bursts come within a second, three
 // take the three slots, the fourth shows nothing; all four are removed.
 TEST(FlyingBiter, FourBurstsWithinASecondTakeOnlyTheThreeSlots) {
-    BiterRig r;
+    FlyingBiterRig r;
     r.game().biter_words = {0, 0, 0};
     for (uint64_t row : {1, 4, 5, 6}) r.biter(row, 100 + 5.0f * float(row), 110, 8, true);
     for (uint64_t row : {1, 4, 5, 6}) r.tick(row);
@@ -271,7 +271,7 @@ TEST(FlyingBiter, TheRegionCuboidLimitsTheTargetUnlessAlerted) {
         {"outside, alerted", test::kUnitCuboidB, true, true},
     };
     for (const Case& c : cases) {
-        BiterRig r;
+        FlyingBiterRig r;
         r.hero_at(141, 140);
         r.biter(1, 138, 140, 8, true);
         r.set_i32(fbp::kRegion, c.region);
@@ -296,7 +296,7 @@ TEST(FlyingBiter, ItIsRemovedOutsideTheBoxEvenAlive) {
         {110, 110, 1022.0f, true},
     };
     for (const Case& c : cases) {
-        BiterRig r;
+        FlyingBiterRig r;
         r.biter(1, c.x, c.y, c.z, true);
         r.tick();
         EXPECT_EQ(r.gone(1), c.removed) << c.x << ", " << c.y << ", " << c.z;
@@ -313,7 +313,7 @@ TEST(FlyingBiter, AWanderPickOverVoidKeepsTheTenthTry) {
         int draws;
     };
     for (const Case& c : {Case{110, 110, 4}, Case{40, 40, 31}}) {
-        BiterRig r;
+        FlyingBiterRig r;
         r.biter(1, c.x, c.y, 8, false);
         r.tick();
         ASSERT_EQ(r.moby(1).state, 14);
@@ -343,7 +343,7 @@ TEST(FlyingBiter, ThePatrolStartsAtPointZeroFromMinusOneAndWrapsAfterTheLast) {
         {"short of point 1", 105, 100, 1, 1, 110, 100},
     };
     for (const Case& c : cases) {
-        BiterRig r;
+        FlyingBiterRig r;
         r.biter(1, c.x, c.y, 8, false);
         r.set_i32(fbp::kPatrolPath, test::kBiterPatrolPath);
         r.tick();
@@ -364,7 +364,7 @@ TEST(FlyingBiter, TheZigZagOffsetOnlyChangesSign) {
         bool rearmed;
     };
     for (const Case& c : {Case{1, -0.35f, true}, Case{0, -0.35f, true}, Case{5, 0.35f, false}}) {
-        BiterRig r;
+        FlyingBiterRig r;
         r.hero_at(118, 110);
         r.biter(1, 110, 110, 8, true);
         r.tick();
@@ -403,7 +403,7 @@ TEST(FlyingBiter, TheChaseBitesADecoyFromFartherAway) {
         {"another moby at 1.4", 1.4f, 271, 3, true},
     };
     for (const Case& c : cases) {
-        BiterRig r;
+        FlyingBiterRig r;
         r.hero_at(150, 150);
         r.biter(1, 110, 110, 8, true);
         r.tick();
@@ -424,7 +424,7 @@ TEST(FlyingBiter, TheChaseBitesADecoyFromFartherAway) {
 // scan of the table stops at the first free slot.
 TEST(FlyingBiter, TheNeighbourScanStopsAtTheFirstFreeSlot) {
     for (bool gap : {true, false}) {
-        BiterRig r;
+        FlyingBiterRig r;
         r.biter(1, 110, 110, 8, true);
         r.biter(6, 111.5f, 110.5f, 8, true);
         r.tick(1);
@@ -447,7 +447,7 @@ TEST(FlyingBiter, TheNeighbourScanStopsAtTheFirstFreeSlot) {
 // Around one neighbour the follower's next point is put 2 units from it on
 // the line from the neighbour to the follower (a plainly written model).
 TEST(FlyingBiter, TheFollowerStepsToTwoUnitsFromItsNeighbour) {
-    BiterRig r;
+    FlyingBiterRig r;
     r.biter(1, 110, 110, 8, true);
     r.biter(2, 111.5f, 110.5f, 8, true);
     r.tick(1);
@@ -462,7 +462,7 @@ TEST(FlyingBiter, TheFollowerStepsToTwoUnitsFromItsNeighbour) {
     EXPECT_NEAR(fbt::f(r.moby(1).position.y), q[1] + 2.0 * (p[1] - q[1]) / l, 1e-4);
     EXPECT_EQ(r.moby(1).anim.target_sequence, 5) << "it walks";
     // A neighbour 2.5 from the next point is passed by.
-    BiterRig far;
+    FlyingBiterRig far;
     far.biter(1, 110, 110, 8, true);
     far.biter(2, 112.55f, 110, 8, true);
     far.tick(1);
@@ -479,7 +479,7 @@ TEST(FlyingBiter, TheFollowerStepsToTwoUnitsFromItsNeighbour) {
 // ground, quickly while within 3 of it (under 0.134 a tick, changing by at
 // most 0.003), then slowly.
 TEST(FlyingBiter, ItRisesSixAboveTheGroundFastThenSlow) {
-    BiterRig r;
+    FlyingBiterRig r;
     r.hero_at(150, 150);
     r.biter(1, 110, 110, 8, false);
     pvar_write_u16(r.ctx.table, 1, fbp::kStayPerched, 1);
@@ -514,7 +514,7 @@ TEST(FlyingBiter, AWaitingBiterWakesForANearTarget) {
         bool wakes;
     };
     for (const Case& c : {Case{114, 8, true}, Case{117, 8, false}, Case{112, 16.5f, false}}) {
-        BiterRig r;
+        FlyingBiterRig r;
         r.hero_at(c.hero_x, 110, c.hero_z);
         r.biter(1, 110, 110, 8, true);
         r.tick();
@@ -538,7 +538,7 @@ TEST(FlyingBiter, AWaitingBiterWakesForANearTarget) {
 // within 3 of home instead.
 TEST(FlyingBiter, TheWallStopsItsFlight) {
     for (bool patrol : {false, true}) {
-        BiterRig r;
+        FlyingBiterRig r;
         r.biter(1, 110, 157, 4, false);
         r.tick();
         ASSERT_EQ(r.moby(1).state, 14);
@@ -559,7 +559,7 @@ TEST(FlyingBiter, TheWallStopsItsFlight) {
     // Blocked patrols over many seeds: every pick within 3 of home.
     float farthest = 0.0f;
     for (uint32_t seed = 1; seed <= 24; ++seed) {
-        BiterRig r;
+        FlyingBiterRig r;
         r.ctx.seed = seed;
         r.biter(1, 110, 157, 4, false);
         r.tick();
@@ -578,7 +578,7 @@ TEST(FlyingBiter, TheWallStopsItsFlight) {
 // A biter told to leap home leaps when its target comes near home, signals
 // its group (control byte 2), and lands at home chasing on foot.
 TEST(FlyingBiter, ALeapHomeLandsAtHomeAndSignalsTheGroup) {
-    BiterRig r;
+    FlyingBiterRig r;
     r.hero_at(112, 110);
     r.biter(1, 110, 110, 8, true);
     r.biter(2, 130, 130, 8, true);
@@ -597,7 +597,7 @@ TEST(FlyingBiter, ALeapHomeLandsAtHomeAndSignalsTheGroup) {
 
 TEST(FlyingBiter, ALeaderOutOfReachSendsItHome) {
     for (int32_t leader : {0, 7, 500}) {
-        BiterRig r;
+        FlyingBiterRig r;
         r.biter(1, 110, 110, 8, true);
         r.biter(6, 130, 110, 8, true);
         r.tick(1);
@@ -613,7 +613,7 @@ TEST(FlyingBiter, ALeaderOutOfReachSendsItHome) {
 // fails and is counted. A word naming no slot of the pool (level data)
 // used to stop the program when released: it is now only cleared.
 TEST(FlyingBiter, TheGlowIsKeptWhileDrawnAndReleasedWhenHidden) {
-    BiterRig r;
+    FlyingBiterRig r;
     ParticleSystem particles;
     r.ctx.particles = &particles;
     r.biter(1, 110, 110, 8, false);
@@ -636,7 +636,7 @@ TEST(FlyingBiter, TheGlowIsKeptWhileDrawnAndReleasedWhenHidden) {
     EXPECT_EQ(pvar_read_u32(r.ctx.table, 1, fbp::kGlow), 0u) << "a word past the pool is cleared";
     EXPECT_EQ(particles.owner_freed_count, 1u);
 
-    BiterRig none;
+    FlyingBiterRig none;
     none.biter(1, 110, 110, 8, false);
     none.tick();
     const uint64_t failed = none.game().particle_types.failed;
@@ -658,11 +658,11 @@ TEST(FlyingBiter, TheRowLeavesTheStandIn) {
 // Three biters of group 1 (a perched one, a hovering one and a patroller)
 // while the hero walks in from far away and stops by the first; the hero
 // strikes the perched one at tick 700 and kills the hoverer at 1100.
-struct BiterRun : BiterRig {
+struct FlyingBiterRun : FlyingBiterRig {
     static constexpr uint64_t kPerched = 1, kHover = 4, kPatrol = 5;
     static constexpr std::array<uint64_t, 3> kRows{kPerched, kHover, kPatrol};
     uint64_t bites = 0;
-    BiterRun() {
+    FlyingBiterRun() {
         biter(kPerched, 104, 104, 8, false);
         pvar_write_u16(ctx.table, kPerched, fbp::kStayPerched, 1);
         biter(kHover, 112, 100, 8, false);
@@ -689,8 +689,8 @@ struct BiterRun : BiterRig {
     }
 };
 
-void biter_run_digest(Digest& d, const std::unique_ptr<BiterRun>& f) {
-    for (uint64_t row : BiterRun::kRows) {
+void biter_run_digest(Digest& d, const std::unique_ptr<FlyingBiterRun>& f) {
+    for (uint64_t row : FlyingBiterRun::kRows) {
         const MobyRecord& m = f->ctx.table[row];
         d.add(m.position, m.rotation, m.pvars, m.state, m.flags, m.anim.target_sequence, m.scene_state,
               m.kept_in_grid, m.damage_slot, m.colour, m.shadow_byte, m.anim.speed, m.anim.current_frame);
@@ -710,8 +710,8 @@ const test::GoldenDigests kFlyingBiterGoldens[] = {
       0x89246aa6ee021c6d}},
 };
 
-auto flying_biter_build = [] { return std::make_unique<BiterRun>(); };
-auto flying_biter_tick = [](std::unique_ptr<BiterRun>& f, uint64_t t) { f->run_tick(t); };
+auto flying_biter_build = [] { return std::make_unique<FlyingBiterRun>(); };
+auto flying_biter_tick = [](std::unique_ptr<FlyingBiterRun>& f, uint64_t t) { f->run_tick(t); };
 
 TEST(FlyingBiterHeadless, ThreeBitersRunRepeatablyAndAsPinned) {
     const auto digests = test::run_headless(flying_biter_build, flying_biter_tick, biter_run_digest, 1800);
@@ -721,11 +721,11 @@ TEST(FlyingBiterHeadless, ThreeBitersRunRepeatablyAndAsPinned) {
 }
 
 TEST(FlyingBiterHeadless, TheBitersWakeDescendChaseBiteAndOneDies) {
-    BiterRun f;
+    FlyingBiterRun f;
     std::array<uint32_t, 100> seen{};
     for (uint64_t t = 0; t < 1800; ++t) {
         f.run_tick(t);
-        for (uint64_t row : BiterRun::kRows)
+        for (uint64_t row : FlyingBiterRun::kRows)
             if (!f.gone(row) && f.moby(row).state < seen.size()) ++seen[f.moby(row).state];
     }
     std::string got;
@@ -733,7 +733,7 @@ TEST(FlyingBiterHeadless, TheBitersWakeDescendChaseBiteAndOneDies) {
         if (seen[s] != 0) got += fmt::format("{}:{} ", s, seen[s]);
     for (uint8_t s : {1, 3, 4, 14, 15, 17, 18}) EXPECT_GT(seen[s], 0u) << "state " << int(s) << "; seen " << got;
     EXPECT_GT(f.bites, 0u) << "the hero was bitten; seen " << got;
-    EXPECT_TRUE(f.gone(BiterRun::kHover)) << "the killed biter is gone; seen " << got;
+    EXPECT_TRUE(f.gone(FlyingBiterRun::kHover)) << "the killed biter is gone; seen " << got;
 }
 
 }  // namespace

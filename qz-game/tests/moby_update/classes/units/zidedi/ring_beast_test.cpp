@@ -34,9 +34,9 @@ namespace rbt = creature_host;
 
 constexpr uint64_t kBeast = 4;
 
-struct RingRig : test::ZidediCreatureField {
+struct RingBeastRig : test::ZidediCreatureField {
     uint64_t frame = 1;
-    RingRig() : ZidediCreatureField(4) {
+    RingBeastRig() : ZidediCreatureField(4) {
         ring_beast(kBeast, 110, 110);
         hero_at(135, 135);
     }
@@ -56,7 +56,7 @@ struct RingRig : test::ZidediCreatureField {
 float ring_test_flat(const rbt::Vec4& a, const rbt::Vec4& b) { return std::hypot(a[0] - b[0], a[1] - b[1]); }
 
 TEST(RingBeast, FirstRunSetsItsRecordsAndDecides) {
-    RingRig r;
+    RingBeastRig r;
     r.tick();
     EXPECT_EQ(r.moby(kBeast).state, 1);
     EXPECT_EQ(r.f32(rbp::kHealth), 2.0f);
@@ -70,7 +70,7 @@ TEST(RingBeast, FirstRunSetsItsRecordsAndDecides) {
     r.hero_at(120, 110);
     r.tick();
     EXPECT_EQ(r.moby(kBeast).shadow_byte, 22) << "the hero within 28";
-    RingRig shorter;
+    RingBeastRig shorter;
     shorter.moby(kBeast).pvars.assign(200, 0);
     shorter.tick();
     EXPECT_EQ(shorter.moby(kBeast).pvars.size(), rbp::kBlock) << "the block grows first";
@@ -81,7 +81,7 @@ TEST(RingBeast, FirstRunSetsItsRecordsAndDecides) {
 // rest), the end points cold; after 40 steps over flat ground each lies 4.5
 // from the centre across the ground.
 TEST(RingBeast, TheRingIsCastInFrontAndSpreadsATenthATick) {
-    RingRig r;
+    RingBeastRig r;
     r.tick();
     r.moby(kBeast).rotation.z = rbt::w(0.5f);
     ring_beast_start_ring(r.ctx, kBeast);
@@ -107,7 +107,7 @@ TEST(RingBeast, TheRingIsCastInFrontAndSpreadsATenthATick) {
 // at countdown 20 every burning point starts to fade, and the dead ring is
 // neither stepped nor queued.
 TEST(RingBeast, TheRingLives149StepsAndFadesAtTwenty) {
-    RingRig r;
+    RingBeastRig r;
     r.tick();
     ring_beast_start_ring(r.ctx, kBeast);
     int queued = 0;
@@ -133,7 +133,7 @@ TEST(RingBeast, TheHooksAreQueuedFrameFirstWhileTheListHasRoom) {
     ASSERT_TRUE(record.has_value());
     EXPECT_EQ(kUnitRows[*record].name, "U475 1262 ring");
     for (const Case& c : cases) {
-        RingRig r;
+        RingBeastRig r;
         r.tick();
         ring_beast_start_ring(r.ctx, kBeast);
         r.game().deferred.calls.assign(c.before, deferred_call_of(0, 0));
@@ -150,7 +150,7 @@ TEST(RingBeast, TheHooksAreQueuedFrameFirstWhileTheListHasRoom) {
 // A solid moby standing in front of the beast is struck by a burning
 // stretch when the ring reaches it (the kind that ring damage carries).
 TEST(RingBeast, ABurningStretchStrikesAMobyItCrosses) {
-    RingRig r;
+    RingBeastRig r;
     r.stand(6, 113, 110, 8.6f);
     r.tick();
     ring_beast_start_ring(r.ctx, kBeast);
@@ -173,7 +173,7 @@ TEST(RingBeast, ABurningStretchStrikesAMobyItCrosses) {
 TEST(RingBeast, AFlameDrawsThirteenTimesAndARefusalOnce) {
     std::array<int, 14> seen{};
     for (uint32_t seed = 1; seed <= 40; ++seed) {
-        RingRig r;
+        RingBeastRig r;
         r.tick();
         ring_beast_start_ring(r.ctx, kBeast);
         for (int k = 0; k < rbp::kRingPointCount; ++k)
@@ -191,7 +191,7 @@ TEST(RingBeast, AFlameDrawsThirteenTimesAndARefusalOnce) {
 // Each pair starts where the last ended; the first where any ring's hook
 // last ended (0 before any). One run draws 15 values.
 TEST(RingBeast, TheFrameHookChainsItsFlickerPairs) {
-    RingRig r;
+    RingBeastRig r;
     r.tick();
     for (uint32_t start : {0u, 0x3E000000u}) {
         if (start != 0) r.game().console_globals[0x1D9B8C] = start;
@@ -208,7 +208,7 @@ TEST(RingBeast, TheFrameHookChainsItsFlickerPairs) {
         }
         EXPECT_EQ(r.game().console_globals[0x1D9B8C], last);
     }
-    RingRig shorter;
+    RingBeastRig shorter;
     shorter.moby(kBeast).pvars.assign(1087, 0);
     const uint32_t seed = shorter.ctx.seed;
     ring_beast_ring_frame_hook(shorter.ctx, kBeast);
@@ -220,7 +220,7 @@ TEST(RingBeast, TheFrameHookChainsItsFlickerPairs) {
 // the colours blended by each point's heat from the base without its blue
 // and alpha bytes to the base.
 TEST(RingBeast, TheEffectHookDrawsThirtyQuadsBlendedByHeat) {
-    RingRig r;
+    RingBeastRig r;
     r.tick();
     ring_beast_start_ring(r.ctx, kBeast);
     for (int i = 0; i < 10; ++i) r.ring_tick();
@@ -275,7 +275,7 @@ TEST(RingBeast, ItDecidesByTheTargetsDistanceAndBearing) {
         {"none, cooling down", 140, 110, true, 11, 1},
     };
     for (const Case& c : cases) {
-        RingRig r;
+        RingBeastRig r;
         r.hero_at(c.hero_x, c.hero_y);
         r.tick();
         if (c.cooldown) pvar_write_u32(r.ctx.table, kBeast, rbp::kCooldown, 50);
@@ -287,7 +287,7 @@ TEST(RingBeast, ItDecidesByTheTargetsDistanceAndBearing) {
 
 TEST(RingBeast, TheCooldownIsArmedWithAWholeNumberAndCountedAtOnce) {
     for (uint32_t seed : {1u, 77u, 0xBEEFu, 0x12345u}) {
-        RingRig r;
+        RingBeastRig r;
         r.ctx.seed = seed;
         r.tick();
         pvar_write_u32(r.ctx.table, kBeast, rbp::kCooldownRequest, 1);
@@ -302,7 +302,7 @@ TEST(RingBeast, TheCooldownIsArmedWithAWholeNumberAndCountedAtOnce) {
 
 TEST(RingBeast, ItExplodesOnTheBurningPadWhateverItsState) {
     for (uint8_t state : {0, 1, 7, 15, 16}) {
-        RingRig r;
+        RingBeastRig r;
         r.tick();
         r.moby(kBeast).state = state;
         r.place(kBeast, test::kZidediPadX + 4, 110, 8);
@@ -310,7 +310,7 @@ TEST(RingBeast, ItExplodesOnTheBurningPadWhateverItsState) {
         EXPECT_TRUE(r.gone(kBeast)) << int(state);
         EXPECT_FALSE(r.game().destroyed_ids.empty()) << int(state);
     }
-    RingRig safe;
+    RingBeastRig safe;
     safe.place(kBeast, test::kZidediPadX - 4, 110, 8);
     for (int i = 0; i < 5; ++i) safe.tick();
     EXPECT_FALSE(safe.gone(kBeast));
@@ -320,7 +320,7 @@ TEST(RingBeast, ItExplodesOnTheBurningPadWhateverItsState) {
 // applies. The same hit from another class hurts.
 TEST(RingBeast, AnotherRingBeastsHitHurtsNothing) {
     for (uint16_t source : {kRingBeastClass, uint16_t{500}}) {
-        RingRig r;
+        RingBeastRig r;
         r.tick();
         r.moby(6).class_id = source;
         r.moby(6).state = 1;
@@ -346,7 +346,7 @@ TEST(RingBeast, WatchingTheRingItGivesUpATargetFifteenAway) {
         uint8_t sequence;
     };
     for (const Case& c : {Case{116, 4, 4}, Case{124.5f, 4, 4}, Case{125.5f, 1, 0}}) {
-        RingRig r;
+        RingBeastRig r;
         rbt::set_pvar_f32(r.ctx.table, kBeast, rbp::kRangeCalm, 20.0f);
         r.hero_at(c.hero_x, 110);
         r.tick();
@@ -366,7 +366,7 @@ TEST(RingBeast, WaitingNearItsTargetItBitesOrChasesInItsCooldown) {
         uint8_t sequence;
     };
     for (const Case& c : {Case{113, false, 5, 6}, Case{118, true, 11, 1}, Case{118, false, 4, 4}}) {
-        RingRig r;
+        RingBeastRig r;
         r.hero_at(c.hero_x, 110);
         r.tick();
         r.moby(kBeast).state = 4;
@@ -380,7 +380,7 @@ TEST(RingBeast, WaitingNearItsTargetItBitesOrChasesInItsCooldown) {
 }
 
 TEST(RingBeast, TheJointScaleSwitchInstallsAndRemovesTheManipulator) {
-    RingRig r;
+    RingBeastRig r;
     r.tick();
     r.game().manipulators_enabled = 1;
     r.tick();
@@ -403,10 +403,10 @@ TEST(RingBeast, TheRowAndItsHooksAreBuilt) {
 // Two beasts while the hero walks in from far away and stops between them;
 // at tick 400 a hit throws the first to its death, at 500 the second is
 // told to cool down and chases. The ring's hooks run as the frame drains them.
-struct RingRun : test::ZidediCreatureField {
+struct RingBeastRun : test::ZidediCreatureField {
     static constexpr uint64_t kA = 4, kB = 5;
     static constexpr std::array<uint64_t, 2> kRows{kA, kB};
-    RingRun() : ZidediCreatureField(4) {
+    RingBeastRun() : ZidediCreatureField(4) {
         ring_beast(kA, 104, 104);
         ring_beast(kB, 120, 104);
         ctx.seed = 0x1262u;
@@ -430,8 +430,8 @@ struct RingRun : test::ZidediCreatureField {
     }
 };
 
-void ring_run_digest(Digest& d, const std::unique_ptr<RingRun>& f) {
-    for (uint64_t row : RingRun::kRows) {
+void ring_run_digest(Digest& d, const std::unique_ptr<RingBeastRun>& f) {
+    for (uint64_t row : RingBeastRun::kRows) {
         const MobyRecord& m = f->ctx.table[row];
         d.add(m.position, m.rotation, m.pvars, m.state, m.flags, m.anim.target_sequence, m.scene_state,
               m.damage_slot, m.colour, m.scale);
@@ -449,8 +449,8 @@ const test::GoldenDigests kRingBeastGoldens[] = {
       0x1588a4e4b780f648}},
 };
 
-auto ring_run_build = [] { return std::make_unique<RingRun>(); };
-auto ring_run_tick = [](std::unique_ptr<RingRun>& f, uint64_t t) { f->run_tick(t); };
+auto ring_run_build = [] { return std::make_unique<RingBeastRun>(); };
+auto ring_run_tick = [](std::unique_ptr<RingBeastRun>& f, uint64_t t) { f->run_tick(t); };
 
 TEST(RingBeastHeadless, TwoBeastsRunRepeatablyAndAsPinned) {
     const auto digests = test::run_headless(ring_run_build, ring_run_tick, ring_run_digest, 900);
@@ -459,12 +459,12 @@ TEST(RingBeastHeadless, TwoBeastsRunRepeatablyAndAsPinned) {
 }
 
 TEST(RingBeastHeadless, TheBeastsRearCastWatchChaseAndDie) {
-    RingRun f;
+    RingBeastRun f;
     std::array<uint32_t, 20> seen{};
     int burning = 0;
     for (uint64_t t = 0; t < 900; ++t) {
         f.run_tick(t);
-        for (uint64_t row : RingRun::kRows)
+        for (uint64_t row : RingBeastRun::kRows)
             if (!f.gone(row) && f.moby(row).state < seen.size()) ++seen[f.moby(row).state];
         if (!f.game().deferred.calls.empty()) ++burning;
     }
@@ -472,7 +472,7 @@ TEST(RingBeastHeadless, TheBeastsRearCastWatchChaseAndDie) {
     for (size_t s = 0; s < seen.size(); ++s)
         if (seen[s] != 0) got += fmt::format("{}:{} ", s, seen[s]);
     for (uint8_t s : {1, 2, 3, 4, 11, 12, 13, 16}) EXPECT_GT(seen[s], 0u) << "state " << int(s) << "; seen " << got;
-    EXPECT_TRUE(f.gone(RingRun::kA)) << "the struck beast exploded; seen " << got;
+    EXPECT_TRUE(f.gone(RingBeastRun::kA)) << "the struck beast exploded; seen " << got;
     EXPECT_GT(burning, 100) << "a ring burned; seen " << got;
 }
 
