@@ -30,6 +30,8 @@
 #include "qz-game/src/moby_update/classes/units/vazera/sandshark.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/meteors.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/pack_biter.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/flying_biter.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/ring_beast.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/brawler.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/biter.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
@@ -460,6 +462,8 @@ enum class PvarsKind : uint16_t {
     RirizBotPad,
     DodivMortar, DodivBomb, DodivSpark, DodivEmber,
     DodivVentMine,
+    FlyingBiter,
+    RingBeast,
 };
 
 struct PvarsSlot {
@@ -911,6 +915,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::DodivSpark, {kDodivSparkClass, kDodivSparkClass, kDodivSparkClass, kDodivSparkClass}},
     {PvarsKind::DodivEmber, {kDodivEmberClass, kDodivEmberClass, kDodivEmberClass, kDodivEmberClass}},
     {PvarsKind::DodivVentMine, {kDodivVentMineClass, kDodivVentMineClass, kDodivVentMineClass, kDodivVentMineClass}},
+    {PvarsKind::FlyingBiter, {kFlyingBiterClass, kFlyingBiterClass, kFlyingBiterClass, kFlyingBiterClass}},
+    {PvarsKind::RingBeast, {kRingBeastClass, kRingBeastClass, kRingBeastClass, kRingBeastClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1251,6 +1257,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::DodivSpark: return around(dodiv_spark_pvar::kBlock);
         case PvarsKind::DodivEmber: return around(dodiv_ember_pvar::kBlock);
         case PvarsKind::DodivVentMine: return around(dodiv_vent_mine_pvar::kBlock);
+        case PvarsKind::FlyingBiter: return around(flying_biter_pvar::kBlock);
+        case PvarsKind::RingBeast: return around(ring_beast_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1545,6 +1553,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::DodivSpark:
         case PvarsKind::DodivEmber: return true;
         case PvarsKind::DodivVentMine: return true;
+        case PvarsKind::FlyingBiter: return true;
+        case PvarsKind::RingBeast: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2527,6 +2537,21 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
             if ((entry & 12) == 12) ctx.table[slot].damage_slot = static_cast<uint8_t>(entry >> 2);
             dodiv_vent_mine_update(ctx, slot);
+            return;
+        case PvarsKind::FlyingBiter:
+            // Now and then in one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 20);
+            flying_biter_update(ctx, slot);
+            return;
+        case PvarsKind::RingBeast:
+            // Now and then in one of its states (or past them) first; its
+            // ring's two hooks after the update.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 18);
+            zidedi_ring_beast_update(ctx, slot);
+            if (ctx.table[slot].state < moby_state::kDormant) {
+                ring_beast_ring_frame_hook(ctx, slot);
+                (void)ring_beast_ring_fx(ctx.table, ctx.game, slot);
+            }
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;

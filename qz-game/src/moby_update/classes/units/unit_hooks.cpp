@@ -44,6 +44,7 @@
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/shots.hpp"
 #include "qz-game/src/moby_update/unit_registry.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/ring_beast.hpp"
 
 namespace qz::game {
 
@@ -193,6 +194,15 @@ FxBatch LevelUnitHooks::rorive_u184_79_trails_batch_hook(const MobyArray& table,
 
 FxBatch LevelUnitHooks::rarovi_u474_123_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {
     return beam_mover_ribbon_fx(table, game, slot);
+}
+
+void LevelUnitHooks::zidedi_u475_1262_ring_frame_hook(ServicesContext& ctx, uint64_t slot) {
+    ring_beast_ring_frame_hook(ctx, slot);
+}
+
+FxBatch LevelUnitHooks::zidedi_u475_1262_ring_batch_hook(const MobyArray& table, const GameState& game,
+                                                         uint64_t slot) {
+    return ring_beast_ring_fx(table, game, slot);
 }
 
 FxBatch LevelUnitHooks::rorive_u183_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {

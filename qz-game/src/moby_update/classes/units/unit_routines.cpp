@@ -123,6 +123,8 @@
 #include "qz-game/src/moby_update/classes/units/rorive/scene_npc_u210.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/tiered_breakables.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/small_units.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/flying_biter.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/ring_beast.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/shatter_piece.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/boss.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/shots.hpp"
@@ -584,6 +586,8 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U353 1090", &dodiv_ember_update},
     BuiltUnit{"U438 1269", &dodiv_vent_mine_update},
     BuiltUnit{"U543 233", &rarovi_hover_update},
+    BuiltUnit{"U407 63", &flying_biter_update},
+    BuiltUnit{"U475 1262", &zidedi_ring_beast_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of

@@ -1,0 +1,76 @@
+#include "qz-game/tests/support/zidedi_creatures.hpp"
+
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/flying_biter.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/ring_beast.hpp"
+#include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/tests/support/collision_fixtures.hpp"
+
+namespace qz::game::test {
+
+namespace {
+
+constexpr uint8_t kZidediFloorSurface = 5, kZidediPadSurface = 11, kZidediWallSurface = 2;
+
+formats::LevelCollision zidedi_creature_collision() {
+    LevelBuilder b;
+    b.floor(20, 36, 20, 39, 8, kZidediFloorSurface);
+    b.floor(37, 39, 20, 39, 8, kZidediPadSurface);
+    for (int16_t x = 20; x <= 39; ++x) {
+        const double x0 = 4.0 * x;
+        b.quad({x, 39, 2}, {x0 + 4, 160, 8}, {x0, 160, 8}, {x0, 160, 12}, {x0 + 4, 160, 12}, kZidediWallSurface);
+        b.quad({x, 39, 3}, {x0 + 4, 160, 12}, {x0, 160, 12}, {x0, 160, 16}, {x0 + 4, 160, 16}, kZidediWallSurface);
+    }
+    return b.build();
+}
+
+}  // namespace
+
+ZidediCreatureField::ZidediCreatureField(int statics) : UnitArena(statics) {
+    level.world->level = zidedi_creature_collision();
+    animated(kFlyingBiterClass, 11, 20);
+    animated(kRingBeastClass, 9, 20);
+    GameState& g = game();
+    if (g.path_table.size() <= static_cast<size_t>(kBiterPatrolPath)) g.path_table.resize(kBiterPatrolPath + 1);
+    g.path_table[kBiterPatrolPath] = {creature_host::point(100, 100, 14), creature_host::point(110, 100, 14),
+                                      creature_host::point(110, 110, 14)};
+}
+
+void ZidediCreatureField::biter(uint64_t row, float x, float y, float z, bool perched) {
+    namespace fbp = flying_biter_pvar;
+    MobyRecord& m = moby(row);
+    m.class_id = kFlyingBiterClass;
+    m.state = 0;
+    m.pvars.assign(624, 0);
+    m.spawn_id = static_cast<int16_t>(row);
+    m.always_active = 1;
+    place(row, x, y, z);
+    MobyArray& t = ctx.table;
+    creature_host::set_pvar_f32(t, row, fbp::kRange, 10.0f);
+    creature_host::set_pvar_f32(t, row, fbp::kAlertRange, 20.0f);
+    creature_host::set_pvar_f32(t, row, fbp::kGroundSpeed, 3.0f);
+    creature_host::set_pvar_f32(t, row, fbp::kApproachDegrees, 20.0f);
+    pvar_write_u16(t, row, fbp::kStayPerched, perched ? 1 : 0);
+    pvar_write_u16(t, row, fbp::kLeash, 6);
+    for (uint64_t at : {fbp::kHomePath, fbp::kPatrolPath, fbp::kRegion}) pvar_write_u32(t, row, at, 0xFFFFFFFFu);
+    pvar_write_u32(t, row, 320, 514);
+    creature_host::set_pvar_f32(t, row, 328, 0.5f);
+}
+
+void ZidediCreatureField::ring_beast(uint64_t row, float x, float y) {
+    namespace rbp = ring_beast_pvar;
+    MobyRecord& m = moby(row);
+    m.class_id = kRingBeastClass;
+    m.state = 0;
+    m.pvars.assign(rbp::kBlock, 0);
+    m.spawn_id = static_cast<int16_t>(row);
+    m.always_active = 1;
+    place(row, x, y, 8);
+    MobyArray& t = ctx.table;
+    creature_host::set_pvar_f32(t, row, rbp::kRangeCalm, 12.0f);
+    creature_host::set_pvar_f32(t, row, rbp::kRangeCooldown, 20.0f);
+    for (uint64_t at : {rbp::kSenseRegion, rbp::kMoveRegion, rbp::kVolume}) pvar_write_u32(t, row, at, 0xFFFFFFFFu);
+}
+
+}  // namespace qz::game::test

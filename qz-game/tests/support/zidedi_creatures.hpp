@@ -1,0 +1,37 @@
+// The creatures of level 13 on the unit arena with a floor of their own:
+//   floor        z 8 over x 80..148, y 80..160, surface 5 (seen by the flying
+//                biters' downward probes, which skip surface 1, and safe to
+//                a ring beast)
+//   burning pad  z 8 over x 148..160, y 80..160, surface 11 (deadly to a ring
+//                beast)
+//   wall         the plane y = 160 from z 8 to 16, facing -y
+//   patrol path  path 2: (100, 100, 14), (110, 100, 14), (110, 110, 14)
+// Void lies around the floor. Class 63 (the flying biter) has 11 sequences
+// of 20 frames, class 1262 (the ring beast) 9 of 20.
+#pragma once
+
+#include <cstdint>
+
+#include "qz-game/tests/support/unit_creatures.hpp"
+
+namespace qz::game::test {
+
+inline constexpr int32_t kBiterPatrolPath = 2;
+inline constexpr float kZidediPadX = 148.0f;
+
+struct ZidediCreatureField : UnitArena {
+    explicit ZidediCreatureField(int statics);
+    // A class-63 biter in state 0 at the point with a 624-byte block (its
+    // joint manipulator's record included): ranges 10 (base) and 20
+    // (alerted), ground speed 3 a second, approach angle 20 degrees, no
+    // region, no paths, no leader (leash 6), a jump sphere of radius
+    // 514/1024 at 0.5 above the feet; perched when `perched`; spawn id = the
+    // row, drawn.
+    void biter(uint64_t row, float x, float y, float z, bool perched);
+    // A class-1262 ring beast in state 0 on the floor at the point, facing
+    // +x, with a 1088-byte block: ranges 12 (calm) and 20 (cooldown), no
+    // regions and no activation volume; spawn id = the row, drawn.
+    void ring_beast(uint64_t row, float x, float y);
+};
+
+}  // namespace qz::game::test
