@@ -449,6 +449,7 @@ enum class PvarsKind : uint16_t {
     ZaduvoHelp, ZaduvoPathPlatform, ZaduvoChunk,
     DodivBarrier, DodivSlider, DodivPiston,
     VuduzaTankShell, VuduzaTankTrack,
+    VuduzaTank,
     RaroviShockPool,
     RirizBotPad,
 };
@@ -891,6 +892,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kVuduzaTankShellClass, kVuduzaTankShellClass, kVuduzaTankShellClass, kVuduzaTankShellClass}},
     {PvarsKind::VuduzaTankTrack, {kVuduzaTankTrackClass, kVuduzaTankTrackClass, kVuduzaTankTrackClass,
                                   kVuduzaTankTrackClass}},
+    {PvarsKind::VuduzaTank, {kVuduzaTankClass, kVuduzaTankClass, kVuduzaTankClass, kVuduzaTankClass}},
     {PvarsKind::RaroviShockPool, {kShockPoolClass, kShockPoolPadClass, kShockPoolClass, kShockPoolButtonClass}},
     {PvarsKind::RirizBotPad, {1302, 1302, 1302, 1302}},
 });
@@ -1220,6 +1222,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::DodivPiston: return around(dodiv_piston_pvar::kBlock);
         case PvarsKind::VuduzaTankShell: return around(vuduza_tank_shell_pvar::kBlock);
         case PvarsKind::VuduzaTankTrack: return around(0);
+        case PvarsKind::VuduzaTank: return around(vuduza_tank_pvar::kBlock);
         case PvarsKind::RaroviShockPool: return around(shock_pool_pvar::kBlock);
         case PvarsKind::RirizBotPad: return around(bot_pad_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
@@ -1505,6 +1508,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::DodivPiston: return true;
         case PvarsKind::VuduzaTankShell:
         case PvarsKind::VuduzaTankTrack: return true;
+        case PvarsKind::VuduzaTank: return true;
         case PvarsKind::RaroviShockPool: return true;
         case PvarsKind::RirizBotPad: return true;
         case PvarsKind::DoomBot: return true;
@@ -2434,6 +2438,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             return;
         case PvarsKind::VuduzaTankShell: vuduza_tank_shell_update(ctx, slot); return;
         case PvarsKind::VuduzaTankTrack: vuduza_tank_track_update(ctx, slot); return;
+        case PvarsKind::VuduzaTank: vuduza_tank_update(ctx, slot); return;
         case PvarsKind::RaroviShockPool:
             // Now and then in one of its states (or past them), the hero in
             // the water or hanging from a ledge for its tick.

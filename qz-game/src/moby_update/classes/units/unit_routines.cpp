@@ -570,6 +570,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U343 1033", &dodiv_piston_update},
     BuiltUnit{"U598 41", &vuduza_tank_shell_update},
     BuiltUnit{"U598 331", &vuduza_tank_track_update},
+    BuiltUnit{"U598 1454", &vuduza_tank_update},
     BuiltUnit{"U292 331", &vuduza_tank_track_update},
     BuiltUnit{"U474 123", &rarovi_beam_mover_update},
 };
