@@ -247,6 +247,7 @@
 #include "qz-game/src/moby_update/classes/units/zideva2/boss.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/shots.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/tank.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/patrol_bot.hpp"
 #include "qz-game/src/moby_update/classes/teleport_booth.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/convoy.hpp"
@@ -450,6 +451,7 @@ enum class PvarsKind : uint16_t {
     DodivBarrier, DodivSlider, DodivPiston,
     VuduzaTankShell, VuduzaTankTrack,
     VuduzaTank,
+    VuduzaPatrolBot,
     RaroviShockPool,
     RirizBotPad,
 };
@@ -893,6 +895,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VuduzaTankTrack, {kVuduzaTankTrackClass, kVuduzaTankTrackClass, kVuduzaTankTrackClass,
                                   kVuduzaTankTrackClass}},
     {PvarsKind::VuduzaTank, {kVuduzaTankClass, kVuduzaTankClass, kVuduzaTankClass, kVuduzaTankClass}},
+    {PvarsKind::VuduzaPatrolBot,
+     {kVuduzaPatrolBotClass, kVuduzaPatrolBotClass, kVuduzaPatrolBotClass, kVuduzaPatrolBotClass}},
     {PvarsKind::RaroviShockPool, {kShockPoolClass, kShockPoolPadClass, kShockPoolClass, kShockPoolButtonClass}},
     {PvarsKind::RirizBotPad, {1302, 1302, 1302, 1302}},
 });
@@ -1223,6 +1227,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VuduzaTankShell: return around(vuduza_tank_shell_pvar::kBlock);
         case PvarsKind::VuduzaTankTrack: return around(0);
         case PvarsKind::VuduzaTank: return around(vuduza_tank_pvar::kBlock);
+        case PvarsKind::VuduzaPatrolBot: return around(vuduza_patrol_bot_pvar::kBlock);
         case PvarsKind::RaroviShockPool: return around(shock_pool_pvar::kBlock);
         case PvarsKind::RirizBotPad: return around(bot_pad_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
@@ -1509,6 +1514,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VuduzaTankShell:
         case PvarsKind::VuduzaTankTrack: return true;
         case PvarsKind::VuduzaTank: return true;
+        case PvarsKind::VuduzaPatrolBot: return true;
         case PvarsKind::RaroviShockPool: return true;
         case PvarsKind::RirizBotPad: return true;
         case PvarsKind::DoomBot: return true;
@@ -2439,6 +2445,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::VuduzaTankShell: vuduza_tank_shell_update(ctx, slot); return;
         case PvarsKind::VuduzaTankTrack: vuduza_tank_track_update(ctx, slot); return;
         case PvarsKind::VuduzaTank: vuduza_tank_update(ctx, slot); return;
+        case PvarsKind::VuduzaPatrolBot: vuduza_patrol_bot_update(ctx, slot); return;
         case PvarsKind::RaroviShockPool:
             // Now and then in one of its states (or past them), the hero in
             // the water or hanging from a ledge for its tick.
