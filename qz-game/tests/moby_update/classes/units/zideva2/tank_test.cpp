@@ -5,6 +5,7 @@
 // random next waypoint and the one-point, empty and missing paths, the
 // tracks, the shells on frames 4 and 10 from the barrel of the frame, and a
 // headless patrol of three tanks, pinned.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -37,8 +38,8 @@ namespace vtth = creature_host;
 
 constexpr uint64_t kVtTankRow = 2, kVtTankDecoy = 3, kVtTankSecond = 4, kVtTankThird = 5;
 constexpr uint16_t kVtTankUnitRow = 245, kVtTankShellUnitRow = 246, kVtTankTrackUnitRow = 247;
-// Paths of the rig past the arena's two: a square, one point, none.
-constexpr int32_t kVtTankSquare = 2, kVtTankOnePoint = 3, kVtTankNoPoints = 4;
+// Paths of the rig past the arena's two: a square, one point, none, two points.
+constexpr int32_t kVtTankSquare = 2, kVtTankOnePoint = 3, kVtTankNoPoints = 4, kVtTankTwoPoints = 5;
 
 // The tank's class: three sequences of 14 frames; joint 1 (the first
 // barrel) 1/32 to the left of the origin, joint 2 (the second) 1/32 to the
@@ -81,6 +82,7 @@ struct VuduzaTankRig : test::UnitArena {
         game().path_table.push_back({p(100, 100), p(130, 100), p(130, 130), p(100, 130)});
         game().path_table.push_back({p(100, 140)});
         game().path_table.push_back({});
+        game().path_table.push_back({p(100, 100), p(100, 140)});
         hero_at(150, 150, 8);
     }
     // A tank at the point facing +x, in the state, on the path.
@@ -174,6 +176,13 @@ TEST(VuduzaTank, TheTurretTurnsTowardTheTargetAtItsRateAndLevelsWithoutOne) {
     vuduza_tank_update(l.ctx, kVtTankRow);
     EXPECT_LT(l.f(kVtTankRow, vtp::kYaw), 0.5f);
     EXPECT_EQ(l.u(kVtTankRow, vtp::kTargetMode), 2u);
+    // The hero right above the tank: no offset, the wanted yaw is 0 (no wobble yet) and the turret stays.
+    VuduzaTankRig o;
+    o.tank(kVtTankRow, 100, 100, -1);
+    o.hero_at(100, 100, 8);
+    vuduza_tank_update(o.ctx, kVtTankRow);
+    EXPECT_EQ(o.f(kVtTankRow, vtp::kYaw), 0.0f);
+    EXPECT_EQ(o.f(kVtTankRow, vtp::kYawSpeed), 0.0f);
 }
 
 // ---- Hits and the wreck -----------------------------------------------------------------------
@@ -286,6 +295,7 @@ TEST(VuduzaTankDrive, AtAWaypointTheNextIsDrawnAmongTheOthersAndShortPathsStand)
         {"square, on waypoint 0", kVtTankSquare, 100.5f, 100, true, true},
         {"square, 2 from it", kVtTankSquare, 102, 100, false, true},
         {"one point, on it: it stays, nothing drawn", kVtTankOnePoint, 100.5f, 140, false, true},
+        {"two points, on the first: the other", kVtTankTwoPoints, 100.5f, 100, true, true},
         {"no points: stands", kVtTankNoPoints, 105, 100, false, false},
         {"no path", -1, 105, 100, false, false},
         {"a path past the table", 99, 105, 100, false, false},
@@ -310,7 +320,11 @@ TEST(VuduzaTankDrive, AtAWaypointTheNextIsDrawnAmongTheOthersAndShortPathsStand)
             uint32_t model = seed;
             const uint32_t draw = rand_field15(rand_next(model));
             EXPECT_EQ(r.ctx.seed, model);
-            EXPECT_EQ(wp, draw % 3 + 1) << "one of the three others";
+            if (c.path == kVtTankTwoPoints) {
+                EXPECT_EQ(wp, 1u);
+            } else {
+                EXPECT_EQ(wp, draw % 3 + 1) << "one of the three others";
+            }
         }
     }
 }
@@ -320,7 +334,8 @@ TEST(VuduzaTankDrive, TheTracksRideWithTheHullAtTheSpeedsShare) {
         float speed, anim;
     };
     // The hull's speed after its ramp over 1/15, limited to 0..2.
-    const Case cases[] = {{0.0f, 0.0f}, {0.0333333f, 0.5f}, {0.0666667f, 1.0f}};
+    // A stored speed far past 1/15 (a damaged block) still spins them at most twice as fast.
+    const Case cases[] = {{0.0f, 0.0f}, {0.0333333f, 0.5f}, {0.0666667f, 1.0f}, {0.2f, 2.0f}};
     for (const Case& c : cases) {
         VuduzaTankRig r;
         r.tank(kVtTankRow, 110, 100, kVtTankSquare, 0);
@@ -331,7 +346,7 @@ TEST(VuduzaTankDrive, TheTracksRideWithTheHullAtTheSpeedsShare) {
         const float s = r.f(kVtTankRow, vtp::kSpeed);
         for (uint64_t at : {vtp::kTrackA, vtp::kTrackB}) {
             const MobyRecord& t = r.moby(r.u(kVtTankRow, at) - 1);
-            EXPECT_NEAR(t.anim.speed.to_host(), s / 0.06666667f, 1e-6f);
+            EXPECT_NEAR(t.anim.speed.to_host(), std::min(s / 0.06666667f, 2.0f), 1e-6f);
             EXPECT_NEAR(t.anim.speed.to_host(), c.anim, 0.01f);
             EXPECT_EQ(t.position, r.moby(kVtTankRow).position);
             EXPECT_EQ(t.rotation, r.moby(kVtTankRow).rotation);
@@ -360,8 +375,12 @@ TEST(VuduzaTankFire, TheShellTakesTheMuzzleTheFlightAndTheTankAndAFullTableGives
     EXPECT_EQ(pvar_read_u32(r.ctx.table, s, vtsp::kOwner), kVtTankRow + 1);
     EXPECT_EQ(m.rotation.z.to_host(), 0.0f);
     EXPECT_NEAR(m.rotation.y.to_host(), std::atan2(0.1f, 0.3f), 1e-6f) << "pitched up by the fall's negation";
-    // Straight down: no heading.
+    // Straight down: no heading, pitched a quarter turn.
+    const std::vector<bool> before_down = r.live();
     EXPECT_EQ(vuduza_tank_fire(r.ctx, kVtTankRow, muzzle, vtth::point(0, 0, -0.3f, 0), 0), 1);
+    const MobyRecord& down = r.moby(r.made_since(before_down));
+    EXPECT_EQ(down.rotation.z.to_host(), 0.0f);
+    EXPECT_NEAR(down.rotation.y.to_host(), 1.5707964f, 1e-6f);
     // No slot left.
     while (spawn_moby(r.ctx, 500).taken) {
     }
