@@ -5,6 +5,7 @@
 // toggle of the path point, riding a carrier, the move toward a point; a
 // headless run of a group patrolling and attacking and a bot set free from
 // its carrier, pinned.
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "qz-game/src/moby_update/creature/react/hit_react.hpp"
 #include "qz-game/src/moby_update/creature/words/console_words.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
+#include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/moby_rotation.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
@@ -318,6 +320,52 @@ TEST(VuduzaPatrolBot, TheLegTogglesThePathPointBetweenTheFirstTwo) {
     EXPECT_EQ(r.moby(kVpbBotA).state, vuduza_patrol_bot_state::kIdle);
 }
 
+TEST(VuduzaPatrolBot, SetFreeItDriftsAheadForItsWaitThenFliesHome) {
+    VpbRig r;
+    r.bot(kVpbBotA, 100, 100, 2);  // home (100, 100, 10)
+    r.moby(kVpbBotA).state = vuduza_patrol_bot_state::kReturn;
+    pvar_write_vec4(r.ctx.table, kVpbBotA, vpb::kCentre, vpbt::point(104, 100, 10, 1));
+    r.moby(kVpbBotA).position = vpbt::point(104, 100, 10, 1);
+    pvar_write_u16(r.ctx.table, kVpbBotA, vpb::kWait, 11);
+    // Facing +x (rows of the identity): the point ahead lies 1.0 along x.
+    vuduza_patrol_bot_update(r.ctx, kVpbBotA);
+    EXPECT_EQ(pvar_read_u16(r.ctx.table, kVpbBotA, vpb::kWait), 10);
+    EXPECT_GT(r.f(kVpbBotA, vpb::kCentre), 104.0f) << "ahead, away from home";
+    for (int k = 0; k < 10; ++k) vuduza_patrol_bot_update(r.ctx, kVpbBotA);
+    EXPECT_EQ(pvar_read_u16(r.ctx.table, kVpbBotA, vpb::kWait), 0);
+    const float far = r.f(kVpbBotA, vpb::kCentre);
+    int ticks = 0;
+    while (r.moby(kVpbBotA).state == vuduza_patrol_bot_state::kReturn && ticks < 600) {
+        vuduza_patrol_bot_update(r.ctx, kVpbBotA);
+        ++ticks;
+    }
+    EXPECT_EQ(r.moby(kVpbBotA).state, vuduza_patrol_bot_state::kIdle);
+    EXPECT_LT(r.f(kVpbBotA, vpb::kCentre), far);
+    EXPECT_LT(std::abs(r.f(kVpbBotA, vpb::kCentre) - 100.0f), 1.1f) << "home within a unit";
+}
+
+TEST(VuduzaPatrolBot, NearTheLegsEndAndSlowItSettlesIntoItsIdleAnimation) {
+    struct Case {
+        float gap, speed;
+        uint8_t sequence;
+    };
+    const Case cases[] = {{0.45f, 0.01f, 0}, {0.55f, 0.01f, 1}, {0.45f, 0.04f, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gap);
+        VpbRig r;
+        r.bot(kVpbBotA, 110, 100, 2, kVpbPath);
+        pvar_write_u16(r.ctx.table, kVpbBotA, vpb::kPathPoint, 1);  // (120, 100)
+        pvar_write_u16(r.ctx.table, kVpbBotA, vpb::kPatrolTimer, 100);
+        pvar_write_vec4(r.ctx.table, kVpbBotA, vpb::kCentre, vpbt::point(120 - c.gap, 100, 10, 1));
+        vpbt::set_pvar_f32(r.ctx.table, kVpbBotA, vpb::kMoveSpeed, c.speed);
+        r.moby(kVpbBotA).state = vuduza_patrol_bot_state::kPatrol;
+        moby_play_anim(r.ctx, kVpbBotA, 1, 0, 0);
+        vuduza_patrol_bot_update(r.ctx, kVpbBotA);
+        EXPECT_EQ(r.moby(kVpbBotA).state, vuduza_patrol_bot_state::kPatrol);
+        EXPECT_EQ(r.moby(kVpbBotA).anim.target_sequence, c.sequence);
+    }
+}
+
 TEST(VuduzaPatrolBot, TheCentreEasesTowardAPointAndTheMoveReturnsTheDistanceBefore) {
     VpbRig r;
     r.bot(kVpbBotA, 100, 100, 2);
@@ -404,6 +452,13 @@ TEST(VuduzaPatrolBot, TheExplosionThrowsFewerSmallerSparksNearTheViewAndMoreSmok
             EXPECT_LE(k.ints[3], 30);
         }
         EXPECT_EQ(r.live_class(kBlastShellClass) - shells, c.shells);
+        // The smoke shells' colours and last bytes, in order (the two far ones first).
+        std::vector<std::array<uint8_t, 4>> smoke;
+        for (const MobyRecord& m : r.ctx.table.records)
+            if (m.class_id == kBlastShellClass && m.state < 128) smoke.push_back({m.colour[0], m.colour[1], m.colour[2], m.alpha});
+        std::vector<std::array<uint8_t, 4>> want = {{127, 64, 0, 48}, {96, 16, 0, 64}, {32, 0, 0, 32}};
+        if (c.shells == 5) want.insert(want.begin(), {{127, 127, 127, 32}, {127, 32, 0, 32}});
+        EXPECT_EQ(smoke, want);
         EXPECT_TRUE(r.gone(kVpbBotA));
         EXPECT_EQ(r.game().moby_events.size(), events + 1);
     }
