@@ -5,6 +5,7 @@
 // toggle of the path point, riding a carrier, the move toward a point; a
 // headless run of a group patrolling and attacking and a bot set free from
 // its carrier, pinned.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -156,11 +157,13 @@ TEST(VuduzaPatrolBot, ABotShotIsNoHitAndOnlyHitsOfItsKindsCount) {
         uint16_t source_class;
         int32_t kind;
         bool taken;
+        uint32_t counts;  // the kill mark after
     };
     const Case cases[] = {
-        {"a bot shot", kTrooperShotClass, 0x10000, false},
-        {"another moby", 500, 0x10000, true},
-        {"a kind it ignores", 500, 0x4, false},
+        {"a bot shot", kTrooperShotClass, 0x10000, false, 1},
+        {"another moby", 500, 0x10000, true, 0},
+        {"the hero's weapon (class 71)", 71, 0x10000, true, 1},
+        {"a kind it ignores", 500, 0x4, false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -176,7 +179,7 @@ TEST(VuduzaPatrolBot, ABotShotIsNoHitAndOnlyHitsOfItsKindsCount) {
         vuduza_patrol_bot_update(r.ctx, kVpbBotA);
         EXPECT_FLOAT_EQ(r.f(kVpbBotA, vpb::kHealth), c.taken ? 2.0f : 3.0f);
         EXPECT_EQ(r.u(kVpbBotA, vpb::kAlert) != 0, c.taken);
-        EXPECT_EQ(r.u(kVpbBotA, vpb::kCountsKill), c.taken ? 0u : 1u) << "a counted hit of a moby not of class 71";
+        EXPECT_EQ(r.u(kVpbBotA, vpb::kCountsKill), c.counts) << "a counted hit of a moby not of class 71";
         EXPECT_EQ(r.moby(kVpbBotA).damage_slot, 255);
     }
 }
@@ -226,7 +229,7 @@ TEST(VuduzaPatrolBot, AHitAlertsEveryLiveMemberOfTheGroupWithItsOwnTime) {
     r.moby(kVpbOther).class_id = kVuduzaPatrolBotClass;
     r.moby(kVpbOther).state = 2;
     r.moby(kVpbOther).pvars.assign(100, 0);  // too short: skipped
-    r.moby(kVpbBotC).state = 254;            // removed: skipped
+    r.moby(kVpbBotC).state = 128;            // not alive: skipped
     r.group(1, {kVpbBotA, kVpbBotB, kVpbBotC, kVpbOther});
     for (uint64_t b : {kVpbBotA, kVpbBotB, kVpbBotC, kVpbOther}) r.moby(b).group = 1;
     r.hit_from(kVpbBotA, 1.0f, std::nullopt);
@@ -366,6 +369,27 @@ TEST(VuduzaPatrolBot, NearTheLegsEndAndSlowItSettlesIntoItsIdleAnimation) {
     }
 }
 
+TEST(VuduzaPatrolBot, RepositioningNearItsPointAndSlowItWindsUpOverThirtyFrames) {
+    VpbRig r;
+    r.bot(kVpbBotA, 110, 100, 2, kVpbPath);
+    pvar_write_u16(r.ctx.table, kVpbBotA, vpb::kPathPoint, 1);  // (120, 100)
+    pvar_write_u16(r.ctx.table, kVpbBotA, vpb::kWait, 50);
+    pvar_write_vec4(r.ctx.table, kVpbBotA, vpb::kCentre, vpbt::point(119.55f, 100, 10, 1));
+    vpbt::set_pvar_f32(r.ctx.table, kVpbBotA, vpb::kMoveSpeed, 0.01f);
+    r.moby(kVpbBotA).state = vuduza_patrol_bot_state::kReposition;
+    moby_play_anim(r.ctx, kVpbBotA, 1, 0, 0);
+    vuduza_patrol_bot_update(r.ctx, kVpbBotA);
+    EXPECT_EQ(r.moby(kVpbBotA).state, vuduza_patrol_bot_state::kReposition);
+    EXPECT_EQ(pvar_read_u16(r.ctx.table, kVpbBotA, vpb::kWait), 49);
+    // The same as the wind-up played with a blend of 30 frames.
+    VpbRig m;
+    m.bot(kVpbBotA, 110, 100, 2);
+    moby_play_anim(m.ctx, kVpbBotA, 1, 0, 0);
+    moby_play_anim(m.ctx, kVpbBotA, 2, 0, 30);
+    EXPECT_EQ(r.moby(kVpbBotA).anim.target_sequence, 2);
+    EXPECT_EQ(r.moby(kVpbBotA).anim.step, m.moby(kVpbBotA).anim.step);
+}
+
 TEST(VuduzaPatrolBot, TheCentreEasesTowardAPointAndTheMoveReturnsTheDistanceBefore) {
     VpbRig r;
     r.bot(kVpbBotA, 100, 100, 2);
@@ -398,14 +422,19 @@ TEST(VuduzaPatrolBot, ARiderSitsOnItsCarrierAndAMissingCarrierLeavesItWhereItIs)
     EXPECT_EQ(r.moby(kVpbBotA).always_active, 0);
     EXPECT_EQ(r.moby(kVpbBotA).flags & 0x1001, 0x1);
     r.other(700, 50, 60);
-    r.solid(kVpbOther, 1.0f);  // identity rows
-    r.moby(kVpbOther).rotation.z = vpbt::w(3.0f);
+    r.solid(kVpbOther, 1.0f);
+    r.moby(kVpbOther).rotation = {vpbt::w(0.3f), vpbt::w(0.2f), vpbt::w(3.0f), vpbt::w(0.0f)};
+    moby_apply_pvar_rotation(r.ctx, kVpbOther);
     pvar_write_vec4(r.ctx.table, kVpbBotA, vpb::kCentre, vpbt::point(1, 2, 3, 0.5f));
     pvar_write_u32(r.ctx.table, kVpbBotA, vpb::kCarrier, kVpbOther + 1);
     vuduza_patrol_bot_update(r.ctx, kVpbBotA);
     const MobyRecord& m = r.moby(kVpbBotA);
-    EXPECT_EQ(m.position.x.to_host(), 51.0f);
-    EXPECT_EQ(m.position.y.to_host(), 62.0f);
+    // The seat: the carrier's position plus the offset along its three rows.
+    const auto row = [&r](int i, int j) { return r.moby(kVpbOther).matrix[static_cast<size_t>(4 * i + j)].to_host(); };
+    for (int j = 0; j < 3; ++j) {
+        const float c = r.moby(kVpbOther).position[j].to_host();
+        EXPECT_NEAR(m.position[j].to_host(), c + row(0, j) * 1.0f + row(1, j) * 2.0f + row(2, j) * 3.0f, 1e-5f) << j;
+    }
     EXPECT_EQ(m.always_active, 1);
     EXPECT_EQ(m.flags & 1, 0);
     EXPECT_NEAR(m.rotation.z.to_host(), 3.5f - 2.0f * 3.14159265f, 1e-5f) << "wrapped once";
@@ -427,6 +456,7 @@ TEST(VuduzaPatrolBot, TheExplosionThrowsFewerSmallerSparksNearTheViewAndMoreSmok
         {3.5f, 1.0f, 5, 3.5f / 60.0f, 3}, {6.9f, 1.0f, 8, 0.1f / 60.0f, 3}, {7.9f, 1.0f, 9, 0.0f, 3},
         {8.0f, 1.0f, 10, 0.0f, 3},        {20.0f, 1.0f, 10, 0.0f, 3},       {20.0f, 0.5f, 10, 0.0f, 5},
     };
+    int32_t least1 = 99, most1 = 0, least2 = 99, most2 = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.distance);
         VpbRig r;
@@ -450,6 +480,8 @@ TEST(VuduzaPatrolBot, TheExplosionThrowsFewerSmallerSparksNearTheViewAndMoreSmok
             EXPECT_LE(k.ints[2], 20);
             EXPECT_GE(k.ints[3], 25);
             EXPECT_LE(k.ints[3], 30);
+            least1 = std::min(least1, k.ints[2]), most1 = std::max(most1, k.ints[2]);
+            least2 = std::min(least2, k.ints[3]), most2 = std::max(most2, k.ints[3]);
         }
         EXPECT_EQ(r.live_class(kBlastShellClass) - shells, c.shells);
         // The smoke shells' colours and last bytes, in order (the two far ones first).
@@ -462,6 +494,11 @@ TEST(VuduzaPatrolBot, TheExplosionThrowsFewerSmallerSparksNearTheViewAndMoreSmok
         EXPECT_TRUE(r.gone(kVpbBotA));
         EXPECT_EQ(r.game().moby_events.size(), events + 1);
     }
+    // Over the 52 sparks both lives take their ends.
+    EXPECT_EQ(least1, 15);
+    EXPECT_EQ(most1, 20);
+    EXPECT_EQ(least2, 25);
+    EXPECT_EQ(most2, 30);
 }
 
 // ---- Headless ---------------------------------------------------------------------------------
