@@ -6,6 +6,7 @@
 // tracks, the shells on frames 4 and 10 from the barrel of the frame, and a
 // headless patrol of three tanks, pinned.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "qz-game/src/moby_update/classes/units/zideva2/tank.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
+#include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/moby_rotation.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
@@ -78,6 +80,7 @@ struct VuduzaTankRig : test::UnitArena {
             level.level.classes->templates[c] = plain;
         level.level.classes->data[kVuduzaTankClass] = vuduza_tank_barrels_class();
         game().class_joints[kVuduzaTankClass] = {{0}, {1}, {2}};
+        animated(kVuduzaTankTrackClass, 2, 4);
         const auto p = [](float x, float y) { return vtth::point(x, y, 8, 1); };
         game().path_table.push_back({p(100, 100), p(130, 100), p(130, 130), p(100, 130)});
         game().path_table.push_back({p(100, 140)});
@@ -134,6 +137,7 @@ TEST(VuduzaTank, TheHeroWithinTenTakesOverUnlessNothingWasFoundAndBeyondThirtyIs
         {"decoy at 20, hero at 5: the hero in its place, the decoy's mode", 105, false, 120, 1, 1, 2},
         {"hero at 35: lost, its row kept", 135, false, 0, 2, 1, 1},
         {"hero at 30 exactly: kept", 130, false, 0, 0, 1, 2},
+        {"decoy at 20, hero at 10 exactly: the hero", 110, false, 120, 1, 1, 2},
         {"untargetable hero at 5: no target at all", 105, true, 0, 2, 0, 1},
         {"untargetable hero at 5, decoy at 20: the hero overrides", 105, true, 120, 1, 1, 2},
         {"untargetable hero at 15, decoy at 20: the decoy", 115, true, 120, 1, kVtTankDecoy + 1, 2},
@@ -214,8 +218,15 @@ TEST(VuduzaTank, HitsOfItsKindsWearTheHealthDownAndTheLastDestroysTankAndTracks)
         h.hit_kind = c.kind;
         h.strength = vtth::w(c.strength);
         damage_submit(r.ctx.table, r.game().damage_table, kVtTankRow, h);
+        // A bystander beside it: the wreck's blast hits nothing.
+        r.moby(kVtTankDecoy).class_id = 500;
+        r.moby(kVtTankDecoy).state = 1;
+        r.place(kVtTankDecoy, 100.3f, 100, 8.6f);
+        r.solid(kVtTankDecoy, 0.5f);
+        r.follow(kVtTankDecoy);
         const std::vector<bool> before = r.live();
         vuduza_tank_update(r.ctx, kVtTankRow);
+        for (const DamageRecord& d : r.game().damage_table.records) EXPECT_NE(d.target, kVtTankDecoy);
         if (c.health < 0) {
             EXPECT_TRUE(r.gone(kVtTankRow));
             EXPECT_EQ(r.count_class(kVuduzaTankTrackClass), 0u) << "the tracks go with it";
@@ -247,6 +258,15 @@ TEST(VuduzaTank, TheStartSetsHealthAndTracksOnceAndRespawnsOnlyAMissingOne) {
     EXPECT_EQ(r.moby(b).flags & 0xC000, 0x8000);
     EXPECT_EQ(r.moby(a).spawn_mark, 64);
     EXPECT_EQ(r.moby(a).position, r.moby(kVtTankRow).position);
+    EXPECT_EQ(r.moby(a).anim.target_sequence, 0);
+    {
+        // Started at once: as a track played from frame 0 without a blend.
+        VuduzaTankRig m;
+        const SlotSpawn plain = spawn_moby(m.ctx, kVuduzaTankTrackClass);
+        moby_play_anim(m.ctx, plain.slot, 0, 0, 0);
+        EXPECT_EQ(r.moby(a).anim, m.moby(plain.slot).anim);
+    }
+    EXPECT_EQ(r.moby(a).colour, r.moby(0).colour) << "lit as the hero";
     // Back in state 0 with the second track's link gone: only that one again.
     r.moby(kVtTankRow).state = 0;
     pvar_write_u32(r.ctx.table, kVtTankRow, vtp::kTrackB, 0);
@@ -254,6 +274,17 @@ TEST(VuduzaTank, TheStartSetsHealthAndTracksOnceAndRespawnsOnlyAMissingOne) {
     EXPECT_EQ(r.u(kVtTankRow, vtp::kTrackA), a + 1);
     EXPECT_NE(r.u(kVtTankRow, vtp::kTrackB), 0u);
     EXPECT_NE(r.u(kVtTankRow, vtp::kTrackB), b + 1);
+    // A link just past the table names no track either; without the hero
+    // the new one takes the plain lighting.
+    r.moby(kVtTankRow).state = 0;
+    r.ctx.hero_found = false;
+    pvar_write_u32(r.ctx.table, kVtTankRow, vtp::kTrackA, static_cast<uint32_t>(r.ctx.table.size() + 1));
+    vuduza_tank_update(r.ctx, kVtTankRow);
+    const uint64_t c = r.u(kVtTankRow, vtp::kTrackA) - 1;
+    ASSERT_LT(c, r.ctx.table.size());
+    EXPECT_EQ(r.moby(c).class_id, kVuduzaTankTrackClass);
+    EXPECT_EQ(r.moby(c).render_word, 0u);
+    EXPECT_EQ(r.moby(c).colour, (std::array<uint8_t, 4>{0x40, 0x40, 0x40, 0x40}));
 }
 
 // ---- Driving ----------------------------------------------------------------------------------
@@ -335,7 +366,7 @@ TEST(VuduzaTankDrive, TheTracksRideWithTheHullAtTheSpeedsShare) {
     };
     // The hull's speed after its ramp over 1/15, limited to 0..2.
     // A stored speed far past 1/15 (a damaged block) still spins them at most twice as fast.
-    const Case cases[] = {{0.0f, 0.0f}, {0.0333333f, 0.5f}, {0.0666667f, 1.0f}, {0.2f, 2.0f}};
+    const Case cases[] = {{0.0f, 0.0f}, {0.0333333f, 0.5f}, {0.0666667f, 1.0f}, {0.2f, 2.0f}, {-0.2f, 0.0f}};
     for (const Case& c : cases) {
         VuduzaTankRig r;
         r.tank(kVtTankRow, 110, 100, kVtTankSquare, 0);
@@ -346,7 +377,7 @@ TEST(VuduzaTankDrive, TheTracksRideWithTheHullAtTheSpeedsShare) {
         const float s = r.f(kVtTankRow, vtp::kSpeed);
         for (uint64_t at : {vtp::kTrackA, vtp::kTrackB}) {
             const MobyRecord& t = r.moby(r.u(kVtTankRow, at) - 1);
-            EXPECT_NEAR(t.anim.speed.to_host(), std::min(s / 0.06666667f, 2.0f), 1e-6f);
+            EXPECT_NEAR(t.anim.speed.to_host(), std::clamp(s / 0.06666667f, 0.0f, 2.0f), 1e-6f);
             EXPECT_NEAR(t.anim.speed.to_host(), c.anim, 0.01f);
             EXPECT_EQ(t.position, r.moby(kVtTankRow).position);
             EXPECT_EQ(t.rotation, r.moby(kVtTankRow).rotation);
