@@ -129,6 +129,7 @@
 #include "qz-game/src/moby_update/classes/units/zideva2/boss.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/shots.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/tank.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/patrol_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/help.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/help.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/carriers.hpp"
@@ -578,6 +579,8 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U373 1555", &dodiv_scene_fx_update},
     BuiltUnit{"U598 41", &vuduza_tank_shell_update},
     BuiltUnit{"U598 331", &vuduza_tank_track_update},
+    BuiltUnit{"U598 1454", &vuduza_tank_update},
+    BuiltUnit{"U504 638", &vuduza_patrol_bot_update},
     BuiltUnit{"U292 331", &vuduza_tank_track_update},
     BuiltUnit{"U474 123", &rarovi_beam_mover_update},
     BuiltUnit{"U352 939", &dodiv_mortar_update},

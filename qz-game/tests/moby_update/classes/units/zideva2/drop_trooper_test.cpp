@@ -14,6 +14,7 @@
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/drop_trooper.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/patrol_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/creature/setup.hpp"
 #include "qz-game/src/moby_update/services/emitters.hpp"
@@ -319,7 +320,7 @@ TEST(TrooperShot, UnitRowRunsTheShotUpdate) {
             EXPECT_EQ(unit_routines()[i], &trooper_shot_update);
         }
         if (kUnitRows[i].name == "U504 638") {
-            EXPECT_EQ(unit_routines()[i], &unit_routine_stand_in);
+            EXPECT_EQ(unit_routines()[i], &vuduza_patrol_bot_update);
         }
     }
 }
