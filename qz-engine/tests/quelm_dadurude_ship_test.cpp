@@ -109,10 +109,16 @@ TEST_F(QuelmDemoDadurudeShip, TriangleBoardsItOnlyWithItsItem) {
 
     expect_same_trace(ticks, play_trace_ticks(run(kFrames, true, kDump).out));
     expect_same_trace(on_foot, play_trace_ticks(run(kFrames, false, kDump).out));
-    expect_pinned_digests(ticks,
-                          {{0, 0x09d5d968a7fd6b05}, {kDadurudePress, 0x74075a89dffce655}, {kFrames - 2, 0xdd9aeca176bc220d}});
-    expect_pinned_digests(on_foot,
-                          {{0, 0xa7d9d6eec7713131}, {kDadurudePress, 0x665422089bc25650}, {kFrames - 2, 0x85b0813221331fa1}});
+    expect_pinned_digests(ticks, {{0, 0x09d5d968a7fd6b05},
+                                  {60, 0xa54f49f0d11767e1},
+                                  {kDadurudePress, 0x74075a89dffce655},
+                                  {120, 0x407c5116681aa86b},
+                                  {kFrames - 2, 0xdd9aeca176bc220d}});
+    expect_pinned_digests(on_foot, {{0, 0xa7d9d6eec7713131},
+                                    {60, 0x5351a4babca49f13},
+                                    {kDadurudePress, 0x665422089bc25650},
+                                    {120, 0x4f90fceead9ed015},
+                                    {kFrames - 2, 0x85b0813221331fa1}});
 }
 
 // The ship takes the place (block, spawn id) of the escape controller and
