@@ -97,6 +97,7 @@
 #include "qz-game/src/moby_update/classes/units/rorive/rocking_platform.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/water_spout.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/thrower.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/combat_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/turret.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/turret_shell.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/pads.hpp"
@@ -3577,6 +3578,29 @@ std::vector<uint8_t> demo_zidedi_fighter_block(int32_t path, int32_t leader) {
     return b;
 }
 
+// ---- The level-11 combat ship -------------------------------------------------------------
+//
+// Its routine lies at the unit's own address over the code's filler of the
+// level's program; level 11's program is that same program.
+static_assert(D::kDadurudeShipClass == game::kDadurudeShipClass && D::kDadurudeShipItem == game::kDadurudeShipItem);
+DemoOneClassUnit demo_dadurude_ship_unit() {
+    return {D::kDadurudeShipClass, 0x313290, 0x313290, demo_two_load_routine(0x34011242u, 0x341E3132u)};
+}
+
+// The ship's 308-byte block: no exit, leave or arena cuboid, no target
+// group, a fighter group outside a signed byte (it launches nothing), no
+// voices.
+std::vector<uint8_t> demo_dadurude_ship_block() {
+    namespace sp = game::dadurude_ship_pvar;
+    std::vector<uint8_t> b(sp::kBlock, 0);
+    const int32_t none = -1, no_launch = 1000;
+    for (const uint64_t at : {sp::kExitCuboid, sp::kLeaveCuboid, sp::kArenaCuboid}) std::memcpy(b.data() + at, &none, 4);
+    std::memcpy(b.data() + sp::kFighterGroup, &no_launch, 4);
+    const int16_t none16 = -1;
+    for (const uint64_t at : {sp::kTargetGroup, sp::kEngineVoice, sp::kSecondVoice}) std::memcpy(b.data() + at, &none16, 2);
+    return b;
+}
+
 // ---- The level-8 flame and grind mine --------------------------------------------------
 //
 // Their routines lie here, over the code's filler (where the level-4 units'
@@ -6022,7 +6046,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 43> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 44> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -6066,6 +6090,7 @@ constexpr std::array<DemoPlaceTaker, 43> kDemoEscapePlaceVariants{{
     {&DemoVariant::dadurude_transporters, "dadurude_transporters"},
     {&DemoVariant::dodiv_curtain, "dodiv_curtain"},
     {&DemoVariant::zidedi_ship, "zidedi_ship"},
+    {&DemoVariant::dadurude_ship, "dadurude_ship"},
 }};
 
 void refuse_two_in_the_escape_place(const DemoVariant& variant) {
@@ -6206,6 +6231,10 @@ int32_t demo_dodiv_curtain_pvar(const DemoVariant& v) { return demo_escape_pvar(
 // with any of them): the ship first, then the boss and the fighters.
 constexpr int32_t kDemoZidediSpawnId = kDemoEscapeSpawnId;
 int32_t demo_zidedi_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-11 combat ship takes that place too (never combined with any of
+// them).
+constexpr int32_t kDemoDadurudeShipSpawnId = kDemoEscapeSpawnId;
+int32_t demo_dadurude_ship_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // The level-6 barriers and glass units take that place too (never combined
 // with any of them).
 constexpr int32_t kDemoRirizBarrierSpawnId = kDemoEscapeSpawnId;
@@ -6893,6 +6922,12 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
                                       kDemoZidediSpawnId + 2 + int32_t(k), pvar + 2 + int32_t(k)));
             out.back().yaw = 0.0f;
         }
+    }
+    // The level-11 combat ship facing east, after everything else.
+    if (variant.dadurude_ship) {
+        out.push_back(demo_object(D::kDadurudeShipClass, D::kDadurudeShipSpot, kDemoDadurudeShipSpawnId,
+                                  demo_dadurude_ship_pvar(variant)));
+        out.back().yaw = 0.0f;
     }
     return out;
 }
@@ -7958,6 +7993,10 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         formats::PathPoints points;
         for (const auto& q : D::kZidediFighterPath) points.push_back(point(q[0], q[1], q[2]));
         level_paths.push_back(points);
+    }
+    if (variant.dadurude_ship) {
+        if (blocks.size() != size_t(demo_dadurude_ship_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_dadurude_ship_block());
     }
     if (variant.dedaza_units) {
         if (blocks.size() != size_t(demo_dedaza_units_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
@@ -9095,6 +9134,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kZidediFighterClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kZidediFighterClass)] = small_box_class(0.3f);
     }
+    // The level-11 combat ship's box.
+    if (variant.dadurude_ship) {
+        spec.placed_mobys.push_back({int32_t(D::kDadurudeShipClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kDadurudeShipClass)] = small_box_class(0.5f);
+    }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
         spec.placed_mobys.push_back({int32_t(D::kRozozuzHintsClass), 0, 0, 0, 0, 0, -1, -1});
@@ -9639,6 +9683,11 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         if (variant.second_level) throw std::logic_error("demo level: the ship's level 13 and a second level");
         levels.emplace(13u, demo_spec(variant));
     }
+    // Level 11 whole, for the combat ship.
+    if (variant.dadurude_ship) {
+        if (variant.second_level) throw std::logic_error("demo level: the combat ship's level 11 and a second level");
+        levels.emplace(11u, demo_spec(variant));
+    }
     write_first_game_folder(dir, levels);
     if (variant.export_globals) write_demo_export_globals(dir);
     if (variant.sound) put_file(dir / "levels/01/sound_bank.bin", demo_sound_bank(variant.ambience));
@@ -10038,6 +10087,12 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         put_one_class_level_code(start.extra_overlay_sections, demo_zidedi_boss_unit());
         put_one_class_level_code(start.extra_overlay_sections, demo_zidedi_fighter_unit());
     }
+    // The level-11 combat ship's routine at its own address; level 11's
+    // program is written with the start state's below.
+    if (variant.dadurude_ship) {
+        demo_rorive_rocking_code_reach(start.extra_overlay_sections, 0x313300);
+        put_one_class_level_code(start.extra_overlay_sections, demo_dadurude_ship_unit());
+    }
     // The level-8 flame's and grind mine's routines and the level-8 program.
     if (variant.zurorad_units) {
         if (variant.zurorad_tank || variant.zurorad_battle || variant.zurorad_ferry || variant.zurorad_weather)
@@ -10223,6 +10278,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         demo_zidedi_code_down(start.extra_overlay_sections);
         if (std::ranges::find(start.overlay_levels, 13u) == start.overlay_levels.end()) start.overlay_levels.push_back(13u);
     }
+    if (variant.dadurude_ship && std::ranges::find(start.overlay_levels, 11u) == start.overlay_levels.end())
+        start.overlay_levels.push_back(11u);
     write_start_state_files(dir, start);
     if (variant.ririz_barriers && variant.second_level == 6u) demo_ririz_level6_program(dir / "levels/06/overlay.bin");
     if (variant.terminal && variant.vendor_terminal && variant.vendor_salesman) put_demo_salesman_files(dir);

@@ -1955,6 +1955,20 @@ struct DemoLevel {
     static constexpr std::array<uint8_t, 3> kZidediBeamColour = {255, 255, 0};
     static constexpr std::array<std::array<float, 3>, 4> kZidediFighterPath = {
         {{44, 44, 40}, {84, 44, 40}, {84, 84, 40}, {44, 84, 40}}};
+    // With `dadurude_ship`, the level-11 combat ship (kDadurudeShipClass, a
+    // small box) parked at kDadurudeShipSpot east of the hero's start, with
+    // no exit, leave or arena cuboid, no target group, a fighter group that
+    // launches nothing and no voices; its routine lies at the unit's own
+    // address in the level's program, which is also the level-11 program.
+    // The hero touching it boards it with Triangle only while he owns item
+    // kDadurudeShipItem: the screen fades out and his state is
+    // kDadurudeShipMountedState; with no targets the ship's mission is over
+    // at once, and he stays aboard for the end's 180 ticks. Without the item
+    // he is shown a help hint and stays on foot.
+    static constexpr uint16_t kDadurudeShipClass = 1242;
+    static constexpr uint32_t kDadurudeShipItem = 7;
+    static constexpr std::array<float, 3> kDadurudeShipSpot = {62.0f, 48.0f, 20.0f};
+    static constexpr uint32_t kDadurudeShipMountedState = 0x32;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -2897,6 +2911,14 @@ struct DemoVariant {
     // program, which is also the level-13 program (its code reaching down to
     // the ship's), and the boss beam's FX texture.
     bool zidedi_ship = false;
+    // The data folder also holds level 11 whole, written from the same
+    // synthetic level as level 1 (its program the one level 1 has, so never
+    // with `second_level`), and both hold the level-11 combat ship (placed
+    // after everything else, in the place of the tank, the cart and the
+    // escape controller, never combined with any variant that takes it), its
+    // block after every other moby's, its routine at the unit's own address
+    // in the level's program, which is also the level-11 program.
+    bool dadurude_ship = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
