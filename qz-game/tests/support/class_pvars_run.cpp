@@ -329,6 +329,7 @@ enum class PvarsKind : uint16_t {
     VoruzizDebris, VoruzizSpark,
     VoruzizZapper,
     VoruzizDroneDebris, VoruzizBomb,
+    VoruzizDrone,
     RavaziTrooper, DedazaGunner,
     VizodShip,
     ZidediFighter,
@@ -601,6 +602,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VoruzizDroneDebris,
      {kVoruzizDroneDebrisClass, kVoruzizDroneDebrisClass, kVoruzizDroneDebrisClass, kVoruzizDroneDebrisClass}},
     {PvarsKind::VoruzizBomb, {kVoruzizBombClass, kVoruzizBombClass, kVoruzizBombClass, kVoruzizBombClass}},
+    {PvarsKind::VoruzizDrone, {kVoruzizDroneClass, kVoruzizDroneClass, kVoruzizDroneClass, kVoruzizDroneClass}},
     {PvarsKind::RavaziTrooper, {kRavaziTrooperClass, kRavaziTrooperClass, kRavaziTrooperClass, kRavaziTrooperClass}},
     {PvarsKind::DedazaGunner, {kDedazaGunnerClass, kDedazaGunnerClass, kDedazaGunnerClass, kDedazaGunnerClass}},
     {PvarsKind::VizodShip, {kVizodShipClass, kVizodShipClass, kVizodShipClass, kVizodShipClass}},
@@ -993,6 +995,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VoruzizZapper: return around(kZapperBlockBytes);
         case PvarsKind::VoruzizDroneDebris: return around(kDroneDebrisBlockBytes);
         case PvarsKind::VoruzizBomb: return around(kBombBlockBytes);
+        case PvarsKind::VoruzizDrone: return around(kVoruzizDroneBlockBytes);
         case PvarsKind::RavaziTrooper: return around(ravazi_trooper_field::kSize);
         case PvarsKind::DedazaGunner: return around(dedaza_gunner_field::kSize);
         case PvarsKind::VizodShip: return around(vizod_ship_pvar::kBlock);
@@ -1332,6 +1335,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VoruzizZapper: return true;
         case PvarsKind::VoruzizDroneDebris:
         case PvarsKind::VoruzizBomb: return true;
+        case PvarsKind::VoruzizDrone: return true;
         case PvarsKind::RavaziTrooper:
         case PvarsKind::DedazaGunner:
         case PvarsKind::VizodShip:
@@ -1737,6 +1741,12 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             // speeds taken from the fuzzed block.
             if ((entry & 0x10) != 0) ctx.table[slot].state = static_cast<uint8_t>((entry >> 5) % 5);
             voruziz_bomb_update(ctx, slot);
+            return;
+        case PvarsKind::VoruzizDrone:
+            // The drone in the state the entry names now and then, its
+            // paths, region, target and run path taken from the fuzzed block.
+            if ((entry & 0x10) != 0) ctx.table[slot].state = static_cast<uint8_t>((entry >> 5) % 11);
+            voruziz_drone_update(ctx, slot);
             return;
         case PvarsKind::Hints: rozozuz_hints_update(ctx, slot); return;
         case PvarsKind::VazeraHelp: vazera_help_update(ctx, slot); return;

@@ -326,6 +326,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U490 28", &voruziz_zapper_update},
     BuiltUnit{"U643 81", &voruziz_drone_debris_update},
     BuiltUnit{"U644 1193", &voruziz_bomb_update},
+    BuiltUnit{"U492 31", &voruziz_drone_update},
     BuiltUnit{"U301", &pack_biter_update},
     BuiltUnit{"U300 52", &zaduvo_bomb_flyer_update},
     BuiltUnit{"U241", &timed_switch_update},
