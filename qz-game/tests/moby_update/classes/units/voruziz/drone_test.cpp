@@ -713,17 +713,18 @@ constexpr uint64_t kVzBomberRunTicks = 1800;
 void vz_bomber_digest(Digest& d, const std::unique_ptr<VzBomberRun>& r) {
     test::digest_fields(d, r->rig.v.level);
     d.add(r->rig.v.level.game.moby_events.size());
+    for (const Particle& p : r->rig.v.level.particles->particles) d.add(p.bytes);
 }
 
 const test::GoldenDigests kVzBomberGoldens[] = {
-    {"VoruzizBomber", kVzBomberRunTicks, 0x885305ec70a7e044,
-     {0x8f3870a9841b321d, 0xa2dbb591f2b2a2bd, 0x8e1320410427ae29, 0x0219ccb5e360d6b3, 0xd9cf122a9e05d73f,
-      0x7647e93637051857, 0xb76ac94732bf8da0, 0xe13e331ed3e0da93, 0x910012527706593c, 0x304bba4b09b411f8,
-      0xdc0298420c7c59c2, 0x3bf53d2a6c726d45, 0x8f68267950768f87, 0x19a6be55ce52cb42, 0x1673475c3391da9e,
-      0x203731a64a5669c6, 0xf5331d79d6651b78, 0xd0494a3b34b93d89, 0x9672af70d28da8e6, 0x063fa7cebd27fa1d,
-      0x9672af70d28da8e6, 0x063fa7cebd27fa1d, 0x3a0b0ec86ac6e3dd, 0xe9342c2cbb6567f5, 0xe6d76f250466df33,
-      0x9c626c6872538c87, 0x899324888c475687, 0x4b5b42033f2bf6c4, 0xc523f105b26bcef9, 0x49b8b1e4de680ef7,
-      0x2bf4355dc4b995f7}},
+    {"VoruzizBomber", kVzBomberRunTicks, 0x2711cf3dc7ff20f6,
+     {0x1fdc0d628d3b63ff, 0xbee5eab1ea369cf2, 0xdce6d49007db64c6, 0x8b37b9330c93ab68, 0xd8c9530fbbad5f2d,
+      0xba2e6ed56f2723f5, 0xb27cc66c26ec8d4d, 0x0d5d1fc92fc92898, 0xcf5d853e0bc774f7, 0xf2fb836212e8a9c4,
+      0x95f57651f92c0a5e, 0x0a0252a01f81d710, 0x2b6480064b3ce65a, 0x65cea9e438f6e50c, 0xd64b9f2d833f41ad,
+      0x8155490410ac4f2e, 0xc0469b05a0c75b13, 0x4b48010c278ebf61, 0x0dbe8d1c6eb78343, 0x4ed73afd3303e29b,
+      0x0dbe8d1c6eb78343, 0x4ed73afd3303e29b, 0x6f36f4be5d5a45a2, 0xb42447f647f64f29, 0x4a24ff2ec1040184,
+      0xaf219a81fd2356a7, 0x11bf30e414374712, 0xd10bfe6e6ce275dc, 0xd8a7eba81f70e8b4, 0x4329044f15fc77c4,
+      0xdca82369ee21989e}},
 };
 
 TEST(VoruzizBomberHeadless, RunsRepeatablyAndAsPinned) {

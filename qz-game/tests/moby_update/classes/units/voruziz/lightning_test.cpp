@@ -15,6 +15,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/lightning.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/voruziz_level.hpp"
 
@@ -344,13 +345,14 @@ constexpr uint64_t kLtnRunTicks = 700;
 void ltn_digest(Digest& d, const std::unique_ptr<LtnRun>& r) {
     test::digest_fields(d, r->rig.v.level);
     d.add(r->rig.v.level.game.deferred.calls.size());
+    for (const Particle& p : r->rig.v.level.particles->particles) d.add(p.bytes);
 }
 
 const test::GoldenDigests kLtnGoldens[] = {
-    {"VoruzizLightning", kLtnRunTicks, 0xe75eb06024525b01,
-     {0xbdb6070e11bf48a2, 0x09a38edba955c8b7, 0xf39d18ddbff83843, 0xa4206d3da190200e, 0x61724cc27e399377,
-      0x61b8671d383c550e, 0x734adb10e8e51085, 0xa1508967d0d9a2e0, 0x436f122fd3aeb9dc, 0x7cdcd806b6a055bc,
-      0x0912054def34702b, 0x8854fd14d2f9237e, 0x5f375bdcb132d57d}},
+    {"VoruzizLightning", kLtnRunTicks, 0x7ba8d879fff50cfe,
+     {0xf0e30c9920d5a3c5, 0xfd15bb714804ab7b, 0xa77d2cf550d2acb3, 0xea83f01ff298c362, 0x570635576a745d7e,
+      0xa48dd29d1b68fe0c, 0x8527087b6357193f, 0xb88683f3832caddc, 0x6e75121f12438ce2, 0xae37c9a3cb519b9b,
+      0xecb3789f7e1c2314, 0xb33514ce0fc3ce0c, 0xf72c20644cf20e2b}},
 };
 
 TEST(VoruzizLightningHeadless, ThreeStrikesRunRepeatablyAndAsPinned) {
