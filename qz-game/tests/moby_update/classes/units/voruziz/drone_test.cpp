@@ -687,6 +687,7 @@ struct VzBomberRun {
         if (t == 900) rig.hero_at(100, 100, 0);
         if (t == 1300) rig.hero_at(30, 50, 0);
         if (t == 1650) rig.hit(0, 0x10000, 10.0f);
+        rig.v.level.rig->particles.type23.clear();
         rig.step();
         MobyArray& tb = rig.v.level.table;
         for (uint64_t r = tb.first_dynamic; r < tb.size(); ++r) {
@@ -714,17 +715,20 @@ void vz_bomber_digest(Digest& d, const std::unique_ptr<VzBomberRun>& r) {
     test::digest_fields(d, r->rig.v.level);
     d.add(r->rig.v.level.game.moby_events.size());
     for (const Particle& p : r->rig.v.level.particles->particles) d.add(p.bytes);
+    // The smoke requests of the tick, as the particle routines received them.
+    for (const auto& q : r->rig.v.level.rig->particles.type23)
+        d.add(q.words.jitter, q.words.factor_low, q.words.factor_high, q.words.size, q.p, q.a, q.b);
 }
 
 const test::GoldenDigests kVzBomberGoldens[] = {
-    {"VoruzizBomber", kVzBomberRunTicks, 0x2711cf3dc7ff20f6,
-     {0x1fdc0d628d3b63ff, 0xbee5eab1ea369cf2, 0xdce6d49007db64c6, 0x8b37b9330c93ab68, 0xd8c9530fbbad5f2d,
-      0xba2e6ed56f2723f5, 0xb27cc66c26ec8d4d, 0x0d5d1fc92fc92898, 0xcf5d853e0bc774f7, 0xf2fb836212e8a9c4,
-      0x95f57651f92c0a5e, 0x0a0252a01f81d710, 0x2b6480064b3ce65a, 0x65cea9e438f6e50c, 0xd64b9f2d833f41ad,
-      0x8155490410ac4f2e, 0xc0469b05a0c75b13, 0x4b48010c278ebf61, 0x0dbe8d1c6eb78343, 0x4ed73afd3303e29b,
-      0x0dbe8d1c6eb78343, 0x4ed73afd3303e29b, 0x6f36f4be5d5a45a2, 0xb42447f647f64f29, 0x4a24ff2ec1040184,
-      0xaf219a81fd2356a7, 0x11bf30e414374712, 0xd10bfe6e6ce275dc, 0xd8a7eba81f70e8b4, 0x4329044f15fc77c4,
-      0xdca82369ee21989e}},
+    {"VoruzizBomber", kVzBomberRunTicks, 0x8dd5dfecfe695159,
+     {0x1fdc0d628d3b63ff, 0xc013c30bd1e87d89, 0x815c627d56cc0d2c, 0x7237d0adb97a98d3, 0x95cf60d207b0cc84,
+      0x4a6d90ce4ce1d271, 0x923863970d2ac8b8, 0xaf2683280884e304, 0xfdf946ff3c3fdf96, 0x7661edea246240ed,
+      0x32becce0838f4adb, 0x65f09a2d032a9d16, 0xe48a60b45627b4fd, 0x474eb7d34d33f4c2, 0x02b429e8e678fbf0,
+      0x8b7f1aa8024dd851, 0x2ce4c9e0955ad82b, 0xfada3a22b3823898, 0x0dbe8d1c6eb78343, 0x4ed73afd3303e29b,
+      0x0dbe8d1c6eb78343, 0x4ed73afd3303e29b, 0x9cc5f91c98270831, 0x99b2c0f7f54c68ee, 0x9773be90682468f4,
+      0x88dddcaf4a8d2343, 0x9e09b5d581fbce1e, 0x5028cec37dacb955, 0x5e7008e2334e9ae6, 0x0a399f4ef5beac59,
+      0x5288646babea6a67}},
 };
 
 TEST(VoruzizBomberHeadless, RunsRepeatablyAndAsPinned) {

@@ -334,6 +334,7 @@ struct LtnRun {
     LtnRun() { rig.v.level.game.level_bytes.assign(128, 0); }
     void tick(uint64_t) {
         rig.v.level.game.flow_mode = 0;
+        rig.v.level.rig->particles.fills53.clear();
         const uint8_t was = rig.record().strike_active;
         rig.step();
         strikes += was == 0 && rig.record().strike_active == 1;
@@ -346,12 +347,15 @@ void ltn_digest(Digest& d, const std::unique_ptr<LtnRun>& r) {
     test::digest_fields(d, r->rig.v.level);
     d.add(r->rig.v.level.game.deferred.calls.size());
     for (const Particle& p : r->rig.v.level.particles->particles) d.add(p.bytes);
+    // The glow particles of the tick, as the particle routines received them.
+    for (const Type53Fill& g : r->rig.v.level.rig->particles.fills53)
+        d.add(g.a, g.b, g.c, g.position, g.d, g.e, g.spin, g.g, g.velocity);
 }
 
 const test::GoldenDigests kLtnGoldens[] = {
-    {"VoruzizLightning", kLtnRunTicks, 0x7ba8d879fff50cfe,
+    {"VoruzizLightning", kLtnRunTicks, 0xe3b6dc59c82c11d2,
      {0xf0e30c9920d5a3c5, 0xfd15bb714804ab7b, 0xa77d2cf550d2acb3, 0xea83f01ff298c362, 0x570635576a745d7e,
-      0xa48dd29d1b68fe0c, 0x8527087b6357193f, 0xb88683f3832caddc, 0x6e75121f12438ce2, 0xae37c9a3cb519b9b,
+      0xa48dd29d1b68fe0c, 0x8527087b6357193f, 0xb88683f3832caddc, 0x6e75121f12438ce2, 0x1806e9b93aee119f,
       0xecb3789f7e1c2314, 0xb33514ce0fc3ce0c, 0xf72c20644cf20e2b}},
 };
 
