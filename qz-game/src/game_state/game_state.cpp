@@ -362,6 +362,22 @@ void digest_fields(Digest& d, const GameState& s) {
     // The vuduza beams and their draw list, left out while untouched.
     if (s.beam_records.slots != std::array<BeamSlot, 3>{} || !s.beam_records.batches.empty())
         d.add(s.beam_records.slots, s.beam_records.batches);
+    // The sky lightning's bolt and its draw lists, left out while untouched.
+    if (s.lightning_records != LightningRecords{}) {
+        const LightningRecord& l = s.lightning_records.record;
+        d.add(l.bolt_valid, l.bolt_owner, static_cast<uint64_t>(l.bolt_points.size()));
+        for (const std::array<float, 4>& q : l.bolt_points) d.add(q);
+        d.add(static_cast<uint64_t>(l.bolt_ages.size()));
+        for (const int16_t a : l.bolt_ages) d.add(a);
+        d.add(l.strike_point, l.sky_point);
+        for (uint64_t k = 0; k < 3; ++k) {
+            for (const std::array<float, 2>& o : l.branch_offsets[k]) d.add(o);
+            for (const int16_t a : l.branch_ages[k]) d.add(a);
+        }
+        d.add(l.strike_timer, l.flicker_sum, l.bolt_countdown, l.bolt_life, l.fade_step, l.flicker_angle);
+        d.add(l.branch_starts, l.flicker_value, l.strike_active, l.thunder_pending, l.fade);
+        d.add(s.lightning_records.batches);
+    }
     // The frame's flash sprites, left out while there are none.
     if (!s.flash_sprites.empty()) {
         d.add(static_cast<uint64_t>(s.flash_sprites.size()));

@@ -614,8 +614,35 @@ struct FinaleEffects {
     friend bool operator==(const FinaleEffects&, const FinaleEffects&) = default;
 };
 
+// The sky lightning's bolt: its points in the bolt's own axes (x down the
+// bolt from the sky point, z the zigzag), their ages in frames (negative
+// until they appear), the three branches, the strike and sky points, and
+// the strike's timing, flicker and fade. Plain single precision.
+struct LightningRecord {
+    uint64_t bolt_valid = 0;
+    uint64_t bolt_owner = 0;
+    std::vector<std::array<float, 4>> bolt_points;  // 40
+    std::vector<int16_t> bolt_ages;                 // 40
+    std::array<float, 4> strike_point{};
+    std::array<float, 4> sky_point{};
+    std::array<std::array<std::array<float, 2>, 16>, 3> branch_offsets{};  // (dx, dz) a step
+    std::array<std::array<int16_t, 16>, 3> branch_ages{};
+    int32_t strike_timer = 0;
+    float flicker_sum = 0.0f;
+    int32_t bolt_countdown = 0;
+    int32_t bolt_life = 0;
+    float fade_step = 0.0f;
+    float flicker_angle = 0.0f;
+    std::array<int32_t, 3> branch_starts{};
+    int16_t flicker_value = 0;
+    uint8_t strike_active = 0;
+    uint8_t thunder_pending = 0;
+    uint8_t fade = 0;
+    friend bool operator==(const LightningRecord&, const LightningRecord&) = default;
+};
+
 struct LightningRecords {
-    std::array<uint8_t, 256> area{};
+    LightningRecord record;
     std::vector<FxPrimBatch> batches;  // written by the bolt's frame hook, copied by the batch dispatcher
     friend bool operator==(const LightningRecords&, const LightningRecords&) = default;
 };

@@ -149,6 +149,7 @@
 #include "qz-game/src/moby_update/classes/units/voruziz/swing_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/talkers.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/drone.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/lightning.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/zapper.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/talker.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/trader.hpp"
@@ -335,6 +336,8 @@ enum class PvarsKind : uint16_t {
     VoruzizDebris, VoruzizSpark,
     VoruzizZapper,
     VoruzizDroneDebris, VoruzizBomb,
+    VoruzizDrone,
+    VoruzizLightning,
     RavaziTrooper, DedazaGunner,
     VizodShip,
     ZidediFighter,
@@ -617,6 +620,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VoruzizDroneDebris,
      {kVoruzizDroneDebrisClass, kVoruzizDroneDebrisClass, kVoruzizDroneDebrisClass, kVoruzizDroneDebrisClass}},
     {PvarsKind::VoruzizBomb, {kVoruzizBombClass, kVoruzizBombClass, kVoruzizBombClass, kVoruzizBombClass}},
+    {PvarsKind::VoruzizDrone, {kVoruzizDroneClass, kVoruzizDroneClass, kVoruzizDroneClass, kVoruzizDroneClass}},
+    {PvarsKind::VoruzizLightning,
+     {kVoruzizLightningClass, kVoruzizLightningClass, kVoruzizLightningClass, kVoruzizLightningClass}},
     {PvarsKind::RavaziTrooper, {kRavaziTrooperClass, kRavaziTrooperClass, kRavaziTrooperClass, kRavaziTrooperClass}},
     {PvarsKind::DedazaGunner, {kDedazaGunnerClass, kDedazaGunnerClass, kDedazaGunnerClass, kDedazaGunnerClass}},
     {PvarsKind::VizodShip, {kVizodShipClass, kVizodShipClass, kVizodShipClass, kVizodShipClass}},
@@ -1023,6 +1029,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VoruzizZapper: return around(kZapperBlockBytes);
         case PvarsKind::VoruzizDroneDebris: return around(kDroneDebrisBlockBytes);
         case PvarsKind::VoruzizBomb: return around(kBombBlockBytes);
+        case PvarsKind::VoruzizDrone: return around(kVoruzizDroneBlockBytes);
+        case PvarsKind::VoruzizLightning: return around(4);
         case PvarsKind::RavaziTrooper: return around(ravazi_trooper_field::kSize);
         case PvarsKind::DedazaGunner: return around(dedaza_gunner_field::kSize);
         case PvarsKind::VizodShip: return around(vizod_ship_pvar::kBlock);
@@ -1377,6 +1385,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VoruzizZapper: return true;
         case PvarsKind::VoruzizDroneDebris:
         case PvarsKind::VoruzizBomb: return true;
+        case PvarsKind::VoruzizDrone: return true;
+        case PvarsKind::VoruzizLightning: return true;
         case PvarsKind::RavaziTrooper:
         case PvarsKind::DedazaGunner:
         case PvarsKind::VizodShip:
@@ -1795,6 +1805,19 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             // speeds taken from the fuzzed block.
             if ((entry & 0x10) != 0) ctx.table[slot].state = static_cast<uint8_t>((entry >> 5) % 5);
             voruziz_bomb_update(ctx, slot);
+            return;
+        case PvarsKind::VoruzizDrone:
+            // The drone in the state the entry names now and then, its
+            // paths, region, target and run path taken from the fuzzed block.
+            if ((entry & 0x10) != 0) ctx.table[slot].state = static_cast<uint8_t>((entry >> 5) % 11);
+            voruziz_drone_update(ctx, slot);
+            return;
+        case PvarsKind::VoruzizLightning:
+            // Striking at once now and then, its spline word taken from the
+            // fuzzed block, then its frame hook.
+            if ((entry & 0x10) != 0) ctx.table[slot].state = voruziz_lightning_state::kStriking;
+            voruziz_lightning_update(ctx, slot);
+            voruziz_lightning_frame_hook(ctx, slot);
             return;
         case PvarsKind::Hints: rozozuz_hints_update(ctx, slot); return;
         case PvarsKind::VazeraHelp: vazera_help_update(ctx, slot); return;

@@ -26,6 +26,7 @@
 #include "qz-game/src/moby_update/classes/units/vuduza/beamer.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/arcs.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/debris.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/lightning.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/sentry_light.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/zapper.hpp"
@@ -136,6 +137,10 @@ void LevelUnitHooks::voruziz_u490_28_glows_frame_hook(ServicesContext& ctx, uint
 
 FxBatches LevelUnitHooks::voruziz_u490_28_glows_batch_hook(const MobyArray& table, const GameState&, uint64_t slot) {
     return voruziz_zapper_glows_fx(table, slot);
+}
+
+void LevelUnitHooks::voruziz_u501_684_bolt_frame_hook(ServicesContext& ctx, uint64_t slot) {
+    voruziz_lightning_frame_hook(ctx, slot);
 }
 
 FxBatch LevelUnitHooks::zidedi_u434_388_beam_batch_hook(const MobyArray& table, const GameState&, uint64_t slot) {

@@ -77,6 +77,7 @@
 #include "qz-game/src/moby_update/classes/units/voruziz/debris.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/drone.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/ferry.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/lightning.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/sentry.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/swing_flyer.hpp"
@@ -332,6 +333,8 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U490 28", &voruziz_zapper_update},
     BuiltUnit{"U643 81", &voruziz_drone_debris_update},
     BuiltUnit{"U644 1193", &voruziz_bomb_update},
+    BuiltUnit{"U492 31", &voruziz_drone_update},
+    BuiltUnit{"U501 684", &voruziz_lightning_update},
     BuiltUnit{"U301", &pack_biter_update},
     BuiltUnit{"U300 52", &zaduvo_bomb_flyer_update},
     BuiltUnit{"U241", &timed_switch_update},

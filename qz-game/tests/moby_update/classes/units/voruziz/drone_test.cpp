@@ -1,8 +1,15 @@
 // Level 14's drone pieces: the burning piece's throw, its end by the level
 // box, the hero's nearness and its life, its light slot; the bomb's four
 // bounces on flat ground and its reddening roll, its fuse, its smoke trail,
-// and a headless run of pieces and bombs, pinned.
+// and a headless run of pieces and bombs, pinned; the bomber drone: its
+// required paths, hiding while the hero is outside its region, the bomb
+// series and the wait after it, the retreat and the turn back, the runs in
+// alternate directions, hits from its own kind ignored, an aim broken off by
+// a hit, its death into two pieces, the sparks' turn against the closed form,
+// and a headless run from hiding to its death, pinned.
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -12,6 +19,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/drone.hpp"
+#include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
@@ -327,6 +335,421 @@ TEST(VoruzizDroneHeadless, RunsRepeatablyAndAsPinned) {
     EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, voruziz_drone_digest, kVoruzizDroneRunTicks)));
     EXPECT_TRUE(test::matches_golden(kVoruzizDroneGoldens, "VoruzizDronePieces", digests));
     EXPECT_GT(test::distinct_digests(digests), 400u);
+}
+
+// ---- The bomber drone ------------------------------------------------------------------------
+
+namespace vzbm_p = voruziz_drone_pvar;
+namespace vzbm_s = voruziz_drone_state;
+
+constexpr uint64_t kVzBomberRow = 2;
+constexpr float kVzBomberPi = 3.14159265f;
+
+// A drone over a floor at z 0 inside its guard region, the square 0..60.
+// Flight path A runs from (10, 10, 20) by (20, 20, 20) to the hover point
+// (30, 10, 20); path B from (50, 10, 20) to (30, 12, 20); five targets lie
+// along y = 40 on the floor; the run path goes east from (20, 30, 20) to
+// (40, 30, 20). The hero stands inside the region at (30, 50, 0), more than
+// 10 from the hover point.
+struct VzBomberRig {
+    test::VoruzizLevel v;
+    int32_t region = 0, path_a = 0, targets = 0, run = 0, path_b = 0;
+    VzBomberRig() {
+        // Room for a series of bombs, their flashes and blasts.
+        const auto record = v.level.game.shared_level_record;
+        v.level = test::MobyRunLevel::plain(8, 32);
+        v.level.game.current_level = test::kVoruzizLevel;
+        v.level.game.shared_level_record = record;
+        region = v.add_path({{0, 0, 0}, {60, 0, 0}, {60, 60, 0}, {0, 60, 0}});
+        path_a = v.add_path({{10, 10, 20}, {20, 20, 20}, {30, 10, 20}});
+        targets = v.add_path({{10, 40, 0}, {20, 40, 0}, {30, 40, 0}, {40, 40, 0}, {50, 40, 0}});
+        run = v.add_path({{20, 30, 20}, {40, 30, 20}});
+        path_b = v.add_path({{50, 10, 20}, {40, 10, 20}, {30, 12, 20}});
+        test::LevelBuilder b;
+        b.floor(0, 60, 0, 60, 0.0);
+        v.level.world->level = b.build();
+        const std::vector<int16_t> six{0, 16, 32, 48, 64, 80};
+        const test::SequenceShape seq{{0.0f, 0.0f, 0.0f, 1024.0f}, 255, {}, six, 0.25f};
+        v.level.classes->data[kVoruzizDroneClass] = test::encoded_class({seq, seq, seq});
+        MobyRecord& m = v.moby(kVzBomberRow);
+        m.class_id = kVoruzizDroneClass;
+        m.state = vzbm_s::kStart;
+        m.scale = vzd_w(1.0f);
+        m.anim.speed = vzd_w(1.0f);
+        m.pvars.assign(kVoruzizDroneBlockBytes, 0);
+        test::put_f32(m, vzbm_p::kHealth, 3.0f);
+        test::put_i32(m, vzbm_p::kPathA, path_a);
+        test::put_i32(m, vzbm_p::kRegion, region);
+        test::put_i32(m, vzbm_p::kTargets, targets);
+        test::put_i32(m, vzbm_p::kRun, run);
+        test::put_i32(m, vzbm_p::kPathB, path_b);
+        hero_at(30, 50, 0);
+    }
+    MobyRecord& drone() { return v.moby(kVzBomberRow); }
+    uint8_t state() { return drone().state; }
+    void hero_at(float x, float y, float z) {
+        v.put_hero(x, y, z);
+        v.moby(0).position = v.level.hero.position;
+    }
+    void step() {
+        if (drone().state >= 128) return;
+        ServicesContext ctx = v.context();
+        voruziz_drone_update(ctx, kVzBomberRow);
+        if (ctx.table[kVzBomberRow].state < 128) moby_anim_advance(ctx, kVzBomberRow);
+    }
+    // Steps until the drone is in the state; false when it is not within `limit` ticks.
+    bool step_until(uint8_t s, uint64_t limit) {
+        for (uint64_t i = 0; i < limit && state() != s; ++i) step();
+        return state() == s;
+    }
+    std::array<float, 3> position() {
+        const Ps2Vec& p = drone().position;
+        return {p.x.to_host(), p.y.to_host(), p.z.to_host()};
+    }
+    std::vector<uint64_t> rows_of(uint16_t cls) {
+        std::vector<uint64_t> out;
+        for (uint64_t r = 0; r < v.level.table.size(); ++r)
+            if (moby(r).class_id == cls && moby(r).state < 128) out.push_back(r);
+        return out;
+    }
+    MobyRecord& moby(uint64_t r) { return v.moby(r); }
+    // A hit on the drone from the source row.
+    void hit(uint64_t source, int32_t kind, float strength, uint8_t push = 0) {
+        DamageRecord& d = v.level.game.damage_table.records[0];
+        d = {};
+        d.source_kind = 1;
+        d.source = source;
+        d.target = kVzBomberRow;
+        d.hit_kind = kind;
+        d.strength = vzd_w(strength);
+        d.direction = {vzd_w(1), vzd_w(0), vzd_w(0), push != 0 ? Ps2Float::from_bits(0x45AFDF66u) : vzd_w(0)};
+        d.byte_a = push;
+        drone().damage_slot = 0;
+    }
+};
+
+TEST(VoruzizBomberStart, NeedsItsFourPathsAndMeasuresItsSegments) {
+    struct Case {
+        const char* name;
+        uint64_t offset;  // the path word spoiled; 0 none
+        int32_t value;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"all paths", 0, 0, true},
+        {"no flight path A", vzbm_p::kPathA, -1, false},
+        {"no region", vzbm_p::kRegion, 99, false},
+        {"no target path", vzbm_p::kTargets, -1, false},
+        {"no flight path B", vzbm_p::kPathB, 99, false},
+        {"no run path: only its lengths are skipped", vzbm_p::kRun, -1, true},
+    };
+    for (const Case& c : cases) {
+        VzBomberRig rig;
+        if (c.offset != 0) test::put_i32(rig.drone(), c.offset, c.value);
+        rig.step();
+        EXPECT_EQ(rig.state() < 128, c.kept) << c.name;
+        if (!c.kept) continue;
+        EXPECT_EQ(rig.state(), vzbm_s::kHidden) << c.name;
+        EXPECT_EQ(rig.drone().flags & 0x41, 0x41) << c.name << ": hidden";
+        EXPECT_EQ(rig.drone().kept_in_grid, 0) << c.name;
+        EXPECT_EQ(rig.position(), (std::array<float, 3>{10, 10, 20})) << c.name;
+        EXPECT_NEAR(rig.drone().rotation.z.to_host(), kVzBomberPi / 4, 1e-6f) << c.name << ": facing point 1";
+        EXPECT_EQ(pvar_read_u32(rig.v.level.table, kVzBomberRow, vzbm_p::kVoice), kVoruzizDroneNoVoice) << c.name;
+        const PathPoints& a = rig.v.level.game.path_table[uint64_t(rig.path_a)];
+        EXPECT_FLOAT_EQ(a[0].w.to_host(), std::sqrt(200.0f)) << c.name;
+        EXPECT_FLOAT_EQ(a[1].w.to_host(), std::sqrt(200.0f)) << c.name;
+        EXPECT_EQ(a[2].w.to_host(), 0.0f) << c.name << ": the last point's w is left";
+        const PathPoints& run = rig.v.level.game.path_table[uint64_t(rig.run)];
+        EXPECT_EQ(run[0].w.to_host(), c.offset == vzbm_p::kRun ? 0.0f : 20.0f) << c.name;
+        EXPECT_FLOAT_EQ(rig.v.level.game.path_table[uint64_t(rig.path_b)][0].w.to_host(), 10.0f) << c.name;
+    }
+}
+
+TEST(VoruzizBomberStart, APathOfOnePointPlacesItThereFacingHeading0) {
+    VzBomberRig rig;
+    const int32_t one = rig.v.add_path({{7, 9, 15}});
+    test::put_i32(rig.drone(), vzbm_p::kPathA, one);
+    rig.drone().rotation.z = vzd_w(1.0f);
+    rig.step();
+    EXPECT_EQ(rig.position(), (std::array<float, 3>{7, 9, 15}));
+    EXPECT_EQ(rig.drone().rotation.z.to_host(), 0.0f);
+}
+
+TEST(VoruzizBomberHidden, StaysHiddenAndSilentUntilTheHeroEntersItsRegion) {
+    VzBomberRig rig;
+    rig.hero_at(100, 100, 0);
+    for (int i = 0; i < 200; ++i) rig.step();
+    EXPECT_EQ(rig.state(), vzbm_s::kHidden);
+    EXPECT_EQ(rig.drone().flags & 0x41, 0x41);
+    EXPECT_TRUE(rig.v.level.game.moby_events.empty()) << "no engine sound while hidden";
+    rig.hero_at(30, 50, 0);
+    rig.step();
+    EXPECT_EQ(rig.state(), vzbm_s::kFlyIn);
+    EXPECT_EQ(rig.drone().flags & 0x41, 0) << "shown";
+    EXPECT_EQ(rig.position(), (std::array<float, 3>{10, 10, 20})) << "at the start of its flight path";
+    for (int i = 0; i < 20; ++i) rig.step();
+    EXPECT_EQ(rig.v.level.game.moby_events.size(), 1u) << "the engine loop is started once and kept";
+}
+
+TEST(VoruzizBomberBombs, OneBombATargetAimedAcross45TicksThenAWaitOf180) {
+    VzBomberRig rig;
+    ASSERT_TRUE(rig.step_until(vzbm_s::kHover, 2000));
+    EXPECT_EQ(test::f32_of(rig.drone(), vzbm_p::kHoverPoint), 30.0f);
+    EXPECT_EQ(test::f32_of(rig.drone(), vzbm_p::kHoverPoint + 4), 10.0f);
+    EXPECT_EQ(test::f32_of(rig.drone(), vzbm_p::kHoverHeading), 0.0f) << "facing along the run path";
+    std::vector<uint64_t> seen;
+    std::vector<uint64_t> fired_at;
+    uint64_t next_series = 0;
+    for (uint64_t tick = 0; tick < 2000 && next_series == 0; ++tick) {
+        const uint8_t before = rig.state();
+        rig.step();
+        for (const uint64_t b : rig.rows_of(kVoruzizBombClass)) {
+            if (std::find(seen.begin(), seen.end(), b) != seen.end()) continue;
+            seen.push_back(b);
+            fired_at.push_back(tick);
+            const MobyRecord& m = rig.moby(b);
+            const uint64_t shot = seen.size() - 1;
+            const float tx = 10.0f + 10.0f * static_cast<float>(shot), ty = 40.0f;
+            const float mx = m.position.x.to_host(), my = m.position.y.to_host(), mz = m.position.z.to_host();
+            EXPECT_FLOAT_EQ(f32_of(m, vzb_p::kVelocity), (tx - mx) / 45.0f) << shot;
+            EXPECT_FLOAT_EQ(f32_of(m, vzb_p::kVelocity + 4), (ty - my) / 45.0f) << shot;
+            EXPECT_EQ(f32_of(m, vzb_p::kVelocity + 8), 0.0f) << shot << ": no vertical speed";
+            EXPECT_EQ(pvar_read_u32(rig.v.level.table, b, vzb_p::kGravity), 0x3BE38E3Bu) << shot;
+            EXPECT_EQ(pvar_read_u32(rig.v.level.table, b, vzb_p::kFuse), 120u) << shot;
+            EXPECT_EQ(pvar_read_u32(rig.v.level.table, b, vzb_p::kDrone), kVzBomberRow + 1) << shot;
+            EXPECT_EQ(pvar_read_u16(rig.v.level.table, b, vzb_p::kTrail), 12u) << shot;
+            EXPECT_NEAR(m.rotation.z.to_host(), std::atan2(ty - my, tx - mx), 1e-5f) << shot;
+            // The drone keeps the vertical launch speed that would have
+            // carried the bomb down to the target in 45 ticks.
+            EXPECT_NEAR(f32_of(rig.drone(), vzbm_p::kAimSpeed), 45.0f / 288.0f - mz / 45.0f, 1e-5f) << shot;
+        }
+        if (before == vzbm_s::kHover && rig.state() == vzbm_s::kAim && !seen.empty()) next_series = tick;
+    }
+    ASSERT_EQ(seen.size(), 5u) << "one bomb for each target point";
+    ASSERT_NE(next_series, 0u);
+    EXPECT_GE(next_series - fired_at.back(), 179u) << "the wait after a series";
+    EXPECT_LE(next_series - fired_at.back(), 181u);
+    EXPECT_EQ(pvar_read_u16(rig.v.level.table, kVzBomberRow, vzbm_p::kShot), 0u) << "the shots start again";
+}
+
+TEST(VoruzizBomberFlight, LeavesTheWayItCameAndTurnsRoundWhenTheHeroComesBack) {
+    VzBomberRig rig;
+    ASSERT_TRUE(rig.step_until(vzbm_s::kHover, 2000));
+    rig.hero_at(100, 100, 0);
+    rig.step();
+    rig.step();
+    EXPECT_EQ(rig.state(), vzbm_s::kFlyOut);
+    EXPECT_EQ(test::i32_of(rig.drone(), vzbm_p::kSegment), 1) << "from the path's last segment";
+    for (int i = 0; i < 30; ++i) rig.step();
+    const int32_t segment = test::i32_of(rig.drone(), vzbm_p::kSegment);
+    const float distance = test::f32_of(rig.drone(), vzbm_p::kDistance);
+    rig.hero_at(30, 50, 0);
+    rig.step();
+    rig.step();
+    EXPECT_EQ(rig.state(), vzbm_s::kFlyIn) << "turned round at once";
+    EXPECT_EQ(test::i32_of(rig.drone(), vzbm_p::kSegment), segment);
+    EXPECT_GT(test::f32_of(rig.drone(), vzbm_p::kDistance), distance) << "forward again from where it was";
+    rig.hero_at(100, 100, 0);
+    ASSERT_TRUE(rig.step_until(vzbm_s::kHidden, 2000));
+    EXPECT_EQ(rig.drone().flags & 0x41, 0x41);
+    EXPECT_EQ(pvar_read_u32(rig.v.level.table, kVzBomberRow, vzbm_p::kVoice), kVoruzizDroneNoVoice);
+}
+
+TEST(VoruzizBomberRun, RunsAlternateAndEachEndsHoveringAtItsEndFacingBack) {
+    VzBomberRig rig;
+    ASSERT_TRUE(rig.step_until(vzbm_s::kHover, 2000));
+    struct Leg {
+        uint32_t reversed_after;
+        float end_x, heading;
+    };
+    for (const Leg leg : {Leg{1, 40.0f, kVzBomberPi}, Leg{0, 20.0f, 0.0f}}) {
+        const std::array<float, 3> p = rig.position();
+        rig.hero_at(p[0] + 5.0f, p[1], p[2]);
+        ASSERT_TRUE(rig.step_until(vzbm_s::kRun, 2000)) << "once it hovers after its bombs";
+        rig.hero_at(30, 50, 0);
+        ASSERT_TRUE(rig.step_until(vzbm_s::kHover, 2000));
+        EXPECT_EQ(pvar_read_u32(rig.v.level.table, kVzBomberRow, vzbm_p::kReversed), leg.reversed_after);
+        EXPECT_EQ(test::f32_of(rig.drone(), vzbm_p::kHoverPoint), leg.end_x);
+        EXPECT_EQ(test::f32_of(rig.drone(), vzbm_p::kHoverPoint + 4), 30.0f);
+        EXPECT_NEAR(std::abs(test::f32_of(rig.drone(), vzbm_p::kHoverHeading)), leg.heading, 1e-6f);
+        for (int i = 0; i < 400; ++i) rig.step();
+        EXPECT_NEAR(rig.position()[0], leg.end_x, 0.5f) << "it hovers at the end it reached";
+    }
+}
+
+TEST(VoruzizBomberRun, AfterAnOddRunItFliesOutAlongPathB) {
+    VzBomberRig rig;
+    ASSERT_TRUE(rig.step_until(vzbm_s::kHover, 2000));
+    const std::array<float, 3> p = rig.position();
+    rig.hero_at(p[0] + 5.0f, p[1], p[2]);
+    ASSERT_TRUE(rig.step_until(vzbm_s::kRun, 2000));
+    rig.hero_at(30, 50, 0);
+    ASSERT_TRUE(rig.step_until(vzbm_s::kHover, 2000));
+    rig.hero_at(100, 100, 0);
+    rig.step();
+    EXPECT_EQ(rig.state(), vzbm_s::kFlyOut);
+    EXPECT_EQ(test::i32_of(rig.drone(), vzbm_p::kSegment), 1) << "from path B's last segment";
+    ASSERT_TRUE(rig.step_until(vzbm_s::kHidden, 3000));
+    EXPECT_GT(rig.position()[0], 40.0f) << "back toward path B's start";
+    rig.hero_at(30, 50, 0);
+    rig.step();
+    EXPECT_EQ(rig.position(), (std::array<float, 3>{50, 10, 20})) << "shown at path B's start";
+}
+
+TEST(VoruzizBomberHits, ItsOwnKindAndClass880NeverHurtIt) {
+    for (const uint16_t by : {kVoruzizDroneClass, uint16_t{880}, uint16_t{500}}) {
+        VzBomberRig rig;
+        ASSERT_TRUE(rig.step_until(vzbm_s::kFlyIn, 5));
+        rig.moby(5).class_id = by;
+        rig.moby(5).state = 0;
+        rig.hit(5, 0x10000, 1.0f);
+        rig.step();
+        const float health = test::f32_of(rig.drone(), vzbm_p::kHealth);
+        if (by == 500) {
+            EXPECT_LT(health, 3.0f) << by;
+        } else {
+            EXPECT_EQ(health, 3.0f) << by;
+        }
+        EXPECT_EQ(rig.drone().damage_slot, 255) << by;
+    }
+}
+
+TEST(VoruzizBomberHits, AReactionBreaksOffTheAimAndTheNextWaitsItsCountdown) {
+    VzBomberRig rig;
+    ASSERT_TRUE(rig.step_until(vzbm_s::kAim, 3000));
+    rig.hit(0, 0x10000, 0.3f, 2);
+    rig.step();
+    EXPECT_EQ(rig.drone().anim.target_sequence, 2) << "the hit reaction plays";
+    rig.step();
+    EXPECT_EQ(rig.state(), vzbm_s::kHover);
+    EXPECT_GE(pvar_read_u16(rig.v.level.table, kVzBomberRow, vzbm_p::kCountdown), 178u);
+    uint64_t ticks = 0;
+    while (rig.state() == vzbm_s::kHover && ticks < 1000) {
+        rig.step();
+        ++ticks;
+    }
+    EXPECT_EQ(rig.state(), vzbm_s::kAim);
+    EXPECT_GE(ticks, 178u) << "the next aim only after the countdown";
+}
+
+TEST(VoruzizBomberHits, AKillingHitBreaksItIntoTwoPiecesTheSameTick) {
+    VzBomberRig rig;
+    ASSERT_TRUE(rig.step_until(vzbm_s::kHover, 2000));
+    const float heading = rig.drone().rotation.z.to_host();
+    rig.hit(0, 0x10000, 10.0f);
+    rig.step();
+    EXPECT_GE(rig.state(), 128) << "removed";
+    const std::vector<uint64_t> pieces = rig.rows_of(kVoruzizDroneDebrisClass);
+    ASSERT_EQ(pieces.size(), 2u);
+    const float a = rig.moby(pieces[0]).rotation.z.to_host(), b = rig.moby(pieces[1]).rotation.z.to_host();
+    EXPECT_FLOAT_EQ(a, heading);
+    EXPECT_NEAR(std::abs(std::remainder(b - a, 2 * kVzBomberPi)), kVzBomberPi, 1e-5f) << "thrown apart";
+    for (const uint64_t r : pieces)
+        EXPECT_EQ(pvar_read_u32(rig.v.level.table, r, vzd_p::kDrone), kVzBomberRow + 1);
+}
+
+TEST(VoruzizBomberSparks, TheTurnAboutTheFiringLineIsTheClosedForm) {
+    struct Case {
+        float a, r, theta;
+    };
+    const Case cases[] = {{0.0f, 0.03f, 0.7f}, {1.2f, 0.025f, 3.0f}, {-2.5f, 0.06f, 9.9f}, {3.1f, 0.04f, -0.4f},
+                          {0.5f, 0.05f, 0.000009f}, {0.5f, 0.05f, 0.00002f}};
+    for (const Case& c : cases) {
+        const std::array<float, 3> v = voruziz_drone_spark_velocity(c.a, c.r, c.theta);
+        const double ca = std::cos(double(c.a)), sa = std::sin(double(c.a));
+        const double st = std::abs(c.theta) < 0.00001f ? 0.0 : std::sin(double(c.theta));
+        const double ct = std::abs(c.theta) < 0.00001f ? 1.0 : std::cos(double(c.theta));
+        EXPECT_NEAR(v[0], 0.05 * ca + c.r * st * sa, 1e-6) << c.a << " " << c.theta;
+        EXPECT_NEAR(v[1], 0.05 * sa - c.r * st * ca, 1e-6) << c.a << " " << c.theta;
+        EXPECT_NEAR(v[2], c.r * ct, 1e-6) << c.a << " " << c.theta;
+    }
+}
+
+// ---- The drone's headless run ----------------------------------------------------------------
+
+// In at once, bombs; from tick 500 the hero stands beside it until its run
+// starts; out at 900 and hidden, back in at 1300, destroyed at 1650; its
+// bombs and pieces run too.
+struct VzBomberRun {
+    VzBomberRig rig;
+    std::vector<uint8_t> states;
+    uint64_t pieces = 0, bombs = 0;
+    bool ran = false;
+    void tick(uint64_t t) {
+        if (t >= 500 && !ran) {
+            const std::array<float, 3> p = rig.position();
+            rig.hero_at(p[0] + 5.0f, p[1], p[2]);
+        }
+        if (!ran && rig.state() == vzbm_s::kRun) {
+            ran = true;
+            rig.hero_at(30, 50, 0);
+        }
+        if (t == 900) rig.hero_at(100, 100, 0);
+        if (t == 1300) rig.hero_at(30, 50, 0);
+        if (t == 1650) rig.hit(0, 0x10000, 10.0f);
+        rig.v.level.rig->particles.type23.clear();
+        rig.step();
+        MobyArray& tb = rig.v.level.table;
+        for (uint64_t r = tb.first_dynamic; r < tb.size(); ++r) {
+            MobyRecord& m = rig.moby(r);
+            if (m.state >= 128) continue;
+            ServicesContext ctx = rig.v.context();
+            if (m.class_id == kVoruzizBombClass) {
+                bombs += pvar_read_u16(tb, r, vzb_p::kTrail) == 12;
+                voruziz_bomb_update(ctx, r);
+            } else if (m.class_id == kVoruzizDroneDebrisClass) {
+                pieces += pvar_read_u16(tb, r, vzd_p::kLife) == 200;
+                voruziz_drone_debris_update(ctx, r);
+            } else if (m.class_id != kVoruzizDroneClass) {
+                // The flashes and blasts are other units': they end at once.
+                despawn_moby(ctx, r);
+            }
+        }
+        states.push_back(rig.state());
+    }
+};
+
+constexpr uint64_t kVzBomberRunTicks = 1800;
+
+void vz_bomber_digest(Digest& d, const std::unique_ptr<VzBomberRun>& r) {
+    test::digest_fields(d, r->rig.v.level);
+    d.add(r->rig.v.level.game.moby_events.size());
+    for (const Particle& p : r->rig.v.level.particles->particles) d.add(p.bytes);
+    // The smoke requests of the tick, as the particle routines received them.
+    for (const auto& q : r->rig.v.level.rig->particles.type23)
+        d.add(q.words.jitter, q.words.factor_low, q.words.factor_high, q.words.size, q.p, q.a, q.b);
+}
+
+const test::GoldenDigests kVzBomberGoldens[] = {
+    {"VoruzizBomber", kVzBomberRunTicks, 0x8dd5dfecfe695159,
+     {0x1fdc0d628d3b63ff, 0xc013c30bd1e87d89, 0x815c627d56cc0d2c, 0x7237d0adb97a98d3, 0x95cf60d207b0cc84,
+      0x4a6d90ce4ce1d271, 0x923863970d2ac8b8, 0xaf2683280884e304, 0xfdf946ff3c3fdf96, 0x7661edea246240ed,
+      0x32becce0838f4adb, 0x65f09a2d032a9d16, 0xe48a60b45627b4fd, 0x474eb7d34d33f4c2, 0x02b429e8e678fbf0,
+      0x8b7f1aa8024dd851, 0x2ce4c9e0955ad82b, 0xfada3a22b3823898, 0x0dbe8d1c6eb78343, 0x4ed73afd3303e29b,
+      0x0dbe8d1c6eb78343, 0x4ed73afd3303e29b, 0x9cc5f91c98270831, 0x99b2c0f7f54c68ee, 0x9773be90682468f4,
+      0x88dddcaf4a8d2343, 0x9e09b5d581fbce1e, 0x5028cec37dacb955, 0x5e7008e2334e9ae6, 0x0a399f4ef5beac59,
+      0x5288646babea6a67}},
+};
+
+TEST(VoruzizBomberHeadless, RunsRepeatablyAndAsPinned) {
+    const auto build = [] { return std::make_unique<VzBomberRun>(); };
+    const auto tick = [](std::unique_ptr<VzBomberRun>& r, uint64_t t) { r->tick(t); };
+    const auto digests = test::run_headless(build, tick, vz_bomber_digest, kVzBomberRunTicks);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, vz_bomber_digest, kVzBomberRunTicks)));
+    EXPECT_TRUE(test::matches_golden(kVzBomberGoldens, "VoruzizBomber", digests));
+}
+
+TEST(VoruzizBomberHeadless, TheRunGoesFromHidingThroughItsStatesToItsDeath) {
+    const auto run = std::make_unique<VzBomberRun>();
+    for (uint64_t t = 0; t < kVzBomberRunTicks; ++t) run->tick(t);
+    for (const uint8_t s : {vzbm_s::kHidden, vzbm_s::kFlyIn, vzbm_s::kFlyOut, vzbm_s::kHover, vzbm_s::kAim,
+                            vzbm_s::kFire, vzbm_s::kRun})
+        EXPECT_NE(std::find(run->states.begin(), run->states.end(), s), run->states.end()) << int(s);
+    const auto hidden_again = std::find(run->states.begin() + 900, run->states.end(), vzbm_s::kHidden);
+    EXPECT_NE(hidden_again, run->states.end()) << "hidden after the hero left";
+    EXPECT_GE(run->states.back(), 128) << "destroyed";
+    EXPECT_GE(run->bombs, 5u);
+    EXPECT_EQ(run->pieces, 2u);
 }
 
 }  // namespace
