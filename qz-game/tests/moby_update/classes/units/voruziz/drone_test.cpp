@@ -1,6 +1,7 @@
 // Level 14's drone pieces: the burning piece's throw, its end by the level
 // box, the hero's nearness and its life, its light slot; the bomb's four
 // bounces on flat ground and its reddening roll, its fuse, its smoke trail,
+// its pass through its own drone,
 // and a headless run of pieces and bombs, pinned.
 #include <cmath>
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-game/src/collision_query/mobys/moby_collision.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/explosions.hpp"
@@ -278,6 +280,46 @@ TEST(VoruzizBomb, ItsSmokeTrailLastsElevenTicksOfThreePuffs) {
     const std::vector<uint64_t> expected{3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 0, 0, 0};
     EXPECT_EQ(puffs, expected);
     EXPECT_EQ(pvar_read_u16(rig.v.level.table, r, vzb_p::kTrail), 0u);
+}
+
+// The drone made solid (a sphere of radius 0.6 about its centre): a bomb let
+// go inside it falls through as if nothing were there, while a bomb that
+// names no drone blows up on touching it.
+TEST(VoruzizBomb, PassesThroughItsOwnDroneButNotAnother) {
+    const auto solid_drone = [](VoruzizDroneRig& rig) {
+        auto map = std::make_shared<ClassCollisionMap>();
+        test::ClassCollisionSpec spec;
+        spec.primitives = {test::fixed_sphere({0, 0, 0}, 0.6f * 1024.0f)};
+        (*map)[kVoruzizDroneOwnerClass] = test::read_class_collision(spec);
+        rig.v.level.game.class_collisions = map;
+        MobyRecord& d = rig.moby(kVoruzizDroneRow);
+        d.scale = Ps2Float::from_host(1.0f);
+        d.kept_in_grid = 1;
+        d.bounds = {vzd_w(20.0f * 1024.0f), vzd_w(20.0f * 1024.0f), vzd_w(20.0f * 1024.0f), vzd_w(1024.0f)};
+        d.matrix = {ps2::kOne, {}, {}, {}, {}, ps2::kOne, {}, {}, {}, {}, ps2::kOne, {}, {}, {}, {}, {}};
+        rig.v.level.build_grid();
+    };
+    VoruzizDroneRig open, solid, stranger;
+    solid_drone(solid);
+    solid_drone(stranger);
+    const std::array<float, 3> start{20.0f, 20.0f, 19.8f};
+    const uint64_t a = open.bomb(start, 0.02f, 0.0f, 300), b = solid.bomb(start, 0.02f, 0.0f, 300);
+    const uint64_t c = stranger.bomb(start, 0.02f, 0.0f, 300);
+    test::put_i32(stranger.moby(c), vzb_p::kDrone, 0);
+    stranger.tick_bomb(c);
+    EXPECT_FALSE(stranger.live(c)) << "another moby's touch sets it off";
+    EXPECT_GT(stranger.blasts(), 0u);
+    for (int t = 0; t < 24; ++t) {
+        open.tick_bomb(a);
+        solid.tick_bomb(b);
+        ASSERT_TRUE(solid.live(b)) << "tick " << t;
+        EXPECT_EQ(solid.moby(b).state, open.moby(a).state) << "tick " << t;
+        EXPECT_EQ(solid.moby(b).position, open.moby(a).position) << "tick " << t;
+        EXPECT_EQ(f32_of(solid.moby(b), vzb_p::kVelocity + 8), f32_of(open.moby(a), vzb_p::kVelocity + 8)) << "tick " << t;
+    }
+    EXPECT_LT(solid.moby(b).position.z.to_host(), 18.5f) << "out through the sphere's bottom";
+    EXPECT_EQ(solid.blasts(), 0u);
+    EXPECT_EQ(pvar_read_u16(solid.v.level.table, b, vzb_p::kBounces), 0u);
 }
 
 // ---- Headless --------------------------------------------------------------------------------
