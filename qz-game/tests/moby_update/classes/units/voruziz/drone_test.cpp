@@ -369,6 +369,59 @@ TEST(VoruzizBomb, ItsSmokeTrailLastsElevenTicksOfThreePuffs) {
     EXPECT_EQ(pvar_read_u16(rig.v.level.table, r, vzb_p::kTrail), 0u);
 }
 
+// A bomb touching the floor while still moving up and away from it is not
+// turned back into it: the bounce keeps vz positive (a third of it).
+TEST(VoruzizBomb, ABounceLeavesAVelocityAwayFromTheSurfaceUnreflected) {
+    VoruzizDroneRig rig;
+    const uint64_t r = rig.bomb({20, 20, 8.1f}, 0.02f, 0.0f, 300);
+    test::put_f32(rig.moby(r), vzb_p::kVelocity + 8, 0.05f);
+    rig.tick_bomb(r);
+    ASSERT_TRUE(rig.live(r));
+    EXPECT_EQ(rig.moby(r).state, bomb_state::kRising);
+    EXPECT_EQ(pvar_read_u16(rig.v.level.table, r, vzb_p::kBounces), 1u);
+    EXPECT_NEAR(f32_of(rig.moby(r), vzb_p::kVelocity + 8), (0.05f - 0.0069444454f) * 0.3333f, 1e-6f);
+    EXPECT_NEAR(rig.flat_speed(r), 0.1f, 1e-6f);
+}
+
+// The blasts' main shell (alpha 48) against their white flash (alpha 32):
+// twice its size for both the piece (1.0 and 0.5) and the bomb (2.0 and 1.0),
+// the bomb's shells twice the piece's (whose main shell is 1.0 at a class scale of 1).
+TEST(VoruzizDroneBlasts, MainShellAndFlashSizes) {
+    const auto shells = [](VoruzizDroneRig& rig) {
+        std::array<float, 2> main_flash{-1.0f, -1.0f};
+        for (const MobyRecord& m : rig.v.level.table.records) {
+            if (m.class_id != kBlastShellClass || m.state >= 128) continue;
+            const float size = f32_of(m, 24);
+            if (m.alpha == 48) main_flash[0] = size;
+            if (m.alpha == 32 && m.colour[0] == 255 && m.colour[1] == 255) main_flash[1] = size;
+        }
+        return main_flash;
+    };
+    const auto unit_scale = [](VoruzizDroneRig& rig) {
+        MobySpawnTemplate plain;
+        plain.scale = Ps2Float::from_host(1.0f);
+        rig.v.level.classes->templates[kBlastShellClass] = plain;
+    };
+    VoruzizDroneRig piece_rig;
+    unit_scale(piece_rig);
+    piece_rig.v.put_hero(30, 30, 8);
+    const uint64_t piece = piece_rig.piece({30, 30, 30});
+    piece_rig.tick_piece(piece);
+    ASSERT_FALSE(piece_rig.live(piece));
+    VoruzizDroneRig bomb_rig;
+    unit_scale(bomb_rig);
+    const uint64_t bomb = bomb_rig.bomb({20, 20, 15}, 0.0f, 0.0f, 1);
+    bomb_rig.tick_bomb(bomb);
+    ASSERT_FALSE(bomb_rig.live(bomb));
+    const std::array<float, 2> p = shells(piece_rig), b = shells(bomb_rig);
+    ASSERT_GT(p[1], 0.0f);
+    ASSERT_GT(b[1], 0.0f);
+    EXPECT_FLOAT_EQ(p[0], 1.0f);
+    EXPECT_FLOAT_EQ(p[0] / p[1], 2.0f);
+    EXPECT_FLOAT_EQ(b[0] / b[1], 2.0f);
+    EXPECT_FLOAT_EQ(b[0] / p[0], 2.0f);
+}
+
 // The drone made solid (a sphere of radius 0.6 about its centre): a bomb let
 // go inside it falls through as if nothing were there, while a bomb that
 // names no drone blows up on touching it.
