@@ -165,6 +165,12 @@ TEST(VuduzaTankShell, FacesAlongItsTurnOnlyWhenTheAimPointIsBeyondAStep) {
         EXPECT_NEAR(r.moby(s).rotation.z.to_host(), c.heading, 1e-6f);
         EXPECT_NEAR(r.moby(s).rotation.y.to_host(), c.pitch, 1e-6f);
     }
+    // At a speed of 1 turned onto +y: a heading of a quarter turn.
+    TankShellRig r;
+    const uint64_t s = r.shell({100, 130, 10, 1}, {1.0f, 0, 0, 0}, 240, true);
+    vuduza_tank_shell_update(r.ctx, s);
+    EXPECT_EQ(r.velocity(s)[1], 1.0f);
+    EXPECT_NEAR(r.moby(s).rotation.z.to_host(), 1.5707964f, 1e-6f);
 }
 
 // ---- Hits ------------------------------------------------------------------------------------
@@ -323,6 +329,14 @@ TEST(VuduzaTankShell, GrowsAShortBlockAndLeavesSmokeBehind) {
     const uint32_t seed = fly.ctx.seed;
     for (int k = 0; k < 3; ++k) vuduza_tank_shell_update(fly.ctx, f);
     EXPECT_EQ(fly.game().particle_types.counts.at(44), 3u);
+    // Each puff lives 10 frames (no particle update runs here).
+    int puffs = 0;
+    for (const Particle& k : fly.particles->particles) {
+        if (k.type() != 44) continue;
+        ++puffs;
+        EXPECT_EQ(k.frames(), 10);
+    }
+    EXPECT_EQ(puffs, 3);
     EXPECT_NE(fly.ctx.seed, seed);
 }
 
