@@ -1,10 +1,12 @@
 // The beam mover: its place and ray at the start of each motion kind, the
 // state each kind picks, the slide against a plain model, standing still at
 // a speed or radius of 0, the ray stopped by the level, what the ray hurts,
-// its 200 draws, the ribbon's call and quad, a block too short, and a
+// its 200 draws and 40 sparks, the phase's wrap, the rows the orientation
+// sets, the ribbon's call and quad, a block too short, and a
 // headless run of every kind, pinned.
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -15,6 +17,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rarovi_arena.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
@@ -170,6 +173,59 @@ TEST(RaroviBeamMover, StandsStillWithoutSpeedOrRadius) {
     }
 }
 
+// A phase outside [-pi, pi) loses or gains one turn a tick, one step only.
+TEST(RaroviBeamMover, WrapsItsPhaseOneTurnATick) {
+    struct Case {
+        float phase_deg;
+        double first_deg, second_deg;  // stored after the first and second motion ticks
+    };
+    const Case cases[] = {{270, -90, -90}, {-270, 90, 90}, {400, 40, 40}, {-400, -40, -40}, {800, 440, 80}};
+    for (int32_t kind : {0, 3, 1}) {
+        for (const Case& c : cases) {
+            BeamMoverRig r;
+            r.mover(kBmtMover, kind, 100, 100, 40, 3.0f, c.phase_deg, 0.0f);
+            r.tick();
+            r.tick();
+            EXPECT_NEAR(r.get(kBmtMover, bmt_p::kPhase), c.first_deg * 3.14159265358979 / 180, 1e-5)
+                << "kind " << kind << " from " << c.phase_deg;
+            r.tick();
+            EXPECT_NEAR(r.get(kBmtMover, bmt_p::kPhase), c.second_deg * 3.14159265358979 / 180, 1e-5)
+                << "kind " << kind << " from " << c.phase_deg;
+        }
+    }
+}
+
+// The wheel and the pendulum set three rotation rows with zero fourth lanes
+// and leave the matrix's fourth row alone; the slides never touch the matrix.
+TEST(RaroviBeamMover, SetsOnlyTheThreeRotationRows) {
+    for (int32_t kind : {0, 3, 4, 1, 2}) {
+        BeamMoverRig r;
+        r.mover(kBmtMover, kind, 100, 100, 40, 3.0f, 30.0f, 2.0f, 0.6f);
+        r.tick();
+        MobyRecord& m = r.moby(kBmtMover);
+        for (size_t i = 0; i < 16; ++i) m.matrix[i] = Ps2Float::from_host(i < 12 ? 0.5f : 7.0f);
+        const std::array<Ps2Float, 16> before = m.matrix;
+        r.tick();
+        const bool oriented = kind == 0 || kind >= 3;
+        for (size_t i = 0; i < 16; ++i) {
+            const float lane = m.matrix[i].to_host();
+            if (!oriented) {
+                EXPECT_EQ(m.matrix[i].bits, before[i].bits) << "kind " << kind << " lane " << i;
+            } else if (i >= 12) {
+                EXPECT_EQ(lane, 7.0f) << "kind " << kind << " lane " << i;
+            } else if (i % 4 == 3) {
+                EXPECT_EQ(lane, 0.0f) << "kind " << kind << " lane " << i;
+            }
+        }
+        if (!oriented) continue;
+        for (size_t row = 0; row < 3; ++row) {
+            float len = 0;
+            for (size_t k = 0; k < 3; ++k) len += m.matrix[4 * row + k].to_host() * m.matrix[4 * row + k].to_host();
+            EXPECT_NEAR(len, 1.0f, 1e-5f) << "kind " << kind << " row " << row;
+        }
+    }
+}
+
 // ---- The ray -------------------------------------------------------------------------
 
 TEST(RaroviBeamMover, TheLevelStopsTheRay) {
@@ -246,6 +302,68 @@ TEST(RaroviBeamMover, EachTickDrawsTwoHundredStepsAndQueuesTheRibbon) {
     r.tick();
     EXPECT_EQ(r.game().deferred.calls.size(), 64u);
     EXPECT_EQ(test::lcg_steps(before, r.ctx.seed), 200u);
+}
+
+// Forty sparks a tick, each on the ray within 0.9 of its length from the
+// end it starts at, flying away from that end no faster than the length over
+// four lives, with the ray end's fourth lane carried along.
+TEST(RaroviBeamMover, ThrowsFortySparksAlongTheRay) {
+    struct Case {
+        const char* what;
+        float centre_z, factor;
+        int life_low, life_high;  // bounds of the life byte
+        float end_w;
+    };
+    const Case cases[] = {
+        {"clear, frame factor 2", 30.0f, 2.0f, 5, 10, 1.0f},
+        {"stopped by the floor", 12.0f, 1.0f, 2, 5, 0.0f},
+        {"infinite frame factor: the longest life", 30.0f, std::numeric_limits<float>::infinity(), 255, 255, 1.0f},
+    };
+    for (const Case& c : cases) {
+        BeamMoverRig r;
+        ParticleSystem pool;
+        r.ctx.particles = &pool;
+        r.game().frame_time_factor = Ps2Float::from_host(c.factor);
+        r.mover(kBmtMover, 0, 100, 100, c.centre_z, 3.0f, 0.0f, 0.0f);
+        r.moby(kBmtMover).position.w = Ps2Float::from_host(1.0f);
+        r.tick();
+        r.run.particles.type60.clear();
+        r.tick();
+        const auto& sparks = r.run.particles.type60;
+        ASSERT_EQ(sparks.size(), 40u) << c.what;
+        const std::array<float, 3> s = r.at(), e = r.ray_end();
+        const float len = std::fabs(e[2] - s[2]);
+        int from_start = 0;
+        for (const auto& k : sparks) {
+            EXPECT_EQ(k.size.to_host(), 0.75f) << c.what;
+            EXPECT_EQ(static_cast<uint32_t>(k.ints[0]), 0x604040FFu) << c.what;
+            EXPECT_GE(k.ints[1], c.life_low) << c.what;
+            EXPECT_LE(k.ints[1], c.life_high) << c.what;
+            EXPECT_GE(k.ints[2], 0) << c.what;
+            EXPECT_LT(k.ints[2], 255) << c.what;
+            EXPECT_EQ(k.ints[3], 0) << c.what;
+            EXPECT_FLOAT_EQ(k.position.x.to_host(), 100.0f) << c.what;
+            EXPECT_FLOAT_EQ(k.position.y.to_host(), 100.0f) << c.what;
+            EXPECT_EQ(k.velocity.x.to_host(), 0.0f) << c.what;
+            EXPECT_EQ(k.velocity.y.to_host(), 0.0f) << c.what;
+            // The ray runs down: a spark from the object falls, one from the end rises.
+            const float vz = k.velocity.z.to_host(), z = k.position.z.to_host();
+            const bool down = vz < 0;
+            from_start += down ? 1 : 0;
+            const float from = down ? s[2] - z : z - e[2];
+            EXPECT_GE(from, -1e-4f) << c.what;
+            EXPECT_LE(from, 0.9f * len + 1e-4f) << c.what;
+            if (c.life_low < 255) {
+                EXPECT_LE(std::fabs(vz), len / (4.0f * static_cast<float>(k.ints[1])) + 1e-5f) << c.what;
+            }
+            const float w = k.position.w.to_host();
+            const float j = from / len;
+            EXPECT_NEAR(w, down ? 1.0f + j * (c.end_w - 1.0f) : c.end_w + j * (1.0f - c.end_w), 1e-5f) << c.what;
+            EXPECT_NEAR(k.velocity.w.to_host(), (down ? 1.0f : -1.0f) * j * (c.end_w - 1.0f), 1e-5f) << c.what;
+        }
+        EXPECT_GT(from_start, 0) << c.what;
+        EXPECT_LT(from_start, 40) << c.what;
+    }
 }
 
 TEST(RaroviBeamMover, ABlockTooShortDoesNothing) {

@@ -1,5 +1,5 @@
 // Level 14's drone pieces: the burning piece's throw, its end by the level
-// box, the hero's nearness and its life, its light slot; the bomb's four
+// box, the hero's nearness and its life, its light slot, its fire and smoke; the bomb's four
 // bounces on flat ground and its reddening roll, its fuse, its smoke trail,
 // and a headless run of pieces and bombs, pinned; the bomber drone: its
 // required paths, hiding while the hero is outside its region, the bomb
@@ -8,6 +8,8 @@
 // a hit, its death into two pieces, the sparks' turn against the closed form,
 // and a headless run from hiding to its death, pinned.
 #include <algorithm>
+// its pass through its own drone,
+// and a headless run of pieces and bombs, pinned.
 #include <cmath>
 #include <optional>
 #include <memory>
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-game/src/collision_query/mobys/moby_collision.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/explosions.hpp"
@@ -138,8 +141,10 @@ TEST(VoruzizDroneDebris, EndsByTheBoxTheHeroContactOrLifeAndFreesItsLight) {
         {"leaves the box", {30, 30, 1020.99f}, {200, 200}, 50, false, false},
         {"below the box", {30, 30, 2.0f}, {200, 200}, 50, false, false},
         {"near the hero", {30, 30, 30}, {38, 22}, 50, false, true},
+        {"near the hero, high above", {30, 30, 50}, {38, 22}, 50, false, true},
         {"the hero 10 off in x", {30, 30, 30}, {40.2f, 30}, 50, true, false},
         {"touches the floor", {30, 30, 8.3f}, {200, 200}, 50, false, true},
+        {"life 2: one tick left", {30, 30, 30}, {200, 200}, 2, true, false},
         {"life 1 runs out", {30, 30, 30}, {200, 200}, 1, false, false},
         {"life 0 runs out", {30, 30, 30}, {200, 200}, 0, false, false},
     };
@@ -164,6 +169,71 @@ TEST(VoruzizDroneDebris, EndsByTheBoxTheHeroContactOrLifeAndFreesItsLight) {
             EXPECT_EQ(rig.v.level.game.moby_events.back().class_id, kVoruzizDroneDebrisClass) << c.name;
             EXPECT_EQ(rig.v.level.game.moby_events.back().class_id_again, kVoruzizDroneOwnerClass) << c.name;
         }
+    }
+}
+
+// A burning tick of a piece whose class has no joints (its joint is its
+// position): one fire particle standing still, living 10 to 20 ticks, and
+// three smoke puffs, the last two at one point, offset from the piece along
+// its second matrix row by 0.01 to 0.5, grey, fading over 60 ticks.
+TEST(VoruzizDroneDebris, BurnsWithAStillFireAndThreeGreyPuffs) {
+    VoruzizDroneRig rig;
+    const uint64_t r = rig.piece({30, 30, 30});
+    test::put_f32(rig.moby(r), vzd_p::kSpin, 0.3f);
+    test::put_f32(rig.moby(r), vzd_p::kSpin + 8, 0.5f);
+    ParticleSystem& pool = *rig.v.level.particles;
+    auto& puffs = rig.v.level.rig->particles.type23;
+    for (int t = 0; t < 3; ++t) {
+        puffs.clear();
+        const uint64_t before = pool.created_count;
+        rig.tick_piece(r);
+        ASSERT_TRUE(rig.live(r));
+        const MobyRecord& m = rig.moby(r);
+        const std::array<float, 3> pos{m.position.x.to_host(), m.position.y.to_host(), m.position.z.to_host()};
+        const std::array<float, 3> up{m.matrix[4].to_host(), m.matrix[5].to_host(), m.matrix[6].to_host()};
+        int fires = 0;
+        for (const Particle& k : pool.particles) {
+            if (k.type() != 21 || k.frames() == 0) continue;
+            ++fires;
+            EXPECT_GE(k.frames(), 10) << "tick " << t;
+            EXPECT_LE(k.frames(), 20) << "tick " << t;
+            EXPECT_EQ(k.size().to_host(), 40000.0f) << "tick " << t;
+            const Ps2Vec drift = k.vec4_at(32);
+            for (const Ps2Float lane : {drift.x, drift.y, drift.z, drift.w}) EXPECT_EQ(lane.to_host(), 0.0f) << "tick " << t;
+        }
+        EXPECT_EQ(fires, t + 1) << "one fire a tick";
+        EXPECT_GE(pool.created_count - before, 4u);
+        ASSERT_EQ(puffs.size(), 3u) << "tick " << t;
+        EXPECT_EQ(puffs[1].p, puffs[2].p) << "tick " << t;
+        for (size_t i = 1; i < 3; ++i) {
+            const std::array<float, 3> q{puffs[i].p.x.to_host() - pos[0], puffs[i].p.y.to_host() - pos[1],
+                                         puffs[i].p.z.to_host() - pos[2]};
+            const float along = q[0] * up[0] + q[1] * up[1] + q[2] * up[2];
+            EXPECT_GE(std::fabs(along), 0.01f - 1e-5f) << "tick " << t;
+            EXPECT_LE(std::fabs(along), 0.5f + 1e-5f) << "tick " << t;
+            for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(q[k], along * up[k], 1e-5f) << "tick " << t << " lane " << k;
+            EXPECT_EQ(puffs[i].p.w, m.position.w) << "tick " << t;
+        }
+        for (const auto& puff : puffs) {
+            const uint32_t grey = puff.b & 0xFF;
+            EXPECT_EQ(puff.b, grey | grey << 8 | grey << 16 | 96u << 24) << "tick " << t;
+            EXPECT_GE(grey, 16u) << "tick " << t;
+            EXPECT_GE(puff.words.size.to_host(), 20000.0f) << "tick " << t;
+            EXPECT_LE(puff.words.size.to_host(), 100000.0f) << "tick " << t;
+            EXPECT_LE(std::abs(puff.a), 5) << "tick " << t;
+        }
+        int faded = 0;
+        for (uint64_t i = before; i < pool.created_count; ++i) {
+            const Particle& k = pool.particles[i];
+            if (k.type() != 23) continue;
+            ++faded;
+            EXPECT_EQ(k.blend(), 68) << "tick " << t;
+            EXPECT_EQ(k.frames_u16(), 60u) << "tick " << t;
+            EXPECT_EQ(k.puff_fade_frames(), 60u) << "tick " << t;
+            EXPECT_EQ(k.puff_peak_alpha(), 96u) << "tick " << t;
+            EXPECT_EQ(k.puff_phase(), 2) << "tick " << t;
+        }
+        EXPECT_EQ(faded, 3) << "tick " << t;
     }
 }
 
@@ -278,14 +348,127 @@ TEST(VoruzizBomb, ItsSmokeTrailLastsElevenTicksOfThreePuffs) {
     VoruzizDroneRig rig;
     const uint64_t r = rig.bomb({20, 20, 30}, 0.01f, 0.0f, 300);
     std::vector<uint64_t> puffs;
+    auto& spawned = rig.v.level.rig->particles.type23;
     for (int t = 0; t < 14; ++t) {
         const uint64_t before = rig.v.level.particles->created_count;
+        const Ps2Vec from = rig.moby(r).position;
+        spawned.clear();
         rig.tick_bomb(r);
         puffs.push_back(rig.v.level.particles->created_count - before);
+        // Grey puffs at the start, a third and two thirds of the step, shrinking
+        // with the trail's ticks left and fading over 120 ticks.
+        const Ps2Vec to = rig.moby(r).position;
+        for (size_t i = 0; i < spawned.size(); ++i) {
+            const float along = static_cast<float>(i) / 3.0f;
+            EXPECT_NEAR(spawned[i].p.x.to_host(), from.x.to_host() + along * (to.x.to_host() - from.x.to_host()), 1e-4f)
+                << "tick " << t << " puff " << i;
+            EXPECT_NEAR(spawned[i].p.z.to_host(), from.z.to_host() + along * (to.z.to_host() - from.z.to_host()), 1e-4f)
+                << "tick " << t << " puff " << i;
+            EXPECT_EQ(spawned[i].b, 0x80808080u);
+            EXPECT_NEAR(spawned[i].words.size.to_host(), static_cast<float>(11 - t) / 12.0f * 45000.0f + 5000.0f, 0.01f)
+                << "tick " << t;
+            const Particle& k = rig.v.level.particles->particles[before + i];
+            EXPECT_EQ(k.frames_u16(), 120u) << "tick " << t;
+            EXPECT_EQ(k.puff_fade_frames(), 120u) << "tick " << t;
+            EXPECT_EQ(k.puff_peak_alpha(), 127u) << "tick " << t;
+        }
     }
     const std::vector<uint64_t> expected{3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 0, 0, 0};
     EXPECT_EQ(puffs, expected);
     EXPECT_EQ(pvar_read_u16(rig.v.level.table, r, vzb_p::kTrail), 0u);
+}
+
+// A bomb touching the floor while still moving up and away from it is not
+// turned back into it: the bounce keeps vz positive (a third of it).
+TEST(VoruzizBomb, ABounceLeavesAVelocityAwayFromTheSurfaceUnreflected) {
+    VoruzizDroneRig rig;
+    const uint64_t r = rig.bomb({20, 20, 8.1f}, 0.02f, 0.0f, 300);
+    test::put_f32(rig.moby(r), vzb_p::kVelocity + 8, 0.05f);
+    rig.tick_bomb(r);
+    ASSERT_TRUE(rig.live(r));
+    EXPECT_EQ(rig.moby(r).state, bomb_state::kRising);
+    EXPECT_EQ(pvar_read_u16(rig.v.level.table, r, vzb_p::kBounces), 1u);
+    EXPECT_NEAR(f32_of(rig.moby(r), vzb_p::kVelocity + 8), (0.05f - 0.0069444454f) * 0.3333f, 1e-6f);
+    EXPECT_NEAR(rig.flat_speed(r), 0.1f, 1e-6f);
+}
+
+// The blasts' main shell (alpha 48) against their white flash (alpha 32):
+// twice its size for both the piece (1.0 and 0.5) and the bomb (2.0 and 1.0),
+// the bomb's shells twice the piece's (whose main shell is 1.0 at a class scale of 1).
+TEST(VoruzizDroneBlasts, MainShellAndFlashSizes) {
+    const auto shells = [](VoruzizDroneRig& rig) {
+        std::array<float, 2> main_flash{-1.0f, -1.0f};
+        for (const MobyRecord& m : rig.v.level.table.records) {
+            if (m.class_id != kBlastShellClass || m.state >= 128) continue;
+            const float size = f32_of(m, 24);
+            if (m.alpha == 48) main_flash[0] = size;
+            if (m.alpha == 32 && m.colour[0] == 255 && m.colour[1] == 255) main_flash[1] = size;
+        }
+        return main_flash;
+    };
+    const auto unit_scale = [](VoruzizDroneRig& rig) {
+        MobySpawnTemplate plain;
+        plain.scale = Ps2Float::from_host(1.0f);
+        rig.v.level.classes->templates[kBlastShellClass] = plain;
+    };
+    VoruzizDroneRig piece_rig;
+    unit_scale(piece_rig);
+    piece_rig.v.put_hero(30, 30, 8);
+    const uint64_t piece = piece_rig.piece({30, 30, 30});
+    piece_rig.tick_piece(piece);
+    ASSERT_FALSE(piece_rig.live(piece));
+    VoruzizDroneRig bomb_rig;
+    unit_scale(bomb_rig);
+    const uint64_t bomb = bomb_rig.bomb({20, 20, 15}, 0.0f, 0.0f, 1);
+    bomb_rig.tick_bomb(bomb);
+    ASSERT_FALSE(bomb_rig.live(bomb));
+    const std::array<float, 2> p = shells(piece_rig), b = shells(bomb_rig);
+    ASSERT_GT(p[1], 0.0f);
+    ASSERT_GT(b[1], 0.0f);
+    EXPECT_FLOAT_EQ(p[0], 1.0f);
+    EXPECT_FLOAT_EQ(p[0] / p[1], 2.0f);
+    EXPECT_FLOAT_EQ(b[0] / b[1], 2.0f);
+    EXPECT_FLOAT_EQ(b[0] / p[0], 2.0f);
+}
+
+// The drone made solid (a sphere of radius 0.6 about its centre): a bomb let
+// go inside it falls through as if nothing were there, while a bomb that
+// names no drone blows up on touching it.
+TEST(VoruzizBomb, PassesThroughItsOwnDroneButNotAnother) {
+    const auto solid_drone = [](VoruzizDroneRig& rig) {
+        auto map = std::make_shared<ClassCollisionMap>();
+        test::ClassCollisionSpec spec;
+        spec.primitives = {test::fixed_sphere({0, 0, 0}, 0.6f * 1024.0f)};
+        (*map)[kVoruzizDroneOwnerClass] = test::read_class_collision(spec);
+        rig.v.level.game.class_collisions = map;
+        MobyRecord& d = rig.moby(kVoruzizDroneRow);
+        d.scale = Ps2Float::from_host(1.0f);
+        d.kept_in_grid = 1;
+        d.bounds = {vzd_w(20.0f * 1024.0f), vzd_w(20.0f * 1024.0f), vzd_w(20.0f * 1024.0f), vzd_w(1024.0f)};
+        d.matrix = {ps2::kOne, {}, {}, {}, {}, ps2::kOne, {}, {}, {}, {}, ps2::kOne, {}, {}, {}, {}, {}};
+        rig.v.level.build_grid();
+    };
+    VoruzizDroneRig open, solid, stranger;
+    solid_drone(solid);
+    solid_drone(stranger);
+    const std::array<float, 3> start{20.0f, 20.0f, 19.8f};
+    const uint64_t a = open.bomb(start, 0.02f, 0.0f, 300), b = solid.bomb(start, 0.02f, 0.0f, 300);
+    const uint64_t c = stranger.bomb(start, 0.02f, 0.0f, 300);
+    test::put_i32(stranger.moby(c), vzb_p::kDrone, 0);
+    stranger.tick_bomb(c);
+    EXPECT_FALSE(stranger.live(c)) << "another moby's touch sets it off";
+    EXPECT_GT(stranger.blasts(), 0u);
+    for (int t = 0; t < 24; ++t) {
+        open.tick_bomb(a);
+        solid.tick_bomb(b);
+        ASSERT_TRUE(solid.live(b)) << "tick " << t;
+        EXPECT_EQ(solid.moby(b).state, open.moby(a).state) << "tick " << t;
+        EXPECT_EQ(solid.moby(b).position, open.moby(a).position) << "tick " << t;
+        EXPECT_EQ(f32_of(solid.moby(b), vzb_p::kVelocity + 8), f32_of(open.moby(a), vzb_p::kVelocity + 8)) << "tick " << t;
+    }
+    EXPECT_LT(solid.moby(b).position.z.to_host(), 18.5f) << "out through the sphere's bottom";
+    EXPECT_EQ(solid.blasts(), 0u);
+    EXPECT_EQ(pvar_read_u16(solid.v.level.table, b, vzb_p::kBounces), 0u);
 }
 
 // ---- Headless --------------------------------------------------------------------------------

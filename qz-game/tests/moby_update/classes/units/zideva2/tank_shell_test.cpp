@@ -133,12 +133,44 @@ TEST(VuduzaTankShell, HomingTurnsOntoTheAimPointLandsOnItWithinAStepAndVanishesW
             EXPECT_NEAR(r.at(s)[1], 130.5f, 1e-5f);
         }
     }
-    // Without the homing flag the shell keeps its course.
+    // Without the homing flag the shell keeps its course, its fourth lane too.
     TankShellRig r;
-    const uint64_t s = r.shell({100, 130, 10, 1}, {0.5f, 0, 0, 0});
+    const uint64_t s = r.shell({100, 130, 10, 1}, {0.5f, 0, 0, 0.25f});
     vuduza_tank_shell_update(r.ctx, s);
-    EXPECT_EQ(r.velocity(s), (ShellV4{0.5f, 0, 0, 0}));
-    EXPECT_EQ(r.at(s), (ShellV4{100.5f, 130, 10, 1}));
+    EXPECT_EQ(r.velocity(s), (ShellV4{0.5f, 0, 0, 0.25f}));
+    EXPECT_EQ(r.at(s), (ShellV4{100.5f, 130, 10, 1.25f}));
+}
+
+TEST(VuduzaTankShell, FacesAlongItsTurnOnlyWhenTheAimPointIsBeyondAStep) {
+    struct Case {
+        const char* what;
+        ShellV4 from;
+        float heading, pitch;
+    };
+    // The aim point is (100, 140, 10); the shell's speed 0.5, its heading and
+    // pitch 0.3 before the turn.
+    const Case cases[] = {
+        {"turned along -x", {110, 140, 10, 1}, 3.1415927f, 0.0f},
+        {"turned straight up: no heading", {100, 140, 4, 1}, 0.0f, -1.5707964f},
+        {"exactly a step away: lands, not turned", {100, 139.5f, 10, 1}, 0.3f, 0.3f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TankShellRig r;
+        const uint64_t s = r.shell(c.from, {0.5f, 0, 0, 0}, 240, true);
+        r.moby(s).rotation.z = Ps2Float::from_host(0.3f);
+        r.moby(s).rotation.y = Ps2Float::from_host(0.3f);
+        vuduza_tank_shell_update(r.ctx, s);
+        ASSERT_FALSE(r.gone(s));
+        EXPECT_NEAR(r.moby(s).rotation.z.to_host(), c.heading, 1e-6f);
+        EXPECT_NEAR(r.moby(s).rotation.y.to_host(), c.pitch, 1e-6f);
+    }
+    // At a speed of 1 turned onto +y: a heading of a quarter turn.
+    TankShellRig r;
+    const uint64_t s = r.shell({100, 130, 10, 1}, {1.0f, 0, 0, 0}, 240, true);
+    vuduza_tank_shell_update(r.ctx, s);
+    EXPECT_EQ(r.velocity(s)[1], 1.0f);
+    EXPECT_NEAR(r.moby(s).rotation.z.to_host(), 1.5707964f, 1e-6f);
 }
 
 // ---- Hits ------------------------------------------------------------------------------------
@@ -150,6 +182,7 @@ TEST(VuduzaTankShell, HitPushesAwayFromALiveClass46OwnerElseAlongItsFlight) {
         uint8_t owner_state;
         uint32_t owner_field;
         ShellV4 push;
+        std::array<float, 2> owner_at = {100, 100};
     };
     // The shell flies along +y at 0.5 from (103, 104, 12) onto a victim at
     // (103, 105.2, 12); the owner stands at (100, 100, 12).
@@ -157,19 +190,24 @@ TEST(VuduzaTankShell, HitPushesAwayFromALiveClass46OwnerElseAlongItsFlight) {
     const ShellV4 along{0, 2, 0, 0.25f};
     const Case cases[] = {
         {"class-46 owner", 46, 1, kShellOwner + 1, away},
+        {"class-46 owner off the diagonal", 46, 1, kShellOwner + 1, {2 * 0.8f, 2 * 0.6f, 0, 5627.9248f}, {99, 101}},
         {"class-46 owner despawned (253)", 46, 253, kShellOwner + 1, along},
         {"class-46 owner freed (254)", 46, 254, kShellOwner + 1, along},
         {"another owner", 1454, 1, kShellOwner + 1, along},
         {"no owner", 46, 1, 0, along},
         {"a stale owner past the table", 46, 1, 100000, along},
+        {"an owner just past the table", 46, 1, 0xFFFFFFFFu, along},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TankShellRig r;
         r.moby(kShellOwner).class_id = c.owner_class;
         r.moby(kShellOwner).state = c.owner_state;
+        r.place(kShellOwner, c.owner_at[0], c.owner_at[1], 12);
         r.victim(103, 105.2f, 12);
-        const uint64_t s = r.shell({103, 104, 12, 1}, {0, 0.5f, 0, 0.25f}, 240, false, c.owner_field);
+        const uint32_t field =
+            c.owner_field == 0xFFFFFFFFu ? static_cast<uint32_t>(r.ctx.table.size() + 1) : c.owner_field;
+        const uint64_t s = r.shell({103, 104, 12, 1}, {0, 0.5f, 0, 0.25f}, 240, false, field);
         int ticks = 0;
         while (!r.gone(s) && ticks < 10) {
             vuduza_tank_shell_update(r.ctx, s);
@@ -182,6 +220,8 @@ TEST(VuduzaTankShell, HitPushesAwayFromALiveClass46OwnerElseAlongItsFlight) {
         EXPECT_EQ(d->strength.to_host(), 2.0f);
         EXPECT_EQ(d->direction_present, 1u);
         EXPECT_EQ(d->hit_value, int16_t{kVuduzaTankShellClass});
+        EXPECT_EQ(d->byte_a, 0);
+        EXPECT_EQ(d->byte_b, 0);
         const ShellV4 got = TankShellRig::lanes(d->direction);
         for (int k = 0; k < 4; ++k) EXPECT_NEAR(got[k], c.push[k], 1e-5f) << "lane " << k;
     }
@@ -237,14 +277,26 @@ TEST(VuduzaTankShell, BlastsAtThePointTheFrameBeganFrom) {
         at_start = at_start || r.at(k) == ShellV4{120, 120, 8.2f, 1};
     }
     EXPECT_TRUE(at_start) << "the main shell stands where the frame began";
-    // The shell's blast reaches the victim within 1.5.
+    // The plain variant: the main shell (alpha 48) is yellow-green; no debris mobys.
+    for (uint64_t k = 0; k < r.ctx.table.size(); ++k) {
+        const MobyRecord& m = r.ctx.table[k];
+        EXPECT_FALSE(m.class_id == 122 && !moby_state::is_removed(m.state)) << "debris in slot " << k;
+        if (m.class_id != kBlastShellClass || moby_state::is_removed(m.state) || m.alpha != 48) continue;
+        EXPECT_EQ(m.colour[0], 127);
+        EXPECT_EQ(m.colour[1], 127);
+        EXPECT_EQ(m.colour[2], 0);
+    }
+    // The shell's blast reaches the victim within 1.5, with a strength of 1.
     TankShellRig near;
     near.victim(121, 120, 8.5f);
     const uint64_t n = near.shell({120, 120, 8.2f, 1}, {0, 0, -0.5f, 0});
     vuduza_tank_shell_update(near.ctx, n);
     bool blasted = false;
-    for (const DamageRecord& d : near.game().damage_table.records)
-        blasted = blasted || (d.target == kShellVictim && d.hit_kind == 0x810001);
+    for (const DamageRecord& d : near.game().damage_table.records) {
+        if (d.target != kShellVictim || d.hit_kind != 0x810001) continue;
+        blasted = true;
+        EXPECT_EQ(d.strength.to_host(), 1.0f);
+    }
     EXPECT_TRUE(blasted);
 }
 
@@ -277,6 +329,14 @@ TEST(VuduzaTankShell, GrowsAShortBlockAndLeavesSmokeBehind) {
     const uint32_t seed = fly.ctx.seed;
     for (int k = 0; k < 3; ++k) vuduza_tank_shell_update(fly.ctx, f);
     EXPECT_EQ(fly.game().particle_types.counts.at(44), 3u);
+    // Each puff lives 10 frames (no particle update runs here).
+    int puffs = 0;
+    for (const Particle& k : fly.particles->particles) {
+        if (k.type() != 44) continue;
+        ++puffs;
+        EXPECT_EQ(k.frames(), 10);
+    }
+    EXPECT_EQ(puffs, 3);
     EXPECT_NE(fly.ctx.seed, seed);
 }
 
