@@ -1,18 +1,17 @@
 // Level 14's drone pieces: the burning piece's throw, its end by the level
 // box, the hero's nearness and its life, its light slot, its fire and smoke; the bomb's four
 // bounces on flat ground and its reddening roll, its fuse, its smoke trail,
-// and a headless run of pieces and bombs, pinned; the bomber drone: its
-// required paths, hiding while the hero is outside its region, the bomb
-// series and the wait after it, the retreat and the turn back, the runs in
-// alternate directions, hits from its own kind ignored, an aim broken off by
-// a hit, its death into two pieces, the sparks' turn against the closed form,
-// and a headless run from hiding to its death, pinned.
+// its pass through its own drone, and a headless run of pieces and bombs,
+// pinned; the bomber drone: its required paths, hiding while the hero is
+// outside its region, the bomb series and the wait after it, the retreat and
+// the turn back, the runs in alternate directions, hits from its own kind
+// ignored, an aim broken off by a hit, its death into two pieces, the sparks'
+// turn against the closed form, and a headless run from hiding to its death,
+// pinned.
 #include <algorithm>
-// its pass through its own drone,
-// and a headless run of pieces and bombs, pinned.
 #include <cmath>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
