@@ -234,6 +234,15 @@ TEST(ShipHud, TheButtonDropsTheLockAndTheSearchSkipsItsTarget) {
 }
 
 TEST(ShipHud, NoMissilesLeftNoLockAndNoneTaken) {
+    {
+        // The last missile still holds the lock.
+        ShipHudRig r;
+        r.game().controlled.counters[0] = 1;
+        r.target(kShipA, 1003, 150, 100, 20);
+        r.huds(3);
+        EXPECT_EQ(r.iv(shp::kLocked), int32_t(kShipA) + 1);
+        EXPECT_EQ(r.iv(shp::kLockTimer), 573);
+    }
     ShipHudRig r;
     r.target(kShipA, 1003, 150, 100, 20);
     r.huds(5);
