@@ -437,6 +437,7 @@ enum class PvarsKind : uint16_t {
     RaroviBeamMover,
     RaroviHover,
     RaroviBuilding, RaroviBuildingLong,
+    RaroviShipHud,
     ZaduvoGunTurret,
     TimedSwitch, TimedSwitchLauncher, TimedSwitchPod,
     DadurudeEscort, DadurudeEscortGate,
@@ -865,6 +866,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kRaroviBuildingWide, kRaroviBuildingPlain, kRaroviBuildingWide, kRaroviBuildingPlain}},
     {PvarsKind::RaroviBuildingLong,
      {kRaroviBuildingLong, kRaroviBuildingLong, kRaroviBuildingLong, kRaroviBuildingLong}},
+    {PvarsKind::RaroviShipHud, {kCombatShipClass, kCombatShipClass, kCombatShipClass, kCombatShipClass}},
     {PvarsKind::ZaduvoGunTurret,
      {kZaduvoGunTurretClass, kZaduvoGunTurretClass, kZaduvoGunTurretClass, kZaduvoGunTurretClass}},
     {PvarsKind::TimedSwitch, {kTimedSwitchClass, kTimedSwitchClass, kTimedSwitchClass, kTimedSwitchClass}},
@@ -1218,6 +1220,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RaroviHover: return around(rarovi_hover_pvar::kBlock);
         case PvarsKind::RaroviBuilding:
         case PvarsKind::RaroviBuildingLong: return around(16);
+        case PvarsKind::RaroviShipHud: return around(ship_hud_pvar::kBlock);
         case PvarsKind::ZaduvoGunTurret: return around(zaduvo_gun_turret_pvar::kBlock);
         case PvarsKind::TimedSwitch: return around(timed_switch_pvar::kBlock);
         case PvarsKind::TimedSwitchLauncher: return around(timed_switch_launcher_pvar::kBlock);
@@ -1519,7 +1522,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::GiantShockwave: return true;
         case PvarsKind::GiantBeam: return true;
         case PvarsKind::RaroviBuilding:
-        case PvarsKind::RaroviBuildingLong: return true;
+        case PvarsKind::RaroviBuildingLong:
+        case PvarsKind::RaroviShipHud: return true;
         case PvarsKind::ZaduvoGunTurret: return true;
         case PvarsKind::TimedSwitch:
         case PvarsKind::TimedSwitchLauncher:
@@ -2397,6 +2401,10 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             return;
         case PvarsKind::RaroviBuilding: rarovi_building_update(ctx, slot); return;
         case PvarsKind::RaroviBuildingLong: rarovi_building_154_update(ctx, slot); return;
+        case PvarsKind::RaroviShipHud:
+            // Its lock names an arbitrary row of any class and state.
+            ship_hud_hook(ctx, slot);
+            return;
         case PvarsKind::ZaduvoGunTurret:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 7);
             zaduvo_gun_turret_update(ctx, slot);

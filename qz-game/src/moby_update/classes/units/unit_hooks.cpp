@@ -14,6 +14,7 @@
 #include "qz-game/src/moby_update/classes/units/ririz/bot_pad.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/fighter_wave.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/trail_rider.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/building.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/laser_gate.hpp"
@@ -84,6 +85,8 @@ FxBillboards LevelUnitHooks::vuduza_u36_1440_eye_billboard_hook(const MobyArray&
 void LevelUnitHooks::dadurude_u384_1242_hud_frame_hook(ServicesContext& ctx, uint64_t slot) {
     dadurude_combat_ship_hud(ctx, slot);
 }
+
+void LevelUnitHooks::zidedi_u424_69_hud_frame_hook(ServicesContext& ctx, uint64_t slot) { ship_hud_hook(ctx, slot); }
 
 FxBatch LevelUnitHooks::dadurude_u359_318_beam_batch_hook(const MobyArray& table, uint64_t slot, uint32_t offset) {
     return dadurude_transporter_beam_fx(table, slot, offset);
