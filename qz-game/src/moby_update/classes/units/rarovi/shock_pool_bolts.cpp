@@ -161,11 +161,15 @@ void shock_pool_strike(ServicesContext& ctx, uint64_t row, BeamSparks& sparks) {
     const uint32_t hero_owner = wrapping_cast<uint32_t>(hero + 1);
     if (owner != 0 && owner != hero_owner) shock_pool_stop_sounds(ctx, row);
     pvar_write_u32(t, row, spb_p::kOwner, hero_owner);
-    // 2. Both strike sounds start again on him.
-    const int32_t voice_a = push_moby_event_ex(ctx, 0, 4, hero, kShockPoolClass);
-    pvar_write_u32(t, row, spb_p::kVoiceA, wrapping_cast<uint32_t>(voice_a));
-    const int32_t voice_b = push_moby_event_ex(ctx, 1, 4, hero, kShockPoolClass);
-    pvar_write_u32(t, row, spb_p::kVoiceB, wrapping_cast<uint32_t>(voice_b));
+    // 2. Both strike sounds start again on him (a hero slot outside the
+    // table has no moby to carry them, nor to take the hit).
+    const bool in_table = hero < t.size();
+    if (in_table) {
+        const int32_t voice_a = push_moby_event_ex(ctx, 0, 4, hero, kShockPoolClass);
+        pvar_write_u32(t, row, spb_p::kVoiceA, wrapping_cast<uint32_t>(voice_a));
+        const int32_t voice_b = push_moby_event_ex(ctx, 1, 4, hero, kShockPoolClass);
+        pvar_write_u32(t, row, spb_p::kVoiceB, wrapping_cast<uint32_t>(voice_b));
+    }
     // 3., 4. The level's fog kept at the period's first strike.
     const uint32_t strikes = pvar_read_u32(t, row, spb_p::kStrikes);
     if (strikes == 0 && ctx.game.reported_fog.flag == 1) spb_save_fog(t, row, ctx.game.reported_fog.fog);
@@ -188,7 +192,7 @@ void shock_pool_strike(ServicesContext& ctx, uint64_t row, BeamSparks& sparks) {
     shock_pool_bolt_sparks(ctx, row, sparks);
     spb_queue_hooks(ctx, row);
     // 10. The hit.
-    if (hero < t.size()) damage_submit(t, ctx.game.damage_table, hero, spb_hit(t[row], row));
+    if (in_table) damage_submit(t, ctx.game.damage_table, hero, spb_hit(t[row], row));
     // 11. The period ended: the level's fog back.
     if (t[row].state == 2) spb_set_fog(ctx, spb_saved_fog(t, row));
 }

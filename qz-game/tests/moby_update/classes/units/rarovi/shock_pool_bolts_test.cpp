@@ -114,6 +114,13 @@ TEST(RaroviShockPoolStrike, RestartsBothSoundsOnTheHeroAndHitsHimAlongTheHeading
         r.game().moby_events.clear();
         r.strike();
         ASSERT_EQ(r.game().moby_events.size(), 2u) << "tick " << tick;
+        for (int k = 0; k < 2; ++k) {
+            const MobyEvent& e = r.game().moby_events[static_cast<size_t>(k)];
+            EXPECT_EQ(e.sound, k);
+            EXPECT_EQ(e.kind, 4u);
+            EXPECT_EQ(e.slot, 0u) << "on the hero";
+            EXPECT_EQ(e.class_id_again, kShockPoolClass) << "the pool's sounds";
+        }
         EXPECT_EQ(r.i32(spbt_p::kOwner), 1);
     }
     EXPECT_EQ(r.i32(spbt_p::kStrikes), 2);
@@ -130,6 +137,15 @@ TEST(RaroviShockPoolStrike, RestartsBothSoundsOnTheHeroAndHitsHimAlongTheHeading
     EXPECT_NEAR(hit.direction.y.to_host(), 1.0f, 1e-6f) << "a unit push along the heading";
     EXPECT_LT(std::fabs(hit.direction.x.to_host()), 1e-6f);
     EXPECT_EQ(hit.direction.w.to_host(), 5627.925f);
+}
+
+TEST(RaroviShockPoolStrike, AHeroSlotPastTheTableIsNotHit) {
+    SpbtRig r;
+    r.ctx.hero_slot = r.ctx.table.size();
+    r.strike();
+    EXPECT_EQ(r.game().damage_table.head, 0);
+    EXPECT_TRUE(r.game().moby_events.empty());
+    EXPECT_EQ(r.i32(spbt_p::kStrikes), 1) << "the flash and the bolt still come";
 }
 
 TEST(RaroviShockPoolStrike, SavesTheFogAtThePeriodsFirstStrikeAndPutsItBackWhenThePeriodEnds) {
@@ -309,14 +325,22 @@ TEST(RaroviShockPoolHooks, SwitchedOffTheFrameHookShowsTheCountdownOnly) {
         r.moby(kSpbtPool).state = 3;
         pvar_write_u16(r.ctx.table, kSpbtPool, spbt_p::kTimer, 125);
         r.moby(kSpbtPool).pvars.resize(c.block);
+        r.ctx.frame = 15;
         const uint32_t before = r.ctx.seed;
         shock_pool_frame_hook(r.ctx, kSpbtPool);
         ASSERT_EQ(r.game().countdown_texts.size(), c.texts);
         EXPECT_EQ(r.ctx.seed != before, c.texts == 1) << "the text's last digit is drawn";
         EXPECT_EQ(r.game().bolt_record, BoltRecord{}) << "no refresh while switched off";
         if (c.texts == 1) {
-            EXPECT_EQ(std::string(r.game().countdown_texts[0].begin(), r.game().countdown_texts[0].begin() + 7),
-                      "00:02:0");
+            const std::vector<uint8_t>& text = r.game().countdown_texts[0];
+            EXPECT_EQ(std::string(text.begin(), text.begin() + 7), "00:02:0");
+            const auto word = [&](size_t at) {
+                return uint32_t{text[at]} | uint32_t{text[at + 1]} << 8 | uint32_t{text[at + 2]} << 16 |
+                       uint32_t{text[at + 3]} << 24;
+            };
+            EXPECT_EQ(word(28), 250u) << "anchored at (250, 350)";
+            EXPECT_EQ(word(32), 350u);
+            EXPECT_EQ(word(36), 0x804040FFu) << "a quarter into the second: the pulse's peak colour";
         }
     }
 }
