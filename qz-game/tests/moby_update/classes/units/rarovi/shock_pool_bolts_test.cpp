@@ -197,6 +197,8 @@ TEST(RaroviShockPoolAmbient, TakesTheNearestChainAndOneOfItsSegments) {
         {"a missing first cuboid takes the later chain", {{40, 9}, {1, 0}, {}}, true, true, kSpbtCentre1,
          kSpbtCentre0},
         {"a missing segment end: drawn, no bolt", {{7, 40}, {}, {}}, true, false, {}, {}},
+        {"a chain with an unset first entry is skipped", {{-1, 7, 0}, {1, 0}, {}}, true, true, kSpbtCentre1,
+         kSpbtCentre0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -259,6 +261,7 @@ TEST(RaroviShockPoolAmbient, KeepsAPointLightAtTheBoltsStart) {
         {"a load above 0.8 takes none", -1, 0, 0.81f, -1, 0},
         {"a full table takes none", -1, 8, 0.0f, -1, 0},
         {"a held slot is refreshed, not counted", 5, 8, 0.9f, 5, 0},
+        {"a slot word past the eight is left alone", 8, 0, 0.0f, 8, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -269,7 +272,10 @@ TEST(RaroviShockPoolAmbient, KeepsAPointLightAtTheBoltsStart) {
         r.game().load_factor = Ps2Float::from_host(c.load);
         r.ambient();
         EXPECT_EQ(r.i32(spbt_p::kLightSlot), c.slot);
-        if (c.slot < 0) continue;
+        if (c.slot < 0 || c.slot >= 8) {
+            for (int k = c.busy; k < 8; ++k) EXPECT_EQ(r.game().light_slots.slots[static_cast<size_t>(k)].state, 0);
+            continue;
+        }
         const LightSlot& l = r.game().light_slots.slots[static_cast<size_t>(c.slot)];
         EXPECT_EQ(l.state, 1);
         EXPECT_EQ(l.colour, (std::array<uint32_t, 4>{Ps2Float::from_host(1.0f).bits, Ps2Float::from_host(1.0f).bits,
