@@ -17,6 +17,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/building.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/shock_pool.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/laser_gate.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/searchlight.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/gadgetbot_companions.hpp"
@@ -211,6 +212,12 @@ void LevelUnitHooks::zidedi_u475_1262_ring_frame_hook(ServicesContext& ctx, uint
 FxBatch LevelUnitHooks::zidedi_u475_1262_ring_batch_hook(const MobyArray& table, const GameState& game,
                                                          uint64_t slot) {
     return ring_beast_ring_fx(table, game, slot);
+}
+
+void LevelUnitHooks::rarovi_u546_655_frame_hook(ServicesContext& ctx, uint64_t slot) { shock_pool_frame_hook(ctx, slot); }
+
+FxBatches LevelUnitHooks::rarovi_u546_655_bolt_batch_hook(const MobyArray&, const GameState& game, uint64_t) {
+    return shock_pool_bolt_fx(game);
 }
 
 FxBatch LevelUnitHooks::rorive_u183_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {

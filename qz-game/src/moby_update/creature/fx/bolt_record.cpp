@@ -34,4 +34,27 @@ void bolt_record_refresh(BoltRecord& bolt, const V3f& point, const V3f& down) {
     bolt.reference_vector = bolt_record_finite(down);
 }
 
+static_assert(kBeamPoints + 1 == kTeslaPoints && kBeamBranches == kTeslaArcs);
+
+TeslaBeam bolt_record_beam_view(const BoltRecord& bolt) {
+    TeslaBeam view;
+    view.points[0] = bolt.beam.start;
+    view.draw_points[0] = bolt.beam.glow_start;
+    for (size_t p = 0; p < kBeamPoints; ++p) {
+        view.points[p + 1] = bolt.beam.main_path[p];
+        view.draw_points[p + 1] = bolt.beam.glow_path[p];
+    }
+    view.arcs = bolt.beam.branches;
+    view.arc_glow = bolt.beam.branch_alpha;
+    view.colour = bolt.beam.colour;
+    view.scroll = bolt.scroll;
+    view.start = bolt.beam.start;
+    view.point_count = static_cast<uint16_t>(kTeslaPoints);
+    return view;
+}
+
+std::vector<FxKeyedQuad> bolt_record_mesh(const BoltRecord& bolt) {
+    return build_tesla_beam_mesh(bolt_record_beam_view(bolt), bolt.reference_point, bolt.reference_vector);
+}
+
 }  // namespace qz::game

@@ -4,6 +4,9 @@
 // the next one is laid. Plain single precision.
 #pragma once
 
+#include <vector>
+
+#include "qz-game/src/hero_state/tesla_mesh.hpp"
 #include "qz-game/src/moby_runtime/beam_record.hpp"
 
 namespace qz::game {
@@ -24,5 +27,12 @@ void bolt_record_sparks(ServicesContext& ctx, BoltRecord& bolt, BeamSparks& spar
 // from the point along the down vector, each infinite or NaN lane taken as
 // the largest finite float of its sign.
 void bolt_record_refresh(BoltRecord& bolt, const V3f& point, const V3f& down);
+// The bolt as the beam weapon's strips draw it: the start and its 19 points
+// as the beam, the glow line as the displaced copy, the four branches as the
+// side arcs with their alphas as glows, the record's colour and scroll.
+TeslaBeam bolt_record_beam_view(const BoltRecord& bolt);
+// The bolt's strip quads seen from its reference point along its reference
+// vector.
+std::vector<FxKeyedQuad> bolt_record_mesh(const BoltRecord& bolt);
 
 }  // namespace qz::game

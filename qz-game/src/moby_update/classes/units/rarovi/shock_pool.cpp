@@ -13,6 +13,7 @@
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/creature/fx/lightning_beam.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/services/collision_services.hpp"
@@ -336,7 +337,8 @@ void rarovi_shock_pool_frame(ServicesContext& ctx, uint64_t row, ShockPoolBolts&
 }
 
 void rarovi_shock_pool_update(ServicesContext& ctx, uint64_t row) {
-    ShockPoolBoltsStandIn bolts;
+    ParticleBeamSparks sparks;
+    ShockPoolLiveBolts bolts(sparks);
     rarovi_shock_pool_frame(ctx, row, bolts);
 }
 

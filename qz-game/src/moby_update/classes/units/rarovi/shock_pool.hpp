@@ -21,8 +21,11 @@
 
 #include <cstdint>
 
+#include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
+
 namespace qz::game {
 
+class BeamSparks;
 struct GameState;
 struct MobyArray;
 struct ServicesContext;
@@ -69,17 +72,42 @@ public:
     virtual void ambient_bolt(ServicesContext& ctx, uint64_t row) = 0;
 };
 
-// No strike and no bolt yet.
-class ShockPoolBoltsStandIn final : public ShockPoolBolts {
+// The strike and the ambient bolt over the level's shared bolt record, the
+// bolt's sparks spawned through `sparks`.
+class ShockPoolLiveBolts final : public ShockPoolBolts {
 public:
-    void strike(ServicesContext&, uint64_t) override {}
-    void ambient_bolt(ServicesContext&, uint64_t) override {}
+    explicit ShockPoolLiveBolts(BeamSparks& sparks) : sparks_(sparks) {}
+    void strike(ServicesContext& ctx, uint64_t row) override;
+    void ambient_bolt(ServicesContext& ctx, uint64_t row) override;
+
+private:
+    BeamSparks& sparks_;
 };
 
-// The routine of the registry row, with the stand-in's bolts.
+// The routine of the registry row, with the live bolts (particle sparks).
 void rarovi_shock_pool_update(ServicesContext& ctx, uint64_t row);
 // One tick with the given bolts.
 void rarovi_shock_pool_frame(ServicesContext& ctx, uint64_t row, ShockPoolBolts& bolts);
+
+// The strike on the hero (moby ctx.hero_slot): the two strike sounds on him,
+// the grey fog flash (the level's fog saved at the period's first strike and
+// put back when the period ends on this tick), a bolt from his centre to a
+// random point 5 to 8 units away, its hooks queued and a hit of 1.0 pushing
+// along the pool's heading.
+void shock_pool_strike(ServicesContext& ctx, uint64_t row, BeamSparks& sparks);
+// A bolt along one segment of the chain nearest the hero, the point light
+// kept at its start, its hooks queued; nothing for a chain of one entry or
+// a missing cuboid.
+void shock_pool_ambient_bolt(ServicesContext& ctx, uint64_t row, BeamSparks& sparks);
+// Hands the bolt's start and end to the shared bolt record.
+void shock_pool_bolt_points(ServicesContext& ctx, uint64_t row);
+// One step of the shared bolt and its sparks from the start to the aim.
+void shock_pool_bolt_sparks(ServicesContext& ctx, uint64_t row, BeamSparks& sparks);
+// The frame hook of both hook rows: switched off (state 3), the countdown
+// text; otherwise the bolt record refreshed, seen from the view position.
+void shock_pool_frame_hook(ServicesContext& ctx, uint64_t row);
+// The effect hook: the shared bolt's strip quads, grouped by texture.
+FxBatches shock_pool_bolt_fx(const GameState& game);
 
 // Starts an active period: the period timer the frame factor times 120
 // (truncated), the re-arm timer 200 frames scaled, no strike yet, state 1.

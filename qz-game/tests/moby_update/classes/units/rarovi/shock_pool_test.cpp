@@ -17,6 +17,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
@@ -538,7 +539,11 @@ TEST(RaroviShockPool, TheRegistryRowRunsThePool) {
 // The deferred calls are drained (dropped) before every tick.
 struct ShockPoolRun {
     ShockPoolRig rig{4.0f};
-    ShockPoolRun() {
+    // Live: the registry row's routine (its own bolts), and the hook calls it
+    // queued run through the built hooks before they are dropped.
+    bool live = false;
+    size_t drawn_quads = 0;
+    explicit ShockPoolRun(bool live_bolts = false) : live(live_bolts) {
         rig.light(kSptLightA, 0, 130, 136);
         rig.light(kSptLightB, 1, 142, 130);
         rig.light(kSptLightC, 2, 150, 150);
@@ -564,7 +569,21 @@ struct ShockPoolRun {
         if (t == 520) rig.walk(120, 112, 8);
         if (t == 530) h.state = 25;
         if (t >= 530) rig.walk(136.0f + 0.02f * static_cast<float>(t - 530), 136, 7);
-        rig.step();
+        if (!live) {
+            rig.step();
+            return;
+        }
+        ++rig.ctx.frame;
+        rarovi_shock_pool_update(rig.ctx, kSptPool);
+        LevelUnitHooks hooks;
+        drawn_quads = 0;
+        const std::vector<DeferredCall> calls = rig.game().deferred.calls;
+        for (const DeferredCall& c : calls) {
+            if (c.kind == deferred_kind::kFrameHook) unit_frame_hooks_with(hooks, rig.ctx, c.value, c.argument);
+            if (c.kind != deferred_kind::kBatches) continue;
+            for (const FxPrimBatch& b : unit_fx_hooks_b_with(hooks, rig.ctx.table, rig.game(), c.value, c.argument))
+                drawn_quads += b.prims.size();
+        }
     }
 };
 
@@ -611,12 +630,77 @@ TEST(RaroviShockPoolHeadless, TheRunGoesThroughTheWholeCycle) {
     EXPECT_GT(strikes[599], strikes[530]) << "struck hanging over the water";
 }
 
+// The same run with the pool's own bolts and hooks: the bolt record, the
+// point light, the fog flash, the hits on the hero and the drawn quads too.
+void shock_pool_live_digest(Digest& d, const std::unique_ptr<ShockPoolRun>& r) {
+    shock_pool_digest(d, r);
+    const GameState& g = r->rig.game();
+    const BoltRecord& b = g.bolt_record;
+    d.add(b.beam.start, b.beam.main_path, b.beam.glow_path, b.beam.branches, b.beam.branch_alpha, b.scroll, b.life,
+          b.start_copy, b.end_copy, b.reference_point, b.reference_vector);
+    for (const LightSlot& l : g.light_slots.slots) d.add(l.state, l.colour, l.sphere);
+    d.add(g.light_slots.keys, g.reported_fog.flag, g.reported_fog.fog.near_value, g.reported_fog.fog.colour,
+          g.damage_table.head, static_cast<uint64_t>(g.countdown_texts.size()), static_cast<uint64_t>(r->drawn_quads));
+}
+
+// With its own bolts the pool strikes (flash, hit, a bolt drawn every strike
+// tick), bolts along its chain from its light's start while the hero is not
+// exposed, and shows its countdown while switched off.
+TEST(RaroviShockPoolHeadless, TheLiveRunStrikesBoltsAndCountsDown) {
+    ShockPoolRun run(true);
+    run.rig.set_i32(kSptPool, spt_p::kChains, 7);
+    run.rig.set_i32(kSptPool, spt_p::kChains + 4, 8);
+    run.rig.set_i32(kSptPool, spt_p::kChains + 8, 0);
+    size_t hits = 0, texts = 0, drawn_ticks = 0;
+    uint8_t last_head = 0;
+    int32_t light_slot_early = -2;
+    for (uint64_t t = 0; t < 600; ++t) {
+        run.tick(t);
+        const GameState& g = run.rig.game();
+        if (g.damage_table.head != last_head) ++hits;
+        last_head = g.damage_table.head;
+        if (!g.countdown_texts.empty()) ++texts;
+        run.rig.game().countdown_texts.clear();
+        if (run.drawn_quads > 0) ++drawn_ticks;
+        if (t == 30) light_slot_early = run.rig.i32(spt_p::kLightSlot);
+    }
+    EXPECT_EQ(light_slot_early, 0) << "the ambient bolt's light before the hero swims";
+    EXPECT_GT(hits, 50u) << "struck while swimming and while hanging over the water";
+    EXPECT_GT(texts, 200u) << "the countdown shows while switched off";
+    EXPECT_GT(drawn_ticks, 200u);
+}
+
 const test::GoldenDigests kShockPoolGoldens[] = {
     {"RaroviShockPool", 600, 0xf38931857e0698e8,
      {0xdd0e13a288cbff75, 0xfee0574109912a13, 0x75de3e4d654ef5c3, 0x851c33a8b020ea86, 0x0b96c5773ee7aaf0,
       0x86dba8e4e058dd2e, 0xf60f7cd482cf61d7, 0x35c7888e096c324c, 0xcf8df5af66784ca1, 0xcceb587d8e1b4000,
       0xcde612b20fbd311b}},
 };
+
+const test::GoldenDigests kShockPoolLiveGoldens[] = {
+    {"RaroviShockPoolLive", 600, 0x6e53e54dd66d0917,
+     {0x6eb416a5a4bc2bb4, 0x1fa9229b24d30847, 0x7f49b3ccd100a8fa, 0x200be08b16133aa1, 0xc16a6189806e0529,
+      0xf9f8f467f0b420da, 0x534922ef5b14e8b9, 0x31d7052d77b14b13, 0x03ab65bd25064b9b, 0x4a980ff46413c354,
+      0x387199f0b56d84f4}},
+};
+
+TEST(RaroviShockPoolHeadless, TheLiveRunRunsRepeatablyAndAsPinned) {
+    const auto build = [] {
+        auto r = std::make_unique<ShockPoolRun>(true);
+        r->rig.set_i32(kSptPool, spt_p::kChains, 7);
+        r->rig.set_i32(kSptPool, spt_p::kChains + 4, 8);
+        r->rig.set_i32(kSptPool, spt_p::kChains + 8, 0);
+        return r;
+    };
+    const auto tick = [](std::unique_ptr<ShockPoolRun>& r, uint64_t t) {
+        r->rig.game().countdown_texts.clear();
+        r->tick(t);
+    };
+    const auto digests = test::run_headless(build, tick, shock_pool_live_digest, 600);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, shock_pool_live_digest, 600)));
+    EXPECT_TRUE(test::matches_golden(kShockPoolLiveGoldens, "RaroviShockPoolLive", digests));
+    EXPECT_GT(test::distinct_digests(digests), 500u);
+}
 
 TEST(RaroviShockPoolHeadless, RunsRepeatablyAndAsPinned) {
     const auto build = [] { return std::make_unique<ShockPoolRun>(); };
