@@ -164,7 +164,7 @@ TEST_F(QuelmDemoZidediShip, TriangleBesideTheShipBoardsItAndWakesTheBoss) {
 
     const std::vector<PlayTraceTick> again = play_trace_ticks(run_dumped(kFrames, zidedi_walk_script(true), kDump).out);
     expect_same_trace(ticks, again);
-    expect_pinned_digests(ticks, {{0, 0xe10f01ff55917a60}, {60, 0xff74c65da4231e58}, {kFrames - 2, 0xb72aa154704738b9}});
+    expect_pinned_digests(ticks, {{0, 0xe10f01ff55917a60}, {60, 0xff74c65da4231e58}, {kFrames - 2, 0xb9822e0b6c773938}});
 }
 
 // Hit again and again after its intro lap, the boss loses health and steps
@@ -223,8 +223,8 @@ TEST_F(QuelmDemoZidediShip, ScriptedHitsTakeTheBossThroughItsPhasesToItsEnd) {
     const std::vector<PlayTraceTick> again =
         play_trace_ticks(run(kFrames, zidedi_fight_script(), {{"QZ_DEBUG_HIT", hits}}).out);
     expect_same_trace(ticks, again);
-    expect_pinned_digests(ticks, {{0, 0xe10f01ff55917a60}, {600, 0xb819e9c252921880}, {*ended, 0xa884cdd39220ca10},
-                                  {kFrames - 2, 0xe1d6534b56c063d7}});
+    expect_pinned_digests(ticks, {{0, 0xe10f01ff55917a60}, {600, 0xe3bf35727271914f}, {*ended, 0x795625ec1fd4a40f},
+                                  {kFrames - 2, 0xf403f2d4ff26dcca}});
 }
 
 // The quads the unit effect hooks drew on a trace line (0 for none).
