@@ -174,7 +174,7 @@ void push_draw_request_prim(HudPrimList& list, uint64_t kind, uint64_t image, co
 
 HudDrawRequest hud_quad_request(const game::HudQuad& quad) {
     HudDrawRequest r;
-    r.kind = 1;
+    r.kind = quad.kind == 0 ? 0 : 1;
     r.image = quad.texture;
     r.corners = quad.corners;
     r.uvs = quad.uv;

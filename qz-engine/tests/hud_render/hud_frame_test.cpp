@@ -869,6 +869,35 @@ TEST(GameStateHudSource, TheBuildDrawsTheLocksQuadsAndTheCountdown) {
     EXPECT_EQ(h.scene().prims.prims.size(), items_only);
 }
 
+TEST(GameStateHudSource, AFlatQuadDrawsUntexturedALevelledOneTextured) {
+    HudFrameWorld h;
+    h.rt().game = std::make_shared<GameStateHudSource>();
+    h.frame();
+    const size_t items_only = h.scene().prims.prims.size();
+    game::GameState& g = h.play().game.game;
+    game::HudQuad quad;
+    quad.texture = 9;
+    quad.corners = {{{100, 100}, {120, 100}, {100, 120}, {120, 120}}};
+    quad.colour = 0x80204060u;
+    struct Case {
+        uint8_t kind;
+        uint32_t prim_kind;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 2}, Case{2, 2}}) {
+        SCOPED_TRACE(int{c.kind});
+        quad.kind = c.kind;
+        quad.level = c.kind == 2 ? 77 : 0;
+        g.hud_quads = {quad};
+        h.frame(0);
+        const HudPrimList& list = h.scene().prims;
+        ASSERT_EQ(list.prims.size(), 1 + items_only);
+        EXPECT_EQ(list.prims[0].kind, c.prim_kind);
+        EXPECT_EQ(list.prims[0].colour, 0x80204060u);
+        if (c.prim_kind != 0) EXPECT_EQ(list.prims[0].index, 9u);
+        game::hud_asks_new_frame(g);
+    }
+}
+
 
 }  // namespace
 }  // namespace qz::engine

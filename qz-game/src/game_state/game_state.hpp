@@ -256,12 +256,16 @@ struct StampedFlag {
 // A quad the HUD draws on its 512 x 416 target: the corners (x, y) and the
 // texture coordinates (u, v), a band's corners in the order first-outer,
 // first-inner, second-outer, second-inner; the colour's bytes R, G, B, A.
+// `kind` 0 is a flat coloured quad (no texture), 1 a textured quad, 2 a
+// textured quad with a level byte (2..253) handed to the HUD with it.
 struct HudQuad {
     uint64_t texture = 0;
     std::array<std::array<float, 2>, 4> corners{};
     std::array<std::array<float, 2>, 4> uv{};
     uint32_t colour = 0;
     uint8_t mode = 0;
+    uint8_t kind = 1;
+    uint8_t level = 0;
     friend bool operator==(const HudQuad&, const HudQuad&) = default;
 };
 

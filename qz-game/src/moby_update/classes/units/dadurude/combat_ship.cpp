@@ -977,7 +977,7 @@ void dadurude_combat_ship_hud(ServicesContext& ctx, uint64_t row) {
     dh::hints(ctx, row);
     for (size_t k = 2; k < items.size(); ++k) items[k].flag = 1;
     for (const ShipHudItem& item : items)
-        ctx.game.hud_quads.push_back(HudQuad{item.texture, item.corners, item.uv, item.colour, 0});
+        ctx.game.hud_quads.push_back(HudQuad{item.texture, item.corners, item.uv, item.colour, 0, item.kind, item.level});
 }
 
 }  // namespace qz::game

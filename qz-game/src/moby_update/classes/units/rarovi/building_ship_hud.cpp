@@ -408,10 +408,9 @@ void ship_hud_hook(ServicesContext& ctx, uint64_t row) {
 
     ship_hook_energy(ctx, f);
 
-    // The HUD quads keep no kind or level byte yet: the meter's level stays
-    // in the ship's block.
     for (const ShipHudItem& item : f.items)
-        ctx.game.hud_quads.push_back(HudQuad{item.texture, item.corners, item.uv, item.colour, item.flag});
+        ctx.game.hud_quads.push_back(
+            HudQuad{item.texture, item.corners, item.uv, item.colour, item.flag, item.kind, item.level});
 }
 
 }  // namespace qz::game

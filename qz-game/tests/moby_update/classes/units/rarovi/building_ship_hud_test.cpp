@@ -392,6 +392,10 @@ TEST(ShipHud, TheMeterMovesAtMostOneATickAndItsLevelByte) {
         EXPECT_EQ(q.back().texture, uint64_t(kShipBase + 41));
         EXPECT_EQ(q.back().colour, 0x70808080u);
         EXPECT_EQ(q.back().corners[3], (std::array<float, 2>{496, 400}));
+        // The meter's bar carries its level to the HUD; its frame is a plain sprite.
+        EXPECT_EQ(q[q.size() - 2].kind, ship_hud_kind::kLevelled);
+        EXPECT_EQ(q[q.size() - 2].level, c.level);
+        EXPECT_EQ(q.back().kind, ship_hud_kind::kSprite);
     }
 }
 
