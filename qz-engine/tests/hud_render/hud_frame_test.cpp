@@ -893,7 +893,9 @@ TEST(GameStateHudSource, AFlatQuadDrawsUntexturedALevelledOneTextured) {
         ASSERT_EQ(list.prims.size(), 1 + items_only);
         EXPECT_EQ(list.prims[0].kind, c.prim_kind);
         EXPECT_EQ(list.prims[0].colour, 0x80204060u);
-        if (c.prim_kind != 0) EXPECT_EQ(list.prims[0].index, 9u);
+        if (c.prim_kind != 0) {
+            EXPECT_EQ(list.prims[0].index, 9u);
+        }
         game::hud_asks_new_frame(g);
     }
 }
