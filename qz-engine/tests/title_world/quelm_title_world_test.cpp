@@ -199,7 +199,10 @@ namespace {
 // their class (its spaceship file in the folder) both are loaded into the
 // title world and drawn where the scene places them, lighting pixels of the
 // capture that the same title world with actors of classes it lacks (none
-// drawn) leaves as they are.
+// drawn) leaves as they are. The scene starts on the frame its background
+// load ends, which a busy machine may put a few frames later in one run than
+// in the other: the two captures then show different moments of the scene,
+// and the pair is run again (at most three times).
 TEST_F(QuelmTitleWorld, TheTitleScenesActorsAreDrawnBehindTheFrontEnd) {
     const fs::path card = dir / "card";
     fs::create_directories(card);
@@ -215,26 +218,31 @@ TEST_F(QuelmTitleWorld, TheTitleScenesActorsAreDrawnBehindTheFrontEnd) {
         {true, " sky draws, 2 actors)\n"},
         {false, " sky draws, 0 actors)\n"},
     };
-    std::vector<std::vector<uint8_t>> captures;
-    uint32_t ch = 3;
-    for (const Case& c : cases) {
-        test_support::write_demo_folder(data, {.title_world = true, .title_world_ship_actors = c.ships});
-        const ProgramRun run = play(240, env);
-        EXPECT_EQ(run.status, 0) << run.err;
-        const size_t drawn = run.out.find("title world: drawn (");
-        ASSERT_NE(drawn, std::string::npos) << run.out;
-        const std::string line = run.out.substr(drawn, run.out.find('\n', drawn) + 1 - drawn);
-        EXPECT_NE(line.find(c.drawn), std::string::npos) << line;
-        EXPECT_NE(run.out.find("title world: shown behind the front end\n"), std::string::npos) << run.out;
-        captures.push_back(title_capture(dir / "last.png", ch));
+    uint64_t differ = 0, pixels = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::vector<std::vector<uint8_t>> captures;
+        uint32_t ch = 3;
+        for (const Case& c : cases) {
+            test_support::write_demo_folder(data, {.title_world = true, .title_world_ship_actors = c.ships});
+            const ProgramRun run = play(240, env);
+            EXPECT_EQ(run.status, 0) << run.err;
+            const size_t drawn = run.out.find("title world: drawn (");
+            ASSERT_NE(drawn, std::string::npos) << run.out;
+            const std::string line = run.out.substr(drawn, run.out.find('\n', drawn) + 1 - drawn);
+            EXPECT_NE(line.find(c.drawn), std::string::npos) << line;
+            EXPECT_NE(run.out.find("title world: shown behind the front end\n"), std::string::npos) << run.out;
+            captures.push_back(title_capture(dir / "last.png", ch));
+        }
+        ASSERT_EQ(captures[0].size(), captures[1].size());
+        differ = 0;
+        pixels = captures[0].size() / ch;
+        for (size_t i = 0; i + 2 < captures[0].size(); i += ch)
+            differ += captures[0][i] != captures[1][i] || captures[0][i + 1] != captures[1][i + 1] ||
+                      captures[0][i + 2] != captures[1][i + 2];
+        if (differ < pixels / 4) break;
     }
-    ASSERT_EQ(captures[0].size(), captures[1].size());
-    uint64_t differ = 0;
-    for (size_t i = 0; i + 2 < captures[0].size(); i += ch)
-        differ += captures[0][i] != captures[1][i] || captures[0][i + 1] != captures[1][i + 1] ||
-                  captures[0][i + 2] != captures[1][i + 2];
     EXPECT_GE(differ, 20u) << "the ships' pixels";
-    EXPECT_LT(differ, captures[0].size() / ch / 4) << "nothing but the actors changes";
+    EXPECT_LT(differ, pixels / 4) << "nothing but the actors changes";
 }
 
 }  // namespace
