@@ -18,6 +18,7 @@
 #include "qz-engine/src/data/data_source.hpp"
 #include "qz-engine/src/world/tfrag_light.hpp"
 #include "qz-formats/src/world/effect_banks.hpp"
+#include "qz-formats/src/world/light_bake.hpp"
 #include "qz-formats/src/level/kep2_level.hpp"
 #include "qz-formats/src/level/level_settings.hpp"
 #include "qz-formats/src/numerics/ps2_float.hpp"
@@ -52,6 +53,46 @@ Res<void> read_level_settings(Bytes gameplay, LevelData& out) {
     return {};
 }
 
+formats::FResult<std::vector<formats::Tfrag>> parse_tfrags(const CoreHeader& header, Bytes core,
+                                                           const TfragLightInputs* bake, platform::TaskPool* pool) {
+    QZ_TRY(std::optional<Bytes> block, formats::find_core_block(header.blocks, core, "tfrags"));
+    QZ_TRY(const formats::TfragTable table, formats::read_tfrag_table(*block));
+    // Ranges of fragments, each parsed and then lit on its own. Only the
+    // fragments whose headers lie in the block are parsed side by
+    // side; the first beyond them fails on its header, as the serial parse
+    // does there.
+    const uint64_t fitting = std::min<uint64_t>(
+        table.count, block->size() > uint64_t(table.offset) ? (block->size() - uint64_t(table.offset)) / 64 : 0);
+    std::vector<formats::Tfrag> parsed(fitting);
+    // Each light word's rows are computed by the first fragment that meets it.
+    std::optional<formats::TfragLightMemo> memo;
+    if (bake) memo.emplace(bake->lights);
+    // The serial parse ends at its first failing fragment: the lowest failing
+    // index wins, and no range goes on past one.
+    std::atomic<uint64_t> first_failed{UINT64_MAX};
+    std::mutex mutex;
+    std::optional<formats::FormatError> error;
+    platform::parallel_for(pool, fitting, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end && i < first_failed.load(std::memory_order_relaxed); ++i) {
+            auto t = formats::parse_tfrag(*block, table, i);
+            if (t.ok()) {
+                parsed[i] = std::move(t).value();
+                if (memo) formats::bake_tfrag_lights_in_place(parsed[i], *memo, bake->normals);
+                continue;
+            }
+            std::lock_guard lock(mutex);
+            if (i < first_failed.load()) {
+                first_failed.store(i);
+                error = std::move(t).error();
+            }
+            return;
+        }
+    });
+    if (error) return std::move(*error);
+    if (fitting < table.count) return formats::parse_tfrag(*block, table, fitting).error();
+    return parsed;
+}
+
 Res<LevelData> load_first_game_level(const fs::path& data_dir, uint32_t level, platform::TaskPool* pool) {
     LevelData out;
     const LevelFileNames names = first_game_level_file_names(level);
@@ -71,10 +112,15 @@ Res<LevelData> load_first_game_level(const fs::path& data_dir, uint32_t level, p
            in_level_file(formats::read_core_header(core_index, core.size()), "parsing core index", names.core_index));
     out.core_time = LoadTime::since(t);
 
+    // Each fragment is lit as soon as it is parsed, so the lights and the
+    // normal table are read first; their failure is told after the parse's.
     const auto load_tfrags = [&]() -> Res<void> {
         const auto start = SteadyClock::now();
-        QZ_TRY(out.tfrags, in_level_file(read_tfrags_on(header, core, pool), "parsing tfrags", names.core));
-        QZ_CHECK(with_context(light_tfrags(data_dir, level, out.tfrags, pool), "lighting tfrags"));
+        Res<std::optional<TfragLightInputs>> light =
+            with_context(read_tfrag_light_inputs(data_dir, level), "lighting tfrags");
+        const TfragLightInputs* bake = light.ok() && *light ? &**light : nullptr;
+        QZ_TRY(out.tfrags, in_level_file(parse_tfrags(header, core, bake, pool), "parsing tfrags", names.core));
+        QZ_CHECK(std::move(light));
         out.tfrags_time = LoadTime::since(start);
         return {};
     };
@@ -89,67 +135,101 @@ Res<LevelData> load_first_game_level(const fs::path& data_dir, uint32_t level, p
     };
     // The collision needs only the core index and the core.
     std::optional<decltype(formats::read_collision(header, core))> collision_read;
+    std::optional<LevelFiles> files_of;
+    // The steps before the occlusion, which reads the fragments, and those
+    // after it; none of them reads a fragment.
+    const auto load_before_occlusion = [&]() -> Res<void> {
+        {
+            QZ_TRY(cache::SharedBytes shared,
+                   with_context(cache::read_level_lump(data_dir, level), "decompressing gameplay_ntsc"));
+            out.gameplay.assign(shared->begin(), shared->end());
+        }
+        const LevelFiles& files = files_of.emplace(
+            LevelFiles{data_dir, level, header, core_index, core, gs_ram, out.gameplay, names});
+        QZ_CHECK(with_context(read_level_settings(files.gameplay, out), names.gameplay));
+
+        if (!collision_read) collision_read = formats::read_collision(header, files.core);
+        if (collision_read->ok())
+            out.collision = std::move(*collision_read).value();
+        else
+            say_err(fmt::format("level {:02}: collision not parsed ({}: {}); no game tick\n", level, names.core,
+                                collision_read->error().message()));
+        collision_read.reset();
+        const LevelCollision* collision = out.collision ? &*out.collision : nullptr;
+
+        QZ_TRY(out.mobys, with_context(load_moby_env_maps(files, collision), "loading mobys"));
+        QZ_TRY(out.ties, with_context(load_tie_level_data(files, out.textures), "loading ties"));
+        QZ_TRY(out.shrubs, with_context(load_shrub_level_data(files, out.textures), "loading shrubs"));
+        QZ_TRY(out.sky, with_context(load_sky_level_data(files), "loading sky"));
+        if (out.sky) read_sky_overlay(*out.sky, data_dir, level);
+        return {};
+    };
+    const auto load_occlusion = [&]() -> Res<void> {
+        QZ_TRY(out.occlusion, with_context(load_occlusion_mappings(*files_of, out.tfrags, out.ties, out.mobys),
+                                           "loading occlusion"));
+        return {};
+    };
+    const auto load_after_occlusion = [&]() -> Res<void> {
+        const LevelFiles& files = *files_of;
+        QZ_TRY(out.particles, with_context(load_particle_level_data(files), "loading particles"));
+        if (auto hud = load_level_hud_data(files); hud.ok())
+            out.hud = std::move(hud).value();
+        else
+            say_err(fmt::format("hud: {}\n", hud.error().alternate()));
+        QZ_TRY(out.water, with_context(load_level_water(files), "loading water"));
+        out.sea_fx = load_sea_fx_bank(files, out.water);
+        QZ_TRY(out.death_height,
+               in_level_file(formats::read_death_height(files.gameplay), "reading the death height", names.gameplay));
+        out.sound = load_level_sound_data(files, out.collision);
+        out.moby_class_ids = moby_class_ids(header);
+        out.level = level;
+        if (auto placed = formats::read_moby_instance_records(files.gameplay); placed.ok())
+            out.moby_instances = std::move(placed).value();
+        else
+            say_err(fmt::format("level {:02}: placed mobys not read ({}: {}); no game tick\n", level, names.gameplay,
+                                placed.error().message()));
+        out.spawn_records = placed_class_records(out.mobys);
+        out.class_data = load_moby_class_anims(header, core, out.mobys.classes);
+        return {};
+    };
+
     if (pool && pool->thread_count() > 0) {
-        // The textures and the collision need nothing of the fragments: two
-        // workers decode and read them while this thread and the others
-        // parse and light the fragments. The failures are told in the serial
-        // order.
-        std::optional<Res<void>> tfrags, textures;
+        // Nothing but the occlusion needs the fragments: while this thread
+        // and the others parse and light them, two workers decode the
+        // textures and read the collision, and the one that ends last goes
+        // on with the steps that need those two. The failures are told in
+        // the serial order, and a step after a failure leaves no trace in
+        // the result.
+        std::optional<Res<void>> tfrags, textures, before, after;
+        std::atomic<int> waiting{2};
+        const auto then_the_rest = [&] {
+            if (waiting.fetch_sub(1, std::memory_order_acq_rel) != 1 || !textures->ok()) return;
+            before = load_before_occlusion();
+            if (before->ok()) after = load_after_occlusion();
+        };
         pool->scope([&](platform::TaskScope& s) {
-            s.spawn([&] { textures = decode_textures(); });
-            s.spawn([&] { collision_read = formats::read_collision(header, core); });
+            s.spawn([&] {
+                textures = decode_textures();
+                then_the_rest();
+            });
+            s.spawn([&] {
+                collision_read = formats::read_collision(header, core);
+                then_the_rest();
+            });
             tfrags = load_tfrags();
         });
         QZ_CHECK(std::move(*tfrags));
         QZ_CHECK(std::move(*textures));
+        QZ_CHECK(std::move(*before));
+        QZ_CHECK(load_occlusion());
+        QZ_CHECK(std::move(*after));
     } else {
         QZ_CHECK(load_tfrags());
         QZ_CHECK(decode_textures());
+        QZ_CHECK(load_before_occlusion());
+        QZ_CHECK(load_occlusion());
+        QZ_CHECK(load_after_occlusion());
     }
-
-    {
-        QZ_TRY(cache::SharedBytes shared,
-               with_context(cache::read_level_lump(data_dir, level), "decompressing gameplay_ntsc"));
-        out.gameplay.assign(shared->begin(), shared->end());
-    }
-    const LevelFiles files{data_dir, level, header, core_index, core, gs_ram, out.gameplay, names};
-    QZ_CHECK(with_context(read_level_settings(files.gameplay, out), names.gameplay));
-
-    if (!collision_read) collision_read = formats::read_collision(header, files.core);
-    if (collision_read->ok())
-        out.collision = std::move(*collision_read).value();
-    else
-        say_err(fmt::format("level {:02}: collision not parsed ({}: {}); no game tick\n", level, names.core,
-                            collision_read->error().message()));
-    collision_read.reset();
-    const LevelCollision* collision = out.collision ? &*out.collision : nullptr;
-
-    QZ_TRY(out.mobys, with_context(load_moby_env_maps(files, collision), "loading mobys"));
-    QZ_TRY(out.ties, with_context(load_tie_level_data(files, out.textures), "loading ties"));
-    QZ_TRY(out.shrubs, with_context(load_shrub_level_data(files, out.textures), "loading shrubs"));
-    QZ_TRY(out.sky, with_context(load_sky_level_data(files), "loading sky"));
-    if (out.sky) read_sky_overlay(*out.sky, data_dir, level);
-    QZ_TRY(out.occlusion,
-           with_context(load_occlusion_mappings(files, out.tfrags, out.ties, out.mobys), "loading occlusion"));
-    QZ_TRY(out.particles, with_context(load_particle_level_data(files), "loading particles"));
-    if (auto hud = load_level_hud_data(files); hud.ok())
-        out.hud = std::move(hud).value();
-    else
-        say_err(fmt::format("hud: {}\n", hud.error().alternate()));
-    QZ_TRY(out.water, with_context(load_level_water(files), "loading water"));
-    out.sea_fx = load_sea_fx_bank(files, out.water);
-    QZ_TRY(out.death_height,
-           in_level_file(formats::read_death_height(files.gameplay), "reading the death height", names.gameplay));
-    out.sound = load_level_sound_data(files, out.collision);
-    out.moby_class_ids = moby_class_ids(header);
-    out.level = level;
-    if (auto placed = formats::read_moby_instance_records(files.gameplay); placed.ok())
-        out.moby_instances = std::move(placed).value();
-    else
-        say_err(fmt::format("level {:02}: placed mobys not read ({}: {}); no game tick\n", level, names.gameplay,
-                            placed.error().message()));
-    out.spawn_records = placed_class_records(out.mobys);
-    out.class_data = load_moby_class_anims(header, core, out.mobys.classes);
     return out;
 }
 
@@ -260,37 +340,7 @@ std::vector<std::optional<SpawnedInstance>> placed_class_records(const MobyLevel
 
 formats::FResult<std::vector<formats::Tfrag>> read_tfrags_on(const CoreHeader& header, Bytes core,
                                                              platform::TaskPool* pool) {
-    QZ_TRY(std::optional<Bytes> block, formats::find_core_block(header.blocks, core, "tfrags"));
-    QZ_TRY(const formats::TfragTable table, formats::read_tfrag_table(*block));
-    // Only the fragments whose headers lie in the block are parsed side by
-    // side; the first beyond them fails on its header, as the serial parse
-    // does there.
-    const uint64_t fitting = std::min<uint64_t>(
-        table.count, block->size() > uint64_t(table.offset) ? (block->size() - uint64_t(table.offset)) / 64 : 0);
-    std::vector<formats::Tfrag> parsed(fitting);
-    // The serial parse ends at its first failing fragment: the lowest failing
-    // index wins, and no range goes on past one.
-    std::atomic<uint64_t> first_failed{UINT64_MAX};
-    std::mutex mutex;
-    std::optional<formats::FormatError> error;
-    platform::parallel_for(pool, fitting, [&](size_t begin, size_t end) {
-        for (size_t i = begin; i < end && i < first_failed.load(std::memory_order_relaxed); ++i) {
-            auto t = formats::parse_tfrag(*block, table, i);
-            if (t.ok()) {
-                parsed[i] = std::move(t).value();
-                continue;
-            }
-            std::lock_guard lock(mutex);
-            if (i < first_failed.load()) {
-                first_failed.store(i);
-                error = std::move(t).error();
-            }
-            return;
-        }
-    });
-    if (error) return std::move(*error);
-    if (fitting < table.count) return formats::parse_tfrag(*block, table, fitting).error();
-    return parsed;
+    return parse_tfrags(header, core, nullptr, pool);
 }
 
 LoadTime LoadTime::since(SteadyClock::time_point start) {

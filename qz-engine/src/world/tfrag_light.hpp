@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "core/src/error.hpp"
@@ -20,6 +21,16 @@ namespace qz::engine {
 // same as the bake in order on one thread.
 void bake_tfrags(std::vector<formats::Tfrag>& tfrags, const formats::DirectionalLights& lights,
                  const formats::NormalTable& normals, platform::TaskPool* pool);
+
+// What the bake reads besides the fragments: the level's directional lights
+// and the boot executable's normal table; absent when QZ_NO_LIGHT is set to
+// anything but "0" (no bake).
+struct TfragLightInputs {
+    formats::DirectionalLights lights;
+    formats::NormalTable normals;
+};
+Res<std::optional<TfragLightInputs>> read_tfrag_light_inputs(const std::filesystem::path& data_dir,
+                                                             uint32_t level);
 
 // Whether the tfrags were lit: not when QZ_NO_LIGHT is set to anything but
 // "0". On an error no tfrag has been changed. `pool` as for bake_tfrags.

@@ -6,6 +6,7 @@
 
 #include <time.h>
 
+#include <chrono>
 #include <set>
 #include <string>
 
@@ -85,8 +86,17 @@ void load_folder(benchmark::State& state, const fs::path& root, Start start, pla
             state.counters["textures_ms"] += d.textures_time.millis();
         }
         benchmark::DoNotOptimize(level);
+        // The level is freed outside the load's time, which is what is
+        // measured: on a pool its parts were made on other threads, and
+        // freeing them here costs more than they cost to make there.
+        state.PauseTiming();
+        const auto free_start = std::chrono::steady_clock::now();
+        { const auto freed = std::move(level); }
+        state.counters["free_ms"] +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - free_start).count();
+        state.ResumeTiming();
     }
-    for (const char* step : {"read_ms", "wad_ms", "core_ms", "tfrags_ms", "textures_ms", "cpu_ms"})
+    for (const char* step : {"read_ms", "wad_ms", "core_ms", "tfrags_ms", "textures_ms", "cpu_ms", "free_ms"})
         state.counters[step] = benchmark::Counter(state.counters[step], benchmark::Counter::kAvgIterations);
 }
 

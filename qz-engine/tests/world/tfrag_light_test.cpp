@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <random>
 
 #include "platform/src/task_pool.hpp"
@@ -73,8 +74,9 @@ TEST(TfragLightBake, ThePoolGivesTheSerialBakeBitForBit) {
     }
 }
 
-// The load on one, two and eight threads: the same baked colours, and the
-// same textures and fragment mip levels, which are decoded beside the bake.
+// The load on one, two and eight threads: the same fragments with the same
+// baked colours, the same textures and fragment mip levels, which are
+// decoded beside the bake, and the same level steps that run beside it.
 TEST(TfragLightBake, TheLevelLoadBakesAndDecodesTheSameOnOneTwoAndEightThreads) {
     test_support::SyntheticLevelSpec spec = test_support::level_sized_spec();
     spec.tfrags = 150;
@@ -90,6 +92,7 @@ TEST(TfragLightBake, TheLevelLoadBakesAndDecodesTheSameOnOneTwoAndEightThreads) 
     }();
     ASSERT_TRUE(unlit.ok()) << unlit.error().debug();
     std::optional<std::vector<Tfrag>> first;
+    std::optional<LevelData> serial;
     std::vector<formats::RgbaPicture> first_textures;
     std::vector<std::optional<std::vector<formats::RgbaPicture>>> first_mips;
     for (uint32_t total : {1u, 2u, 8u}) {
@@ -105,6 +108,10 @@ TEST(TfragLightBake, TheLevelLoadBakesAndDecodesTheSameOnOneTwoAndEightThreads) 
             first_textures = textures;
             first_mips = r->tfrag_mips.textures;
             first = r->tfrags;
+            serial = std::move(*r);
+            // The steps compared below have something to compare.
+            EXPECT_GT(serial->mobys.instance_count, 0u);
+            EXPECT_FALSE(serial->occlusion.tfrag_words.empty());
             // The bake ran: the stored colours are replaced.
             size_t changed = 0;
             for (size_t i = 0; i < spec.tfrags; ++i) changed += (*first)[i].rgba != unlit->tfrags[i].rgba;
@@ -112,9 +119,33 @@ TEST(TfragLightBake, TheLevelLoadBakesAndDecodesTheSameOnOneTwoAndEightThreads) 
             continue;
         }
         for (size_t i = 0; i < spec.tfrags; ++i)
-            ASSERT_EQ(r->tfrags[i].rgba, (*first)[i].rgba) << total << " threads, fragment " << i;
+            ASSERT_TRUE(r->tfrags[i] == (*first)[i]) << total << " threads, fragment " << i;
         EXPECT_TRUE(textures == first_textures) << total << " threads";
         EXPECT_TRUE(r->tfrag_mips.textures == first_mips) << total << " threads";
+        // The steps that run beside the fragments on a pool, and the
+        // occlusion, which reads them once they are all parsed.
+        EXPECT_EQ(r->gameplay, serial->gameplay) << total << " threads";
+        EXPECT_TRUE(r->fog == serial->fog) << total << " threads";
+        EXPECT_EQ(r->background, serial->background) << total << " threads";
+        EXPECT_EQ(r->collision.has_value(), serial->collision.has_value()) << total << " threads";
+        EXPECT_EQ(r->mobys.class_count, serial->mobys.class_count) << total << " threads";
+        EXPECT_EQ(r->mobys.instance_count, serial->mobys.instance_count) << total << " threads";
+        EXPECT_TRUE(r->spawn_records == serial->spawn_records) << total << " threads";
+        EXPECT_EQ(r->moby_class_ids, serial->moby_class_ids) << total << " threads";
+        EXPECT_EQ(r->moby_instances.size(), serial->moby_instances.size()) << total << " threads";
+        EXPECT_EQ(r->class_data.size(), serial->class_data.size()) << total << " threads";
+        EXPECT_EQ(r->ties.instance_class, serial->ties.instance_class) << total << " threads";
+        EXPECT_EQ(r->shrubs.instances.size(), serial->shrubs.instances.size()) << total << " threads";
+        EXPECT_EQ(r->sky.has_value(), serial->sky.has_value()) << total << " threads";
+        EXPECT_EQ(r->occlusion.tfrag_words, serial->occlusion.tfrag_words) << total << " threads";
+        EXPECT_EQ(r->occlusion.tie_words, serial->occlusion.tie_words) << total << " threads";
+        EXPECT_EQ(r->occlusion.moby_words, serial->occlusion.moby_words) << total << " threads";
+        EXPECT_EQ(r->occlusion.tfrags_out_of_date, serial->occlusion.tfrags_out_of_date) << total << " threads";
+        EXPECT_EQ(r->occlusion.cells(), serial->occlusion.cells()) << total << " threads";
+        EXPECT_EQ(r->sound.has_value(), serial->sound.has_value()) << total << " threads";
+        EXPECT_EQ(std::bit_cast<uint32_t>(r->death_height), std::bit_cast<uint32_t>(serial->death_height))
+            << total << " threads";
+        EXPECT_EQ(r->level, serial->level) << total << " threads";
     }
 }
 

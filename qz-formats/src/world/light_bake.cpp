@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
+#include <type_traits>
 
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 
@@ -164,6 +166,32 @@ std::vector<uint32_t> bake_tfrag_lights(const Tfrag& t, const TfragLightTable& t
 
 void bake_tfrag_lights_in_place(Tfrag& t, const TfragLightTable& table, const NormalTable& normals) {
     bake_into(t.rgba, t, normals, [&](uint16_t word) { return table.rows(word); });
+}
+
+TfragLightMemo::TfragLightMemo(const DirectionalLights& lights)
+    : lights_(&lights),
+      state_(std::make_unique<std::atomic<uint8_t>[]>(kWords)),
+      rows_(std::make_unique_for_overwrite<std::byte[]>(kWords * sizeof(LightRows))) {}
+
+LightRows TfragLightMemo::rows(uint16_t word) {
+    static_assert(std::is_trivially_copyable_v<LightRows>);
+    std::byte* const at = rows_.get() + size_t{word} * sizeof(LightRows);
+    uint8_t state = state_[word].load(std::memory_order_acquire);
+    LightRows r;
+    if (state == 2) {
+        std::memcpy(&r, at, sizeof r);
+        return r;
+    }
+    r = world_rows(*lights_, word, true);
+    if (state == 0 && state_[word].compare_exchange_strong(state, 1, std::memory_order_relaxed)) {
+        std::memcpy(at, &r, sizeof r);
+        state_[word].store(2, std::memory_order_release);
+    }
+    return r;
+}
+
+void bake_tfrag_lights_in_place(Tfrag& t, TfragLightMemo& memo, const NormalTable& normals) {
+    bake_into(t.rgba, t, normals, [&](uint16_t word) { return memo.rows(word); });
 }
 
 // ---- Shrubs and ties -----------------------------------------------------------

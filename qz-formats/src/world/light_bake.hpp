@@ -6,7 +6,9 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -69,11 +71,34 @@ private:
     std::vector<uint8_t> computed_;
 };
 
+// The light rows of each word, computed by the first bake that meets it and
+// kept for the others: no gathering of the words beforehand, so that each
+// fragment can be lit as soon as it is read. Any number of threads may bake
+// with one memo at once; a thread that meets a word another one is still
+// computing computes it too (the same rows), so no bake waits for another.
+class TfragLightMemo {
+public:
+    explicit TfragLightMemo(const DirectionalLights& lights);
+    TfragLightMemo(const TfragLightMemo&) = delete;
+    TfragLightMemo& operator=(const TfragLightMemo&) = delete;
+    LightRows rows(uint16_t word);
+
+private:
+    static constexpr size_t kWords = size_t{1} << 16;
+    const DirectionalLights* lights_;
+    // 0: not met, 1: being computed, 2: its rows stored.
+    std::unique_ptr<std::atomic<uint8_t>[]> state_;
+    // The rows of every word, as bytes: only the pages of the words met are
+    // ever touched.
+    std::unique_ptr<std::byte[]> rows_;
+};
+
 // bake_tfrag_lights with the rows of each vertex's word from the table: the
 // same colours.
 std::vector<uint32_t> bake_tfrag_lights(const Tfrag& tfrag, const TfragLightTable& table, const NormalTable& normals);
 // The same colours written over the fragment's own colour list.
 void bake_tfrag_lights_in_place(Tfrag& tfrag, const TfragLightTable& table, const NormalTable& normals);
+void bake_tfrag_lights_in_place(Tfrag& tfrag, TfragLightMemo& memo, const NormalTable& normals);
 
 // ---- Shrubs and ties -----------------------------------------------------------
 
