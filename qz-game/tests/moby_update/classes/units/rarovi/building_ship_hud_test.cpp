@@ -17,6 +17,7 @@
 
 #include "qz-game/src/core/host_vec3.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/hud/ship_hud_items.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
 #include "qz-game/src/moby_update/creature/fx/effect_geometry.hpp"
