@@ -323,7 +323,13 @@ std::string play_trace_line(const PlayTraceValues& v) {
                            : std::string()) +
             (v.infobot ? fmt::format(" infobot at {} st {}", trace_list(v.infobot->place, 3), v.infobot->state)
                        : std::string()) +
-            rail_bots_text(v.rail_bots),
+            rail_bots_text(v.rail_bots) +
+            (v.rarovi_guard ? fmt::format(" guard st {} alert {} timer {} glow {:#010x}", v.rarovi_guard->state,
+                                          v.rarovi_guard->alert, v.rarovi_guard->timer, v.rarovi_guard->glow)
+                            : std::string()) +
+            (v.rarovi_alarm ? fmt::format(" alarm st {} level {:.4f} waiting {}", v.rarovi_alarm->state,
+                                          finite_or_largest(v.rarovi_alarm->level), v.rarovi_alarm->waiting)
+                            : std::string()),
         v.menu, v.digest);
     return line;
 }
@@ -396,6 +402,25 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
         }
         if (running && !v.infobot && m.class_id == 750)
             v.infobot = PlayTraceValues::InfobotShown{trace_xyz(m.position), m.state};
+        if (running && !v.rarovi_guard && m.class_id == 44 && m.pvars.size() >= 736) {
+            // Alerted while its alert timer runs; else 1 when it has no
+            // target and has seen the disguise.
+            const uint32_t timer = block_word(m.pvars, 340) >> 16;
+            const int32_t alert = timer != 0 ? 2 : block_word(m.pvars, 276) == 2 && (block_word(m.pvars, 344) & 0xFFFFu) != 0 ? 1 : 0;
+            v.rarovi_guard = PlayTraceValues::RaroviGuardShown{m.state, alert, timer, m.colour_override};
+        }
+        if (running && !v.rarovi_alarm && m.class_id == 408 && m.pvars.size() >= 28) {
+            const game::GameState& g = play.game.game;
+            PlayTraceValues::RaroviAlarmShown shown{
+                m.state, std::bit_cast<float>(game::ps2_global_read(g.console_globals, 0x161ABC)), 0};
+            const uint32_t group = block_word(m.pvars, 4);
+            if (group < g.groups.groups.size() && g.groups.groups[group])
+                for (const uint16_t entry : *g.groups.groups[group]) {
+                    const size_t row = entry & 0x7FFFu;
+                    if (row < t.mobys.size() && t.mobys[row].state == 1) ++shown.waiting;
+                }
+            v.rarovi_alarm = shown;
+        }
         if (running && !v.flyer && m.class_id == 660)
             v.flyer = PlayTraceValues::FlyerShown{trace_xyz(m.position), m.state, m.rotation.z.to_host()};
         if (running && !v.path_flyer && m.class_id == 1212) {

@@ -528,6 +528,26 @@ struct PlayTraceValues {
         uint32_t camera = 0;
     };
     std::optional<RailBotsShown> rail_bots;
+    // The first running level-15 guard (class 44) with its 736-byte block:
+    // its state, its alert level (2 while its alert timer, the u16 at 342,
+    // runs; else 1 with no target and the disguise seen; else 0), that
+    // timer and its glow colour; and the first running alarm
+    // station (class 408) with its 28-byte block: its state, the shared
+    // alarm level (console word 0x161ABC) and the members of its group
+    // still waiting (state 1) (shown after the rail bots).
+    struct RaroviGuardShown {
+        uint32_t state = 0;
+        int32_t alert = 0;
+        uint32_t timer = 0;
+        uint32_t glow = 0;
+    };
+    std::optional<RaroviGuardShown> rarovi_guard;
+    struct RaroviAlarmShown {
+        uint32_t state = 0;
+        float level = 0;
+        uint64_t waiting = 0;
+    };
+    std::optional<RaroviAlarmShown> rarovi_alarm;
     // The digest of the game's records after the tick (hero, follow camera,
     // moby table and its private variables, tick and game state).
     uint64_t digest = 0;

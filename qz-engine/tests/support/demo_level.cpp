@@ -110,6 +110,8 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/combat_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fighter.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/alarm_spawner.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/mines.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/shell_launcher.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/ferry.hpp"
@@ -3505,33 +3507,37 @@ DemoOneClassUnit demo_zidedi_fighter_unit() {
 // The code section moved down to kDemoZidediCodeBase: filler words (of
 // their index from the new base) before the old first word, the ship's
 // routine over them, and its class in the class table after the others.
-void demo_zidedi_code_down(std::vector<ft::OverlaySectionSpec>& sections) {
+// The code section moved down to `base`, as above, with the routine of
+// `unit` over the filler.
+void demo_code_down_to(std::vector<ft::OverlaySectionSpec>& sections, uint32_t base, const DemoOneClassUnit& unit) {
     ft::OverlaySectionSpec* code = nullptr;
     for (ft::OverlaySectionSpec& s : sections) {
         if (s.address == kDemoWaterCodeBase) code = &s;
-        else if (s.address < kDemoWaterCodeBase && s.address + s.data.size() > kDemoZidediCodeBase)
-            throw std::logic_error("demo level: a section below the code where the ship's routine goes");
+        else if (s.address < kDemoWaterCodeBase && s.address + s.data.size() > base)
+            throw std::logic_error(fmt::format("demo level: a section below the code where class {}'s routine goes", unit.class_id));
     }
-    if (!code) throw std::logic_error("demo level: no code section for the combat ship");
+    if (!code) throw std::logic_error(fmt::format("demo level: no code section for class {}", unit.class_id));
     std::vector<uint8_t> below;
-    for (size_t i = 0; i < (kDemoWaterCodeBase - kDemoZidediCodeBase) / 4; ++i) {
+    for (size_t i = 0; i < (kDemoWaterCodeBase - base) / 4; ++i) {
         const uint32_t filler = 0x34000000u | uint32_t(i >> 16 & 31) << 21 | uint32_t(i & 0xFFFF);
         for (uint32_t b = 0; b < 4; ++b) below.push_back(static_cast<uint8_t>(filler >> (8 * b)));
     }
-    const DemoOneClassUnit ship = demo_zidedi_ship_unit();
-    for (size_t k = 0; k < ship.body.size(); ++k)
+    for (size_t k = 0; k < unit.body.size(); ++k)
         for (uint32_t b = 0; b < 4; ++b)
-            below.at(ship.here - kDemoZidediCodeBase + 4 * k + b) = static_cast<uint8_t>(ship.body[k] >> (8 * b));
+            below.at(unit.here - base + 4 * k + b) = static_cast<uint8_t>(unit.body[k] >> (8 * b));
     code->data.insert(code->data.begin(), below.begin(), below.end());
-    code->address = kDemoZidediCodeBase;
+    code->address = base;
     size_t tables = 0;
     for (ft::OverlaySectionSpec& s : sections)
         if (s.address == kDemoWaterClassTable) {
-            const std::vector<uint8_t> entry = ft::word_bytes(std::vector<uint32_t>{ship.class_id, ship.here, 0});
+            const std::vector<uint8_t> entry = ft::word_bytes(std::vector<uint32_t>{unit.class_id, unit.here, 0});
             s.data.insert(s.data.end(), entry.begin(), entry.end());
             ++tables;
         }
-    if (tables != 1) throw std::logic_error("demo level: no class table for the combat ship");
+    if (tables != 1) throw std::logic_error(fmt::format("demo level: no class table for class {}", unit.class_id));
+}
+void demo_zidedi_code_down(std::vector<ft::OverlaySectionSpec>& sections) {
+    demo_code_down_to(sections, kDemoZidediCodeBase, demo_zidedi_ship_unit());
 }
 
 // The ship's 320-byte block: the arena cuboid `arena`, no trigger, seat,
@@ -3599,6 +3605,83 @@ std::vector<uint8_t> demo_dadurude_ship_block() {
     const int16_t none16 = -1;
     for (const uint64_t at : {sp::kTargetGroup, sp::kEngineVoice, sp::kSecondVoice}) std::memcpy(b.data() + at, &none16, 2);
     return b;
+}
+
+// ---- The level-15 guards and their alarm station --------------------------------------
+//
+// Their routines lie at the units' own addresses in the level's program;
+// level 15's program is that same program. The guard's address lies far
+// below the code's base, so the code of a folder with them reaches down to
+// kDemoRaroviCodeBase (filler up to the base's old first word).
+static_assert(D::kRaroviGuardClass == game::kRaroviGuardClass && D::kRaroviAlarmClass == game::kRaroviAlarmClass &&
+              D::kRaroviShotClass == game::kRaroviGuardShotClass);
+constexpr uint32_t kDemoRaroviCodeBase = 0x297000;
+DemoOneClassUnit demo_rarovi_guard_unit() {
+    return {D::kRaroviGuardClass, 0x2979D8, 0x2979D8, demo_two_load_routine(0x34010044u, 0x341E2979u)};
+}
+DemoOneClassUnit demo_rarovi_alarm_unit() {
+    return {D::kRaroviAlarmClass, 0x2CB4C8, 0x2CB4C8, demo_two_load_routine(0x34010408u, 0x341E2CB4u)};
+}
+DemoOneClassUnit demo_rarovi_shot_unit() {
+    return {D::kRaroviShotClass, 0x2E4380, 0x2E4380, demo_two_load_routine(0x34010934u, 0x341E2E43u)};
+}
+
+// The rows of the guards (the squad's two, then the waiting one) and of the
+// station in the moby table.
+struct DemoRaroviRows {
+    std::vector<int32_t> guards;
+    int32_t station = -1;
+};
+
+// A guard's 736-byte block: its health of 3, in the area path `area`, no
+// patrol path, linked to the station, no linked mobys or watch group, no
+// activation or sleep cuboid (always awake), unaware; the start links none
+// but, for the waiting guard, its own row (it waits until it is released).
+std::vector<uint8_t> demo_rarovi_guard_block(int32_t area, const DemoRaroviRows& rows, int32_t waiting_row) {
+    namespace gp = game::rarovi_guard_pvar;
+    std::vector<uint8_t> b(gp::kBlock, 0);
+    const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    const float health = 3.0f;
+    std::memcpy(b.data() + gp::kHealth, &health, 4);
+    const uint16_t damage = 3;
+    std::memcpy(b.data() + gp::kDamageShort, &damage, 2);
+    b[gp::kDamageByteA] = 2;
+    b[gp::kUnaware] = 1;
+    word(gp::kArea, area);
+    word(gp::kAlarm, rows.station);
+    for (const uint64_t at : {gp::kPatrol, gp::kLinkA, gp::kLinkB, gp::kWatchGroup, gp::kActivationA, gp::kActivationB,
+                              gp::kSleepA, gp::kSleepB})
+        word(at, -1);
+    for (uint64_t k = 0; k < 4; ++k) word(gp::kStartLinks + 4 * k, k == 0 ? waiting_row : -1);
+    return b;
+}
+
+// The station's 28-byte block: variant 1 (it opens into the hunt), moby
+// group 0 its waiting members, off, the release interval.
+std::vector<uint8_t> demo_rarovi_alarm_block() {
+    namespace ap = game::rarovi_alarm_pvar;
+    std::vector<uint8_t> b(ap::kBlock, 0);
+    const int32_t variant = 1, group = 0, interval = int32_t(D::kRaroviAlarmInterval);
+    std::memcpy(b.data() + ap::kVariant, &variant, 4);
+    std::memcpy(b.data() + ap::kGroup, &group, 4);
+    std::memcpy(b.data() + ap::kInterval, &interval, 4);
+    return b;
+}
+
+// The guard's class: a box 0.5 wide and 1 high on joint 0, its head joint
+// 1 on top, and the three eyes (joints 4 to 6) a little in front of the
+// head; 24 sequences of 16 frames.
+std::vector<uint8_t> demo_rarovi_guard_class() {
+    ClassOfBoxes c;
+    c.boxes = {{{-256, -256, 0}, {256, 256, 1024}, 0, 0}};
+    c.joints = 7;
+    c.joint_rest = {{0, 0, 0}, {0, 0, 1024}, {0, 0, 0}, {0, 0, 0}, {350, -150, 150}, {350, 150, 150}, {350, 0, 300}};
+    c.sequences = 24;
+    c.frames = 16;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 512, 1024};
+    c.sequence_spheres = true;
+    return class_of_boxes(c);
 }
 
 // ---- The level-8 flame and grind mine --------------------------------------------------
@@ -6046,7 +6129,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 44> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 45> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -6091,6 +6174,7 @@ constexpr std::array<DemoPlaceTaker, 44> kDemoEscapePlaceVariants{{
     {&DemoVariant::dodiv_curtain, "dodiv_curtain"},
     {&DemoVariant::zidedi_ship, "zidedi_ship"},
     {&DemoVariant::dadurude_ship, "dadurude_ship"},
+    {&DemoVariant::rarovi_guards, "rarovi_guards"},
 }};
 
 void refuse_two_in_the_escape_place(const DemoVariant& variant) {
@@ -6235,6 +6319,11 @@ int32_t demo_zidedi_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // them).
 constexpr int32_t kDemoDadurudeShipSpawnId = kDemoEscapeSpawnId;
 int32_t demo_dadurude_ship_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-15 guards and their station take that place too (never
+// combined with any of them): the squad's two guards, the waiting guard,
+// then the station.
+constexpr int32_t kDemoRaroviSpawnId = kDemoEscapeSpawnId;
+int32_t demo_rarovi_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // The level-6 barriers and glass units take that place too (never combined
 // with any of them).
 constexpr int32_t kDemoRirizBarrierSpawnId = kDemoEscapeSpawnId;
@@ -6928,6 +7017,21 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.push_back(demo_object(D::kDadurudeShipClass, D::kDadurudeShipSpot, kDemoDadurudeShipSpawnId,
                                   demo_dadurude_ship_pvar(variant)));
         out.back().yaw = 0.0f;
+    }
+    // The level-15 squad facing east, the waiting guard and the station,
+    // after everything else.
+    if (variant.rarovi_guards) {
+        const int32_t pvar = demo_rarovi_pvar(variant);
+        for (size_t k = 0; k < D::kRaroviGuardSpots.size(); ++k) {
+            out.push_back(demo_object(D::kRaroviGuardClass, D::kRaroviGuardSpots[k], kDemoRaroviSpawnId + int32_t(k),
+                                      pvar + int32_t(k)));
+            out.back().yaw = 0.0f;
+        }
+        const int32_t n = int32_t(D::kRaroviGuardSpots.size());
+        out.push_back(demo_object(D::kRaroviGuardClass, D::kRaroviMemberSpot, kDemoRaroviSpawnId + n, pvar + n));
+        out.back().yaw = 3.1415927f;
+        out.push_back(demo_object(D::kRaroviAlarmClass, D::kRaroviAlarmSpot, kDemoRaroviSpawnId + n + 1, pvar + n + 1));
+        out.back().yaw = 3.1415927f;
     }
     return out;
 }
@@ -7998,6 +8102,26 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (blocks.size() != size_t(demo_dadurude_ship_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_dadurude_ship_block());
     }
+    // The guards' blocks (the waiting one naming its own row), the station's
+    // and the guards' area path.
+    if (variant.rarovi_guards) {
+        if (blocks.size() != size_t(demo_rarovi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        const std::vector<PlacedMoby> placed = placed_mobys(variant);
+        DemoRaroviRows rows;
+        for (size_t k = 0; k < placed.size(); ++k) {
+            if (placed[k].class_id == D::kRaroviGuardClass) rows.guards.push_back(int32_t(k));
+            if (placed[k].class_id == D::kRaroviAlarmClass) rows.station = int32_t(k);
+        }
+        if (rows.guards.size() != D::kRaroviGuardSpots.size() + 1 || rows.station < 0)
+            throw std::logic_error("demo level: the guards' rows");
+        const int32_t area = int32_t(level_paths.size());
+        for (size_t k = 0; k < rows.guards.size(); ++k)
+            blocks.push_back(demo_rarovi_guard_block(area, rows, k + 1 == rows.guards.size() ? rows.guards[k] : -1));
+        blocks.push_back(demo_rarovi_alarm_block());
+        const float z = D::kFloorHeight;
+        level_paths.push_back({point(D::kRaroviAreaMin[0], D::kRaroviAreaMin[1], z), point(D::kRaroviAreaMax[0], D::kRaroviAreaMin[1], z),
+                               point(D::kRaroviAreaMax[0], D::kRaroviAreaMax[1], z), point(D::kRaroviAreaMin[0], D::kRaroviAreaMax[1], z)});
+    }
     if (variant.dedaza_units) {
         if (blocks.size() != size_t(demo_dedaza_units_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         const std::vector<PlacedMoby> placed = placed_mobys(variant);
@@ -8187,6 +8311,13 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if ((variant.sand_shark && variant.sand_nest) || variant.path_flyer || variant.mission_npc || variant.pulse_lights)
             throw std::logic_error("demo level: the rail bots' and another moby group 0");
         g.set_section("moby_groups", demo_group_zero_section(kDemoVoruzizRailBotsSpawnId, D::kVoruzizRailBots));
+    }
+    // The level-15 guards' group 0 (the squad and the waiting guard).
+    if (variant.rarovi_guards) {
+        if ((variant.sand_shark && variant.sand_nest) || variant.path_flyer || variant.mission_npc ||
+            variant.pulse_lights || variant.zezadu_hazards || variant.rorive_laser_gates)
+            throw std::logic_error("demo level: the guards' and another moby group 0");
+        g.set_section("moby_groups", demo_group_zero_section(kDemoRaroviSpawnId, D::kRaroviGuardSpots.size() + 1));
     }
     std::vector<uint8_t> ties;
     for (const auto& p : D::kTiePlaces) {
@@ -9139,6 +9270,16 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kDadurudeShipClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kDadurudeShipClass)] = small_box_class(0.5f);
     }
+    // The guards' class, the station's box with its sequences and the shot's
+    // small box.
+    if (variant.rarovi_guards) {
+        spec.placed_mobys.push_back({int32_t(D::kRaroviGuardClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRaroviGuardClass)] = demo_rarovi_guard_class();
+        spec.placed_mobys.push_back({int32_t(D::kRaroviAlarmClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRaroviAlarmClass)] = demo_box_class_frames(0.6f, 12, 8);
+        spec.placed_mobys.push_back({int32_t(D::kRaroviShotClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRaroviShotClass)] = small_box_class(0.1f);
+    }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
         spec.placed_mobys.push_back({int32_t(D::kRozozuzHintsClass), 0, 0, 0, 0, 0, -1, -1});
@@ -9688,6 +9829,11 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         if (variant.second_level) throw std::logic_error("demo level: the combat ship's level 11 and a second level");
         levels.emplace(11u, demo_spec(variant));
     }
+    // Level 15 whole, for the guards and their station.
+    if (variant.rarovi_guards) {
+        if (variant.second_level) throw std::logic_error("demo level: the guards' level 15 and a second level");
+        levels.emplace(15u, demo_spec(variant));
+    }
     write_first_game_folder(dir, levels);
     if (variant.export_globals) write_demo_export_globals(dir);
     if (variant.sound) put_file(dir / "levels/01/sound_bank.bin", demo_sound_bank(variant.ambience));
@@ -10093,6 +10239,13 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         demo_rorive_rocking_code_reach(start.extra_overlay_sections, 0x313300);
         put_one_class_level_code(start.extra_overlay_sections, demo_dadurude_ship_unit());
     }
+    // The station's and the shot's routines at their own addresses (the
+    // guard's where the code reaches down to it, below); level 15's program
+    // is written with the start state's below.
+    if (variant.rarovi_guards) {
+        put_one_class_level_code(start.extra_overlay_sections, demo_rarovi_alarm_unit());
+        put_one_class_level_code(start.extra_overlay_sections, demo_rarovi_shot_unit());
+    }
     // The level-8 flame's and grind mine's routines and the level-8 program.
     if (variant.zurorad_units) {
         if (variant.zurorad_tank || variant.zurorad_battle || variant.zurorad_ferry || variant.zurorad_weather)
@@ -10280,6 +10433,10 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     }
     if (variant.dadurude_ship && std::ranges::find(start.overlay_levels, 11u) == start.overlay_levels.end())
         start.overlay_levels.push_back(11u);
+    if (variant.rarovi_guards) {
+        demo_code_down_to(start.extra_overlay_sections, kDemoRaroviCodeBase, demo_rarovi_guard_unit());
+        if (std::ranges::find(start.overlay_levels, 15u) == start.overlay_levels.end()) start.overlay_levels.push_back(15u);
+    }
     write_start_state_files(dir, start);
     if (variant.ririz_barriers && variant.second_level == 6u) demo_ririz_level6_program(dir / "levels/06/overlay.bin");
     if (variant.terminal && variant.vendor_terminal && variant.vendor_salesman) put_demo_salesman_files(dir);

@@ -1969,6 +1969,28 @@ struct DemoLevel {
     static constexpr uint32_t kDadurudeShipItem = 7;
     static constexpr std::array<float, 3> kDadurudeShipSpot = {62.0f, 48.0f, 20.0f};
     static constexpr uint32_t kDadurudeShipMountedState = 0x32;
+    // With `rarovi_guards`, level 15's guard squad: two guards
+    // (kRaroviGuardClass, a box whose three eyes, joints 4 to 6, sit in
+    // front of its head) at kRaroviGuardSpots facing east, in the area path
+    // round them (the square kRaroviAreaMin .. kRaroviAreaMax), both linked
+    // to the alarm station (kRaroviAlarmClass, a small box with its opening
+    // sequences) at kRaroviAlarmSpot, of variant 1 (it opens into the hunt)
+    // and release interval kRaroviAlarmInterval; a third guard at
+    // kRaroviMemberSpot waits (its start link names itself) until the
+    // station releases it. The three guards make up moby group 0, the
+    // station's group. Their shots are of class kRaroviShotClass. The
+    // routines lie at the units' own addresses in the level's program (its
+    // code reaching down to the guard's), which is also the level-15
+    // program. The hero at kRaroviHeroSpot stands 60 degrees off the first
+    // guard's heading, 10 units from it, within its sight and 16 units of
+    // the station.
+    static constexpr uint16_t kRaroviGuardClass = 44, kRaroviAlarmClass = 408, kRaroviShotClass = 934;
+    static constexpr std::array<std::array<float, 3>, 2> kRaroviGuardSpots = {{{82.0f, 82.0f, 20.0f}, {82.0f, 76.0f, 20.0f}}};
+    static constexpr std::array<float, 3> kRaroviAlarmSpot = {90.0f, 86.0f, 20.0f};
+    static constexpr std::array<float, 3> kRaroviMemberSpot = {92.0f, 92.0f, 20.0f};
+    static constexpr std::array<float, 2> kRaroviAreaMin = {76.0f, 73.0f}, kRaroviAreaMax = {95.0f, 95.0f};
+    static constexpr uint32_t kRaroviAlarmInterval = 5;
+    static constexpr std::array<float, 3> kRaroviHeroSpot = {87.0f, 90.66f, 20.0f};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -2919,6 +2941,17 @@ struct DemoVariant {
     // block after every other moby's, its routine at the unit's own address
     // in the level's program, which is also the level-11 program.
     bool dadurude_ship = false;
+    // The data folder also holds level 15 whole, written from the same
+    // synthetic level as level 1 (its program the one level 1 has, so never
+    // with `second_level`), and both hold the level-15 guard squad, its
+    // waiting member and its alarm station (placed after everything else, in
+    // the place of the tank, the cart and the escape controller, never
+    // combined with any variant that takes it), their blocks after every
+    // other moby's, their area path after the others (the fly-away path
+    // still the last), moby group 0 the three guards, their routines at the
+    // units' own addresses in the level's program, which is also the
+    // level-15 program (its code reaching down to the guard's).
+    bool rarovi_guards = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
