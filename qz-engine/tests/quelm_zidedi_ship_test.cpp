@@ -289,6 +289,49 @@ TEST_F(QuelmDemoZidediShip, ThePictureShowsTheBossBeamingTheShip) {
     EXPECT_LT(zidedi_brighter(shield, beam), 30u);
 }
 
+// In two regions of a picture, the pixels of the ship HUD's colours: [0]
+// in the left sixth, from a tenth of the height to two thirds, the green
+// of the missile icons (green over blue by more than 30, on the blue sky);
+// [1] in the lower right (the right third, the lower two fifths), the
+// white of the radar's square.
+std::array<size_t, 2> zidedi_hud_pixels(const platform::PngPicture& a) {
+    std::array<size_t, 2> n{};
+    for (size_t y = 0; y < a.height; ++y)
+        for (size_t x = 0; x < a.width; ++x) {
+            const size_t p = (y * a.width + x) * a.channels;
+            const int r = a.pixels[p], g = a.pixels[p + 1], b = a.pixels[p + 2];
+            if (x < a.width / 6 && y > a.height / 10 && y < a.height * 2 / 3 && g > b + 30) ++n[0];
+            if (x > a.width * 2 / 3 && y > a.height * 3 / 5 && std::min({r, g, b}) > 230) ++n[1];
+        }
+    return n;
+}
+
+// Aboard the flying ship (tick 150, a fixed camera on the sky) the combat
+// ship's HUD hook draws its items: the column of missile icons down the
+// left and the radar's white square in the lower right; the hero left on
+// foot (no Triangle) has neither, the same camera on the same sky.
+TEST_F(QuelmDemoZidediShip, ThePictureShowsTheShipHudAboard) {
+    constexpr uint64_t kFrames = 150;
+    const std::map<std::string, std::string> cam = {{"QZ_CAM", "40,40,22,30,30,40"}};
+    auto shot = [&](bool triangle, const fs::path& file) {
+        std::map<std::string, std::string> env = cam;
+        env.emplace("QZ_SCREENSHOT", file.string());
+        return play_trace_ticks(run(kFrames, zidedi_walk_script(triangle), env).out);
+    };
+    const std::vector<PlayTraceTick> aboard = shot(true, dir / "aboard.png");
+    const std::vector<PlayTraceTick> on_foot = shot(false, dir / "on_foot.png");
+    ASSERT_GE(aboard.size(), kFrames - 1);
+    ASSERT_GE(on_foot.size(), kFrames - 1);
+    EXPECT_EQ(aboard.back().state, D::kZidediShipMountedState) << aboard.back().line;
+    EXPECT_NE(on_foot.back().state, D::kZidediShipMountedState) << on_foot.back().line;
+    const std::array<size_t, 2> hud = zidedi_hud_pixels(zidedi_picture(dir / "aboard.png"));
+    const std::array<size_t, 2> none = zidedi_hud_pixels(zidedi_picture(dir / "on_foot.png"));
+    EXPECT_GT(hud[0], 400u) << "the missile icons: " << hud[0] << " against " << none[0];
+    EXPECT_GT(hud[1], 3000u) << "the radar: " << hud[1] << " against " << none[1];
+    EXPECT_LT(none[0], 20u);
+    EXPECT_LT(none[1], 20u);
+}
+
 // The ship, the boss and the fighters take the place (blocks, spawn ids)
 // of the escape controller and the other units there, and level 13 whole:
 // with each of those they are refused, and so is a second level.

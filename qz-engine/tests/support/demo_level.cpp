@@ -9439,7 +9439,7 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
                       mine_glove = variant.mine_glove, doom_glove = variant.doom_glove,
                       salesman = variant.terminal && variant.vendor_terminal && variant.vendor_salesman,
                       glow_texture = variant.pulse_lights || variant.main_road || variant.zurorad_units ||
-                                     variant.rorive_riders || variant.voruziz_rail_bots,
+                                     variant.rorive_riders || variant.voruziz_rail_bots || variant.rarovi_guards,
                       trail_texture = variant.rorive_riders,
                       vendor_models = variant.terminal && variant.vendor_terminal && variant.vendor_models,
                       short_gadget_stream = variant.short_gadget_stream,
