@@ -3,10 +3,11 @@
 // third guard waiting in their group and the alarm station beside them. The
 // level start finds the guard's, its shot's and the station's routines in
 // the level's program. The hero standing 60 degrees off the first guard's
-// heading is seen: the guard turns to him, fires, runs to its station and
-// works it; the shared alarm level climbs to 1.0 and the open station
-// releases the waiting guard. The guards' eyes glow in their alert colour,
-// green while calm, red once alerted.
+// heading is seen: the guard runs to its station and works it, turns to
+// him and fires, and the open station releases the waiting guard. On level
+// 15 the shared alarm level is held at 0 while the hero stands at y 240 or
+// below (all of the demo's floor); level 1, which holds the same units,
+// shows it climbing to 1.0.
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 #include <fmt/format.h>
@@ -152,6 +153,29 @@ TEST_F(QuelmDemoRaroviGuards, AHeroBehindTheGuardsGoesUnnoticed) {
         EXPECT_LE(t.station, 3u) << t.t.line;
         EXPECT_EQ(t.waiting, 1u) << t.t.line;
     }
+}
+
+// Level 1 holds the same squad and station, and there the shared alarm
+// level is not held for the hero's place: from the tick the worked station
+// opens it climbs by 1/30 a tick to 1.0 in 30 steps and stays there while
+// the station is on. Two runs trace alike; the digests are pinned.
+TEST_F(QuelmDemoRaroviGuards, OnLevelOneTheAlarmLevelClimbsToOneInThirtySteps) {
+    constexpr uint64_t kFrames = 261;
+    const std::vector<PlayTraceTick> ticks = play_trace_ticks(run(D::kRaroviHeroSpot, kFrames, {{"QZ_LEVEL", "1"}}).out);
+    ASSERT_GE(ticks.size(), kFrames - 1);
+    const std::vector<RaroviTick> r = rarovi_ticks(ticks);
+    const auto rising = rarovi_first(r, 0, [](const RaroviTick& t) { return t.level > 0.0f; });
+    ASSERT_TRUE(rising) << ticks.back().line;
+    EXPECT_EQ(*rising, 173u);
+    EXPECT_GE(r[*rising].station, 4u) << "opened: " << r[*rising].t.line;
+    for (size_t k = 0; k < *rising; ++k) EXPECT_EQ(r[k].level, 0.0f) << r[k].t.line;
+    for (size_t k = 0; k < 30; ++k)
+        EXPECT_NEAR(r[*rising + k].level, float(k + 1) / 30.0f, 6e-5f) << "traced to 4 places: " << r[*rising + k].t.line;
+    for (size_t k = *rising + 29; k < r.size(); ++k) EXPECT_EQ(r[k].level, 1.0f) << r[k].t.line;
+
+    const std::vector<PlayTraceTick> again = play_trace_ticks(run(D::kRaroviHeroSpot, kFrames, {{"QZ_LEVEL", "1"}}).out);
+    expect_same_trace(ticks, again);
+    expect_pinned_digests(ticks, {{0, 0x739c8b732690cbe4}, {60, 0x4d76bfbe0bad304e}, {120, 0x871c59d67036a9a1}, {180, 0x77f240ce1376de3c}, {240, 0x4535c2a1cf0d6f94}, {kFrames - 2, 0xa811d9ce456edf02}});
 }
 
 // The guards and their station take the place (blocks, spawn ids) of the
