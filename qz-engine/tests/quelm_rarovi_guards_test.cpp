@@ -178,6 +178,49 @@ TEST_F(QuelmDemoRaroviGuards, OnLevelOneTheAlarmLevelClimbsToOneInThirtySteps) {
     expect_pinned_digests(ticks, {{0, 0x739c8b732690cbe4}, {60, 0x4d76bfbe0bad304e}, {120, 0x871c59d67036a9a1}, {180, 0x77f240ce1376de3c}, {240, 0x4535c2a1cf0d6f94}, {kFrames - 2, 0xa811d9ce456edf02}});
 }
 
+platform::PngPicture rarovi_picture(const fs::path& file) {
+    auto picture = platform::read_png(file);
+    EXPECT_TRUE(picture.ok()) << file;
+    return picture.ok() ? std::move(picture).value() : platform::PngPicture{};
+}
+
+// The pixels of the picture's middle (the middle third across, the middle
+// half down) with red above 150 and blue below 150: on the green floor,
+// the guard's red glow.
+size_t rarovi_red_glow(const platform::PngPicture& a) {
+    size_t n = 0;
+    for (size_t y = a.height / 4; y < a.height * 3 / 4; ++y)
+        for (size_t x = a.width / 3; x < a.width * 2 / 3; ++x) {
+            const size_t p = (y * a.width + x) * a.channels;
+            if (a.pixels[p] > 150 && a.pixels[p + 2] < 150) ++n;
+        }
+    return n;
+}
+
+// A camera close above the first guard at tick 40: alerted (the hero seen
+// at tick 0) its eyes' glows, drawn where its eye joints are found (at its
+// foot, as this class's eyes come out), light up red round it; the guard
+// left calm (the hero behind it) glows green, and the picture's middle has
+// no red.
+TEST_F(QuelmDemoRaroviGuards, ThePictureShowsTheEyesGlowRedOnceAlerted) {
+    const std::map<std::string, std::string> cam = {{"QZ_CAM", "82,78,22.5,82,82,20.5"}};
+    auto shot = [&](const std::array<float, 3>& hero, const fs::path& file) {
+        std::map<std::string, std::string> env = cam;
+        env.emplace("QZ_SCREENSHOT", file.string());
+        return rarovi_ticks(play_trace_ticks(run(hero, 40, env).out));
+    };
+    const std::vector<RaroviTick> alerted = shot(D::kRaroviHeroSpot, dir / "alerted.png");
+    const std::vector<RaroviTick> calm = shot(D::kHeroStart, dir / "calm.png");
+    ASSERT_GE(alerted.size(), 39u);
+    ASSERT_GE(calm.size(), 39u);
+    EXPECT_EQ(alerted.back().alert, 2) << alerted.back().t.line;
+    EXPECT_EQ(calm.back().alert, 0) << calm.back().t.line;
+    const size_t red = rarovi_red_glow(rarovi_picture(dir / "alerted.png"));
+    const size_t none = rarovi_red_glow(rarovi_picture(dir / "calm.png"));
+    EXPECT_GT(red, 300u) << "the alerted eyes: " << red << " against " << none;
+    EXPECT_LT(none, 30u) << none;
+}
+
 // The guards and their station take the place (blocks, spawn ids) of the
 // escape controller and the other units there, and level 15 whole: with
 // each of those they are refused, and so is a second level.
