@@ -137,7 +137,8 @@ TEST_F(QuelmDemoRaroviGuards, TheGuardTurnsFiresAndCallsItsStationWhichReleasesI
 
     const std::vector<PlayTraceTick> again = play_trace_ticks(run(D::kRaroviHeroSpot, kFrames, dump).out);
     expect_same_trace(ticks, again);
-    expect_pinned_digests(ticks, {{0, 0xb95d0beed6c4e5ef}, {60, 0xdccb3aa1119f3e51}, {120, 0xaa09a390e317cc1d}, {180, 0xe4f18304faf69eea}, {240, 0xfc9cb20d02445209}, {300, 0xc1ecd8fd8c407ffd}, {kFrames - 2, 0x3b3be9951bb1f0f8}});
+    expect_pinned_digests(ticks, {{0, 0x1d9a7958688df205}, {60, 0x91ae9aa0f853c0c2}, {120, 0x595bf28a6a84b120},
+                                  {180, 0xc0a3e75cfd3ac175}, {240, 0x334e9dffb8275dad}, {300, 0xbf8b39fe2148dbc2}, {kFrames - 2, 0x0800887429a5cf91}});
 }
 
 // The hero left at his start, south-west of the guards, behind the first
@@ -175,7 +176,8 @@ TEST_F(QuelmDemoRaroviGuards, OnLevelOneTheAlarmLevelClimbsToOneInThirtySteps) {
 
     const std::vector<PlayTraceTick> again = play_trace_ticks(run(D::kRaroviHeroSpot, kFrames, {{"QZ_LEVEL", "1"}}).out);
     expect_same_trace(ticks, again);
-    expect_pinned_digests(ticks, {{0, 0x739c8b732690cbe4}, {60, 0x4d76bfbe0bad304e}, {120, 0x871c59d67036a9a1}, {180, 0x77f240ce1376de3c}, {240, 0x4535c2a1cf0d6f94}, {kFrames - 2, 0xa811d9ce456edf02}});
+    expect_pinned_digests(ticks, {{0, 0x4f638766690eeab7}, {60, 0xdc6cb0ced40d8ba8}, {120, 0xf0270c95a9742a54},
+                                  {180, 0x0a32b38dc9a642f9}, {240, 0xda6627e0008d0724}, {kFrames - 2, 0x8928fd8185337d7d}});
 }
 
 platform::PngPicture rarovi_picture(const fs::path& file) {
@@ -197,11 +199,10 @@ size_t rarovi_red_glow(const platform::PngPicture& a) {
     return n;
 }
 
-// A camera close above the first guard at tick 40: alerted (the hero seen
-// at tick 0) its eyes' glows, drawn where its eye joints are found (at its
-// foot, as this class's eyes come out), light up red round it; the guard
-// left calm (the hero behind it) glows green, and the picture's middle has
-// no red.
+// A camera close behind the first guard at tick 40: alerted (the hero seen
+// at tick 0) the glows of its eyes, in front of its head, light up red;
+// the guard left calm (the hero behind it) glows green, and the picture's
+// middle has no red.
 TEST_F(QuelmDemoRaroviGuards, ThePictureShowsTheEyesGlowRedOnceAlerted) {
     const std::map<std::string, std::string> cam = {{"QZ_CAM", "82,78,22.5,82,82,20.5"}};
     auto shot = [&](const std::array<float, 3>& hero, const fs::path& file) {

@@ -3668,14 +3668,15 @@ std::vector<uint8_t> demo_rarovi_alarm_block() {
     return b;
 }
 
-// The guard's class: a small box (0.08 wide and high) on joint 0, so that
-// the glows of its eyes show round it; its head joint 1 a unit up, and the
-// three eyes (joints 4 to 6) a little in front of the head; 24 sequences of
-// 16 frames.
+// The guard's class: a box 0.5 wide and 1 high on joint 0, its head joint
+// 1 on top, and the three eyes (joints 4 to 6) a little in front of the
+// head, each joint with its list (the joint and those it hangs from), by
+// which the eyes are found; 24 sequences of 16 frames.
 std::vector<uint8_t> demo_rarovi_guard_class() {
     ClassOfBoxes c;
-    c.boxes = {{{-40, -40, 0}, {40, 40, 80}, 0, 0}};
+    c.boxes = {{{-256, -256, 0}, {256, 256, 1024}, 0, 0}};
     c.joints = 7;
+    c.joint_lists = {{{0}, {}}, {{0, 1}, {}}, {{0, 1, 2}, {}}, {{0, 1, 3}, {}}, {{0, 1, 4}, {}}, {{0, 1, 5}, {}}, {{0, 1, 6}, {}}};
     c.joint_rest = {{0, 0, 0}, {0, 0, 1024}, {0, 0, 0}, {0, 0, 0}, {350, -150, 150}, {350, 150, 150}, {350, 0, 300}};
     c.sequences = 24;
     c.frames = 16;

@@ -1970,8 +1970,8 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kDadurudeShipSpot = {62.0f, 48.0f, 20.0f};
     static constexpr uint32_t kDadurudeShipMountedState = 0x32;
     // With `rarovi_guards`, level 15's guard squad: two guards
-    // (kRaroviGuardClass, a small box with three eye joints, 4 to 6) at
-    // kRaroviGuardSpots facing east, in the area path
+    // (kRaroviGuardClass, a box whose three eyes, joints 4 to 6, sit in
+    // front of its head) at kRaroviGuardSpots facing east, in the area path
     // round them (the square kRaroviAreaMin .. kRaroviAreaMax), both linked
     // to the alarm station (kRaroviAlarmClass, a small box with its opening
     // sequences) at kRaroviAlarmSpot, of variant 1 (it opens into the hunt)
