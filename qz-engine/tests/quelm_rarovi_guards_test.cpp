@@ -115,7 +115,8 @@ TEST_F(QuelmDemoRaroviGuards, TheGuardTurnsFiresAndCallsItsStationWhichReleasesI
     const auto run_to = rarovi_first(r, 0, [](const RaroviTick& t) { return t.state == 14; });
     const auto work = rarovi_first(r, 0, [](const RaroviTick& t) { return t.state == 15; });
     const auto open = rarovi_first(r, 0, [](const RaroviTick& t) { return t.station >= 4; });
-    const auto turn = rarovi_first(r, 0, [](const RaroviTick& t) { return t.state == 6 || t.state == 7 || t.state == 8; });
+    const auto turn =
+        rarovi_first(r, 0, [](const RaroviTick& t) { return t.state == 6 || t.state == 7 || t.state == 8; });
     const auto aim = rarovi_first(r, 0, [](const RaroviTick& t) { return t.state == 16; });
     const auto fire = rarovi_first(r, 0, [](const RaroviTick& t) { return t.state == 17 || t.state == 19; });
     const auto released = rarovi_first(r, 0, [](const RaroviTick& t) { return t.waiting == 0; });
@@ -138,7 +139,8 @@ TEST_F(QuelmDemoRaroviGuards, TheGuardTurnsFiresAndCallsItsStationWhichReleasesI
     const std::vector<PlayTraceTick> again = play_trace_ticks(run(D::kRaroviHeroSpot, kFrames, dump).out);
     expect_same_trace(ticks, again);
     expect_pinned_digests(ticks, {{0, 0x1d9a7958688df205}, {60, 0x91ae9aa0f853c0c2}, {120, 0x595bf28a6a84b120},
-                                  {180, 0xc0a3e75cfd3ac175}, {240, 0x334e9dffb8275dad}, {300, 0xbf8b39fe2148dbc2}, {kFrames - 2, 0x0800887429a5cf91}});
+                                  {180, 0xc0a3e75cfd3ac175}, {240, 0x334e9dffb8275dad}, {300, 0xbf8b39fe2148dbc2},
+                                  {kFrames - 2, 0x0800887429a5cf91}});
 }
 
 // The hero left at his start, south-west of the guards, behind the first
@@ -162,7 +164,8 @@ TEST_F(QuelmDemoRaroviGuards, AHeroBehindTheGuardsGoesUnnoticed) {
 // the station is on. Two runs trace alike; the digests are pinned.
 TEST_F(QuelmDemoRaroviGuards, OnLevelOneTheAlarmLevelClimbsToOneInThirtySteps) {
     constexpr uint64_t kFrames = 261;
-    const std::vector<PlayTraceTick> ticks = play_trace_ticks(run(D::kRaroviHeroSpot, kFrames, {{"QZ_LEVEL", "1"}}).out);
+    const std::vector<PlayTraceTick> ticks =
+        play_trace_ticks(run(D::kRaroviHeroSpot, kFrames, {{"QZ_LEVEL", "1"}}).out);
     ASSERT_GE(ticks.size(), kFrames - 1);
     const std::vector<RaroviTick> r = rarovi_ticks(ticks);
     const auto rising = rarovi_first(r, 0, [](const RaroviTick& t) { return t.level > 0.0f; });
@@ -171,13 +174,16 @@ TEST_F(QuelmDemoRaroviGuards, OnLevelOneTheAlarmLevelClimbsToOneInThirtySteps) {
     EXPECT_GE(r[*rising].station, 4u) << "opened: " << r[*rising].t.line;
     for (size_t k = 0; k < *rising; ++k) EXPECT_EQ(r[k].level, 0.0f) << r[k].t.line;
     for (size_t k = 0; k < 30; ++k)
-        EXPECT_NEAR(r[*rising + k].level, float(k + 1) / 30.0f, 6e-5f) << "traced to 4 places: " << r[*rising + k].t.line;
+        EXPECT_NEAR(r[*rising + k].level, float(k + 1) / 30.0f, 6e-5f)
+            << "traced to 4 places: " << r[*rising + k].t.line;
     for (size_t k = *rising + 29; k < r.size(); ++k) EXPECT_EQ(r[k].level, 1.0f) << r[k].t.line;
 
-    const std::vector<PlayTraceTick> again = play_trace_ticks(run(D::kRaroviHeroSpot, kFrames, {{"QZ_LEVEL", "1"}}).out);
+    const std::vector<PlayTraceTick> again =
+        play_trace_ticks(run(D::kRaroviHeroSpot, kFrames, {{"QZ_LEVEL", "1"}}).out);
     expect_same_trace(ticks, again);
     expect_pinned_digests(ticks, {{0, 0x4f638766690eeab7}, {60, 0xdc6cb0ced40d8ba8}, {120, 0xf0270c95a9742a54},
-                                  {180, 0x0a32b38dc9a642f9}, {240, 0xda6627e0008d0724}, {kFrames - 2, 0x8928fd8185337d7d}});
+                                  {180, 0x0a32b38dc9a642f9}, {240, 0xda6627e0008d0724},
+                                  {kFrames - 2, 0x8928fd8185337d7d}});
 }
 
 platform::PngPicture rarovi_picture(const fs::path& file) {
