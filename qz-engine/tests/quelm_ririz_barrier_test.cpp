@@ -24,6 +24,7 @@
 #include "qz-engine/tests/support/demo_refusals.hpp"
 #include "qz-engine/tests/support/given_item_run.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
+#include "qz-engine/tests/support/png_check.hpp"
 #include "qz-engine/tests/support/process.hpp"
 
 namespace qz::engine {
@@ -92,18 +93,7 @@ TEST_F(QuelmRirizBarriers, TheCaptureShowsTheBeams) {
     ASSERT_EQ(with.height, without.height);
     ASSERT_GT(with.width, 0u);
     ASSERT_EQ(with.pixels.size(), without.pixels.size());
-    size_t changed = 0, brighter = 0;
-    const size_t pixels = size_t(with.width) * with.height;
-    for (size_t p = 0; p < pixels; ++p) {
-        int d = 0, sum = 0;
-        for (uint32_t k = 0; k < 3; ++k) {
-            const int a = with.pixels[p * with.channels + k], b = without.pixels[p * without.channels + k];
-            d = std::max(d, std::abs(a - b));
-            sum += a - b;
-        }
-        if (d > 24) ++changed;
-        if (sum > 24) ++brighter;
-    }
+    const auto [changed, brighter] = light_change(with, without);
     EXPECT_GT(changed, 400u) << "the beams";
     EXPECT_GT(brighter, changed / 2) << "the beams add light: " << brighter << " of " << changed;
 }

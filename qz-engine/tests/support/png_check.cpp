@@ -75,4 +75,23 @@ uint64_t box_pixels_changed(const platform::PngPicture& a, const platform::PngPi
     return changed;
 }
 
+LightChange light_change(const platform::PngPicture& with, const platform::PngPicture& without, int threshold) {
+    LightChange out;
+    if (with.width != without.width || with.height != without.height || with.channels != without.channels ||
+        with.channels < 3 || with.pixels.size() != without.pixels.size())
+        return out;
+    const size_t pixels = size_t(with.width) * with.height;
+    for (size_t p = 0; p < pixels; ++p) {
+        int d = 0, sum = 0;
+        for (uint32_t k = 0; k < 3; ++k) {
+            const int a = with.pixels[p * with.channels + k], b = without.pixels[p * without.channels + k];
+            d = std::max(d, std::abs(a - b));
+            sum += a - b;
+        }
+        out.changed += d > threshold;
+        out.brighter += sum > threshold;
+    }
+    return out;
+}
+
 }  // namespace qz::engine::test_support

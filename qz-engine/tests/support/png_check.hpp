@@ -37,4 +37,13 @@ ColourColumns colour_columns(const platform::PngPicture& picture, const std::arr
 uint64_t box_pixels_changed(const platform::PngPicture& a, const platform::PngPicture& b, uint32_t x0, uint32_t x1,
                             uint32_t y0, uint32_t y1);
 
+// How a picture differs from the same frame without some light: pixels
+// whose largest channel difference passes `threshold` (changed), and pixels
+// whose channel differences sum past it (brighter). Pictures of different
+// sizes or channel counts give nothing.
+struct LightChange {
+    size_t changed = 0, brighter = 0;
+};
+LightChange light_change(const platform::PngPicture& with, const platform::PngPicture& without, int threshold = 24);
+
 }  // namespace qz::engine::test_support
