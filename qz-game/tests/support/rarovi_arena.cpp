@@ -26,6 +26,14 @@ RaroviArena::RaroviArena(int statics) : UnitArena(statics) {
     for (int k = 0; k < 11; ++k) approach.push_back(creature_host::point(100.0f + 4.0f * static_cast<float>(k), 150, 12, 0));
     paths.push_back(approach);
     paths.push_back({p(116, 116), p(124, 116), p(124, 124), p(116, 124)});
+    PathPoints jet;
+    for (int k = 0; k < 10; ++k) {
+        const float s = static_cast<float>(k);
+        jet.push_back(creature_host::point(90.0f + 3.0f * s, 120, 20.0f - s, 0));
+    }
+    paths.push_back(jet);
+    paths.push_back({p(110, 110), p(130, 110), p(130, 130)});
+    paths.push_back({p(110, 130), p(120, 140), p(140, 120)});
 }
 
 void RaroviArena::set_i32(uint64_t row, uint64_t at, int32_t v) {

@@ -94,6 +94,42 @@ inline constexpr uint32_t kRaroviJetBotCrySound = 121;
 // debris, no sound, a shake.
 inline constexpr ExplosionRecord kRaroviJetBotBlast{0.0f, 0.0f, 16.0f, 8.0f, 9.0f, 4.0f, 32.0f, 20, 6, 32, 1, -1, 1};
 
+// ---- States and movement ----------------------------------------------------------
+
+// "U545 491".
+void rarovi_jet_bot_update(ServicesContext& ctx, uint64_t slot);
+// Turns toward the live target (the linked moby, else T) accelerating and
+// braking by 0.0024240687 up to 0.20943953 a tick.
+void rarovi_jet_bot_face_target(ServicesContext& ctx, uint64_t slot);
+// A ballistic leap onto the point at 0.2 a tick across the ground: state 3.
+void rarovi_jet_bot_leap(ServicesContext& ctx, uint64_t slot, const std::array<float, 3>& point);
+// Point `index` (negative: 0) of jump set A (set < 1) or B; the bot's own
+// position for a set the level lacks or one that is too short.
+std::array<float, 3> rarovi_jet_bot_jump_point(const ServicesContext& ctx, uint64_t slot, int32_t set, int32_t index);
+// The leap to the next point of the current set, unless leaps are off or it
+// stands on the set's last point.
+bool rarovi_jet_bot_next_leap(ServicesContext& ctx, uint64_t slot);
+// The leap to the same point of the other set, with `snap` onto the ground
+// below it.
+void rarovi_jet_bot_switch_set(ServicesContext& ctx, uint64_t slot, bool snap);
+struct RaroviJetBotApproach {
+    float angle = 0.0f;
+    std::array<float, 4> destination{};
+};
+// Where a walking bot heads: onto T when it is the bot nearest T, else onto
+// a ring 9.5..10.5 around T, kept 3 apart from its fellows.
+RaroviJetBotApproach rarovi_jet_bot_approach_point(ServicesContext& ctx, uint64_t slot);
+// Sequence unless it is already the one playing, blending over `blend`
+// scaled frames.
+void rarovi_jet_bot_play(ServicesContext& ctx, uint64_t slot, uint8_t sequence, int32_t blend);
+void rarovi_jet_bot_to_attack(ServicesContext& ctx, uint64_t slot);
+void rarovi_jet_bot_to_idle(ServicesContext& ctx, uint64_t slot);
+// The walk when it may walk and the live target is within 20; otherwise the
+// salvo with `fallback`.
+bool rarovi_jet_bot_try_walk(ServicesContext& ctx, uint64_t slot, bool fallback);
+
+// ---- Senses and jets --------------------------------------------------------------
+
 // The hit of the tick (the first record of the damage table that names the
 // bot with a live bit; the hero's light hits are thrown away), its flinch,
 // knock-back or destruction; then the target search: T, the link, the
