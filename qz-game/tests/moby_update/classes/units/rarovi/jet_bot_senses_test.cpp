@@ -158,6 +158,31 @@ TEST(RaroviJetBotHits, TheKnockBackFliesAlongTheHitScaledByItsMarkedPush) {
     EXPECT_EQ(r.game().moby_events.back().class_id_again, kRaroviJetBotCrySound) << "the knock-back's cry";
 }
 
+TEST(RaroviJetBotHits, AReactionOfKindTwoDestroysThoughHitPointsRemain) {
+    // A light bot (weight class 0) under a marked stun blow (reaction class
+    // 1, severity 0) reacts with kind 2; the heavy one only flinches.
+    struct Case {
+        const char* name;
+        uint8_t weight;
+        uint8_t after;
+    };
+    const Case cases[] = {
+        {"light: kind 2, destroyed", 0, rjt_s::kDestroyed},
+        {"heavy: kind 10, a flinch", 3, rjt_s::kLanded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaroviJetBotRig r;
+        pvar_write_u8(r.ctx.table, kRjtBot, rjt_p::kHitByte, c.weight);
+        DamageRecord& d = r.record(0, 0x20000, kRjtShooter);
+        RaroviJetBotRig::push(d, 1, 0, 1);
+        d.byte_a = 1;
+        rarovi_jet_bot_sense(r.ctx, kRjtBot);
+        EXPECT_GT(r.f32(rjt_p::kHitPoints), 0.0f);
+        EXPECT_EQ(r.moby(kRjtBot).state, c.after);
+    }
+}
+
 TEST(RaroviJetBotHits, AFatalHitDestroysTheBotWithItsCry) {
     RaroviJetBotRig r;
     r.moby(kRjtBot).flags = static_cast<uint16_t>(r.moby(kRjtBot).flags | moby_flag::kCollected);

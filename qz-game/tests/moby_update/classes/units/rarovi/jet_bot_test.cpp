@@ -138,6 +138,8 @@ TEST(RaroviJetBotWake, TheGroupTheViewAndTheGuardArea) {
         {"the member gone: it takes off", 0, -1, -1, 64, 140, 140, true, rjst_s::kPathFlight},
         {"the hero outside the guard area: hidden again", 0, -1, test::kRaroviArea, 64, 150, 150, false,
          rjst_s::kHidden},
+        {"the hero inside guard area 0 (x, y 96..124)", 0, -1, test::kUnitTerritory, 64, 110, 110, true,
+         rjst_s::kPathFlight},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -369,6 +371,9 @@ TEST(RaroviJetBotSalvo, SixShotsThenTheRestOfTheLevelsSeconds) {
         r.hero_at(150, 120);
         pvar_write_u32(r.ctx.table, kRjstBot, rjst_p::kStandStill, 1);
         rjst_h::set_pvar_f32(r.ctx.table, kRjstBot, rjst_p::kRestSeconds, c.seconds);
+        MobySpawnTemplate shot;
+        shot.scale = rjst_h::w(0.5f);
+        r.level.level.classes->templates[kRjstShotClass] = shot;
         r.ready(rjst_s::kLanded);
         rarovi_jet_bot_to_attack(r.ctx, kRjstBot);
         int ticks = 0;
@@ -378,6 +383,10 @@ TEST(RaroviJetBotSalvo, SixShotsThenTheRestOfTheLevelsSeconds) {
         }
         EXPECT_EQ(r.state(), rjst_s::kRest);
         EXPECT_EQ(r.count_of(kRjstShotClass), 6u);
+        for (uint64_t k = 0; k < r.ctx.table.size(); ++k) {
+            if (r.moby(k).class_id != kRjstShotClass || r.gone(k)) continue;
+            EXPECT_FLOAT_EQ(rjst_h::f(r.moby(k).scale), 1.5f) << "3 times its class's 0.5";
+        }
         EXPECT_EQ(pvar_read_u32(r.ctx.table, kRjstBot, rjst_p::kShots), 6u);
         EXPECT_EQ(pvar_read_u32(r.ctx.table, kRjstBot, rjst_p::kCountdown), c.countdown);
     }
