@@ -328,22 +328,26 @@ TEST(RaroviJetBotJets, OffTheBotFallsOntoTheGroundOutsideStatesZeroOneAndSixtyFo
     struct Case {
         const char* name;
         uint8_t state;
-        float z0;
+        float x, z0;
         float z1;
         float fall;
     };
+    const float g = 0.008333335f;
     const Case cases[] = {
-        {"landed, 2 above the floor: it falls", rjt_s::kLanded, 10.0f, 10.0f - 0.008333335f, 0.008333335f},
-        {"landed on the floor: it stays", rjt_s::kLanded, 8.0f, 8.0f, 0.0f},
-        {"a state without its own routine falls too", 63, 10.0f, 10.0f - 0.008333335f, 0.008333335f},
-        {"set-up: no gravity", rjt_s::kSetup, 10.0f, 10.0f, 0.0f},
-        {"hidden: no gravity", rjt_s::kHidden, 10.0f, 10.0f, 0.0f},
-        {"gone: no gravity", rjt_s::kGone, 10.0f, 10.0f, 0.0f},
+        {"landed, 2 above the floor: it falls", rjt_s::kLanded, 120, 10.0f, 10.0f - g, g},
+        {"landed on the floor: it stays", rjt_s::kLanded, 120, 8.0f, 8.0f, 0.0f},
+        {"a state without its own routine falls too", 63, 120, 10.0f, 10.0f - g, g},
+        {"set-up: no gravity", rjt_s::kSetup, 120, 10.0f, 10.0f, 0.0f},
+        {"hidden: no gravity", rjt_s::kHidden, 120, 10.0f, 10.0f, 0.0f},
+        {"gone: no gravity", rjt_s::kGone, 120, 10.0f, 10.0f, 0.0f},
+        // The ledge's top at z 12 lies 3 above: out of the probe's 2.5.
+        {"under the ledge's top: it falls on", rjt_s::kLanded, 188, 9.0f + g, 9.0f, g},
+        {"just under the ledge's top: it is lifted onto it", rjt_s::kLanded, 188, 10.0f, 12.0f, 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RaroviJetBotRig r;
-        r.place(kRjtBot, 120, 120, c.z0);
+        r.place(kRjtBot, c.x, 120, c.z0);
         r.moby(kRjtBot).state = c.state;
         rarovi_jet_bot_jets(r.ctx, kRjtBot, false);
         EXPECT_FLOAT_EQ(rjt_h::f(r.moby(kRjtBot).position.z), c.z1);
