@@ -268,6 +268,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_beam.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/hover.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/jet_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/building.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/gunner.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
@@ -436,6 +437,7 @@ enum class PvarsKind : uint16_t {
     GiantBeam,
     RaroviBeamMover,
     RaroviHover,
+    RaroviJetBot,
     RaroviBuilding, RaroviBuildingLong,
     RaroviShipHud,
     ZaduvoGunTurret,
@@ -862,6 +864,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::GiantBeam, {kGiantBeamClass, kGiantBeamClass, kGiantBeamClass, kGiantBeamClass}},
     {PvarsKind::RaroviBeamMover, {kBeamMoverClass, kBeamMoverClass, kBeamMoverClass, kBeamMoverClass}},
     {PvarsKind::RaroviHover, {kRaroviHoverClass, kRaroviHoverClass, kRaroviHoverClass, kRaroviHoverClass}},
+    {PvarsKind::RaroviJetBot, {kRaroviJetBotClass, kRaroviJetBotClass, kRaroviJetBotClass, kRaroviJetBotClass}},
     {PvarsKind::RaroviBuilding,
      {kRaroviBuildingWide, kRaroviBuildingPlain, kRaroviBuildingWide, kRaroviBuildingPlain}},
     {PvarsKind::RaroviBuildingLong,
@@ -1218,6 +1221,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::GiantBeam: return around(giant_beam_pvar::kBlock);
         case PvarsKind::RaroviBeamMover: return around(beam_mover_pvar::kBlock);
         case PvarsKind::RaroviHover: return around(rarovi_hover_pvar::kBlock);
+        case PvarsKind::RaroviJetBot: return around(rarovi_jet_bot_pvar::kBlock);
         case PvarsKind::RaroviBuilding:
         case PvarsKind::RaroviBuildingLong: return around(16);
         case PvarsKind::RaroviShipHud: return around(ship_hud_pvar::kBlock);
@@ -1498,6 +1502,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RaroviGuardShot:
         case PvarsKind::RaroviAlarm: return true;
         case PvarsKind::RaroviHover: return true;
+        case PvarsKind::RaroviJetBot: return true;
         case PvarsKind::VuduzaBoss:
         case PvarsKind::VuduzaAura:
         case PvarsKind::VuduzaFlash:
@@ -2396,6 +2401,17 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
                 const uint8_t body = ctx.hero.active_body;
                 ctx.hero.active_body = (entry & 12) == 12 ? 0 : 2;
                 rarovi_hover_update(ctx, slot);
+                ctx.hero.active_body = body;
+            }
+            return;
+        case PvarsKind::RaroviJetBot:
+            // Now and then put into one of its states (or past them), the
+            // hero in another body than the giant for its tick.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 66);
+            {
+                const uint8_t body = ctx.hero.active_body;
+                ctx.hero.active_body = (entry & 12) == 12 ? 0 : 2;
+                rarovi_jet_bot_update(ctx, slot);
                 ctx.hero.active_body = body;
             }
             return;

@@ -7,6 +7,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/hover.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/jet_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/shock_pool.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
@@ -25,6 +26,14 @@ RaroviArena::RaroviArena(int statics) : UnitArena(statics) {
     for (int k = 0; k < 11; ++k) approach.push_back(creature_host::point(100.0f + 4.0f * static_cast<float>(k), 150, 12, 0));
     paths.push_back(approach);
     paths.push_back({p(116, 116), p(124, 116), p(124, 124), p(116, 124)});
+    PathPoints jet;
+    for (int k = 0; k < 10; ++k) {
+        const float s = static_cast<float>(k);
+        jet.push_back(creature_host::point(90.0f + 3.0f * s, 120, 20.0f - s, 0));
+    }
+    paths.push_back(jet);
+    paths.push_back({p(110, 110), p(130, 110), p(130, 130)});
+    paths.push_back({p(110, 130), p(120, 140), p(140, 120)});
 }
 
 void RaroviArena::set_i32(uint64_t row, uint64_t at, int32_t v) {
@@ -96,6 +105,33 @@ void RaroviArena::hover(uint64_t row, float x, float y, float z, uint8_t state) 
     creature_host::set_pvar_f32(ctx.table, row, rhov::kCruise, z);
     creature_host::set_pvar_f32(ctx.table, row, rhov::kHitPoints, 3.0f);
     pvar_write_u8(ctx.table, row, rhov::kAlive, 1);
+    m.flags = static_cast<uint16_t>(m.flags | moby_flag::kTakesHits);
+}
+
+void RaroviArena::jet_bot(uint64_t row, float x, float y, float z, uint8_t state) {
+    namespace rjet = rarovi_jet_bot_pvar;
+    MobySpawnTemplate tpl;
+    tpl.scale = creature_host::w(2.0f);
+    tpl.kept_in_grid = 9;
+    level.level.classes->templates[kRaroviJetBotClass] = tpl;
+    MobyRecord& m = moby(row);
+    m.class_id = kRaroviJetBotClass;
+    m.state = state;
+    m.pvars.assign(rjet::kBlock, 0);
+    place(row, x, y, z);
+    m.scale = creature_host::w(3.0f);
+    for (size_t k = 0; k < 16; ++k) m.matrix[k] = creature_host::w(k % 5 == 0 ? 1.0f : 0.0f);
+    m.matrix[15] = creature_host::w(0.0f);
+    for (uint64_t at : {rjet::kApproach, rjet::kJumpSetA, rjet::kJumpSetB, rjet::kWakeGroup, rjet::kGuardArea,
+                        rjet::kWakeView, rjet::kJetVoice})
+        set_i32(row, at, -1);
+    creature_host::set_pvar_f32(ctx.table, row, rjet::kHiddenSight, 90.0f);
+    creature_host::set_pvar_f32(ctx.table, row, rjet::kSight, 60.0f);
+    creature_host::set_pvar_f32(ctx.table, row, rjet::kHitPoints, 12.0f);
+    pvar_write_u16(ctx.table, row, rjet::kHitShort, 12);
+    pvar_write_u8(ctx.table, row, rjet::kHitByte, 3);
+    pvar_write_u8(ctx.table, row, rjet::kHitFlags, 2);
+    creature_host::set_pvar_f32(ctx.table, row, rjet::kHitFloat, 6.0f);
     m.flags = static_cast<uint16_t>(m.flags | moby_flag::kTakesHits);
 }
 

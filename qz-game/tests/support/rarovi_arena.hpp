@@ -20,6 +20,15 @@
 //   approach  path 4, (100, 150, 12) -> ... eleven points 4 apart along +x
 //   post      path 5, the square x 116..124, y 116..124 (the gunships' post)
 // and view matrix 0 around (120, 120, 8), half-size 20, for the wake view.
+// Jet bots: class 491 with their 672-byte blocks, every path, jump set,
+// group, area and view -1, no jet voice, a hidden sight range of 90 and a
+// sight range of 60, its hit block as its set-up leaves it (12 hit points,
+// the heavy weight class), facing +x; the class's spawn template
+// with a scale of 2 and a grid byte of 9; their paths:
+//   approach  path 6, (90, 120, 20) -> ... ten points 3 apart along +x,
+//             falling by 1 a point to (117, 120, 11)
+//   jump A    path 7, (110, 110, 8) -> (130, 110, 8) -> (130, 130, 8)
+//   jump B    path 8, (110, 130, 8) -> (120, 140, 8) -> (140, 120, 8)
 #pragma once
 
 #include <cstdint>
@@ -35,6 +44,7 @@ inline constexpr uint16_t kRaroviFellowClass = 635;
 inline constexpr int32_t kRaroviPoolPresence = 5, kRaroviPoolStrike = 6, kRaroviPoolWater = 7;
 inline constexpr int32_t kRaroviPoolDeepWater = 8, kRaroviPoolResetA = 9, kRaroviPoolResetB = 10;
 inline constexpr int32_t kRaroviHoverApproach = 4, kRaroviHoverPost = 5;
+inline constexpr int32_t kRaroviJetApproach = 6, kRaroviJetSetA = 7, kRaroviJetSetB = 8;
 
 struct RaroviArena : UnitArena {
     explicit RaroviArena(int statics);
@@ -57,6 +67,8 @@ struct RaroviArena : UnitArena {
     void hover(uint64_t row, float x, float y, float z, uint8_t state);
     // The level's view matrices: entry 0 around (120, 120, 8), half-size 20.
     std::vector<formats::ShapeRecord> hover_views() const;
+    // A class-491 jet bot in `state` at the point.
+    void jet_bot(uint64_t row, float x, float y, float z, uint8_t state);
 };
 
 }  // namespace qz::game::test

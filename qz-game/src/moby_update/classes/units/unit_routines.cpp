@@ -232,6 +232,7 @@
 #include "qz-game/src/moby_update/classes/units/zaduvo/small.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/hover.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/jet_bot.hpp"
 
 namespace qz::game {
 
@@ -592,6 +593,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U353 1090", &dodiv_ember_update},
     BuiltUnit{"U438 1269", &dodiv_vent_mine_update},
     BuiltUnit{"U543 233", &rarovi_hover_update},
+    BuiltUnit{"U545 491", &rarovi_jet_bot_update},
     BuiltUnit{"U407 63", &flying_biter_update},
     BuiltUnit{"U475 1262", &zidedi_ring_beast_update},
 };
