@@ -151,6 +151,7 @@
 #include "qz-game/src/moby_update/classes/units/voruziz/drone.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/lightning.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/zapper.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/small.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/talker.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/trader.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/talkers.hpp"
@@ -471,6 +472,7 @@ enum class PvarsKind : uint16_t {
     DodivVentMine,
     FlyingBiter,
     RingBeast,
+    VoruzizPad, VoruzizMine, VoruzizTiltPad,
 };
 
 struct PvarsSlot {
@@ -931,6 +933,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::DodivVentMine, {kDodivVentMineClass, kDodivVentMineClass, kDodivVentMineClass, kDodivVentMineClass}},
     {PvarsKind::FlyingBiter, {kFlyingBiterClass, kFlyingBiterClass, kFlyingBiterClass, kFlyingBiterClass}},
     {PvarsKind::RingBeast, {kRingBeastClass, kRingBeastClass, kRingBeastClass, kRingBeastClass}},
+    {PvarsKind::VoruzizPad, {kVoruzizPadClass, kVoruzizPadClass, kVoruzizPadClass, kVoruzizPadClass}},
+    {PvarsKind::VoruzizMine, {kVoruzizMineClass, kVoruzizMineClass, kVoruzizMineClass, kVoruzizMineClass}},
+    {PvarsKind::VoruzizTiltPad, {kVoruzizTiltPadClass, kVoruzizTiltPadClass, kVoruzizTiltPadClass, kVoruzizTiltPadClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1278,6 +1283,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::DodivVentMine: return around(dodiv_vent_mine_pvar::kBlock);
         case PvarsKind::FlyingBiter: return around(flying_biter_pvar::kBlock);
         case PvarsKind::RingBeast: return around(ring_beast_pvar::kBlock);
+        case PvarsKind::VoruzizPad: return around(voruziz_pad_pvar::kBlock);
+        case PvarsKind::VoruzizMine: return around(voruziz_mine_pvar::kBlock);
+        case PvarsKind::VoruzizTiltPad: return around(voruziz_tilt_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1579,6 +1587,9 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::DodivVentMine: return true;
         case PvarsKind::FlyingBiter: return true;
         case PvarsKind::RingBeast: return true;
+        case PvarsKind::VoruzizPad:
+        case PvarsKind::VoruzizMine:
+        case PvarsKind::VoruzizTiltPad: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2596,6 +2607,19 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
                 (void)ring_beast_ring_fx(ctx.table, ctx.game, slot);
             }
             return;
+        case PvarsKind::VoruzizPad:
+            // Now and then waiting or pressed first; its path and mark words
+            // taken from the fuzzed block.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            voruziz_small_pad_update(ctx, slot);
+            return;
+        case PvarsKind::VoruzizMine:
+            // Now and then drifting before its set-up; its path and cursor
+            // taken from the fuzzed block.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            voruziz_small_update(ctx, slot);
+            return;
+        case PvarsKind::VoruzizTiltPad: voruziz_small_tilt_update(ctx, slot); return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;

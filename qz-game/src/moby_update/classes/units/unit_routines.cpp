@@ -82,6 +82,7 @@
 #include "qz-game/src/moby_update/classes/units/voruziz/sentry.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/swing_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/talkers.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/small.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/zapper.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/pack_biter.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/bomb_flyer.hpp"
@@ -594,6 +595,9 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U543 233", &rarovi_hover_update},
     BuiltUnit{"U407 63", &flying_biter_update},
     BuiltUnit{"U475 1262", &zidedi_ring_beast_update},
+    BuiltUnit{"U519 1416", &voruziz_small_pad_update},
+    BuiltUnit{"U499 643", &voruziz_small_update},
+    BuiltUnit{"U495 309", &voruziz_small_tilt_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
