@@ -152,6 +152,7 @@
 #include "qz-game/src/moby_update/classes/units/voruziz/lightning.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/zapper.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/small.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/machinery.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/talker.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/trader.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/talkers.hpp"
@@ -473,6 +474,7 @@ enum class PvarsKind : uint16_t {
     FlyingBiter,
     RingBeast,
     VoruzizPad, VoruzizMine, VoruzizTiltPad,
+    VoruzizCuedProp, VoruzizLift, VoruzizWatcher, VoruzizTower,
 };
 
 struct PvarsSlot {
@@ -936,6 +938,10 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VoruzizPad, {kVoruzizPadClass, kVoruzizPadClass, kVoruzizPadClass, kVoruzizPadClass}},
     {PvarsKind::VoruzizMine, {kVoruzizMineClass, kVoruzizMineClass, kVoruzizMineClass, kVoruzizMineClass}},
     {PvarsKind::VoruzizTiltPad, {kVoruzizTiltPadClass, kVoruzizTiltPadClass, kVoruzizTiltPadClass, kVoruzizTiltPadClass}},
+    {PvarsKind::VoruzizCuedProp, {kVoruzizCuedPropClass, kVoruzizCuedPropClass, kVoruzizCuedPropClass, kVoruzizCuedPropClass}},
+    {PvarsKind::VoruzizLift, {kVoruzizLiftClass, kVoruzizLiftClass, kVoruzizLiftClass, kVoruzizLiftClass}},
+    {PvarsKind::VoruzizWatcher, {kVoruzizWatcherClass, kVoruzizWatcherClass, kVoruzizWatcherClass, kVoruzizWatcherClass}},
+    {PvarsKind::VoruzizTower, {kVoruzizTowerClass, kVoruzizTowerClass, kVoruzizTowerClass, kVoruzizTowerClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1286,6 +1292,10 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VoruzizPad: return around(voruziz_pad_pvar::kBlock);
         case PvarsKind::VoruzizMine: return around(voruziz_mine_pvar::kBlock);
         case PvarsKind::VoruzizTiltPad: return around(voruziz_tilt_pvar::kBlock);
+        case PvarsKind::VoruzizCuedProp: return around(voruziz_cued_prop_pvar::kBlock);
+        case PvarsKind::VoruzizLift: return around(voruziz_lift_pvar::kBlock);
+        case PvarsKind::VoruzizWatcher: return around(voruziz_watcher_pvar::kBlock);
+        case PvarsKind::VoruzizTower: return around(voruziz_tower_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1590,6 +1600,10 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VoruzizPad:
         case PvarsKind::VoruzizMine:
         case PvarsKind::VoruzizTiltPad: return true;
+        case PvarsKind::VoruzizCuedProp:
+        case PvarsKind::VoruzizLift:
+        case PvarsKind::VoruzizWatcher:
+        case PvarsKind::VoruzizTower: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2620,6 +2634,29 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             voruziz_small_update(ctx, slot);
             return;
         case PvarsKind::VoruzizTiltPad: voruziz_small_tilt_update(ctx, slot); return;
+        case PvarsKind::VoruzizCuedProp:
+            // Any of its states now and then, on camera class 20 by the entry.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 9);
+            {
+                const uint32_t camera = ctx.camera_mode;
+                ctx.camera_mode = (entry & 4) != 0 ? 20 : 0;
+                voruziz_cued_prop_update(ctx, slot);
+                ctx.camera_mode = camera;
+            }
+            return;
+        case PvarsKind::VoruzizLift:
+            // Now and then waiting or rising first; its group, trigger and
+            // countdown taken from the fuzzed block.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            voruziz_group_lift_update(ctx, slot);
+            return;
+        case PvarsKind::VoruzizWatcher: voruziz_group_watch_update(ctx, slot); return;
+        case PvarsKind::VoruzizTower:
+            // Now and then flipping or swinging first; its links, step and
+            // timer taken from the fuzzed block.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            voruziz_tower_update(ctx, slot);
+            return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;
