@@ -153,6 +153,7 @@
 #include "qz-game/src/moby_update/classes/units/voruziz/zapper.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/small.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/machinery.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/platform.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/talker.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/trader.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/talkers.hpp"
@@ -475,6 +476,7 @@ enum class PvarsKind : uint16_t {
     RingBeast,
     VoruzizPad, VoruzizMine, VoruzizTiltPad,
     VoruzizCuedProp, VoruzizLift, VoruzizWatcher, VoruzizTower,
+    VoruzizPlatform, VoruzizTowerSegment,
 };
 
 struct PvarsSlot {
@@ -942,6 +944,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VoruzizLift, {kVoruzizLiftClass, kVoruzizLiftClass, kVoruzizLiftClass, kVoruzizLiftClass}},
     {PvarsKind::VoruzizWatcher, {kVoruzizWatcherClass, kVoruzizWatcherClass, kVoruzizWatcherClass, kVoruzizWatcherClass}},
     {PvarsKind::VoruzizTower, {kVoruzizTowerClass, kVoruzizTowerClass, kVoruzizTowerClass, kVoruzizTowerClass}},
+    {PvarsKind::VoruzizPlatform, {kVoruzizPlatformClass, kVoruzizPlatformClass, kVoruzizPlatformClass, kVoruzizPlatformClass}},
+    {PvarsKind::VoruzizTowerSegment,
+     {kVoruzizTowerSegmentClass, kVoruzizTowerSegmentClass, kVoruzizTowerSegmentClass, kVoruzizTowerSegmentClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1296,6 +1301,10 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VoruzizLift: return around(voruziz_lift_pvar::kBlock);
         case PvarsKind::VoruzizWatcher: return around(voruziz_watcher_pvar::kBlock);
         case PvarsKind::VoruzizTower: return around(voruziz_tower_pvar::kBlock);
+        // The platform's level block is often short of the 208 bytes the
+        // built-in platform needs: around that minimum.
+        case PvarsKind::VoruzizPlatform: return around(208);
+        case PvarsKind::VoruzizTowerSegment: return around(voruziz_segment_pvar::kLeast);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1604,6 +1613,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VoruzizLift:
         case PvarsKind::VoruzizWatcher:
         case PvarsKind::VoruzizTower: return true;
+        case PvarsKind::VoruzizPlatform:
+        case PvarsKind::VoruzizTowerSegment: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2651,6 +2662,12 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             voruziz_group_lift_update(ctx, slot);
             return;
         case PvarsKind::VoruzizWatcher: voruziz_group_watch_update(ctx, slot); return;
+        case PvarsKind::VoruzizPlatform: voruziz_platform_update(ctx, slot); return;
+        case PvarsKind::VoruzizTowerSegment:
+            // Now and then set to 2 as the folded tower does.
+            if ((entry & 3) == 3) ctx.table[slot].state = 2;
+            voruziz_tower_segment_update(ctx, slot);
+            return;
         case PvarsKind::VoruzizTower:
             // Now and then flipping or swinging first; its links, step and
             // timer taken from the fuzzed block.

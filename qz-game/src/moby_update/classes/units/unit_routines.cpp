@@ -84,6 +84,7 @@
 #include "qz-game/src/moby_update/classes/units/voruziz/talkers.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/small.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/machinery.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/platform.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/zapper.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/pack_biter.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/bomb_flyer.hpp"
@@ -603,6 +604,8 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U515 1352", &voruziz_group_lift_update},
     BuiltUnit{"U523 1559", &voruziz_group_watch_update},
     BuiltUnit{"U517 1395", &voruziz_tower_update},
+    BuiltUnit{"U487 903", &voruziz_platform_update},
+    BuiltUnit{"U456", &voruziz_tower_segment_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
