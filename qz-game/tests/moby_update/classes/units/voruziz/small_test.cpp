@@ -409,6 +409,28 @@ TEST(VoruzizTiltPadStart, RisesLevelAndClearsItsTurn) {
     for (uint64_t k = 0; k < 32; k += 4) EXPECT_EQ(f32_of(rig.moby(kTilt), tiltv::kMotion + k), 0.0f) << k;
 }
 
+TEST(VoruzizTiltPadStart, StartsFromAStillSpringWhateverItsBlockHeld) {
+    SmallRig rig;
+    rig.moby(kTilt).pvars.assign(tiltv::kBlock, 0x41);
+    rig.update(kTilt);
+    const MobyRecord& m = rig.moby(kTilt);
+    for (uint64_t k = tiltv::kSpring; k < tiltv::kSpare + 4; k += 4) EXPECT_EQ(i32_of(m, k), 0) << k;
+    EXPECT_EQ(i32_of(m, tiltv::kCreak), 0);
+    EXPECT_EQ(m.matrix[10].to_host(), 1.0f) << "no spring left to move it";
+}
+
+// The three axes get w = 0; the fourth row (the translation) is left alone.
+TEST(VoruzizTiltPadLean, RebuildsTheAxesOnlyAndZeroesTheirFourthLanes) {
+    SmallRig rig;
+    for (size_t k : {3, 7, 11}) rig.moby(kTilt).matrix[k] = Ps2Float::from_host(0.5f);
+    for (size_t k : {12, 13, 14}) rig.moby(kTilt).matrix[k] = Ps2Float::from_host(float(k));
+    for (int t = 0; t < 3; ++t) rig.update(kTilt);
+    const MobyRecord& m = rig.moby(kTilt);
+    for (size_t k : {3, 7, 11}) EXPECT_EQ(m.matrix[k].to_host(), 0.0f) << k;
+    for (size_t k : {12, 13, 14}) EXPECT_EQ(m.matrix[k].to_host(), float(k)) << k;
+    EXPECT_EQ(m.matrix[15].to_host(), 1.0f);
+}
+
 // Where the hero stands, relative to the pad, and the tilt it settles at:
 // toward him by the angle of his point 2.0 below his feet, at most 10 degrees.
 TEST(VoruzizTiltPadLean, SettlesTowardTheHeroAtMostTenDegrees) {
