@@ -233,6 +233,17 @@ TEST(VoruzizGroupLift, RemovesItselfWithoutAGroupTriggerOrEvent) {
     }
 }
 
+TEST(VoruzizGroupLift, GroupTriggerAndEventWordsOfZeroAreValid) {
+    for (const uint64_t at : {lpv::kGroup, lpv::kTrigger, lpv::kEvent}) {
+        MachineRig rig;
+        if (at == lpv::kGroup) rig.v.put_group(0, {uint16_t(kFirstMember)});
+        test::put_i32(rig.moby(kLift), at, 0);
+        rig.update(kLift);
+        EXPECT_EQ(rig.moby(kLift).state, 1) << at;
+        EXPECT_FLOAT_EQ(rig.z(kFirstMember), -17.5f) << at;
+    }
+}
+
 TEST(VoruzizGroupLift, SinksItsGroupUnlessItIsAlreadyFinished) {
     struct Case {
         const char* name;
@@ -447,6 +458,18 @@ TEST(VoruzizTower, SpawnsItsBaseAndStacksItsSegmentsAtTheFirstTick) {
         EXPECT_FLOAT_EQ(rig.z(r), 1.05f * float(k - 1)) << k;
     }
     EXPECT_EQ(i32_of(rig.moby(kTower), tpv::kVoice), -1);
+}
+
+// Only the six link words are segments: the trigger word after them and the
+// voice word after the level rows are not.
+TEST(VoruzizTower, ItsTriggerAndVoiceWordsAreNotSegments) {
+    MachineRig rig;
+    test::put_i32(rig.moby(kTower), tpv::kTrigger, 0);
+    test::put_i32(rig.moby(kTower), tpv::kVoice, int32_t(kWatcher));
+    const Ps2Vec watcher = rig.moby(kWatcher).position;
+    rig.update(kTower);
+    EXPECT_EQ(i32_of(rig.moby(kTower), tpv::kTrigger), 0);
+    EXPECT_EQ(rig.moby(kWatcher).position, watcher);
 }
 
 TEST(VoruzizTower, WithoutAFreeSlotItRetriesEachTickInStateZero) {
