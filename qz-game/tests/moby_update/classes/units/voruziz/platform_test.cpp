@@ -41,7 +41,7 @@ struct PlatformRig {
 
     explicit PlatformRig(size_t block = 100) {
         path = v.add_path({{10, 10, 2}, {20, 10, 2}, {20, 20, 4}});
-        wake = v.add_cuboid(30, 30, 1);
+        wake = v.add_cuboid(12, 8, 2);
         MobyRecord& p = moby(kPlatform);
         p.class_id = kVoruzizPlatformClass;
         p.state = 0;
@@ -78,8 +78,8 @@ TEST(VoruzizPlatform, RunsTheBuiltInPlatformInVariantTwoOnAGrownBlock) {
         plain.moby(kPlatform).pvars.resize(std::max<size_t>(block, 224), 0);
         for (int t = 0; t < 240; ++t) {
             if (t == 30) {
-                unit.v.put_hero(30, 30, 1);
-                plain.v.put_hero(30, 30, 1);
+                unit.v.put_hero(12, 8, 2);
+                plain.v.put_hero(12, 8, 2);
             }
             ServicesContext a = unit.v.context();
             voruziz_platform_update(a, kPlatform);
@@ -88,6 +88,10 @@ TEST(VoruzizPlatform, RunsTheBuiltInPlatformInVariantTwoOnAGrownBlock) {
             ASSERT_EQ(unit.moby(kPlatform), plain.moby(kPlatform)) << block << " tick " << t;
             ASSERT_EQ(unit.v.level.seed, plain.v.level.seed);
         }
+        // Woken near the path's first point, it has come most of the way
+        // there from its last, eased.
+        EXPECT_LT(unit.moby(kPlatform).position.x.to_host(), 11.5f) << block;
+        EXPECT_LT(unit.moby(kPlatform).position.y.to_host(), 11.5f) << block;
         EXPECT_EQ(unit.moby(kPlatform).pvars.size(), std::max<size_t>(block, 224));
     }
 }
@@ -99,7 +103,7 @@ TEST(VoruzizPlatform, StaysHiddenUntilTheHeroEntersItsCuboid) {
         voruziz_platform_update(ctx, kPlatform);
         ASSERT_FALSE(rig.shown()) << t;
     }
-    rig.v.put_hero(30, 30, 1);
+    rig.v.put_hero(12, 8, 2);
     ServicesContext ctx = rig.v.context();
     voruziz_platform_update(ctx, kPlatform);
     EXPECT_TRUE(rig.shown());
@@ -160,7 +164,7 @@ TEST(VoruzizTowerSegment, KeepsItsWordAtZeroWhileNeverSetToTwo) {
 
 // The pad pressed at tick 20 folds the tower, whose six segments answer as
 // it ends (tick 20 + 6 x 15 + 120); the platform wakes when the hero walks
-// into its cuboid at tick 250 and travels its path.
+// into its cuboid near the path's first point at tick 250 and travels there.
 struct PlatformRun {
     PlatformRig rig;
     PlatformRun() {
@@ -191,7 +195,7 @@ struct PlatformRun {
     }
     void tick(uint64_t t) {
         if (t == 20) rig.v.stand_on(kPlatformPad);
-        if (t == 250) rig.v.put_hero(30, 30, 1);
+        if (t == 250) rig.v.put_hero(12, 8, 2);
         ServicesContext ctx = rig.v.context();
         voruziz_small_pad_update(ctx, kPlatformPad);
         voruziz_tower_update(ctx, kPlatformTower);
@@ -203,9 +207,9 @@ struct PlatformRun {
 void platform_digest(Digest& d, const std::unique_ptr<PlatformRun>& r) { test::digest_fields(d, r->rig.v.level); }
 
 const test::GoldenDigests kPlatformGoldens[] = {
-    {"VoruzizPlatform", 400, 0xbff235778fa5aaf3,
+    {"VoruzizPlatform", 400, 0x2c4f65870b2122d4,
      {0x5e0c42020c97348c, 0xb867453c8a7b504e, 0x014a31c6cc3b0a1c, 0xe9ec2ef3173ddcf0, 0x996fc150d402aaae,
-      0xb659a3e9f8d01564, 0xb659a3e9f8d01564, 0xb659a3e9f8d01564}},
+      0x0f64cf6e8e0d5df3, 0x3fbbf33964257b89, 0xbc1145e3470d0440}},
 };
 
 TEST(VoruzizPlatformHeadless, RunsRepeatablyAndAsPinned) {
