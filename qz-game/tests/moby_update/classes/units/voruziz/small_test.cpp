@@ -409,14 +409,42 @@ TEST(VoruzizTiltPadStart, RisesLevelAndClearsItsTurn) {
     for (uint64_t k = 0; k < 32; k += 4) EXPECT_EQ(f32_of(rig.moby(kTilt), tiltv::kMotion + k), 0.0f) << k;
 }
 
+// Whatever the level block held, the first tick starts from a still spring:
+// with the hero on it at once, it leans exactly as from a block of zeros.
 TEST(VoruzizTiltPadStart, StartsFromAStillSpringWhateverItsBlockHeld) {
-    SmallRig rig;
-    rig.moby(kTilt).pvars.assign(tiltv::kBlock, 0x41);
-    rig.update(kTilt);
-    const MobyRecord& m = rig.moby(kTilt);
-    for (uint64_t k = tiltv::kSpring; k < tiltv::kSpare + 4; k += 4) EXPECT_EQ(i32_of(m, k), 0) << k;
-    EXPECT_EQ(i32_of(m, tiltv::kCreak), 0);
-    EXPECT_EQ(m.matrix[10].to_host(), 1.0f) << "no spring left to move it";
+    for (const bool hero_on : {false, true}) {
+        SmallRig rig, clean;
+        rig.moby(kTilt).pvars.assign(tiltv::kBlock, 0x41);
+        for (SmallRig* r : {&rig, &clean}) {
+            const Ps2Vec p = r->moby(kTilt).position;
+            r->v.put_hero(p.x.to_host() + 1.5f, p.y.to_host(), p.z.to_host() + 0.35f);
+            if (hero_on) r->v.stand_on(kTilt);
+            r->update(kTilt);
+        }
+        const MobyRecord& m = rig.moby(kTilt);
+        EXPECT_EQ(m.matrix, clean.moby(kTilt).matrix) << hero_on;
+        for (uint64_t k = tiltv::kSpring; k < tiltv::kSpare + 4; k += 4)
+            EXPECT_EQ(i32_of(m, k), i32_of(clean.moby(kTilt), k)) << hero_on << " " << k;
+        EXPECT_EQ(i32_of(m, tiltv::kStarted), 1);
+        EXPECT_EQ(f32_of(m, tiltv::kSpare), 0.0f);
+    }
+}
+
+// The creak wants the up axis more than 0.1 away from its target in a lane.
+TEST(VoruzizTiltPadCreak, WantsMoreThanATenthInALane) {
+    struct Case {
+        std::array<float, 3> up;
+        bool creaks;
+    };
+    const Case cases[] = {{{0.1f, 0, 1}, false},      {{0.10001f, 0, 1}, true}, {{0, 0.1f, 1}, false},
+                          {{0, -0.10001f, 1}, true},  {{0, 0, 1.2f}, true},     {{0, 0, 0.95f}, false}};
+    for (const Case& c : cases) {
+        SmallRig rig;
+        rig.update(kTilt);
+        for (size_t i = 0; i < 3; ++i) rig.moby(kTilt).matrix[8 + i] = Ps2Float::from_host(c.up[i]);
+        rig.update(kTilt);
+        EXPECT_EQ(rig.events(kTilt, 8), c.creaks ? 1u : 0u) << c.up[0] << " " << c.up[1] << " " << c.up[2];
+    }
 }
 
 // The three axes get w = 0; the fourth row (the translation) is left alone.
@@ -443,6 +471,9 @@ TEST(VoruzizTiltPadLean, SettlesTowardTheHeroAtMostTenDegrees) {
     const Case cases[] = {
         {"at the centre", {0.05f, -0.09f, 0.5f}, true, 0.0f},
         {"a little aside", {0.2f, 0.0f, 5.0f}, true, float(std::atan(0.2 / 7.0) * 180 / std::numbers::pi)},
+        {"just off the centre", {0.0f, 0.15f, 5.0f}, true, float(std::atan(0.15 / 7.0) * 180 / std::numbers::pi)},
+        {"off the centre in x only", {-0.12f, 0.05f, 5.0f}, true,
+         float(std::atan(std::hypot(0.12, 0.05) / 7.0) * 180 / std::numbers::pi)},
         {"near the edge", {1.5f, 0.0f, 0.0f}, true, 10.0f},
         {"diagonal", {-1.0f, 1.0f, 0.0f}, true, 10.0f},
         {"beside it, not on it", {1.5f, 0.0f, 0.0f}, false, 0.0f},
