@@ -28,10 +28,10 @@
 namespace qz::game {
 namespace {
 
-namespace cpv = voruziz_cued_prop_pvar;
-namespace lpv = voruziz_lift_pvar;
-namespace wpv = voruziz_watcher_pvar;
-namespace tpv = voruziz_tower_pvar;
+namespace mt_prop = voruziz_cued_prop_pvar;
+namespace mt_lift = voruziz_lift_pvar;
+namespace mt_watch = voruziz_watcher_pvar;
+namespace mt_tower = voruziz_tower_pvar;
 using test::f32_of;
 using test::i32_of;
 
@@ -50,9 +50,9 @@ struct MachineRig {
     uint32_t camera = 0;
 
     explicit MachineRig(uint64_t members = 3, uint64_t dynamic = 8) : v(kFirstMember + members + 2, dynamic) {
-        place(kProp, kVoruzizCuedPropClass, {5, 5, 0}, 31, cpv::kBlock);
-        test::put_i32(moby(kProp), cpv::kSwitch, 1);
-        test::put_i32(moby(kProp), cpv::kDelay, 10);
+        place(kProp, kVoruzizCuedPropClass, {5, 5, 0}, 31, mt_prop::kBlock);
+        test::put_i32(moby(kProp), mt_prop::kSwitch, 1);
+        test::put_i32(moby(kProp), mt_prop::kDelay, 10);
         test::SequenceShape s;
         s.frame_times = {0, 16, 32, 48};
         v.level.classes->data[kVoruzizCuedPropClass] = test::encoded_class({s, s, s, s});
@@ -60,10 +60,10 @@ struct MachineRig {
         tpl.kept_in_grid = 1;
         v.level.classes->templates[kVoruzizCuedPropClass] = tpl;
 
-        place(kLift, kVoruzizLiftClass, {10, 0, 0}, 32, lpv::kBlock);
-        test::put_i32(moby(kLift), lpv::kGroup, kLiftGroup);
-        test::put_i32(moby(kLift), lpv::kTrigger, kTrigger);
-        test::put_i32(moby(kLift), lpv::kEvent, 7);
+        place(kLift, kVoruzizLiftClass, {10, 0, 0}, 32, mt_lift::kBlock);
+        test::put_i32(moby(kLift), mt_lift::kGroup, kLiftGroup);
+        test::put_i32(moby(kLift), mt_lift::kTrigger, kTrigger);
+        test::put_i32(moby(kLift), mt_lift::kEvent, 7);
         std::vector<uint16_t> group;
         for (uint64_t k = 0; k < members; ++k) {
             const uint64_t r = kFirstMember + k;
@@ -73,18 +73,18 @@ struct MachineRig {
         }
         v.put_group(kLiftGroup, group);
 
-        place(kWatcher, kVoruzizWatcherClass, {0, 10, 0}, 33, wpv::kBlock);
-        test::put_i32(moby(kWatcher), wpv::kGroup, kWatchGroup);
+        place(kWatcher, kVoruzizWatcherClass, {0, 10, 0}, 33, mt_watch::kBlock);
+        test::put_i32(moby(kWatcher), mt_watch::kGroup, kWatchGroup);
         v.put_group(kWatchGroup, {uint16_t(kFirstMember), uint16_t(kFirstMember + 1)});
 
-        place(kTower, kVoruzizTowerClass, {30, 30, 0}, 34, tpv::kBlock);
+        place(kTower, kVoruzizTowerClass, {30, 30, 0}, 34, mt_tower::kBlock);
         for (size_t k : {0, 5, 10, 15}) moby(kTower).matrix[k] = Ps2Float::from_host(1.0f);
-        test::put_i32(moby(kTower), tpv::kTrigger, kTrigger);
+        test::put_i32(moby(kTower), mt_tower::kTrigger, kTrigger);
         for (uint64_t k = 1; k <= 6; ++k) {
             const uint64_t r = kFirstSegment + k - 1;
             place(r, kVoruzizTowerSegmentClass, {0, 0, 0}, int16_t(40 + k), 128);
             moby(r).state = 1;
-            test::put_i32(moby(kTower), tpv::kLevelSegments + 4 * k, int32_t(r));
+            test::put_i32(moby(kTower), mt_tower::kLevelSegments + 4 * k, int32_t(r));
         }
         place(kTrigger, 701, {50, 50, 0}, 35, 16);
         moby(kTrigger).state = 1;
@@ -136,7 +136,7 @@ TEST(VoruzizCuedProp, OpensAfterItsDelayOnCameraClassTwentyAndRestsWhenItLeaves)
     rig.camera = 20;
     rig.update(kProp);
     ASSERT_EQ(rig.moby(kProp).state, 1);
-    EXPECT_EQ(i32_of(rig.moby(kProp), cpv::kCountdown), 10);
+    EXPECT_EQ(i32_of(rig.moby(kProp), mt_prop::kCountdown), 10);
     int ticks = 0;
     while (rig.moby(kProp).state == 1 && ticks < 50) {
         rig.update(kProp);
@@ -174,18 +174,18 @@ TEST(VoruzizCuedProp, WaitsWithItsSwitchOffAndScalesItsDelay) {
         MachineRig rig;
         rig.camera = 20;
         rig.game().frame_time_factor = Ps2Float::from_host(c.scale);
-        test::put_i32(rig.moby(kProp), cpv::kSwitch, c.on);
-        test::put_i32(rig.moby(kProp), cpv::kDelay, c.delay);
+        test::put_i32(rig.moby(kProp), mt_prop::kSwitch, c.on);
+        test::put_i32(rig.moby(kProp), mt_prop::kDelay, c.delay);
         rig.update(kProp);
         EXPECT_EQ(rig.moby(kProp).state, c.state) << c.delay;
-        EXPECT_EQ(i32_of(rig.moby(kProp), cpv::kCountdown), c.countdown) << c.delay;
+        EXPECT_EQ(i32_of(rig.moby(kProp), mt_prop::kCountdown), c.countdown) << c.delay;
     }
 }
 
 TEST(VoruzizCuedProp, SetToFiveFromOutsideItPlaysItsClosingRun) {
     MachineRig rig;
     rig.moby(kProp).state = 5;
-    test::put_i32(rig.moby(kProp), cpv::kCountdown, 3);
+    test::put_i32(rig.moby(kProp), mt_prop::kCountdown, 3);
     rig.update(kProp);
     EXPECT_EQ(rig.moby(kProp).state, 5);
     rig.moby(kProp).anim.advance_flags |= 2;
@@ -224,7 +224,7 @@ TEST(VoruzizCuedProp, ItsGridMembershipFollowsTheHerosBodyInEveryState) {
 // ---- The group lift --------------------------------------------------------------------
 
 TEST(VoruzizGroupLift, RemovesItselfWithoutAGroupTriggerOrEvent) {
-    for (const uint64_t at : {lpv::kGroup, lpv::kTrigger, lpv::kEvent}) {
+    for (const uint64_t at : {mt_lift::kGroup, mt_lift::kTrigger, mt_lift::kEvent}) {
         MachineRig rig;
         test::put_i32(rig.moby(kLift), at, -1);
         rig.update(kLift);
@@ -234,9 +234,9 @@ TEST(VoruzizGroupLift, RemovesItselfWithoutAGroupTriggerOrEvent) {
 }
 
 TEST(VoruzizGroupLift, GroupTriggerAndEventWordsOfZeroAreValid) {
-    for (const uint64_t at : {lpv::kGroup, lpv::kTrigger, lpv::kEvent}) {
+    for (const uint64_t at : {mt_lift::kGroup, mt_lift::kTrigger, mt_lift::kEvent}) {
         MachineRig rig;
-        if (at == lpv::kGroup) rig.v.put_group(0, {uint16_t(kFirstMember)});
+        if (at == mt_lift::kGroup) rig.v.put_group(0, {uint16_t(kFirstMember)});
         test::put_i32(rig.moby(kLift), at, 0);
         rig.update(kLift);
         EXPECT_EQ(rig.moby(kLift).state, 1) << at;
@@ -268,7 +268,7 @@ TEST(VoruzizGroupLift, SinksItsGroupUnlessItIsAlreadyFinished) {
             EXPECT_FLOAT_EQ(rig.z(kFirstMember + k), sunk ? home - 20.0f : home) << c.name << k;
             EXPECT_EQ(rig.moby(kFirstMember + k).flags & 0x41, sunk ? 0x41 : 0) << c.name << k;
             if (sunk) {
-                EXPECT_FLOAT_EQ(f32_of(rig.moby(kLift), lpv::kHomes + 4 * k), home);
+                EXPECT_FLOAT_EQ(f32_of(rig.moby(kLift), mt_lift::kHomes + 4 * k), home);
             }
         }
         // After a reload the finished lift never sinks its group.
@@ -307,7 +307,7 @@ TEST(VoruzizGroupLift, RisesEasedOverOneHundredTwentyTicksOnceItsTriggerIsDone) 
     EXPECT_EQ(rig.game().active_ids.count(id), 1u);
     ASSERT_EQ(rig.game().scene_requests.size(), 1u);
     EXPECT_EQ(rig.game().scene_requests[0].code, 24);
-    EXPECT_EQ(i32_of(rig.moby(kLift), lpv::kCountdown), 120);
+    EXPECT_EQ(i32_of(rig.moby(kLift), mt_lift::kCountdown), 120);
     int ticks = 0;
     while (rig.moby(kLift).state == 2 && ticks < 200) {
         rig.update(kLift);
@@ -327,7 +327,7 @@ TEST(VoruzizGroupLift, RisesEasedOverOneHundredTwentyTicksOnceItsTriggerIsDone) 
 TEST(VoruzizGroupLift, ANegativeTriggerRowOrOnePastTheTableWaits) {
     for (const int32_t trigger : {1000, int32_t(kTrigger)}) {
         MachineRig rig;
-        test::put_i32(rig.moby(kLift), lpv::kTrigger, trigger);
+        test::put_i32(rig.moby(kLift), mt_lift::kTrigger, trigger);
         rig.update(kLift);
         rig.moby(kTrigger).state = 2;
         rig.update(kLift);
@@ -382,7 +382,7 @@ TEST(VoruzizGroupWatch, WithoutAGroupOrWithTheFlagSetItStaysQuiet) {
             rig.game().story_flags.assign(32, 0);
             rig.game().story_flags[23] = 1;
         } else {
-            test::put_i32(rig.moby(kWatcher), wpv::kGroup, -1);
+            test::put_i32(rig.moby(kWatcher), mt_watch::kGroup, -1);
         }
         rig.update(kWatcher);
         rig.update(kWatcher);
@@ -424,7 +424,7 @@ TEST(VoruzizGroupWatch, GivesTheSecondActorOfScenesThreeToFiveItsMotionEffect) {
 // ---- The folding tower -----------------------------------------------------------------
 
 std::optional<uint64_t> tower_base(MachineRig& rig) {
-    const int32_t b = i32_of(rig.moby(kTower), tpv::kBase);
+    const int32_t b = i32_of(rig.moby(kTower), mt_tower::kBase);
     if (b <= 0) return std::nullopt;
     return uint64_t(b - 1);
 }
@@ -457,18 +457,18 @@ TEST(VoruzizTower, SpawnsItsBaseAndStacksItsSegmentsAtTheFirstTick) {
         EXPECT_FLOAT_EQ(rig.moby(r).position.x.to_host(), 30.48f) << k;
         EXPECT_FLOAT_EQ(rig.z(r), 1.05f * float(k - 1)) << k;
     }
-    EXPECT_EQ(i32_of(rig.moby(kTower), tpv::kVoice), -1);
+    EXPECT_EQ(i32_of(rig.moby(kTower), mt_tower::kVoice), -1);
 }
 
 // Only the six link words are segments: the trigger word after them and the
 // voice word after the level rows are not.
 TEST(VoruzizTower, ItsTriggerAndVoiceWordsAreNotSegments) {
     MachineRig rig;
-    test::put_i32(rig.moby(kTower), tpv::kTrigger, 0);
-    test::put_i32(rig.moby(kTower), tpv::kVoice, int32_t(kWatcher));
+    test::put_i32(rig.moby(kTower), mt_tower::kTrigger, 0);
+    test::put_i32(rig.moby(kTower), mt_tower::kVoice, int32_t(kWatcher));
     const Ps2Vec watcher = rig.moby(kWatcher).position;
     rig.update(kTower);
-    EXPECT_EQ(i32_of(rig.moby(kTower), tpv::kTrigger), 0);
+    EXPECT_EQ(i32_of(rig.moby(kTower), mt_tower::kTrigger), 0);
     EXPECT_EQ(rig.moby(kWatcher).position, watcher);
 }
 
@@ -476,7 +476,7 @@ TEST(VoruzizTower, WithoutAFreeSlotItRetriesEachTickInStateZero) {
     MachineRig rig(3, 0);
     for (int t = 0; t < 3; ++t) rig.update(kTower);
     EXPECT_EQ(rig.moby(kTower).state, 0);
-    EXPECT_EQ(i32_of(rig.moby(kTower), tpv::kBase), 0);
+    EXPECT_EQ(i32_of(rig.moby(kTower), mt_tower::kBase), 0);
     EXPECT_EQ(i32_of(rig.moby(kTower), 4), int32_t(kFirstSegment + 1)) << "the segments are linked all the same";
 }
 
@@ -530,7 +530,7 @@ TEST(VoruzizTower, FlipsSixSegmentsInFifteenTicksEachThenSwingsTheBase) {
     size_t loops = 0;
     for (const MobyEvent& e : rig.game().moby_events) loops += e.slot == kTower && e.kind == 4 ? 1 : 0;
     EXPECT_EQ(loops, 1u);
-    EXPECT_EQ(i32_of(rig.moby(kTower), tpv::kVoice), -1);
+    EXPECT_EQ(i32_of(rig.moby(kTower), mt_tower::kVoice), -1);
     EXPECT_FALSE(rig.v.level.rig->sound.releases.empty());
 }
 

@@ -25,9 +25,9 @@
 namespace qz::game {
 namespace {
 
-namespace ppv = path_platform_pvar;
-namespace sgv = voruziz_segment_pvar;
-namespace twv = voruziz_tower_pvar;
+namespace pt_plat = path_platform_pvar;
+namespace pt_seg = voruziz_segment_pvar;
+namespace pt_tower = voruziz_tower_pvar;
 
 constexpr uint64_t kPlatform = 1, kSegment = 2, kPlatformTower = 3, kPlatformPad = 4, kFirstTowerSegment = 5;
 
@@ -48,10 +48,10 @@ struct PlatformRig {
         p.spawn_id = 61;
         p.pvars.assign(block, 0);
         p.position = platform_point(10, 10, 2);
-        test::put_i32(p, ppv::kPath, path);
-        test::put_f32(p, ppv::kTravel, 2.0f);
-        test::put_i32(p, ppv::kActivation, -1);
-        test::put_i32(p, ppv::kWake, wake);
+        test::put_i32(p, pt_plat::kPath, path);
+        test::put_f32(p, pt_plat::kTravel, 2.0f);
+        test::put_i32(p, pt_plat::kActivation, -1);
+        test::put_i32(p, pt_plat::kWake, wake);
         // The level's block: words past its end are not there.
         p.pvars.resize(block);
         v.put_hero(0, 0, 0);
@@ -107,7 +107,7 @@ TEST(VoruzizPlatform, StaysHiddenUntilTheHeroEntersItsCuboid) {
     ServicesContext ctx = rig.v.context();
     voruziz_platform_update(ctx, kPlatform);
     EXPECT_TRUE(rig.shown());
-    EXPECT_EQ(test::i32_of(rig.moby(kPlatform), ppv::kWake), -1);
+    EXPECT_EQ(test::i32_of(rig.moby(kPlatform), pt_plat::kWake), -1);
 }
 
 TEST(VoruzizTowerSegment, SetsUpItsRecordAndAnswersTheFoldedTowerOnce) {
@@ -137,11 +137,11 @@ TEST(VoruzizTowerSegment, SetsUpItsRecordAndAnswersTheFoldedTowerOnce) {
             EXPECT_EQ(m.pvars, before) << c.block;
             continue;
         }
-        EXPECT_EQ(m.pvars[sgv::kKind], c.kind);
-        EXPECT_EQ(pvar_read_u16(rig.v.level.table, kSegment, sgv::kFolded), c.folded);
+        EXPECT_EQ(m.pvars[pt_seg::kKind], c.kind);
+        EXPECT_EQ(pvar_read_u16(rig.v.level.table, kSegment, pt_seg::kFolded), c.folded);
         if (c.state == 0) {
-            EXPECT_EQ(pvar_read_u32(rig.v.level.table, kSegment, sgv::kHealth), 0u);
-            EXPECT_EQ(pvar_read_u16(rig.v.level.table, kSegment, sgv::kWord), 0u);
+            EXPECT_EQ(pvar_read_u32(rig.v.level.table, kSegment, pt_seg::kHealth), 0u);
+            EXPECT_EQ(pvar_read_u16(rig.v.level.table, kSegment, pt_seg::kWord), 0u);
         }
     }
 }
@@ -155,7 +155,7 @@ TEST(VoruzizTowerSegment, KeepsItsWordAtZeroWhileNeverSetToTwo) {
     for (int t = 0; t < 600; ++t) {
         ServicesContext ctx = rig.v.context();
         voruziz_tower_segment_update(ctx, kSegment);
-        ASSERT_EQ(pvar_read_u16(rig.v.level.table, kSegment, sgv::kFolded), 0u) << t;
+        ASSERT_EQ(pvar_read_u16(rig.v.level.table, kSegment, pt_seg::kFolded), 0u) << t;
         ASSERT_EQ(m.state, 1);
     }
 }
@@ -172,10 +172,10 @@ struct PlatformRun {
         tower.class_id = kVoruzizTowerClass;
         tower.state = 0;
         tower.spawn_id = 62;
-        tower.pvars.assign(twv::kBlock, 0);
+        tower.pvars.assign(pt_tower::kBlock, 0);
         tower.position = platform_point(40, 40, 0);
         for (size_t k : {0, 5, 10, 15}) tower.matrix[k] = Ps2Float::from_host(1.0f);
-        test::put_i32(tower, twv::kTrigger, int32_t(kPlatformPad));
+        test::put_i32(tower, pt_tower::kTrigger, int32_t(kPlatformPad));
         for (uint64_t k = 1; k <= 6; ++k) {
             const uint64_t r = kFirstTowerSegment + k - 1;
             MobyRecord& s = rig.moby(r);
@@ -183,7 +183,7 @@ struct PlatformRun {
             s.state = 0;
             s.spawn_id = int16_t(70 + k);
             s.pvars.assign(128, 0);
-            test::put_i32(tower, twv::kLevelSegments + 4 * k, int32_t(r));
+            test::put_i32(tower, pt_tower::kLevelSegments + 4 * k, int32_t(r));
         }
         MobyRecord& pad = rig.moby(kPlatformPad);
         pad.class_id = kVoruzizPadClass;
@@ -230,7 +230,7 @@ TEST(VoruzizPlatformHeadless, RunsRepeatablyAndAsPinned) {
     EXPECT_EQ(run->rig.moby(kPlatformTower).state, 4);
     for (uint64_t k = 0; k < 6; ++k) {
         EXPECT_EQ(run->rig.moby(kFirstTowerSegment + k).state, 3) << k;
-        EXPECT_EQ(pvar_read_u16(run->rig.v.level.table, kFirstTowerSegment + k, sgv::kFolded), 5u) << k;
+        EXPECT_EQ(pvar_read_u16(run->rig.v.level.table, kFirstTowerSegment + k, pt_seg::kFolded), 5u) << k;
     }
     EXPECT_TRUE(run->rig.shown());
 }

@@ -28,10 +28,10 @@
 namespace qz::game {
 namespace {
 
-namespace padv = voruziz_pad_pvar;
-namespace pads = voruziz_pad_state;
-namespace minev = voruziz_mine_pvar;
-namespace tiltv = voruziz_tilt_pvar;
+namespace st_pad = voruziz_pad_pvar;
+namespace st_pads = voruziz_pad_state;
+namespace st_mine = voruziz_mine_pvar;
+namespace st_tilt = voruziz_tilt_pvar;
 using test::f32_of;
 using test::i32_of;
 
@@ -50,21 +50,21 @@ struct SmallRig {
     SmallRig() {
         marks = v.add_path({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}});
         loop = v.add_path({{20, 20, 2}, {26, 20, 2}, {26, 26, 3}, {20, 26, 2}});
-        place(kPadA, kVoruzizPadClass, {10, 10, 1}, 21, padv::kBlock);
-        place(kPadB, kVoruzizPadClass, {14, 10, 1}, 22, padv::kBlock);
-        test::put_i32(moby(kPadA), padv::kPath, marks);
-        test::put_i32(moby(kPadA), padv::kMark, 3);
-        test::put_i32(moby(kPadB), padv::kPath, marks);
-        test::put_i32(moby(kPadB), padv::kMark, 5);
-        test::put_i32(moby(kPadB), padv::kByGroup, 1);
+        place(kPadA, kVoruzizPadClass, {10, 10, 1}, 21, st_pad::kBlock);
+        place(kPadB, kVoruzizPadClass, {14, 10, 1}, 22, st_pad::kBlock);
+        test::put_i32(moby(kPadA), st_pad::kPath, marks);
+        test::put_i32(moby(kPadA), st_pad::kMark, 3);
+        test::put_i32(moby(kPadB), st_pad::kPath, marks);
+        test::put_i32(moby(kPadB), st_pad::kMark, 5);
+        test::put_i32(moby(kPadB), st_pad::kByGroup, 1);
         moby(kPadB).respawn_group = kPadGroup;
         place(kMine, kVoruzizMineClass, {0, 0, 0}, 23, 100);
-        test::put_i32(moby(kMine), minev::kPath, loop);
+        test::put_i32(moby(kMine), st_mine::kPath, loop);
         place(kTilt, kVoruzizTiltPadClass, {40, 40, 1}, 24, 64);
         moby(kTilt).rotation = {Ps2Float{}, Ps2Float{}, Ps2Float::from_host(0.25f), Ps2Float{}};
         for (size_t k : {0, 5, 10, 15}) moby(kTilt).matrix[k] = Ps2Float::from_host(1.0f);
         place(kOtherMine, kVoruzizMineClass, {23, 20, 2}, 25, 100);
-        test::put_i32(moby(kOtherMine), minev::kPath, -1);
+        test::put_i32(moby(kOtherMine), st_mine::kPath, -1);
         v.put_hero(60, 60, 0);
         v.level.hero.airborne_frames = 0;
         mark_path({3.0f, 3.0001f, 4.0f, 3.0f});
@@ -150,7 +150,7 @@ TEST(VoruzizPadStart, RemembersAPressFromTheDestroyedSetsAndItsGroup) {
         if (c.pending >= 0) g.pending_respawn_ids[id] = static_cast<uint8_t>(c.pending);
         if (c.level_set) g.destroyed_ids.insert({14, id});
         if (c.other_level) g.destroyed_ids.insert({13, id});
-        test::put_i32(rig.moby(kPadA), padv::kByGroup, static_cast<int32_t>(c.by_group));
+        test::put_i32(rig.moby(kPadA), st_pad::kByGroup, static_cast<int32_t>(c.by_group));
         rig.moby(kPadA).respawn_group = kPadGroup;
         rig.v.groups.states[kPadGroup] = c.group_state;
         if (c.flow_request) {
@@ -160,15 +160,15 @@ TEST(VoruzizPadStart, RemembersAPressFromTheDestroyedSetsAndItsGroup) {
         const uint32_t seed = rig.v.level.seed;
         rig.update(kPadA);
         const MobyRecord& m = rig.moby(kPadA);
-        EXPECT_EQ(m.state, c.pressed ? pads::kPressed : pads::kWaiting) << c.name;
+        EXPECT_EQ(m.state, c.pressed ? st_pads::kPressed : st_pads::kWaiting) << c.name;
         EXPECT_EQ(m.scene_state, c.pressed ? 2 : 0) << c.name;
         EXPECT_EQ(rig.colour(kPadA) == kVoruzizPadGreen, c.pressed) << c.name;
         EXPECT_EQ(rig.path_marks()[0], c.pressed ? 0.0f : 3.0f) << c.name;
         EXPECT_FLOAT_EQ(m.position.z.to_host(), 0.65f) << c.name;
         EXPECT_EQ(rig.v.level.seed, rand_step(seed)) << c.name << ": one draw for the phase";
-        const float phase = f32_of(m, padv::kPhase);
+        const float phase = f32_of(m, st_pad::kPhase);
         EXPECT_TRUE(phase >= -kSmallPi && phase < kSmallPi) << c.name;
-        EXPECT_EQ(m.pvars.size(), padv::kBlock);
+        EXPECT_EQ(m.pvars.size(), st_pad::kBlock);
     }
 }
 
@@ -188,14 +188,14 @@ TEST(VoruzizPadPress, TakesTheHeroStandingOnItOnTheGroundOnly) {
     for (const Case& c : cases) {
         SmallRig rig;
         rig.update(kPadA);
-        ASSERT_EQ(rig.moby(kPadA).state, pads::kWaiting);
+        ASSERT_EQ(rig.moby(kPadA).state, st_pads::kWaiting);
         rig.v.level.hero.ground_hit_kind = c.ground_kind;
         rig.v.level.hero.ground_hit_moby = c.ground_moby;
         rig.v.level.hero.airborne_frames = c.airborne;
         rig.update(kPadA);
         const MobyRecord& m = rig.moby(kPadA);
         GameState& g = rig.game();
-        EXPECT_EQ(m.state, c.pressed ? pads::kPressed : pads::kWaiting) << c.name;
+        EXPECT_EQ(m.state, c.pressed ? st_pads::kPressed : st_pads::kWaiting) << c.name;
         EXPECT_EQ(m.scene_state, c.pressed ? 1 : 0) << c.name;
         EXPECT_EQ(g.destroyed_ids.count({14, m.spawn_id}), c.pressed ? 1u : 0u) << c.name;
         EXPECT_EQ(g.active_ids.count(m.spawn_id), c.pressed ? 1u : 0u) << c.name;
@@ -228,12 +228,12 @@ TEST(VoruzizPadPress, ClearsOnlyTheMarksOfAValidPath) {
     };
     for (const Case& c : cases) {
         SmallRig rig;
-        test::put_i32(rig.moby(kPadA), padv::kPath, c.path);
-        test::put_i32(rig.moby(kPadA), padv::kMark, c.mark);
+        test::put_i32(rig.moby(kPadA), st_pad::kPath, c.path);
+        test::put_i32(rig.moby(kPadA), st_pad::kMark, c.mark);
         rig.update(kPadA);
         rig.v.stand_on(kPadA);
         rig.update(kPadA);
-        EXPECT_EQ(rig.moby(kPadA).state, pads::kPressed);
+        EXPECT_EQ(rig.moby(kPadA).state, st_pads::kPressed);
         EXPECT_EQ(rig.path_marks(), c.left) << c.path << " " << c.mark;
     }
 }
@@ -244,13 +244,13 @@ TEST(VoruzizPadPulse, FollowsThePhaseAndWrapsIt) {
     for (const float start : {-3.0f, -1.0f, 0.3f, 1.2f, 3.1f, 3.14f}) {
         SmallRig rig;
         rig.update(kPadA);
-        test::put_f32(rig.moby(kPadA), padv::kPhase, start);
+        test::put_f32(rig.moby(kPadA), st_pad::kPhase, start);
         double model = start;
         for (int k = 0; k < 70; ++k) {
             rig.update(kPadA);
             model += std::numbers::pi / 30;
             if (model >= std::numbers::pi) model -= 2 * std::numbers::pi;
-            const float phase = f32_of(rig.moby(kPadA), padv::kPhase);
+            const float phase = f32_of(rig.moby(kPadA), st_pad::kPhase);
             ASSERT_NEAR(phase, model, 2e-5) << start << " tick " << k;
             ASSERT_TRUE(phase >= -kSmallPi && phase < kSmallPi);
             const double b = std::clamp(std::trunc((std::sin(double(phase)) * 4 - 3) * 128), 32.0, 128.0);
@@ -274,26 +274,26 @@ TEST(VoruzizMineStart, MeasuresItsLoopAndDrawsItsSpins) {
     const std::array<float, 4> lengths = {6.0f, std::sqrt(37.0f), std::sqrt(37.0f), 6.0f};
     for (size_t i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(p[i].w.to_host(), lengths[i]) << i;
     EXPECT_EQ(m.position, p[0]);
-    const float dir = f32_of(m, minev::kDirection);
+    const float dir = f32_of(m, st_mine::kDirection);
     EXPECT_EQ(dir, rand_bit16(rand_step(seed)) ? 1.0f : -1.0f);
     const std::array<std::array<float, 2>, 3> spins = {{{0.05235988f, 0.10471976f},
                                                         {0.034906585f, 0.06981317f},
                                                         {0.017453292f, 0.034906585f}}};
     for (uint64_t i = 0; i < 3; ++i) {
-        const float s = f32_of(m, minev::kSpin + 4 * i);
+        const float s = f32_of(m, st_mine::kSpin + 4 * i);
         EXPECT_GE(s, spins[i][0]);
         EXPECT_LT(s, spins[i][1]);
     }
-    for (uint64_t k : {minev::kVelocity, minev::kVelocity + 4, minev::kVelocity + 8}) EXPECT_EQ(f32_of(m, k), 0.0f);
-    EXPECT_LE(std::fabs(f32_of(m, minev::kGlow)), kSmallPi);
-    EXPECT_EQ(m.pvars.size(), minev::kBlock);
+    for (uint64_t k : {st_mine::kVelocity, st_mine::kVelocity + 4, st_mine::kVelocity + 8}) EXPECT_EQ(f32_of(m, k), 0.0f);
+    EXPECT_LE(std::fabs(f32_of(m, st_mine::kGlow)), kSmallPi);
+    EXPECT_EQ(m.pvars.size(), st_mine::kBlock);
 }
 
 TEST(VoruzizMineStart, StaysIdleWithoutAUsablePath) {
     for (const int32_t path : {-1, 2, 40}) {
         SmallRig rig;
         rig.game().path_table.push_back({});  // path 2: empty
-        test::put_i32(rig.moby(kMine), minev::kPath, path);
+        test::put_i32(rig.moby(kMine), st_mine::kPath, path);
         const uint32_t seed = rig.v.level.seed;
         for (int k = 0; k < 5; ++k) rig.update(kMine);
         EXPECT_EQ(rig.moby(kMine).state, 0) << path;
@@ -401,12 +401,12 @@ TEST(VoruzizTiltPadStart, RisesLevelAndClearsItsTurn) {
     EXPECT_EQ(m.flags, 0x0104);
     EXPECT_FLOAT_EQ(m.position.z.to_host(), 1.35f);
     EXPECT_EQ(m.rotation, Ps2Vec{});
-    EXPECT_EQ(i32_of(m, tiltv::kStarted), 1);
-    EXPECT_EQ(m.pvars.size(), tiltv::kBlock);
+    EXPECT_EQ(i32_of(m, st_tilt::kStarted), 1);
+    EXPECT_EQ(m.pvars.size(), st_tilt::kBlock);
     // The turn from the heading it had (0.25) to none, published at 32.
-    EXPECT_NEAR(f32_of(m, tiltv::kMotion + 8), -0.25f, 1e-6f);
+    EXPECT_NEAR(f32_of(m, st_tilt::kMotion + 8), -0.25f, 1e-6f);
     rig.update(kTilt);
-    for (uint64_t k = 0; k < 32; k += 4) EXPECT_EQ(f32_of(rig.moby(kTilt), tiltv::kMotion + k), 0.0f) << k;
+    for (uint64_t k = 0; k < 32; k += 4) EXPECT_EQ(f32_of(rig.moby(kTilt), st_tilt::kMotion + k), 0.0f) << k;
 }
 
 // Whatever the level block held, the first tick starts from a still spring:
@@ -414,7 +414,7 @@ TEST(VoruzizTiltPadStart, RisesLevelAndClearsItsTurn) {
 TEST(VoruzizTiltPadStart, StartsFromAStillSpringWhateverItsBlockHeld) {
     for (const bool hero_on : {false, true}) {
         SmallRig rig, clean;
-        rig.moby(kTilt).pvars.assign(tiltv::kBlock, 0x41);
+        rig.moby(kTilt).pvars.assign(st_tilt::kBlock, 0x41);
         for (SmallRig* r : {&rig, &clean}) {
             const Ps2Vec p = r->moby(kTilt).position;
             r->v.put_hero(p.x.to_host() + 1.5f, p.y.to_host(), p.z.to_host() + 0.35f);
@@ -423,10 +423,10 @@ TEST(VoruzizTiltPadStart, StartsFromAStillSpringWhateverItsBlockHeld) {
         }
         const MobyRecord& m = rig.moby(kTilt);
         EXPECT_EQ(m.matrix, clean.moby(kTilt).matrix) << hero_on;
-        for (uint64_t k = tiltv::kSpring; k < tiltv::kSpare + 4; k += 4)
+        for (uint64_t k = st_tilt::kSpring; k < st_tilt::kSpare + 4; k += 4)
             EXPECT_EQ(i32_of(m, k), i32_of(clean.moby(kTilt), k)) << hero_on << " " << k;
-        EXPECT_EQ(i32_of(m, tiltv::kStarted), 1);
-        EXPECT_EQ(f32_of(m, tiltv::kSpare), 0.0f);
+        EXPECT_EQ(i32_of(m, st_tilt::kStarted), 1);
+        EXPECT_EQ(f32_of(m, st_tilt::kSpare), 0.0f);
     }
 }
 
@@ -566,7 +566,7 @@ TEST(VoruzizTiltPadCreak, StaysQuietWhileItHardlyMoves) {
 
 // ---- Headless ----------------------------------------------------------------------------
 
-// Two pads (one by its finished group), the drifting mine touched at tick
+// Two st_pads (one by its finished group), the drifting mine touched at tick
 // 420, a second mine without a path, and the tilt pad stepped on and off.
 struct SmallRun {
     SmallRig rig;
@@ -609,9 +609,9 @@ TEST(VoruzizSmallHeadless, RunsRepeatablyAndAsPinned) {
     EXPECT_TRUE(test::matches_golden(kSmallGoldens, "VoruzizSmall", digests));
     auto run = build();
     for (uint64_t t = 0; t < 600; ++t) tick(run, t);
-    EXPECT_EQ(run->rig.moby(kPadA).state, pads::kPressed);
+    EXPECT_EQ(run->rig.moby(kPadA).state, st_pads::kPressed);
     EXPECT_EQ(run->rig.moby(kPadA).scene_state, 1);
-    EXPECT_EQ(run->rig.moby(kPadB).state, pads::kPressed);
+    EXPECT_EQ(run->rig.moby(kPadB).state, st_pads::kPressed);
     EXPECT_EQ(run->rig.moby(kPadB).scene_state, 2);
     EXPECT_TRUE(run->rig.gone(kMine));
     EXPECT_EQ(run->rig.moby(kOtherMine).state, 0);
