@@ -324,6 +324,16 @@ TEST(VoruzizGroupLift, RisesEasedOverOneHundredTwentyTicksOnceItsTriggerIsDone) 
     EXPECT_EQ(rig.game().scene_requests.size(), 1u);
 }
 
+TEST(VoruzizGroupLift, AnEventWordOfZeroIsPushedAtTheStart) {
+    MachineRig rig;
+    test::put_i32(rig.moby(kLift), mt_lift::kEvent, 0);
+    rig.update(kLift);
+    rig.moby(kTrigger).state = 2;
+    rig.update(kLift);
+    ASSERT_EQ(rig.game().scene_requests.size(), 1u);
+    EXPECT_EQ(rig.game().scene_requests[0].code, 24);
+}
+
 TEST(VoruzizGroupLift, ANegativeTriggerRowOrOnePastTheTableWaits) {
     for (const int32_t trigger : {1000, int32_t(kTrigger)}) {
         MachineRig rig;
