@@ -151,6 +151,9 @@
 #include "qz-game/src/moby_update/classes/units/voruziz/drone.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/lightning.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/zapper.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/small.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/machinery.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/platform.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/talker.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/trader.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/talkers.hpp"
@@ -473,6 +476,9 @@ enum class PvarsKind : uint16_t {
     DodivVentMine,
     FlyingBiter,
     RingBeast,
+    VoruzizPad, VoruzizMine, VoruzizTiltPad,
+    VoruzizCuedProp, VoruzizLift, VoruzizWatcher, VoruzizTower,
+    VoruzizPlatform, VoruzizTowerSegment,
 };
 
 struct PvarsSlot {
@@ -934,6 +940,16 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::DodivVentMine, {kDodivVentMineClass, kDodivVentMineClass, kDodivVentMineClass, kDodivVentMineClass}},
     {PvarsKind::FlyingBiter, {kFlyingBiterClass, kFlyingBiterClass, kFlyingBiterClass, kFlyingBiterClass}},
     {PvarsKind::RingBeast, {kRingBeastClass, kRingBeastClass, kRingBeastClass, kRingBeastClass}},
+    {PvarsKind::VoruzizPad, {kVoruzizPadClass, kVoruzizPadClass, kVoruzizPadClass, kVoruzizPadClass}},
+    {PvarsKind::VoruzizMine, {kVoruzizMineClass, kVoruzizMineClass, kVoruzizMineClass, kVoruzizMineClass}},
+    {PvarsKind::VoruzizTiltPad, {kVoruzizTiltPadClass, kVoruzizTiltPadClass, kVoruzizTiltPadClass, kVoruzizTiltPadClass}},
+    {PvarsKind::VoruzizCuedProp, {kVoruzizCuedPropClass, kVoruzizCuedPropClass, kVoruzizCuedPropClass, kVoruzizCuedPropClass}},
+    {PvarsKind::VoruzizLift, {kVoruzizLiftClass, kVoruzizLiftClass, kVoruzizLiftClass, kVoruzizLiftClass}},
+    {PvarsKind::VoruzizWatcher, {kVoruzizWatcherClass, kVoruzizWatcherClass, kVoruzizWatcherClass, kVoruzizWatcherClass}},
+    {PvarsKind::VoruzizTower, {kVoruzizTowerClass, kVoruzizTowerClass, kVoruzizTowerClass, kVoruzizTowerClass}},
+    {PvarsKind::VoruzizPlatform, {kVoruzizPlatformClass, kVoruzizPlatformClass, kVoruzizPlatformClass, kVoruzizPlatformClass}},
+    {PvarsKind::VoruzizTowerSegment,
+     {kVoruzizTowerSegmentClass, kVoruzizTowerSegmentClass, kVoruzizTowerSegmentClass, kVoruzizTowerSegmentClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1282,6 +1298,17 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::DodivVentMine: return around(dodiv_vent_mine_pvar::kBlock);
         case PvarsKind::FlyingBiter: return around(flying_biter_pvar::kBlock);
         case PvarsKind::RingBeast: return around(ring_beast_pvar::kBlock);
+        case PvarsKind::VoruzizPad: return around(voruziz_pad_pvar::kBlock);
+        case PvarsKind::VoruzizMine: return around(voruziz_mine_pvar::kBlock);
+        case PvarsKind::VoruzizTiltPad: return around(voruziz_tilt_pvar::kBlock);
+        case PvarsKind::VoruzizCuedProp: return around(voruziz_cued_prop_pvar::kBlock);
+        case PvarsKind::VoruzizLift: return around(voruziz_lift_pvar::kBlock);
+        case PvarsKind::VoruzizWatcher: return around(voruziz_watcher_pvar::kBlock);
+        case PvarsKind::VoruzizTower: return around(voruziz_tower_pvar::kBlock);
+        // The platform's level block is often short of the 208 bytes the
+        // built-in platform needs: around that minimum.
+        case PvarsKind::VoruzizPlatform: return around(208);
+        case PvarsKind::VoruzizTowerSegment: return around(voruziz_segment_pvar::kLeast);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1584,6 +1611,15 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::DodivVentMine: return true;
         case PvarsKind::FlyingBiter: return true;
         case PvarsKind::RingBeast: return true;
+        case PvarsKind::VoruzizPad:
+        case PvarsKind::VoruzizMine:
+        case PvarsKind::VoruzizTiltPad: return true;
+        case PvarsKind::VoruzizCuedProp:
+        case PvarsKind::VoruzizLift:
+        case PvarsKind::VoruzizWatcher:
+        case PvarsKind::VoruzizTower: return true;
+        case PvarsKind::VoruzizPlatform:
+        case PvarsKind::VoruzizTowerSegment: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2611,6 +2647,48 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
                 ring_beast_ring_frame_hook(ctx, slot);
                 (void)ring_beast_ring_fx(ctx.table, ctx.game, slot);
             }
+            return;
+        case PvarsKind::VoruzizPad:
+            // Now and then waiting or pressed first; its path and mark words
+            // taken from the fuzzed block.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            voruziz_small_pad_update(ctx, slot);
+            return;
+        case PvarsKind::VoruzizMine:
+            // Now and then drifting before its set-up; its path and cursor
+            // taken from the fuzzed block.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            voruziz_small_update(ctx, slot);
+            return;
+        case PvarsKind::VoruzizTiltPad: voruziz_small_tilt_update(ctx, slot); return;
+        case PvarsKind::VoruzizCuedProp:
+            // Any of its states now and then, on camera class 20 by the entry.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 9);
+            {
+                const uint32_t camera = ctx.camera_mode;
+                ctx.camera_mode = (entry & 4) != 0 ? 20 : 0;
+                voruziz_cued_prop_update(ctx, slot);
+                ctx.camera_mode = camera;
+            }
+            return;
+        case PvarsKind::VoruzizLift:
+            // Now and then waiting or rising first; its group, trigger and
+            // countdown taken from the fuzzed block.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            voruziz_group_lift_update(ctx, slot);
+            return;
+        case PvarsKind::VoruzizWatcher: voruziz_group_watch_update(ctx, slot); return;
+        case PvarsKind::VoruzizPlatform: voruziz_platform_update(ctx, slot); return;
+        case PvarsKind::VoruzizTowerSegment:
+            // Now and then set to 2 as the folded tower does.
+            if ((entry & 3) == 3) ctx.table[slot].state = 2;
+            voruziz_tower_segment_update(ctx, slot);
+            return;
+        case PvarsKind::VoruzizTower:
+            // Now and then flipping or swinging first; its links, step and
+            // timer taken from the fuzzed block.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            voruziz_tower_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;

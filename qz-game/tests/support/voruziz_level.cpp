@@ -22,7 +22,9 @@ void store(MobyRecord& m, uint64_t at, uint32_t w) {
 }
 }  // namespace
 
-VoruzizLevel::VoruzizLevel() {
+VoruzizLevel::VoruzizLevel() : VoruzizLevel(8, 8) {}
+
+VoruzizLevel::VoruzizLevel(uint64_t statics, uint64_t dynamic) : level(MobyRunLevel::plain(statics, dynamic)) {
     level.game.current_level = kVoruzizLevel;
     groups.level = kVoruzizLevel;
     auto record = std::make_shared<SharedLevelRecord>();

@@ -27,6 +27,8 @@ struct VoruzizLevel {
     uint64_t frame = 1;
 
     VoruzizLevel();
+    // A level of `statics` level mobys after the hero's and `dynamic` free slots.
+    VoruzizLevel(uint64_t statics, uint64_t dynamic);
     // Adds a cuboid of half-size `half` around the point; its index.
     int32_t add_cuboid(float x, float y, float z, float half = 2.0f);
     // A station: a cuboid whose rotation bytes hold the Euler angles.

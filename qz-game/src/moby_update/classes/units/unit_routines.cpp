@@ -82,6 +82,9 @@
 #include "qz-game/src/moby_update/classes/units/voruziz/sentry.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/swing_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/talkers.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/small.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/machinery.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/platform.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/zapper.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/pack_biter.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/bomb_flyer.hpp"
@@ -596,6 +599,15 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U545 491", &rarovi_jet_bot_update},
     BuiltUnit{"U407 63", &flying_biter_update},
     BuiltUnit{"U475 1262", &zidedi_ring_beast_update},
+    BuiltUnit{"U519 1416", &voruziz_small_pad_update},
+    BuiltUnit{"U499 643", &voruziz_small_update},
+    BuiltUnit{"U495 309", &voruziz_small_tilt_update},
+    BuiltUnit{"U494 250", &voruziz_cued_prop_update},
+    BuiltUnit{"U515 1352", &voruziz_group_lift_update},
+    BuiltUnit{"U523 1559", &voruziz_group_watch_update},
+    BuiltUnit{"U517 1395", &voruziz_tower_update},
+    BuiltUnit{"U487 903", &voruziz_platform_update},
+    BuiltUnit{"U456", &voruziz_tower_segment_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
