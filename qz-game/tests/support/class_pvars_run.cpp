@@ -269,6 +269,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/hover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/building.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/small.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/gunner.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
@@ -471,6 +472,7 @@ enum class PvarsKind : uint16_t {
     DodivVentMine,
     FlyingBiter,
     RingBeast,
+    RaroviBombDropper, RaroviBomb, RaroviSceneFx,
 };
 
 struct PvarsSlot {
@@ -931,6 +933,10 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::DodivVentMine, {kDodivVentMineClass, kDodivVentMineClass, kDodivVentMineClass, kDodivVentMineClass}},
     {PvarsKind::FlyingBiter, {kFlyingBiterClass, kFlyingBiterClass, kFlyingBiterClass, kFlyingBiterClass}},
     {PvarsKind::RingBeast, {kRingBeastClass, kRingBeastClass, kRingBeastClass, kRingBeastClass}},
+    {PvarsKind::RaroviBombDropper,
+     {kRaroviBombDropperClass, kRaroviBombDropperClass, kRaroviBombDropperClass, kRaroviBombDropperClass}},
+    {PvarsKind::RaroviBomb, {kRaroviBombClass, kRaroviBombClass, kRaroviBombClass, kRaroviBombClass}},
+    {PvarsKind::RaroviSceneFx, {kRaroviSceneFxClass, kRaroviSceneFxClass, kRaroviSceneFxClass, kRaroviSceneFxClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1278,6 +1284,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::DodivVentMine: return around(dodiv_vent_mine_pvar::kBlock);
         case PvarsKind::FlyingBiter: return around(flying_biter_pvar::kBlock);
         case PvarsKind::RingBeast: return around(ring_beast_pvar::kBlock);
+        case PvarsKind::RaroviBombDropper: return around(rarovi_bomb_dropper_pvar::kBlock);
+        case PvarsKind::RaroviBomb: return around(rarovi_bomb_pvar::kBlock);
+        case PvarsKind::RaroviSceneFx: return around(4);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -2596,6 +2605,14 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
                 (void)ring_beast_ring_fx(ctx.table, ctx.game, slot);
             }
             return;
+        case PvarsKind::RaroviBombDropper:
+        case PvarsKind::RaroviBomb:
+            // Now and then in one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            if (kind == PvarsKind::RaroviBomb) rarovi_bomb_update(ctx, slot);
+            else rarovi_bomb_dropper_update(ctx, slot);
+            return;
+        case PvarsKind::RaroviSceneFx: rarovi_scene_fx_update(ctx, slot); return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
         case PvarsKind::DedazaDrifter: dedaza_drifter_update(ctx, slot); return;

@@ -20,8 +20,14 @@
 //   approach  path 4, (100, 150, 12) -> ... eleven points 4 apart along +x
 //   post      path 5, the square x 116..124, y 116..124 (the gunships' post)
 // and view matrix 0 around (120, 120, 8), half-size 20, for the wake view.
+// Bomb carriers: a flat 4 x 4 mesh facing up (surface 6) at the point with
+// identity rows, in state 1, kept in the grid, and a trigger record (flag
+// 0x20, the record at 32 of a 128-byte block) whose shift the carrier's
+// step moves it by; and upright walls, the same mesh standing in the plane
+// x = the point's x, without a trigger record.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -57,6 +63,15 @@ struct RaroviArena : UnitArena {
     void hover(uint64_t row, float x, float y, float z, uint8_t state);
     // The level's view matrices: entry 0 around (120, 120, 8), half-size 20.
     std::vector<formats::ShapeRecord> hover_views() const;
+    // A bomb carrier of the class at the point, shifting by `shift` a step.
+    void carrier(uint64_t row, uint16_t class_id, float x, float y, float z, const std::array<float, 3>& shift);
+    // The carrier moved by its record's shift, its bounds and cells after it.
+    void carrier_step(uint64_t row);
+    // An upright 4 x 4 wall of the class at the point.
+    void upright_wall(uint64_t row, uint16_t class_id, float x, float y, float z);
+    // The row a moby of the class's mesh at the point, in state 1 and the grid.
+    void mesh_moby(uint64_t row, uint16_t class_id, float x, float y, float z,
+                   const std::vector<std::array<int16_t, 3>>& vertices);
 };
 
 }  // namespace qz::game::test
