@@ -233,6 +233,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/hover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/small.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/spark_arm.hpp"
 
 namespace qz::game {
 
@@ -598,6 +599,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U551 1394", &rarovi_bomb_dropper_update},
     BuiltUnit{"U551 1257", &rarovi_bomb_update},
     BuiltUnit{"U560 1560", &rarovi_scene_fx_update},
+    BuiltUnit{"U485 221", &rarovi_spark_arm_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
