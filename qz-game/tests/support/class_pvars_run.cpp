@@ -271,6 +271,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/building.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/small.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/spark_arm.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/chaser.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/gunner.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
@@ -475,6 +476,7 @@ enum class PvarsKind : uint16_t {
     RingBeast,
     RaroviBombDropper, RaroviBomb, RaroviSceneFx,
     RaroviSparkArm,
+    VazidaChaser,
 };
 
 struct PvarsSlot {
@@ -941,6 +943,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RaroviSceneFx, {kRaroviSceneFxClass, kRaroviSceneFxClass, kRaroviSceneFxClass, kRaroviSceneFxClass}},
     {PvarsKind::RaroviSparkArm,
      {kRaroviSparkArmClass, kRaroviSparkArmClass, kRaroviSparkArmClass, kRaroviSparkArmClass}},
+    {PvarsKind::VazidaChaser, {kVazidaChaserClass, kVazidaChaserClass, kVazidaChaserClass, kVazidaChaserClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1292,6 +1295,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RaroviBomb: return around(rarovi_bomb_pvar::kBlock);
         case PvarsKind::RaroviSceneFx: return around(4);
         case PvarsKind::RaroviSparkArm: return around(rarovi_spark_arm_pvar::kBlock);
+        case PvarsKind::VazidaChaser: return around(vazida_chaser_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -2622,6 +2626,11 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             // Now and then in one of its states (or past them) first.
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 8);
             rarovi_spark_arm_update(ctx, slot);
+            return;
+        case PvarsKind::VazidaChaser:
+            // Now and then in one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 10);
+            vazida_chaser_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;

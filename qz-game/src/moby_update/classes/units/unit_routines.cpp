@@ -234,6 +234,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/hover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/small.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/spark_arm.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/chaser.hpp"
 
 namespace qz::game {
 
@@ -600,6 +601,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U551 1257", &rarovi_bomb_update},
     BuiltUnit{"U560 1560", &rarovi_scene_fx_update},
     BuiltUnit{"U485 221", &rarovi_spark_arm_update},
+    BuiltUnit{"U521 1445", &vazida_chaser_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
