@@ -155,7 +155,7 @@ TEST(RaroviBombDropper, TheBombStartsFallingAtTheDroppersPlace) {
 
 TEST(RaroviBomb, FallsOntoACarrierAndRidesIt) {
     BombRig r;
-    r.carrier(kRsmCarrier, kRsmCarrierClass, 110, 110, 10, {0.01f, 0.0f, 0.0f});
+    r.carrier(kRsmCarrier, kRsmCarrierClass, 110, 110, 10, {0.01f, 0.02f, 0.0f});
     r.bomb(110, 110, 10.3f);
     float vz = 0.0f, z = 10.3f;
     int ticks = 0;
@@ -181,9 +181,11 @@ TEST(RaroviBomb, FallsOntoACarrierAndRidesIt) {
         r.bomb_tick();
         ASSERT_EQ(r.moby(kRsmBomb).state, 1) << k;
         EXPECT_EQ(r.at()[0], rsm_h::w(was[0] + 0.01f).to_host()) << "carried by the shift";
+        EXPECT_EQ(r.at()[1], rsm_h::w(was[1] + 0.02f).to_host());
         EXPECT_EQ(r.at()[2], was[2]);
         EXPECT_EQ(r.fv(rsm_b::kVelocity), r.at()[0] - was[0]) << "the speed it keeps when it falls off";
-        EXPECT_EQ(r.fv(rsm_b::kVelocity + 4), 0.0f);
+        EXPECT_EQ(r.fv(rsm_b::kVelocity + 4), r.at()[1] - was[1]);
+        EXPECT_EQ(r.fv(rsm_b::kVelocity + 8), 0.0f);
         EXPECT_EQ(r.fv(rsm_b::kVelocity + 12), 0.0f);
     }
 }
@@ -346,12 +348,14 @@ TEST(RaroviBomb, HitsOfAnotherClassSetItOff) {
 
 TEST(RaroviBomb, TheBlastHitsAroundItWithTheBombsOwnSound) {
     BombRig r;
-    r.upright_wall(kRsmOther, kRsmWallClass, 113.5f, 110, 12);
+    r.upright_wall(kRsmOther, kRsmWallClass, 112.8f, 110, 12);
     r.moby(kRsmOther).flags |= moby_flag::kTakesHits;
     r.bomb(112, 110, 12, {0.0f, 0.0f, 0.01f});
     r.hit_on(kRsmBomb, 1, kRsmOther, 0x010000);
+    const uint8_t head = r.game().damage_table.head;
     r.bomb_tick();
     ASSERT_TRUE(r.gone());
+    EXPECT_EQ(r.game().damage_table.head, head + 1) << "one hit: the blast itself hurts nothing";
     ASSERT_FALSE(r.game().moby_events.empty());
     const auto& e = r.game().moby_events.back();
     EXPECT_EQ(e.slot, kRsmBomb);
@@ -360,7 +364,7 @@ TEST(RaroviBomb, TheBlastHitsAroundItWithTheBombsOwnSound) {
     EXPECT_EQ(e.class_id, kRaroviBombClass);
     EXPECT_EQ(e.class_id_again, 121);
     const std::optional<uint8_t> entry = damage_current_entry(r.ctx.table, r.game().damage_table, kRsmOther);
-    ASSERT_TRUE(entry.has_value()) << "the moby 1.5 away is hit";
+    ASSERT_TRUE(entry.has_value()) << "the moby 0.8 away is hit";
     const DamageRecord& d = r.game().damage_table.records[*entry];
     EXPECT_EQ(d.source, kRsmBomb);
     EXPECT_EQ(d.hit_kind, 0x830001);

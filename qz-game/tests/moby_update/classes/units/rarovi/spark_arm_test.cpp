@@ -204,19 +204,21 @@ TEST(RaroviSparkArm, TurnsAtMostThreeQuartersOfADegreeATickAndNeverPastTheTarget
     struct Case {
         float from, to;
     };
-    const Case cases[] = {{0.0f, 0.2f}, {0.0f, -0.19f}, {0.1f, 0.104f}, {3.1f, -3.1f}, {-3.12f, 3.13f}};
+    // The last: exactly half a turn, taken the negative way.
+    const Case cases[] = {{0.0f, 0.2f},   {0.0f, -0.19f},         {0.1f, 0.104f},
+                          {3.1f, -3.1f},  {-3.12f, 3.13f},        {-3.1415927f, 0.0f}};
     for (const Case& c : cases) {
         SparkArmRig r;
         r.moby(kArm).state = 2;
         r.set(rsat_p::kYaw, c.from);
         r.set(rsat_p::kTargetYaw, c.to);
         float gap = c.to - c.from;
-        if (gap > 3.1415927f) gap -= 6.2831855f;
+        if (gap >= 3.1415927f) gap -= 6.2831855f;
         if (gap < -3.1415927f) gap += 6.2831855f;
         const float sign = gap > 0 ? 1.0f : -1.0f;
         float travelled = 0.0f, last_before = 0.0f;
         int ticks = 0;
-        while (r.moby(kArm).state == 2 && ticks < 200) {
+        while (r.moby(kArm).state == 2 && ticks < 400) {
             const float before = r.fv(rsat_p::kYaw);
             last_before = before;
             const uint32_t s = r.ctx.seed;
@@ -332,7 +334,21 @@ TEST(RaroviSparkArm, SparksOnlyNearTheCameraAndInView) {
             EXPECT_EQ(n, spark ? (c.particles ? 6u : 5u) : 1u) << c.what << " seed " << seed;
             if (spark && c.particles) {
                 ++sparked;
-                ASSERT_FALSE(r.pool.particles.empty());
+                // The model: two speeds, an angle, then the lifetime.
+                uint32_t m = rand_step(s);
+                const float s1 = ps2_rand_float(m, rsat_h::w(2.0f), rsat_h::w(10.0f)).to_host() * 0.016666668f;
+                const float s2 = ps2_rand_float(m, rsat_h::w(0.0f), rsat_h::w(2.0f)).to_host() * 0.016666668f;
+                const float theta = ps2_rand_angle(m).to_host();
+                const int32_t life = ps2_rand_range(m, 60, 120);
+                const Particle* p = nullptr;
+                for (const Particle& q : r.pool.particles)
+                    if (q.type() == 21) p = &q;
+                ASSERT_NE(p, nullptr) << c.what;
+                const Ps2Vec v = p->vec4_at(32);
+                EXPECT_NEAR(v.x.to_host(), std::cos(0.5f) * s1 + std::cos(theta) * s2, 2e-7f) << c.what;
+                EXPECT_NEAR(v.y.to_host(), std::sin(0.5f) * s1 + std::sin(theta) * s2, 2e-7f) << c.what;
+                EXPECT_EQ(v.z.to_host(), 0.0f);
+                EXPECT_EQ(p->i16(56), life) << c.what;
             }
         }
         if (c.particles && c.in_view && c.camera < 20.0f) {
@@ -400,7 +416,9 @@ TEST(RaroviSparkArm, DestroyedItExplodesDropsBoltsNearTheHeroAndLeavesThreePiece
         const size_t events = r.game().moby_events.size();
         r.tick();
         ASSERT_GE(r.moby(kArm).state, 128) << c.hero_x;
-        EXPECT_EQ(r.game().moby_events.size(), events + 1);
+        ASSERT_GT(r.game().moby_events.size(), events);
+        EXPECT_EQ(r.game().moby_events[events].slot, kArm);
+        EXPECT_EQ(r.game().moby_events[events].sound, 0) << "its own sound first";
         const std::string want = "drop_bolts(1, 4, 7, " + std::to_string(c.bolt_flags) + ", -1)";
         EXPECT_EQ(std::count(r.log().calls().begin(), r.log().calls().end(), want), 1) << c.hero_x;
         std::vector<uint16_t> pieces;

@@ -159,6 +159,7 @@ TEST(VazidaChaser, TheLeashMeasuresFromHomeInTheGroundPlaneButFromItsOwnHeight) 
         {"hero near, home here", {110, 110, 8}, 114, 0},
         {"home high above", {110, 110, 30}, 114, 0},
         {"home 15.9 away in the plane", {98.1f, 110, 8}, 114, 0},
+        {"home 16 away in the plane", {98.0f, 110, 8}, 114, 0},
         {"home 16.1 away in the plane", {97.9f, 110, 8}, 114, 2},
     };
     for (const Case& c : cases) {
@@ -246,6 +247,29 @@ TEST(VazidaChaser, TheVerticalCarryIsTheDropOfTheStep) {
     EXPECT_GT(r.fv(vct_p::kCarry), 0.0f);
 }
 
+// The heading offset turns the bearing past the half turn: wrapped, the
+// chaser turns the short way (clockwise here).
+TEST(VazidaChaser, TheHeadingOffsetIsWrappedIntoTheHalfTurn) {
+    ChaserRig r;
+    r.tick();
+    vct_h::set_pvar_f32(r.ctx.table, kChaser, vct_p::kHeadingOffset, 3.5f);
+    vazida_chaser_walk_to(r.ctx, kChaser, vct_h::point(114, 110, 8));
+    EXPECT_LT(r.moby(kChaser).rotation.z.to_host(), 0.0f) << "toward 3.5 - 2 pi";
+}
+
+// Home is reached within 1.0, not at it.
+TEST(VazidaChaser, HomeIsReachedWithinOneUnit) {
+    for (float x : {110.99f, 111.0f}) {
+        ChaserRig r;
+        r.chaser(kChaser, x, 110, 0);
+        r.tick();
+        vct_h::set_pvar_vec(r.ctx.table, kChaser, vct_p::kHome, {110, 110, 8, 0});
+        r.moby(kChaser).state = 6;
+        r.tick();
+        EXPECT_EQ(r.moby(kChaser).state, x < 111.0f ? 1 : 6) << x;
+    }
+}
+
 // Walking for home out of its territory, the outline holds it 0.333 inside;
 // an index past the table switches the correction off.
 TEST(VazidaChaser, TheOutlineHoldsItInItsRegion) {
@@ -320,7 +344,8 @@ TEST(VazidaChaser, HitsThrowIt) {
         const float dx = r.at()[0] - from[0], dy = r.at()[1] - from[1];
         const float along = std::atan2(c.push[1], c.push[0]);
         EXPECT_GT(dx * std::cos(along) + dy * std::sin(along), 0.5f) << c.what;
-        EXPECT_GT(r.game().moby_events.size(), events) << c.what << ": the blast's sound";
+        ASSERT_GT(r.game().moby_events.size(), events) << c.what << ": the blast's sound";
+        EXPECT_EQ(r.game().moby_events.back().sound, 6) << c.what;
     }
 }
 
