@@ -228,7 +228,7 @@ void vazida_chaser_update(ServicesContext& ctx, uint64_t slot) {
             const float d = vazida_chaser_walk_to(ctx, slot, target);
             if (d >= kChaserStrikeReach) {
                 if (!reachable) t[slot].state = vch_s::kReturn;
-            } else {
+            } else if (d < kChaserStrikeReach) {
                 t[slot].state = vch_s::kStrike;
                 vch_play(ctx, slot, 1);
             }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -255,6 +256,18 @@ TEST(VazidaChaser, TheHeadingOffsetIsWrappedIntoTheHalfTurn) {
     vct_h::set_pvar_f32(r.ctx.table, kChaser, vct_p::kHeadingOffset, 3.5f);
     vazida_chaser_walk_to(r.ctx, kChaser, vct_h::point(114, 110, 8));
     EXPECT_LT(r.moby(kChaser).rotation.z.to_host(), 0.0f) << "toward 3.5 - 2 pi";
+}
+
+// A target at no distance one can measure (not a number) is neither near
+// enough to strike nor far: the chase goes on.
+TEST(VazidaChaser, ATargetAtNoMeasurableDistanceIsNotStruck) {
+    ChaserRig r;
+    r.tick();
+    r.moby(kChaser).state = 4;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    r.hero_at(nan, 110, 8);
+    r.tick();
+    EXPECT_EQ(r.moby(kChaser).state, 4);
 }
 
 // Home is reached within 1.0, not at it.
