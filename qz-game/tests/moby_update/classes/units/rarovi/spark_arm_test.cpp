@@ -348,6 +348,7 @@ TEST(RaroviSparkArm, SparksOnlyNearTheCameraAndInView) {
                 EXPECT_NEAR(v.x.to_host(), std::cos(0.5f) * s1 + std::cos(theta) * s2, 2e-7f) << c.what;
                 EXPECT_NEAR(v.y.to_host(), std::sin(0.5f) * s1 + std::sin(theta) * s2, 2e-7f) << c.what;
                 EXPECT_EQ(v.z.to_host(), 0.0f);
+                EXPECT_EQ(v.w.to_host(), 0.0f);
                 EXPECT_EQ(p->i16(56), life) << c.what;
             }
         }
@@ -438,7 +439,7 @@ TEST(RaroviSparkArm, BusyCountTakesLiveMembersOfTheClassOutOfRest) {
     r.arm(4, 100, 100, 130);
     r.arm(5, 100, 100, 0);
     r.moby(5).class_id = 7;
-    const std::vector<uint64_t> members = {2, 3, 4, 5, 1000};
+    const std::vector<uint64_t> members = {2, 3, 4, 5, r.ctx.table.size(), 1000};
     EXPECT_EQ(rarovi_spark_arm_busy_count(members, r.ctx.table, kRaroviSparkArmClass), 1u);
     r.moby(5).class_id = kRaroviSparkArmClass;
     EXPECT_EQ(rarovi_spark_arm_busy_count(members, r.ctx.table, kRaroviSparkArmClass), 2u);

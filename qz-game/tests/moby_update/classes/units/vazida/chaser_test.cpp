@@ -161,6 +161,7 @@ TEST(VazidaChaser, TheLeashMeasuresFromHomeInTheGroundPlaneButFromItsOwnHeight) 
         {"home high above", {110, 110, 30}, 114, 0},
         {"home 15.9 away in the plane", {98.1f, 110, 8}, 114, 0},
         {"home 16 away in the plane", {98.0f, 110, 8}, 114, 0},
+        {"home 16.4 away, mostly across", {110, 94.1f, 8}, 114, 2},
         {"home 16.1 away in the plane", {97.9f, 110, 8}, 114, 2},
     };
     for (const Case& c : cases) {
