@@ -2,16 +2,13 @@
 
 #include <memory>
 
-#include "qz-game/src/collision_query/collision_result.hpp"
 #include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
-#include "qz-game/src/moby_runtime/spatial_grid.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/hover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/shock_pool.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
-#include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 
 namespace qz::game::test {
@@ -145,28 +142,6 @@ namespace {
 constexpr uint64_t kRaroviCarrierRecord = 32;
 }  // namespace
 
-void RaroviArena::mesh_moby(uint64_t row, uint16_t class_id, float x, float y, float z,
-                            const std::vector<std::array<int16_t, 3>>& vertices) {
-    MobyRecord& m = moby(row);
-    m.class_id = class_id;
-    m.state = 1;
-    place(row, x, y, z);
-    ClassCollisionSpec spec;
-    spec.vertices = vertices;
-    spec.faces = {{0, 1, 2, 6}, {1, 3, 2, 6}};
-    ClassCollisionMap map = *game().class_collisions;
-    map[class_id] = read_class_collision(spec);
-    game().class_collisions = std::make_shared<const ClassCollisionMap>(map);
-    m.bounds = scale_to_query_units(m.position);
-    m.bounds.w = scale_to_query_units(formats::Ps2Float::from_host(3.0f));
-    m.scale = formats::ps2::kOne;
-    m.matrix = {};
-    m.matrix[0] = m.matrix[5] = m.matrix[10] = m.matrix[15] = formats::ps2::kOne;
-    m.kept_in_grid = 1;
-    grid_enter(game().spatial_grid->cells, static_cast<uint16_t>(row), m.bounds);
-    m.grid_rect = grid_cell_rect(m.bounds);
-}
-
 void RaroviArena::carrier(uint64_t row, uint16_t class_id, float x, float y, float z,
                           const std::array<float, 3>& shift) {
     mesh_moby(row, class_id, x, y, z, {{-2048, -2048, 0}, {-2048, 2048, 0}, {2048, -2048, 0}, {2048, 2048, 0}});
@@ -178,9 +153,6 @@ void RaroviArena::carrier(uint64_t row, uint16_t class_id, float x, float y, flo
         creature_host::set_pvar_f32(ctx.table, row, kRaroviCarrierRecord + 16 + 4 * i, shift[i]);
 }
 
-void RaroviArena::upright_wall(uint64_t row, uint16_t class_id, float x, float y, float z) {
-    mesh_moby(row, class_id, x, y, z, {{0, -2048, -2048}, {0, 2048, -2048}, {0, -2048, 2048}, {0, 2048, 2048}});
-}
 
 void RaroviArena::carrier_step(uint64_t row) {
     MobyRecord& m = moby(row);

@@ -23,8 +23,7 @@
 // Bomb carriers: a flat 4 x 4 mesh facing up (surface 6) at the point with
 // identity rows, in state 1, kept in the grid, and a trigger record (flag
 // 0x20, the record at 32 of a 128-byte block) whose shift the carrier's
-// step moves it by; and upright walls, the same mesh standing in the plane
-// x = the point's x, without a trigger record.
+// step moves it by.
 #pragma once
 
 #include <array>
@@ -67,11 +66,6 @@ struct RaroviArena : UnitArena {
     void carrier(uint64_t row, uint16_t class_id, float x, float y, float z, const std::array<float, 3>& shift);
     // The carrier moved by its record's shift, its bounds and cells after it.
     void carrier_step(uint64_t row);
-    // An upright 4 x 4 wall of the class at the point.
-    void upright_wall(uint64_t row, uint16_t class_id, float x, float y, float z);
-    // The row a moby of the class's mesh at the point, in state 1 and the grid.
-    void mesh_moby(uint64_t row, uint16_t class_id, float x, float y, float z,
-                   const std::vector<std::array<int16_t, 3>>& vertices);
 };
 
 }  // namespace qz::game::test

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "qz-game/src/moby_update/classes/units/vazida/chaser.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
+#include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/src/rng/rng.hpp"
@@ -234,6 +236,37 @@ TEST(VazidaChaser, ChasesStrikesAtFrame14AndGoesHomeWhenTheTargetLeaves) {
     EXPECT_EQ(r.moby(kChaser).anim.target_sequence, 2);
     const float dx = r.at()[0] - 110.0f, dy = r.at()[1] - 110.0f;
     EXPECT_LT(std::sqrt(dx * dx + dy * dy), 1.0f);
+}
+
+// The strike hits what stands at joint 0 once, on the frame-14 tick, pushed
+// along the chaser's facing.
+TEST(VazidaChaser, TheStrikeHitsWhatStandsAtItsJoint) {
+    ChaserRig r;
+    r.tick();
+    constexpr uint64_t kVictim = 2;
+    r.upright_wall(kVictim, 903, 110.2f, 110, 8);
+    r.moby(kVictim).flags |= moby_flag::kTakesHits;
+    r.hero_at(110.2f, 110, 8);
+    r.moby(kChaser).state = 5;
+    moby_play_anim(r.ctx, kChaser, 1, 0, 0);
+    int hits = 0;
+    for (int k = 0; k < 29; ++k) {
+        r.moby(kVictim).damage_slot = 255;
+        r.frame_step();
+        ASSERT_EQ(r.moby(kChaser).state, 5) << k;
+        const std::optional<uint8_t> e = damage_current_entry(r.ctx.table, r.game().damage_table, kVictim);
+        if (!e) continue;
+        ++hits;
+        const DamageRecord& d = r.game().damage_table.records[*e];
+        EXPECT_EQ(d.source, kChaser);
+        EXPECT_EQ(d.hit_kind, 1);
+        EXPECT_EQ(d.strength.to_host(), 1.0f);
+        EXPECT_EQ(d.byte_a, 0);
+        EXPECT_EQ(d.byte_b, 1);
+        EXPECT_EQ(d.direction.x.to_host(), 1.0f) << "along the facing";
+        EXPECT_EQ(d.direction.y.to_host(), 0.0f);
+    }
+    EXPECT_EQ(hits, 1);
 }
 
 // The step's vertical carry is the height before less the height after.
