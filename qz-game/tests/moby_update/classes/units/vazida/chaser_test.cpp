@@ -362,6 +362,7 @@ TEST(VazidaChaser, HitsThrowIt) {
         r.tick();
         r.moby(kChaser).flags |= moby_flag::kCollected;
         r.moby(kChaser).kept_in_grid = 1;
+        r.moby(kChaser).pvars[vct_p::kLaunch + 61] = 7;
         r.hit_on(c.kind, c.flags, c.push, c.marked);
         r.tick();
         EXPECT_EQ(r.moby(kChaser).damage_slot, 255) << c.what;
@@ -373,6 +374,7 @@ TEST(VazidaChaser, HitsThrowIt) {
         EXPECT_EQ(r.fv(b + 16), 0.005555556f) << c.what;
         EXPECT_EQ(r.u(b + 36), 41u) << c.what;
         EXPECT_EQ(r.u(b + 32), 512u) << c.what;
+        EXPECT_EQ(r.moby(kChaser).pvars[b + 61], 0) << c.what;
         EXPECT_EQ(r.fv(368), 8.0f) << c.what;
         EXPECT_EQ(r.fv(372), 16.0f) << c.what;
         EXPECT_EQ(r.moby(kChaser).kept_in_grid, 0) << c.what;
