@@ -273,6 +273,9 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/hover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/jet_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/building.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/small.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/spark_arm.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/chaser.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/gunner.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
@@ -479,6 +482,9 @@ enum class PvarsKind : uint16_t {
     VoruzizPad, VoruzizMine, VoruzizTiltPad,
     VoruzizCuedProp, VoruzizLift, VoruzizWatcher, VoruzizTower,
     VoruzizPlatform, VoruzizTowerSegment,
+    RaroviBombDropper, RaroviBomb, RaroviSceneFx,
+    RaroviSparkArm,
+    VazidaChaser,
 };
 
 struct PvarsSlot {
@@ -950,6 +956,13 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VoruzizPlatform, {kVoruzizPlatformClass, kVoruzizPlatformClass, kVoruzizPlatformClass, kVoruzizPlatformClass}},
     {PvarsKind::VoruzizTowerSegment,
      {kVoruzizTowerSegmentClass, kVoruzizTowerSegmentClass, kVoruzizTowerSegmentClass, kVoruzizTowerSegmentClass}},
+    {PvarsKind::RaroviBombDropper,
+     {kRaroviBombDropperClass, kRaroviBombDropperClass, kRaroviBombDropperClass, kRaroviBombDropperClass}},
+    {PvarsKind::RaroviBomb, {kRaroviBombClass, kRaroviBombClass, kRaroviBombClass, kRaroviBombClass}},
+    {PvarsKind::RaroviSceneFx, {kRaroviSceneFxClass, kRaroviSceneFxClass, kRaroviSceneFxClass, kRaroviSceneFxClass}},
+    {PvarsKind::RaroviSparkArm,
+     {kRaroviSparkArmClass, kRaroviSparkArmClass, kRaroviSparkArmClass, kRaroviSparkArmClass}},
+    {PvarsKind::VazidaChaser, {kVazidaChaserClass, kVazidaChaserClass, kVazidaChaserClass, kVazidaChaserClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1309,6 +1322,11 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         // built-in platform needs: around that minimum.
         case PvarsKind::VoruzizPlatform: return around(208);
         case PvarsKind::VoruzizTowerSegment: return around(voruziz_segment_pvar::kLeast);
+        case PvarsKind::RaroviBombDropper: return around(rarovi_bomb_dropper_pvar::kBlock);
+        case PvarsKind::RaroviBomb: return around(rarovi_bomb_pvar::kBlock);
+        case PvarsKind::RaroviSceneFx: return around(4);
+        case PvarsKind::RaroviSparkArm: return around(rarovi_spark_arm_pvar::kBlock);
+        case PvarsKind::VazidaChaser: return around(vazida_chaser_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -2689,6 +2707,24 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             // timer taken from the fuzzed block.
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
             voruziz_tower_update(ctx, slot);
+            return;
+        case PvarsKind::RaroviBombDropper:
+        case PvarsKind::RaroviBomb:
+            // Now and then in one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            if (kind == PvarsKind::RaroviBomb) rarovi_bomb_update(ctx, slot);
+            else rarovi_bomb_dropper_update(ctx, slot);
+            return;
+        case PvarsKind::RaroviSceneFx: rarovi_scene_fx_update(ctx, slot); return;
+        case PvarsKind::RaroviSparkArm:
+            // Now and then in one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 8);
+            rarovi_spark_arm_update(ctx, slot);
+            return;
+        case PvarsKind::VazidaChaser:
+            // Now and then in one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 10);
+            vazida_chaser_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;

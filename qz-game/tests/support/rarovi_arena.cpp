@@ -174,4 +174,30 @@ void RaroviArena::shock_pool(uint64_t row, float seconds) {
     set_i32(row, spool::kResetB, kRaroviPoolResetB);
 }
 
+namespace {
+constexpr uint64_t kRaroviCarrierRecord = 32;
+}  // namespace
+
+void RaroviArena::carrier(uint64_t row, uint16_t class_id, float x, float y, float z,
+                          const std::array<float, 3>& shift) {
+    mesh_moby(row, class_id, x, y, z, {{-2048, -2048, 0}, {-2048, 2048, 0}, {2048, -2048, 0}, {2048, 2048, 0}});
+    MobyRecord& m = moby(row);
+    m.flags = static_cast<uint16_t>(m.flags | moby_flag::kTarget);
+    m.pvars.assign(128, 0);
+    pvar_write_u32(ctx.table, row, 8, uint32_t(kRaroviCarrierRecord));
+    for (uint64_t i = 0; i < 3; ++i)
+        creature_host::set_pvar_f32(ctx.table, row, kRaroviCarrierRecord + 16 + 4 * i, shift[i]);
+}
+
+
+void RaroviArena::carrier_step(uint64_t row) {
+    MobyRecord& m = moby(row);
+    for (uint64_t i = 0; i < 3; ++i) {
+        const float d = creature_host::pvar_f32(ctx.table, row, kRaroviCarrierRecord + 16 + 4 * i);
+        Ps2Float& c = i == 0 ? m.position.x : i == 1 ? m.position.y : m.position.z;
+        c = creature_host::w(c.to_host() + d);
+    }
+    follow(row);
+}
+
 }  // namespace qz::game::test

@@ -29,8 +29,13 @@
 //             falling by 1 a point to (117, 120, 11)
 //   jump A    path 7, (110, 110, 8) -> (130, 110, 8) -> (130, 130, 8)
 //   jump B    path 8, (110, 130, 8) -> (120, 140, 8) -> (140, 120, 8)
+// Bomb carriers: a flat 4 x 4 mesh facing up (surface 6) at the point with
+// identity rows, in state 1, kept in the grid, and a trigger record (flag
+// 0x20, the record at 32 of a 128-byte block) whose shift the carrier's
+// step moves it by.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -69,6 +74,10 @@ struct RaroviArena : UnitArena {
     std::vector<formats::ShapeRecord> hover_views() const;
     // A class-491 jet bot in `state` at the point.
     void jet_bot(uint64_t row, float x, float y, float z, uint8_t state);
+    // A bomb carrier of the class at the point, shifting by `shift` a step.
+    void carrier(uint64_t row, uint16_t class_id, float x, float y, float z, const std::array<float, 3>& shift);
+    // The carrier moved by its record's shift, its bounds and cells after it.
+    void carrier_step(uint64_t row);
 };
 
 }  // namespace qz::game::test

@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "qz-game/src/collision_query/collision_result.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_runtime/spatial_grid.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/horny_toad.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/trespasser_lock.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/fire_guard.hpp"
@@ -12,6 +14,7 @@
 #include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 
 namespace qz::game::test {
@@ -195,6 +198,32 @@ uint64_t UnitArena::made_since(const std::vector<bool>& before) const {
     for (uint64_t s = 0; s < ctx.table.size(); ++s)
         if (!before[s] && ctx.table[s].state < moby_state::kRemovedStatic) return s;
     return ctx.table.size();
+}
+
+void UnitArena::mesh_moby(uint64_t row, uint16_t class_id, float x, float y, float z,
+                            const std::vector<std::array<int16_t, 3>>& vertices) {
+    MobyRecord& m = moby(row);
+    m.class_id = class_id;
+    m.state = 1;
+    place(row, x, y, z);
+    ClassCollisionSpec spec;
+    spec.vertices = vertices;
+    spec.faces = {{0, 1, 2, 6}, {1, 3, 2, 6}};
+    ClassCollisionMap map = *game().class_collisions;
+    map[class_id] = read_class_collision(spec);
+    game().class_collisions = std::make_shared<const ClassCollisionMap>(map);
+    m.bounds = scale_to_query_units(m.position);
+    m.bounds.w = scale_to_query_units(formats::Ps2Float::from_host(3.0f));
+    m.scale = formats::ps2::kOne;
+    m.matrix = {};
+    m.matrix[0] = m.matrix[5] = m.matrix[10] = m.matrix[15] = formats::ps2::kOne;
+    m.kept_in_grid = 1;
+    grid_enter(game().spatial_grid->cells, static_cast<uint16_t>(row), m.bounds);
+    m.grid_rect = grid_cell_rect(m.bounds);
+}
+
+void UnitArena::upright_wall(uint64_t row, uint16_t class_id, float x, float y, float z) {
+    mesh_moby(row, class_id, x, y, z, {{0, -2048, -2048}, {0, 2048, -2048}, {0, -2048, 2048}, {0, 2048, 2048}});
 }
 
 }  // namespace qz::game::test

@@ -8,6 +8,7 @@
 //   lock camera cuboid 4 around (112, 132, 11), angles (0, 0.3, 0.5)
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -62,6 +63,13 @@ struct UnitArena : ArenaRig {
     // hero comes near, and the reach 2.5 in the row's interaction block at
     // `block`.
     void talker(uint64_t row, uint64_t block);
+    // The row a moby of the class's mesh (two faces over the four vertices,
+    // query units) at the point, in state 1 and the grid, identity rows.
+    void mesh_moby(uint64_t row, uint16_t class_id, float x, float y, float z,
+                   const std::vector<std::array<int16_t, 3>>& vertices);
+    // An upright 4 x 4 wall of the class standing in the plane x = the
+    // point's x.
+    void upright_wall(uint64_t row, uint16_t class_id, float x, float y, float z);
     // Whether the row's moby is removed.
     bool gone(uint64_t s) const;
     // Which slots hold a live moby; and the first slot alive now that was

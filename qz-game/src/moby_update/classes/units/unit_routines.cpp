@@ -236,6 +236,9 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/hover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/jet_bot.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/small.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/spark_arm.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/chaser.hpp"
 
 namespace qz::game {
 
@@ -608,6 +611,11 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U517 1395", &voruziz_tower_update},
     BuiltUnit{"U487 903", &voruziz_platform_update},
     BuiltUnit{"U456", &voruziz_tower_segment_update},
+    BuiltUnit{"U551 1394", &rarovi_bomb_dropper_update},
+    BuiltUnit{"U551 1257", &rarovi_bomb_update},
+    BuiltUnit{"U560 1560", &rarovi_scene_fx_update},
+    BuiltUnit{"U485 221", &rarovi_spark_arm_update},
+    BuiltUnit{"U521 1445", &vazida_chaser_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
