@@ -398,6 +398,7 @@ TEST(VoruzizBoltHit, TheSweepsFenceTheBoltAtItsHalfWidth) {
         float hero_x;  // the hero at (hero_x, 3)
         bool hit;
         float push_x;
+        bool shield = false;  // a small wall across the first axis's sweep at y 22, clear of the centre line
     };
     const Case cases[] = {
         {"beside it along the first axis", {20.5f, 21, 4}, 0.5f, 21.0f, true, 1.0f},
@@ -405,6 +406,7 @@ TEST(VoruzizBoltHit, TheSweepsFenceTheBoltAtItsHalfWidth) {
         {"the hero behind the heading: pushed back", {19.5f, 21, 4}, 0.5f, 19.0f, true, -1.0f},
         {"on the centre line: between the sweeps", {20, 21, 4}, 0.5f, 21.0f, false, 0.0f},
         {"harmless", {20.5f, 21, 4}, 0.0f, 21.0f, false, 0.0f},
+        {"a wall across the sweep before it shields it", {20.5f, 21, 4}, 0.5f, 21.0f, false, 0.0f, true},
     };
     constexpr uint64_t kTarget = 2;
     constexpr uint16_t kTargetClass = 500;
@@ -430,6 +432,12 @@ TEST(VoruzizBoltHit, TheSweepsFenceTheBoltAtItsHalfWidth) {
         t.matrix = {ps2::kOne, {}, {}, {}, {}, ps2::kOne, {}, {}, {}, {}, ps2::kOne, {}, {}, {}, {}, {}};
         for (uint64_t k = 0; k < 3; ++k) t.matrix[12 + k] = vbt_w(c.target[k]);
         rig.v.level.build_grid();
+        if (c.shield) {
+            test::LevelBuilder b;
+            b.quad({5, 5, 1}, {20.25, 22, 5}, {20.75, 22, 5}, {20.75, 22, 3}, {20.25, 22, 3});
+            b.quad({5, 5, 1}, {20.25, 22, 3}, {20.75, 22, 3}, {20.75, 22, 5}, {20.25, 22, 5});
+            rig.v.level.world->level = b.build();
+        }
         test::put_f32(rig.bolt(), vbt_p::kHalfWidth, c.half);
         rig.v.put_hero(c.hero_x, 23.0f, 4.0f);
         rig.step();
