@@ -199,6 +199,55 @@ TEST(VoruzizBoltFlash, LaysTheRopeAlongTheSideAndCountsItsDraws) {
     }
 }
 
+TEST(VoruzizBoltFlash, ThrowsSixParticlesFromItsRopeAndTwoBranches) {
+    VbtRig rig;
+    pvar_extend(rig.v.level.table, kVbtRow, kVoruzizBoltBlockBytes);
+    ServicesContext ctx = rig.context();
+    voruziz_bolt_hazard_flash(ctx, kVbtRow);
+    const std::vector<Type02Params>& got = rig.v.level.rig->particles.type02;
+    ASSERT_EQ(got.size(), 6u);
+    struct Source {
+        uint64_t point, velocity;
+        int32_t first_frames;
+        bool rope;
+    };
+    const uint8_t root0 = rig.bolt().pvars[vbt_p::kRoots], root1 = rig.bolt().pvars[vbt_p::kRoots + 1];
+    const Source sources[] = {
+        {vbt_p::kRope, vbt_p::kRopeVelocity, 0, true},
+        {vbt_p::kRope + 16 * 8, vbt_p::kRopeVelocity + 16 * 8, 4, true},
+        {vbt_p::kRope + 16 * 16, vbt_p::kRopeVelocity + 16 * 16, 8, true},
+        {vbt_p::kRope + 16 * 24, vbt_p::kRopeVelocity + 16 * 24, 12, true},
+        {vbt_p::kBranch + 64 * 3, vbt_p::kBranchVelocity + 64 * 3, root0 / 2, false},
+        {vbt_p::kBranch + 64 * 3 + 16, vbt_p::kBranchVelocity + 64 * 3 + 16, root1 / 2, false},
+    };
+    for (uint64_t i = 0; i < 6; ++i) {
+        const Source& src = sources[i];
+        const Type02Params& q = got[i];
+        const std::array<float, 4> p = rig.vec(src.point), v = rig.vec(src.velocity);
+        EXPECT_EQ(q.position.x.to_host(), p[0] + 20.0f) << i;
+        EXPECT_EQ(q.position.y.to_host(), p[1]) << i;
+        EXPECT_EQ(q.position.z.to_host(), p[2] + 2.0f) << i;
+        EXPECT_EQ(q.position.w.to_host(), 1.0f) << i;
+        for (uint64_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(q.velocity[k].to_host(), v[k]) << i << " " << k;
+            EXPECT_EQ(q.end_velocity[k].to_host(), v[k]) << i << " " << k;
+        }
+        EXPECT_EQ(q.start_size.to_host(), 2.0f) << i;
+        EXPECT_EQ(q.end_size.to_host(), 2.0f) << i;
+        EXPECT_EQ(q.start_colour, 0x10806080u) << i;
+        EXPECT_EQ(q.end_colour, 0x10806060u) << i;
+        EXPECT_EQ(q.time_a, src.first_frames) << i;
+        EXPECT_EQ(q.time_b, 15) << i;
+        EXPECT_GE(q.time_c, 20) << i;
+        EXPECT_LE(q.time_c, 29) << i;
+        if (src.rope) {
+            EXPECT_TRUE(q.options == 24 || q.options == 53) << i;
+        } else {
+            EXPECT_EQ(q.options, 53) << i << ": a branch particle";
+        }
+    }
+}
+
 TEST(VoruzizBoltFlash, WithoutItsAnchorNothingIsLaidDrawnOrDrawn) {
     VbtRig rig;
     test::put_i32(rig.bolt(), vbt_p::kAnchor, 7);
@@ -399,6 +448,7 @@ TEST(VoruzizBoltHit, TheSweepsFenceTheBoltAtItsHalfWidth) {
         bool hit;
         float push_x;
         bool shield = false;  // a small wall across the first axis's sweep at y 22, clear of the centre line
+        bool diagonal = false;  // the anchor's first axis (0.6, 0.8, 0), its side (-4, 3, 0)
     };
     const Case cases[] = {
         {"beside it along the first axis", {20.5f, 21, 4}, 0.5f, 21.0f, true, 1.0f},
@@ -407,12 +457,17 @@ TEST(VoruzizBoltHit, TheSweepsFenceTheBoltAtItsHalfWidth) {
         {"on the centre line: between the sweeps", {20, 21, 4}, 0.5f, 21.0f, false, 0.0f},
         {"harmless", {20.5f, 21, 4}, 0.0f, 21.0f, false, 0.0f},
         {"a wall across the sweep before it shields it", {20.5f, 21, 4}, 0.5f, 21.0f, false, 0.0f, true},
+        {"a turned anchor: beside it along its first axis", {20.3f - 0.8f, 20.4f + 0.6f, 4}, 0.5f, 21.0f, true,
+         1.0f, false, true},
     };
     constexpr uint64_t kTarget = 2;
     constexpr uint16_t kTargetClass = 500;
     for (const Case& c : cases) {
         VbtRig rig;
         rig.add(kVbtRow, 20.0f, 0.0f, 40, 20.0f, 4.0f);
+        if (c.diagonal)
+            test::put_i32(rig.bolt(), vbt_p::kAnchor,
+                          rig.v.add_anchor({{{0.6f, 0.8f, 0}, {-4, 3, 0}, {0, 0, 1}}}, {20, 20, 4}, {0, 0, 0}));
         rig.view = view_frustum_record({0, 20, 4}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 1.0f, 0.75f);
         auto map = std::make_shared<ClassCollisionMap>();
         test::ClassCollisionSpec spec;
