@@ -61,7 +61,7 @@ std::optional<BoltHzAnchor> bolthz_anchor(const GameState& game, const MobyArray
     if (s == nullptr) return std::nullopt;
     BoltHzAnchor a;
     for (uint64_t r = 0; r < 3; ++r)
-        for (uint64_t k = 0; k < 3; ++k) at(a.axes, r)[k] = formats::shape_float(*s, 16 * r + 4 * k);
+        for (uint64_t k = 0; k < 3; ++k) at(at(a.axes, r), k) = formats::shape_float(*s, 16 * r + 4 * k);
     for (uint64_t k = 0; k < 3; ++k) at(a.position, k) = formats::shape_float(*s, 48 + 4 * k);
     for (uint64_t k = 0; k < 3; ++k) at(a.euler, k) = f(formats::shape_float(*s, 112 + 4 * k));
     return a;

@@ -202,9 +202,13 @@ TEST(VoruzizBoltFlash, LaysTheRopeAlongTheSideAndCountsItsDraws) {
 TEST(VoruzizBoltFlash, ThrowsSixParticlesFromItsRopeAndTwoBranches) {
     VbtRig rig;
     pvar_extend(rig.v.level.table, kVbtRow, kVoruzizBoltBlockBytes);
+    const uint32_t seed = rig.v.level.seed;
     ServicesContext ctx = rig.context();
     voruziz_bolt_hazard_flash(ctx, kVbtRow);
     const std::vector<Type02Params>& got = rig.v.level.rig->particles.type02;
+    // After the 245 draws of the length, rope and branches, each particle
+    // takes a kind draw, a life draw and its spawn's own.
+    const auto drawn = [&](uint64_t i, int k) { return rand_steps(seed, static_cast<int>(245 + 3 * i) + k); };
     ASSERT_EQ(got.size(), 6u);
     struct Source {
         uint64_t point, velocity;
@@ -238,10 +242,9 @@ TEST(VoruzizBoltFlash, ThrowsSixParticlesFromItsRopeAndTwoBranches) {
         EXPECT_EQ(q.end_colour, 0x10806060u) << i;
         EXPECT_EQ(q.time_a, src.first_frames) << i;
         EXPECT_EQ(q.time_b, 15) << i;
-        EXPECT_GE(q.time_c, 20) << i;
-        EXPECT_LE(q.time_c, 29) << i;
+        EXPECT_EQ(q.time_c, int32_t(rand_field15(drawn(i, 2)) % 10 + 20)) << i;
         if (src.rope) {
-            EXPECT_TRUE(q.options == 24 || q.options == 53) << i;
+            EXPECT_EQ(q.options, rand_bit16(drawn(i, 1)) ? 24 : 53) << i;
         } else {
             EXPECT_EQ(q.options, 53) << i << ": a branch particle";
         }
