@@ -150,6 +150,7 @@
 #include "qz-game/src/moby_update/classes/units/voruziz/talkers.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/drone.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/lightning.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/bolt.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/zapper.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/small.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/machinery.hpp"
@@ -345,6 +346,7 @@ enum class PvarsKind : uint16_t {
     VoruzizDroneDebris, VoruzizBomb,
     VoruzizDrone,
     VoruzizLightning,
+    VoruzizBolt,
     RavaziTrooper, DedazaGunner,
     VizodShip,
     ZidediFighter,
@@ -638,6 +640,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VoruzizDrone, {kVoruzizDroneClass, kVoruzizDroneClass, kVoruzizDroneClass, kVoruzizDroneClass}},
     {PvarsKind::VoruzizLightning,
      {kVoruzizLightningClass, kVoruzizLightningClass, kVoruzizLightningClass, kVoruzizLightningClass}},
+    {PvarsKind::VoruzizBolt, {kVoruzizBoltClass, kVoruzizBoltClass, kVoruzizBoltClass, kVoruzizBoltClass}},
     {PvarsKind::RavaziTrooper, {kRavaziTrooperClass, kRavaziTrooperClass, kRavaziTrooperClass, kRavaziTrooperClass}},
     {PvarsKind::DedazaGunner, {kDedazaGunnerClass, kDedazaGunnerClass, kDedazaGunnerClass, kDedazaGunnerClass}},
     {PvarsKind::VizodShip, {kVizodShipClass, kVizodShipClass, kVizodShipClass, kVizodShipClass}},
@@ -1065,6 +1068,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VoruzizBomb: return around(kBombBlockBytes);
         case PvarsKind::VoruzizDrone: return around(kVoruzizDroneBlockBytes);
         case PvarsKind::VoruzizLightning: return around(4);
+        case PvarsKind::VoruzizBolt: return around(kVoruzizBoltBlockBytes);
         case PvarsKind::RavaziTrooper: return around(ravazi_trooper_field::kSize);
         case PvarsKind::DedazaGunner: return around(dedaza_gunner_field::kSize);
         case PvarsKind::VizodShip: return around(vizod_ship_pvar::kBlock);
@@ -1439,6 +1443,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VoruzizBomb: return true;
         case PvarsKind::VoruzizDrone: return true;
         case PvarsKind::VoruzizLightning: return true;
+        case PvarsKind::VoruzizBolt: return true;
         case PvarsKind::RavaziTrooper:
         case PvarsKind::DedazaGunner:
         case PvarsKind::VizodShip:
@@ -1881,6 +1886,15 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 0x10) != 0) ctx.table[slot].state = voruziz_lightning_state::kStriking;
             voruziz_lightning_update(ctx, slot);
             voruziz_lightning_frame_hook(ctx, slot);
+            return;
+        case PvarsKind::VoruzizBolt:
+            // In any of its states now and then, its anchor key, timers,
+            // roots and flash words taken from the fuzzed block, then its
+            // record's hooks.
+            if ((entry & 0x10) != 0) ctx.table[slot].state = static_cast<uint8_t>((entry >> 5) % 4);
+            voruziz_bolt_hazard_update(ctx, slot);
+            voruziz_bolt_hazard_frame_hook(ctx, slot);
+            (void)voruziz_bolt_hazard_fx(ctx.table, ctx.game, slot);
             return;
         case PvarsKind::Hints: rozozuz_hints_update(ctx, slot); return;
         case PvarsKind::VazeraHelp: vazera_help_update(ctx, slot); return;

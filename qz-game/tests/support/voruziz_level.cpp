@@ -45,6 +45,14 @@ int32_t VoruzizLevel::add_station(const std::array<float, 3>& at, const std::arr
     return index;
 }
 
+int32_t VoruzizLevel::add_anchor(const std::array<std::array<float, 3>, 3>& axes, const std::array<float, 3>& at,
+                                 const std::array<float, 3>& rotation) {
+    const int32_t index = add_station(at, rotation);
+    for (size_t r = 0; r < 3; ++r)
+        for (size_t k = 0; k < 3; ++k) put_shape_float(shapes->cuboids.back(), 16 * r + 4 * k, axes[r][k]);
+    return index;
+}
+
 void VoruzizLevel::put_group(uint32_t n, const std::vector<uint16_t>& rows) {
     auto& groups_of = level.game.groups.groups;
     if (groups_of.size() <= n) groups_of.resize(n + 1);

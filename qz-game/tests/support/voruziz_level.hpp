@@ -33,6 +33,10 @@ struct VoruzizLevel {
     int32_t add_cuboid(float x, float y, float z, float half = 2.0f);
     // A station: a cuboid whose rotation bytes hold the Euler angles.
     int32_t add_station(const std::array<float, 3>& at, const std::array<float, 3>& rotation);
+    // A bolt anchor: a cuboid whose three axis rows, position and rotation
+    // angles are given (the rows' lengths are the anchor's sizes).
+    int32_t add_anchor(const std::array<std::array<float, 3>, 3>& axes, const std::array<float, 3>& at,
+                       const std::array<float, 3>& rotation);
     // The rows as moby group n (created as needed).
     void put_group(uint32_t n, const std::vector<uint16_t>& rows);
     // Adds a level path of the points (w 0); its index.

@@ -27,6 +27,7 @@
 #include "qz-game/src/moby_update/classes/units/vazera/units.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/beamer.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/arcs.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/bolt.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/debris.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/lightning.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
@@ -145,6 +146,15 @@ FxBatches LevelUnitHooks::voruziz_u490_28_glows_batch_hook(const MobyArray& tabl
 
 void LevelUnitHooks::voruziz_u501_684_bolt_frame_hook(ServicesContext& ctx, uint64_t slot) {
     voruziz_lightning_frame_hook(ctx, slot);
+}
+
+void LevelUnitHooks::voruziz_u512_1224_bolt_frame_hook(ServicesContext& ctx, uint64_t slot) {
+    voruziz_bolt_hazard_frame_hook(ctx, slot);
+}
+
+FxBatch LevelUnitHooks::voruziz_u512_1224_bolt_batch_hook(const MobyArray& table, const GameState& game,
+                                                          uint64_t slot) {
+    return voruziz_bolt_hazard_fx(table, game, slot);
 }
 
 FxBatch LevelUnitHooks::zidedi_u434_388_beam_batch_hook(const MobyArray& table, const GameState&, uint64_t slot) {

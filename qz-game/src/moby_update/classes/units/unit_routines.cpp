@@ -72,6 +72,7 @@
 #include "qz-game/src/moby_update/classes/units/rorive/board_sparkle.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/escape_pool.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/arcs.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/bolt.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/car.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/cart.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/debris.hpp"
@@ -342,6 +343,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U644 1193", &voruziz_bomb_update},
     BuiltUnit{"U492 31", &voruziz_drone_update},
     BuiltUnit{"U501 684", &voruziz_lightning_update},
+    BuiltUnit{"U512 1224", &voruziz_bolt_hazard_update},
     BuiltUnit{"U301", &pack_biter_update},
     BuiltUnit{"U300 52", &zaduvo_bomb_flyer_update},
     BuiltUnit{"U241", &timed_switch_update},
