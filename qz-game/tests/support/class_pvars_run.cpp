@@ -268,6 +268,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_beam.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/hover.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/building.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/gunner.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
@@ -471,6 +472,7 @@ enum class PvarsKind : uint16_t {
     DodivVentMine,
     FlyingBiter,
     RingBeast,
+    RaroviBarrierField,
 };
 
 struct PvarsSlot {
@@ -931,6 +933,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::DodivVentMine, {kDodivVentMineClass, kDodivVentMineClass, kDodivVentMineClass, kDodivVentMineClass}},
     {PvarsKind::FlyingBiter, {kFlyingBiterClass, kFlyingBiterClass, kFlyingBiterClass, kFlyingBiterClass}},
     {PvarsKind::RingBeast, {kRingBeastClass, kRingBeastClass, kRingBeastClass, kRingBeastClass}},
+    {PvarsKind::RaroviBarrierField, {kBarrierFieldClass, kBarrierFieldClass, kBarrierFieldClass, kBarrierFieldClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1278,6 +1281,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::DodivVentMine: return around(dodiv_vent_mine_pvar::kBlock);
         case PvarsKind::FlyingBiter: return around(flying_biter_pvar::kBlock);
         case PvarsKind::RingBeast: return around(ring_beast_pvar::kBlock);
+        case PvarsKind::RaroviBarrierField: return around(barrier_field_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -2595,6 +2599,13 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
                 ring_beast_ring_frame_hook(ctx, slot);
                 (void)ring_beast_ring_fx(ctx.table, ctx.game, slot);
             }
+            return;
+        case PvarsKind::RaroviBarrierField:
+            // Now and then in one of its states (or past them) first; its
+            // shimmer after the update.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            rarovi_barrier_field_update(ctx, slot);
+            (void)barrier_field_shimmer(ctx.table, ctx.game, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;

@@ -20,12 +20,16 @@
 //   approach  path 4, (100, 150, 12) -> ... eleven points 4 apart along +x
 //   post      path 5, the square x 116..124, y 116..124 (the gunships' post)
 // and view matrix 0 around (120, 120, 8), half-size 20, for the wake view.
+// Barrier fields: class 78 with their 24-byte blocks, upright (rows 0, 1
+// and 2 along x, y and z, turned about z by the heading), on level 15 with
+// the arena's level-group table (every group's state 0).
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "qz-formats/src/level/shapes.hpp"
+#include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
 
 namespace qz::game::test {
@@ -57,6 +61,11 @@ struct RaroviArena : UnitArena {
     void hover(uint64_t row, float x, float y, float z, uint8_t state);
     // The level's view matrices: entry 0 around (120, 120, 8), half-size 20.
     std::vector<formats::ShapeRecord> hover_views() const;
+    // A barrier in state 0 at the point with its link (-1 none) and respawn
+    // group, its voice none; puts the level on 15 with the arena's group
+    // table in the context.
+    void barrier(uint64_t row, float x, float y, float z, int32_t link, uint8_t group, float heading = 0.0f);
+    LevelGroupRecords groups;
 };
 
 }  // namespace qz::game::test
