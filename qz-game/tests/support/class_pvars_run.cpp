@@ -473,6 +473,7 @@ enum class PvarsKind : uint16_t {
     FlyingBiter,
     RingBeast,
     RaroviBarrierField,
+    DedazaLoggerUnit,
 };
 
 struct PvarsSlot {
@@ -934,6 +935,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::FlyingBiter, {kFlyingBiterClass, kFlyingBiterClass, kFlyingBiterClass, kFlyingBiterClass}},
     {PvarsKind::RingBeast, {kRingBeastClass, kRingBeastClass, kRingBeastClass, kRingBeastClass}},
     {PvarsKind::RaroviBarrierField, {kBarrierFieldClass, kBarrierFieldClass, kBarrierFieldClass, kBarrierFieldClass}},
+    {PvarsKind::DedazaLoggerUnit, {kDedazaLoggerUnitClass, kDedazaLoggerPartnerClass, kDedazaLoggerUnitClass, kDedazaLoggerUnitClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1282,6 +1284,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::FlyingBiter: return around(flying_biter_pvar::kBlock);
         case PvarsKind::RingBeast: return around(ring_beast_pvar::kBlock);
         case PvarsKind::RaroviBarrierField: return around(barrier_field_pvar::kBlock);
+        case PvarsKind::DedazaLoggerUnit: return around(dedaza_logger_pvar::kUnitBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -2606,6 +2609,11 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
             rarovi_barrier_field_update(ctx, slot);
             (void)barrier_field_shimmer(ctx.table, ctx.game, slot);
+            return;
+        case PvarsKind::DedazaLoggerUnit:
+            // Now and then in one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 12);
+            dedaza_logger_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;

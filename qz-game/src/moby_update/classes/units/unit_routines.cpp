@@ -233,6 +233,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/hover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
+#include "qz-game/src/moby_update/classes/units/dedaza/logger.hpp"
 
 namespace qz::game {
 
@@ -596,6 +597,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U407 63", &flying_biter_update},
     BuiltUnit{"U475 1262", &zidedi_ring_beast_update},
     BuiltUnit{"U535 78", &rarovi_barrier_field_update},
+    BuiltUnit{"U162 217", &dedaza_logger_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
