@@ -1,5 +1,6 @@
-// The level-4 logger's own update: a block too short, its start (idle or
-// waiting) and its partner spawned and then carried, the freeze while a
+// The level-4 logger's own update: a block too short, its start (idle, or
+// waiting through sequences 10 and 11) and its partner spawned and then
+// carried, the freeze while a
 // level flow is pending, the walk that the trigger cuboid or an alert starts
 // once a life, a hit while the hit cooldown runs (a flinch only), the
 // killing hit and the burst where it lands with its three wrecks, the fall
@@ -19,6 +20,7 @@
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/react/hit_react.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
+#include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/tests/support/dedaza_arena.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 
@@ -82,6 +84,11 @@ TEST(DedazaLoggerUnit, StartsIdleOrWaitingWithItsPartner) {
         EXPECT_EQ(p.always_active, 1);
         r.tick();
         EXPECT_EQ(r.moby(r.partner() - 1).flags & 0x6, 0x6) << "carried on joint 13";
+        if (c.mode == 0) continue;
+        // Waiting: sequence 10 played out, then 11.
+        for (int i = 0; i < 60 && r.m().anim.target_sequence == 10; ++i) r.tick();
+        EXPECT_EQ(r.m().anim.target_sequence, 11);
+        EXPECT_EQ(r.m().state, lut_s::kWaiting);
     }
 }
 
@@ -150,7 +157,8 @@ TEST(DedazaLoggerUnit, AHitDuringTheCooldownOnlyFlinches) {
 
 // The reaction by kind (from the hit's push bytes): the plain blow (kind 7)
 // always staggers; kinds 3, 6 and 8 stagger only for a class-0 moby's blow
-// or a damage above 1.0, and shove at half strength; kinds 4 and 5 start
+// or a damage above 1.0 (not in frames 17 to 20 of the strike), and shove
+// at half strength; kinds 4 and 5 start
 // the hit sequence and an action cooldown. Every reaction shoves it away
 // from the hero (less 3.4 / 49 on the ground the same tick) and starts the
 // hit cooldown and the alert.
@@ -164,6 +172,7 @@ TEST(DedazaLoggerUnit, EachReactionKindStaggersOrShoves) {
         uint8_t state;
         bool counter;
         float shove;  // 3.4 / 7, or half of it
+        int32_t strike_frame = -1;  // playing the strike (sequence 4) at this frame
     };
     const float full = 3.4f / 7.0f, half = full * 0.5f;
     const Case cases[] = {
@@ -174,6 +183,10 @@ TEST(DedazaLoggerUnit, EachReactionKindStaggersOrShoves) {
         {"kind 6, light", true, 1, 0, false, 0.9f, lut_s::kIdle, false, half},
         {"kind 8, light", true, 5, 0, false, 0.9f, lut_s::kIdle, false, half},
         {"kind 4", true, 5, 2, false, 0.9f, lut_s::kIdle, false, full},
+        {"kind 3, above 1.0, at frame 17 of the strike", true, 1, 2, false, 1.5f, lut_s::kIdle, false, half, 17},
+        {"kind 3, above 1.0, at frame 20 of the strike", true, 1, 2, false, 1.5f, lut_s::kIdle, false, half, 20},
+        {"kind 3, above 1.0, at frame 21 of the strike", true, 1, 2, false, 1.5f, lut_s::kStagger, true, half, 21},
+        {"kind 3, above 1.0, at frame 16 of the strike", true, 1, 2, false, 1.5f, lut_s::kStagger, true, half, 16},
     };
     for (const Case& c : cases) {
         LoggerUnitRig r;
@@ -193,6 +206,7 @@ TEST(DedazaLoggerUnit, EachReactionKindStaggersOrShoves) {
         h.byte_a = c.length;
         h.byte_b = c.strength_byte;
         damage_submit(r.ctx.table, r.game().damage_table, kLutLogger, h);
+        if (c.strike_frame >= 0) moby_set_anim_frame(r.ctx, kLutLogger, 4, c.strike_frame);
         r.tick();
         EXPECT_EQ(r.m().state, c.state) << c.what;
         EXPECT_EQ((r.m().scene_state & 4) != 0, c.counter) << c.what << ": the counterattack due";
