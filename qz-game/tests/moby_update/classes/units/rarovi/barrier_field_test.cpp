@@ -34,9 +34,9 @@ constexpr uint64_t kBftBarrier = 1, kBftLink = 2;
 constexpr uint8_t kBftGroup = 5;
 constexpr uint16_t kBftShimmerRecord = 379;
 
-struct BarrierRig : test::RaroviArena {
+struct RaroviBarrierRig : test::RaroviArena {
     ParticleSystem pool;
-    explicit BarrierRig(float heading = 0.0f) : RaroviArena(4) {
+    explicit RaroviBarrierRig(float heading = 0.0f) : RaroviArena(4) {
         ctx.seed = 0x7a31u;
         barrier(kBftBarrier, 100, 100, 8, static_cast<int32_t>(kBftLink), kBftGroup, heading);
         moby(kBftLink).class_id = 600;
@@ -87,7 +87,7 @@ TEST(RaroviBarrierField, SetsUpOrStaysDownWhenItsSpawnIdIsGone) {
         {"destroyed on another level: up", -1, true, 14, bft_s::kUp},
     };
     for (const Case& c : cases) {
-        BarrierRig r;
+        RaroviBarrierRig r;
         r.b().spawn_id = 42;
         r.b().kept_in_grid = 1;
         r.b().scene_state = 7;
@@ -127,7 +127,7 @@ TEST(RaroviBarrierField, ComesDownWhenItsLinkOrGroupSaysSo) {
         {"its group in another state", -1, 1, false, 254, false},
     };
     for (const Case& c : cases) {
-        BarrierRig r;
+        RaroviBarrierRig r;
         r.set_i32(kBftBarrier, bft_p::kLink, c.link);
         r.tick();
         ASSERT_EQ(r.b().state, bft_s::kUp) << c.what;
@@ -177,7 +177,7 @@ TEST(RaroviBarrierField, EachTickDrawsItsSparklesInOrder) {
         {"room for five", true, 5, 165, 11},
     };
     for (const Case& c : cases) {
-        BarrierRig r;
+        RaroviBarrierRig r;
         if (c.particles) r.with_particles();
         r.run.particles.refuse_after = c.room;
         r.tick();
@@ -205,7 +205,7 @@ TEST(RaroviBarrierField, ItsSparklesLieOnThePlaneWithTheirColoursAndPhases) {
         {"frame factor 2, turned a quarter", 2.0f, 1.5707964f, 15, 30},
     };
     for (const Case& c : cases) {
-        BarrierRig r(c.heading);
+        RaroviBarrierRig r(c.heading);
         r.with_particles();
         r.game().frame_time_factor = Ps2Float::from_host(c.factor);
         r.tick();
@@ -245,7 +245,7 @@ TEST(RaroviBarrierField, ItsSparklesLieOnThePlaneWithTheirColoursAndPhases) {
 }
 
 TEST(RaroviBarrierField, HumsWhileItsVoicePlays) {
-    BarrierRig r;
+    RaroviBarrierRig r;
     r.tick();
     r.tick();
     ASSERT_EQ(r.events().size(), 1u);
@@ -260,14 +260,14 @@ TEST(RaroviBarrierField, HumsWhileItsVoicePlays) {
     r.tick();
     EXPECT_EQ(r.events().size(), 2u) << "started again once it stopped";
     // Without a sound provider: an event every tick, the byte kept at none.
-    BarrierRig quiet;
+    RaroviBarrierRig quiet;
     quiet.ctx.sound = nullptr;
     quiet.tick();
     for (int i = 0; i < 3; ++i) quiet.tick();
     EXPECT_EQ(quiet.events().size(), 3u);
     EXPECT_EQ(quiet.b().scene_state, 255);
     // A voice byte left by the level without a provider: nothing started.
-    BarrierRig kept;
+    RaroviBarrierRig kept;
     kept.ctx.sound = nullptr;
     kept.tick();
     kept.b().scene_state = 4;
@@ -297,7 +297,7 @@ TEST(RaroviBarrierField, KeepsTheHeroLookPointOnItsFace) {
         {"above", 0.0f, {100, 100, 20}, {0, 0, 0}},
     };
     for (const Case& c : cases) {
-        BarrierRig r(c.heading);
+        RaroviBarrierRig r(c.heading);
         r.tick();
         r.ctx.hero.look_point = creature_host::point(c.look[0], c.look[1], c.look[2], 1.0f);
         r.tick();
@@ -306,7 +306,7 @@ TEST(RaroviBarrierField, KeepsTheHeroLookPointOnItsFace) {
         EXPECT_EQ(got[3], 0.0f) << c.what;
     }
     // Leaving the face clears it.
-    BarrierRig r;
+    RaroviBarrierRig r;
     r.tick();
     r.ctx.hero.look_point = creature_host::point(103, 102, 10.5f, 1.0f);
     r.tick();
@@ -320,7 +320,7 @@ TEST(RaroviBarrierField, KeepsTheHeroLookPointOnItsFace) {
 // 62 updates: the first 61 count up and ask for the shimmer, the 62nd finds
 // 61 and puts it down; then nothing.
 TEST(RaroviBarrierField, FadesOverSixtyTwoUpdates) {
-    BarrierRig r;
+    RaroviBarrierRig r;
     r.tick();
     r.ctx.hero.look_point = creature_host::point(103, 102, 10.5f, 1.0f);
     r.tick();
@@ -369,7 +369,7 @@ double bft_wave(uint64_t frame, double period, bool sine) {
 
 TEST(RaroviBarrierField, TheShimmerDrawsSixLayersOfWaves) {
     for (uint64_t frame : {uint64_t{1}, uint64_t{100}, uint64_t{987}}) {
-        BarrierRig r(0.5f);
+        RaroviBarrierRig r(0.5f);
         r.game().run_frame = frame;
         const FxBatches layers = barrier_field_shimmer(r.ctx.table, r.game(), kBftBarrier);
         ASSERT_EQ(layers.size(), 6u) << "even before its first update";
@@ -417,7 +417,7 @@ TEST(RaroviBarrierField, TheShimmerFadesByTheCounter) {
     };
     const Case cases[] = {{0, 1.0}, {15, 0.75}, {30, 0.5}, {45, 0.25}, {60, 0.0}, {61, 0.0}};
     for (const Case& c : cases) {
-        BarrierRig r;
+        RaroviBarrierRig r;
         r.set_i32(kBftBarrier, bft_p::kFade, c.fade);
         const FxBatches layers = barrier_field_shimmer(r.ctx.table, r.game(), kBftBarrier);
         ASSERT_EQ(layers.size(), 6u);
@@ -433,7 +433,7 @@ TEST(RaroviBarrierField, TheShimmerFadesByTheCounter) {
 }
 
 TEST(RaroviBarrierField, TheShimmerNeedsTheMobyAndItsBlock) {
-    BarrierRig r;
+    RaroviBarrierRig r;
     EXPECT_TRUE(barrier_field_shimmer(r.ctx.table, r.game(), r.ctx.table.size()).empty());
     r.b().pvars.resize(23);
     EXPECT_TRUE(barrier_field_shimmer(r.ctx.table, r.game(), kBftBarrier).empty());
@@ -451,10 +451,10 @@ TEST(RaroviBarrierField, TheShimmerNeedsTheMobyAndItsBlock) {
 // The barrier up with the hero walking across its face and away, its hum
 // cut once at tick 200, its link going to state 2 at tick 400: the fade,
 // then down.
-struct BarrierRun {
-    BarrierRig rig;
+struct RaroviBarrierRun {
+    RaroviBarrierRig rig;
     FxBatches drawn;
-    BarrierRun() { rig.with_particles(); }
+    RaroviBarrierRun() { rig.with_particles(); }
     void tick(uint64_t t) {
         const float s = static_cast<float>(t);
         rig.ctx.hero.look_point = creature_host::point(96.0f + 0.02f * s, 92.0f + 0.05f * s, 9.0f + 0.01f * s, 1.0f);
@@ -471,7 +471,7 @@ struct BarrierRun {
     }
 };
 
-void barrier_digest(Digest& d, const std::unique_ptr<BarrierRun>& r) {
+void barrier_digest(Digest& d, const std::unique_ptr<RaroviBarrierRun>& r) {
     const MobyRecord& m = r->rig.moby(kBftBarrier);
     d.add(m.state, m.scene_state, m.kept_in_grid, m.flags, m.pvars, r->rig.ctx.seed,
           static_cast<uint64_t>(r->rig.events().size()), static_cast<uint64_t>(r->rig.run.particles.type71.size()),
@@ -490,8 +490,8 @@ const test::GoldenDigests kBarrierGoldens[] = {
 };
 
 TEST(RaroviBarrierFieldHeadless, RunsRepeatablyAndAsPinned) {
-    const auto build = [] { return std::make_unique<BarrierRun>(); };
-    const auto tick = [](std::unique_ptr<BarrierRun>& r, uint64_t t) { r->tick(t); };
+    const auto build = [] { return std::make_unique<RaroviBarrierRun>(); };
+    const auto tick = [](std::unique_ptr<RaroviBarrierRun>& r, uint64_t t) { r->tick(t); };
     const auto digests = test::run_headless(build, tick, barrier_digest, 600);
     EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, barrier_digest, 600)));
     EXPECT_TRUE(test::matches_golden(kBarrierGoldens, "RaroviBarrierField", digests));
