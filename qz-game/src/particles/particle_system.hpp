@@ -248,6 +248,7 @@ struct ParticleSystem {
 
 struct ServicesContext;
 struct FlameParams;
+struct Type71Params;
 
 // ---- Spawn records ---------------------------------------------------------
 
@@ -454,6 +455,9 @@ public:
                                                             int32_t frames) = 0;
     // A drop's landing flash where the point meets the ground.
     virtual void particle_emit_shared(ParticleSystem& ps, const Ps2Vec& point) = 0;
+    // A drifting mote (type 71); one generator step for its rotation byte
+    // once it has a slot.
+    virtual bool particle_type71_spawn(ParticleSystem& ps, uint32_t& seed, const Type71Params& params) = 0;
 };
 
 // The particle subsystem's routines as the game runs them: the pool's slots,
@@ -541,6 +545,8 @@ public:
     std::pair<bool, uint32_t> particle_type77_spawn(ParticleSystem& ps, Ps2Float size, const Ps2Vec& position,
                                                     const std::array<Ps2Float, 3>& velocity, int32_t frames) override;
     void particle_emit_shared(ParticleSystem& ps, const Ps2Vec& point) override;
+    // The mote (type71.cpp).
+    bool particle_type71_spawn(ParticleSystem& ps, uint32_t& seed, const Type71Params& params) override;
 };
 
 }  // namespace qz::game

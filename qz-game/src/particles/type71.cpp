@@ -67,6 +67,10 @@ bool particle_type71_spawn(ParticleSystem& ps, uint32_t& seed, const Type71Param
     return true;
 }
 
+bool GameParticleRoutines::particle_type71_spawn(ParticleSystem& ps, uint32_t& seed, const Type71Params& params) {
+    return qz::game::particle_type71_spawn(ps, seed, params);
+}
+
 void particle_type71_update(ParticleSystem& ps, uint32_t slot, uint32_t&) {
     Particle& p = at(ps.particles, slot);
     const uint32_t reference = p.u32(mote71::kReference);

@@ -273,6 +273,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/hover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/jet_bot.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/building.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/small.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/spark_arm.hpp"
@@ -487,6 +488,8 @@ enum class PvarsKind : uint16_t {
     RaroviBombDropper, RaroviBomb, RaroviSceneFx,
     RaroviSparkArm,
     VazidaChaser,
+    RaroviBarrierField,
+    DedazaLoggerUnit,
 };
 
 struct PvarsSlot {
@@ -966,6 +969,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RaroviSparkArm,
      {kRaroviSparkArmClass, kRaroviSparkArmClass, kRaroviSparkArmClass, kRaroviSparkArmClass}},
     {PvarsKind::VazidaChaser, {kVazidaChaserClass, kVazidaChaserClass, kVazidaChaserClass, kVazidaChaserClass}},
+    {PvarsKind::RaroviBarrierField, {kBarrierFieldClass, kBarrierFieldClass, kBarrierFieldClass, kBarrierFieldClass}},
+    {PvarsKind::DedazaLoggerUnit, {kDedazaLoggerUnitClass, kDedazaLoggerPartnerClass, kDedazaLoggerUnitClass, kDedazaLoggerUnitClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1331,6 +1336,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RaroviSceneFx: return around(4);
         case PvarsKind::RaroviSparkArm: return around(rarovi_spark_arm_pvar::kBlock);
         case PvarsKind::VazidaChaser: return around(vazida_chaser_pvar::kBlock);
+        case PvarsKind::RaroviBarrierField: return around(barrier_field_pvar::kBlock);
+        case PvarsKind::DedazaLoggerUnit: return around(dedaza_logger_pvar::kUnitBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -2739,6 +2746,18 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             // Now and then in one of its states (or past them) first.
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 10);
             vazida_chaser_update(ctx, slot);
+            return;
+        case PvarsKind::RaroviBarrierField:
+            // Now and then in one of its states (or past them) first; its
+            // shimmer after the update.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            rarovi_barrier_field_update(ctx, slot);
+            (void)barrier_field_shimmer(ctx.table, ctx.game, slot);
+            return;
+        case PvarsKind::DedazaLoggerUnit:
+            // Now and then in one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 12);
+            dedaza_logger_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;

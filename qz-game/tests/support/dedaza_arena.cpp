@@ -107,4 +107,19 @@ int32_t DedazaArena::logger(uint64_t row, float x, float y, const std::vector<st
     return index;
 }
 
+int32_t DedazaArena::logger_unit(uint64_t row, float x, float y, const std::vector<std::array<float, 2>>& points,
+                                 int32_t trigger, float sight) {
+    namespace lp = dedaza_logger_pvar;
+    const int32_t index = logger(row, x, y, points, -1, sight);
+    animated(kDedazaLoggerClass, 14, 30);
+    animated(kDedazaLoggerPartnerClass, 14, 30);
+    MobyRecord& m = moby(row);
+    m.state = dedaza_logger_state::kStart;
+    m.pvars.resize(lp::kUnitBlock, 0);
+    m.always_active = 1;
+    m.scale = w(1.0f);
+    pvar_write_u32(ctx.table, row, lp::kTrigger, static_cast<uint32_t>(trigger));
+    return index;
+}
+
 }  // namespace qz::game::test

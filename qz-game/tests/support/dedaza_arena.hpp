@@ -46,6 +46,13 @@ struct DedazaArena : UnitArena {
     // path's index.
     int32_t logger(uint64_t row, float x, float y, const std::vector<std::array<float, 2>>& points, int64_t linked,
                    float sight);
+    // The logger unit itself: class 217 in state 0 at the point facing +x
+    // with its full 1104-byte block, its partner none yet (class 570), both
+    // classes with sequences of 30 frames, walking a new path of the points once the hero enters
+    // cuboid `trigger` (-1 none); sight range `sight`, start mode 0; kept
+    // updated (the in-view byte set). The path's index.
+    int32_t logger_unit(uint64_t row, float x, float y, const std::vector<std::array<float, 2>>& points,
+                        int32_t trigger, float sight);
 };
 
 }  // namespace qz::game::test

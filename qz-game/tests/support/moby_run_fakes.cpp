@@ -240,6 +240,13 @@ void RecordingParticles::particle_emit_shared(ParticleSystem&, const Ps2Vec& poi
     add("particle_emit_shared", landings.size());
 }
 
+bool RecordingParticles::particle_type71_spawn(ParticleSystem& ps, uint32_t& seed, const Type71Params& params) {
+    type71.push_back(params);
+    if (!spawn(ps, 71)) return false;
+    rand_next(seed);
+    return true;
+}
+
 // ---- Sound -------------------------------------------------------------------
 
 int32_t RecordingSound::play_event(const MobyEvent& event, uint32_t&) {

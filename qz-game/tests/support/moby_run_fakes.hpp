@@ -20,6 +20,7 @@
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
+#include "qz-game/src/particles/type71.hpp"
 #include "qz-game/tests/support/call_log.hpp"
 
 namespace qz::game::test {
@@ -146,6 +147,7 @@ struct RecordingParticles final : ParticleRoutines {
     };
     std::vector<Type77Spawn> type77;  // the type-77 requests handed over (no draws)
     std::vector<Ps2Vec> landings;     // the points handed to particle_emit_shared
+    std::vector<Type71Params> type71;  // the type-71 requests handed over (one step each when placed)
 
     std::pair<bool, uint32_t> particle_alloc(ParticleSystem& ps, uint8_t type) override;
     void particle_record_fill13(Particle& record, const Type13Fill& fill) override;
@@ -200,6 +202,7 @@ struct RecordingParticles final : ParticleRoutines {
     std::pair<bool, uint32_t> particle_type77_spawn(ParticleSystem& ps, Ps2Float size, const Ps2Vec& position,
                                                     const std::array<Ps2Float, 3>& velocity, int32_t frames) override;
     void particle_emit_shared(ParticleSystem& ps, const Ps2Vec& point) override;
+    bool particle_type71_spawn(ParticleSystem& ps, uint32_t& seed, const Type71Params& params) override;
 
 private:
     bool spawn(ParticleSystem& ps, uint8_t type);

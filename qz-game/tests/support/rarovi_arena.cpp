@@ -1,10 +1,13 @@
 #include "qz-game/tests/support/rarovi_arena.hpp"
 
+#include <array>
+#include <cmath>
 #include <memory>
 
 #include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/hover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/jet_bot.hpp"
@@ -198,6 +201,25 @@ void RaroviArena::carrier_step(uint64_t row) {
         c = creature_host::w(c.to_host() + d);
     }
     follow(row);
+}
+
+void RaroviArena::barrier(uint64_t row, float x, float y, float z, int32_t link, uint8_t group, float heading) {
+    game().current_level = 15;
+    groups.level = 15;
+    ctx.level_groups = &groups;
+    MobyRecord& m = moby(row);
+    m.class_id = kBarrierFieldClass;
+    m.state = 0;
+    m.pvars.assign(barrier_field_pvar::kBlock, 0);
+    place(row, x, y, z);
+    const float c = std::cos(heading), s = std::sin(heading);
+    const std::array<float, 12> rows{c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0};
+    for (size_t k = 0; k < 12; ++k) m.matrix[k] = creature_host::w(rows[k]);
+    m.rotation.z = creature_host::w(heading);
+    m.respawn_group = group;
+    m.scene_state = 255;
+    m.always_active = 1;
+    set_i32(row, barrier_field_pvar::kLink, link);
 }
 
 }  // namespace qz::game::test

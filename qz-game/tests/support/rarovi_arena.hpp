@@ -33,6 +33,9 @@
 // identity rows, in state 1, kept in the grid, and a trigger record (flag
 // 0x20, the record at 32 of a 128-byte block) whose shift the carrier's
 // step moves it by.
+// Barrier fields: class 78 with their 24-byte blocks, upright (rows 0, 1
+// and 2 along x, y and z, turned about z by the heading), on level 15 with
+// the arena's level-group table (every group's state 0).
 #pragma once
 
 #include <array>
@@ -40,6 +43,7 @@
 #include <vector>
 
 #include "qz-formats/src/level/shapes.hpp"
+#include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
 
 namespace qz::game::test {
@@ -78,6 +82,11 @@ struct RaroviArena : UnitArena {
     void carrier(uint64_t row, uint16_t class_id, float x, float y, float z, const std::array<float, 3>& shift);
     // The carrier moved by its record's shift, its bounds and cells after it.
     void carrier_step(uint64_t row);
+    // A barrier in state 0 at the point with its link (-1 none) and respawn
+    // group, its voice none; puts the level on 15 with the arena's group
+    // table in the context.
+    void barrier(uint64_t row, float x, float y, float z, int32_t link, uint8_t group, float heading = 0.0f);
+    LevelGroupRecords groups;
 };
 
 }  // namespace qz::game::test

@@ -204,6 +204,12 @@ bool spawn_particle_type60(ServicesContext& ctx, Ps2Float size, const Ps2Vec& p,
     });
 }
 
+bool spawn_particle_type71(ServicesContext& ctx, const Type71Params& params) {
+    particle_type_count(ctx.game, 71);
+    if (ctx.particles == nullptr) return false;
+    return passed(ctx, routines_of(ctx).particle_type71_spawn(*ctx.particles, ctx.seed, params));
+}
+
 bool spawn_particle_type64(ServicesContext& ctx, const Type64Record& record) {
     particle_type_count(ctx.game, 64);
     if (ctx.particles == nullptr) {

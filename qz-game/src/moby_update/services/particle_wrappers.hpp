@@ -14,6 +14,7 @@
 
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/particles/type44.hpp"
+#include "qz-game/src/particles/type71.hpp"
 
 namespace qz::game {
 
@@ -86,6 +87,9 @@ bool spawn_particle_type74(ServicesContext& ctx, uint64_t slot, const Type74Offs
 // and the new particle's pool slot.
 std::pair<bool, uint32_t> spawn_particle_type59(ServicesContext& ctx, Ps2Float size, const Ps2Vec& position,
                                                 uint32_t colour, uint8_t phase, const std::array<int32_t, 4>& ints);
+// A type-71 mote: the type counted; without a particle system nothing more
+// (no draw); a refusal counted as failed.
+bool spawn_particle_type71(ServicesContext& ctx, const Type71Params& params);
 // Counts type t and takes a pool slot for it without filling it.
 bool spawn_particle_typed(ServicesContext& ctx, uint8_t type);
 

@@ -18,6 +18,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/shock_pool.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/laser_gate.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/searchlight.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/gadgetbot_companions.hpp"
@@ -228,6 +229,11 @@ void LevelUnitHooks::rarovi_u546_655_frame_hook(ServicesContext& ctx, uint64_t s
 
 FxBatches LevelUnitHooks::rarovi_u546_655_bolt_batch_hook(const MobyArray&, const GameState& game, uint64_t) {
     return shock_pool_bolt_fx(game);
+}
+
+FxBatches LevelUnitHooks::rarovi_u535_78_shimmer_batch_hook(const MobyArray& table, const GameState& game,
+                                                            uint64_t slot) {
+    return barrier_field_shimmer(table, game, slot);
 }
 
 FxBatch LevelUnitHooks::rorive_u183_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {
