@@ -122,6 +122,35 @@ TEST_F(QuelmVoruzizHazards, TheBeamThatMeetsTheHeroCostsHimHealth) {
                                   {kZapperFrames - 2, 0x1214c7ed69e49abe}});
 }
 
+// The particle types that a run's statistics line counts ("by type [T:N ...]").
+std::string types_counted(const std::string& out) {
+    const size_t at = out.rfind("by type [");
+    if (at == std::string::npos) return {};
+    return " " + out.substr(at + 9, out.find(']', at) - at - 9);
+}
+
+// The glow sparks it gives off every tick that it is out are particles of
+// type 69; the demo floor without it has none.
+TEST_F(QuelmVoruzizHazards, ItsGlowSparksAreParticlesOfType69) {
+    const auto counted = [&](const fs::path& folder, const std::string& level) {
+        const TracedRun r = run_traced(folder, dir, 60, "0-0:stick 0 0", [&](std::map<std::string, std::string>& env) {
+            env["QZ_LEVEL"] = level;
+            const auto& h = D::kHeroStart;
+            env["QZ_HERO_AT"] = fmt::format("{},{},{}", h[0], h[1], h[2]);
+            env["QZ_PART_STATS"] = "1";
+        });
+        return types_counted(r.run.out);
+    };
+    const std::string with = counted(data, "14");
+    ASSERT_FALSE(with.empty());
+    EXPECT_NE(with.find(" 69:"), std::string::npos) << with;
+    const fs::path plain = dir / "plain";
+    write_demo_folder(plain, DemoVariant{});
+    const std::string without = counted(plain, "1");
+    ASSERT_FALSE(without.empty());
+    EXPECT_EQ(without.find(" 69:"), std::string::npos) << without;
+}
+
 // The zapper takes the escape controller's place and level 14 whole: with
 // each variant that takes that place, or that writes a level-14 program, the
 // folder is refused, and so is a second level.
