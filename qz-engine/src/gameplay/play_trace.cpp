@@ -329,7 +329,11 @@ std::string play_trace_line(const PlayTraceValues& v) {
                             : std::string()) +
             (v.rarovi_alarm ? fmt::format(" alarm st {} level {:.4f} waiting {}", v.rarovi_alarm->state,
                                           finite_or_largest(v.rarovi_alarm->level), v.rarovi_alarm->waiting)
-                            : std::string()),
+                            : std::string()) +
+            (v.zapper ? fmt::format(" zapper st {} beam {} at {} yaw {:.4f} arc {}", v.zapper->state, v.zapper->beam,
+                                    trace_list(v.zapper->place, 3), finite_or_largest(v.zapper->heading),
+                                    trace_list(v.zapper->arc_end, 3))
+                      : std::string()),
         v.menu, v.digest);
     return line;
 }
@@ -408,6 +412,12 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
             const uint32_t timer = block_word(m.pvars, 340) >> 16;
             const int32_t alert = timer != 0 ? 2 : block_word(m.pvars, 276) == 2 && (block_word(m.pvars, 344) & 0xFFFFu) != 0 ? 1 : 0;
             v.rarovi_guard = PlayTraceValues::RaroviGuardShown{m.state, alert, timer, m.colour_override};
+        }
+        if (running && !v.zapper && m.class_id == 28 && m.pvars.size() >= 672) {
+            v.zapper = PlayTraceValues::ZapperShown{m.state, block_word(m.pvars, 608) >> 16, trace_xyz(m.position),
+                                                    m.rotation.z.to_host(), {}};
+            for (const game::ArcSlot& a : play.game.game.arc_records.slots)
+                if (a.used != 0 && a.owner == slot) v.zapper->arc_end = {a.target[0], a.target[1], a.target[2]};
         }
         if (running && !v.rarovi_alarm && m.class_id == 408 && m.pvars.size() >= 28) {
             const game::GameState& g = play.game.game;

@@ -548,6 +548,19 @@ struct PlayTraceValues {
         uint64_t waiting = 0;
     };
     std::optional<RaroviAlarmShown> rarovi_alarm;
+    // The first running level-14 zapper (class 28) with its 672-byte block:
+    // its state, its beam countdown (the u16 at 610), its place and
+    // heading, and the target of the arc it holds (where its beam ends;
+    // zero without one) (shown
+    // after the guards).
+    struct ZapperShown {
+        uint32_t state = 0;
+        uint32_t beam = 0;
+        std::array<float, 3> place{};
+        float heading = 0;
+        std::array<float, 3> arc_end{};
+    };
+    std::optional<ZapperShown> zapper;
     // The digest of the game's records after the tick (hero, follow camera,
     // moby table and its private variables, tick and game state).
     uint64_t digest = 0;

@@ -608,6 +608,52 @@ TEST(PlayTrace, TheRunningRailBotsTheArcsAndTheCameraClass) {
     EXPECT_EQ(play_trace_values(platform::World{}, play).rail_bots->camera, 0u) << "no class camera";
 }
 
+// The first running zapper with its whole block: its beam countdown is the
+// u16 at 610, and the arc shown is the target of the slot it owns, not of
+// another owner's.
+TEST(PlayTrace, TheFirstRunningZapperAndTheTargetOfItsArc) {
+    using formats::Ps2Float;
+    Play play;
+    game::TickState& t = play.game.tick;
+    auto zapper = [](uint8_t state, size_t block, float x) {
+        game::MobyRecord m;
+        m.class_id = 28;
+        m.state = state;
+        m.position.x = Ps2Float::from_host(x);
+        m.rotation.z = Ps2Float::from_host(-1.5f);
+        m.pvars.assign(block, 0);
+        if (block >= 612) {
+            m.pvars[610] = 0x2C;
+            m.pvars[611] = 0x01;
+            m.pvars[608] = 0x07;  // the hold-off beside it
+        }
+        return m;
+    };
+    t.mobys.records = {zapper(6, 600, 1.0f), zapper(game::moby_state::kDormant, 672, 2.0f), zapper(6, 672, 3.0f),
+                       zapper(4, 672, 5.0f)};
+    game::ArcSlot& other = play.game.game.arc_records.slots[0];
+    other.used = 1;
+    other.owner = 3;
+    other.target = {9.0f, 9.0f, 9.0f, 1.0f};
+    PlayTraceValues v = play_trace_values(platform::World{}, play);
+    ASSERT_TRUE(v.zapper);
+    EXPECT_EQ(v.zapper->place[0], 3.0f) << "the short block and the dormant one are skipped";
+    EXPECT_EQ(v.zapper->state, 6u);
+    EXPECT_EQ(v.zapper->beam, 300u);
+    EXPECT_EQ(v.zapper->arc_end, (std::array<float, 3>{})) << "another owner's arc";
+    game::ArcSlot& own = play.game.game.arc_records.slots[2];
+    own.used = 1;
+    own.owner = 2;
+    own.target = {4.0f, 5.0f, 6.0f, 1.0f};
+    v = play_trace_values(platform::World{}, play);
+    EXPECT_EQ(v.zapper->arc_end, (std::array<float, 3>{4.0f, 5.0f, 6.0f}));
+    EXPECT_NE(play_trace_line(v).find(" zapper st 6 beam 300 at [3.000, 0.000, 0.000] yaw -1.5000 arc [4.000, 5.000, 6.000]"),
+              std::string::npos)
+        << play_trace_line(v);
+    own.used = 0;
+    EXPECT_EQ(play_trace_values(platform::World{}, play).zapper->arc_end, (std::array<float, 3>{})) << "a free slot";
+}
+
 // The worn items come from the attachment table: shown of all, the first
 // wrench among the hand items and the first back item that is not Zinko.
 TEST(PlayTrace, TheWornItems) {

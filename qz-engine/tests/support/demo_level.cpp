@@ -70,6 +70,7 @@
 #include "qz-game/src/moby_update/classes/units/voruziz/arcs.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/cart.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/zapper.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/tank.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/swamp.hpp"
@@ -566,6 +567,9 @@ struct ClassOfBoxes {
     std::vector<BoxSpec> boxes;
     uint8_t joints = 1;
     std::vector<std::pair<int, float>> swing;  // per joint: axis and amplitude (radians)
+    // Per joint of no swing: its fixed turn about its z axis in every frame
+    // (radians; none past the list's end).
+    std::vector<float> joint_yaw;
     std::vector<std::array<float, 3>> joint_rest;  // per joint: its rest place from its parent (class units)
     size_t sequences = 1, frames = 16;
     std::map<size_t, size_t> long_sequences;  // sequence -> its frames, in place of `frames`
@@ -610,7 +614,8 @@ std::vector<uint8_t> class_of_boxes(const ClassOfBoxes& c) {
             for (uint8_t j = 0; j < c.joints; ++j) {
                 const auto [axis, amplitude] = j < c.swing.size() ? c.swing[j] : std::pair<int, float>{2, 0.0f};
                 const float sign = j % 2 == 0 ? 1.0f : -1.0f;
-                f.quats.push_back(quat_about(axis, sign * amplitude * std::sin(phase)));
+                if (amplitude == 0.0f && j < c.joint_yaw.size()) f.quats.push_back(quat_about(2, c.joint_yaw[j]));
+                else f.quats.push_back(quat_about(axis, sign * amplitude * std::sin(phase)));
             }
             q.frames.push_back(f);
         }
@@ -3686,6 +3691,52 @@ std::vector<uint8_t> demo_rarovi_guard_class() {
     return class_of_boxes(c);
 }
 
+// ---- The level-14 zapper ----------------------------------------------------------------
+//
+// Its routine lies at the unit's own address in the level's program; level
+// 14's program is that same program. The address lies below the code's
+// base, so the code of a folder with it reaches down to
+// kDemoVoruzizHazardsCodeBase.
+static_assert(D::kVoruzizZapperClass == game::kVoruzizZapperClass);
+constexpr uint32_t kDemoVoruzizHazardsCodeBase = 0x2B1000;
+DemoOneClassUnit demo_voruziz_zapper_unit() {
+    return {D::kVoruzizZapperClass, 0x2B17D8, 0x2B17D8, demo_two_load_routine(0x34010028u, 0x341E2B17u)};
+}
+
+// The zapper's 672-byte block: out on the floor (no path, no linked moby,
+// no body gate), hunting inside the region path `region`, its beam level.
+std::vector<uint8_t> demo_voruziz_zapper_block(int32_t region) {
+    namespace zp = game::zapper_pvar;
+    std::vector<uint8_t> b(game::kZapperBlockBytes, 0);
+    const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    word(zp::kPath, -1);
+    word(zp::kRegion, region);
+    word(zp::kLink, -1);
+    return b;
+}
+
+// The zapper's class: a box 0.5 wide and 1 high, eight joints, joint 0 (the
+// beam's source) kVoruzizZapperEyeHeight above its feet and turned a
+// quarter about its z axis, so that the beam (along the joint's second
+// axis) leaves it forward; each joint with its list (the joint and those it
+// hangs from), by which it is posed; ten sequences of 16 frames.
+std::vector<uint8_t> demo_voruziz_zapper_class() {
+    ClassOfBoxes c;
+    c.boxes = {{{-256, -256, 0}, {256, 256, 1024}, 0, 0}};
+    c.joints = 8;
+    c.joint_yaw = {1.5707964f};
+    c.joint_lists = {{{0}, {}}, {{0, 1}, {}}, {{0, 1, 2}, {}}, {{0, 1, 3}, {}},
+                     {{0, 1, 4}, {}}, {{0, 1, 5}, {}}, {{0, 1, 6}, {}}, {{0, 1, 7}, {}}};
+    c.joint_rest = {{0, 0, 1024.0f * D::kVoruzizZapperEyeHeight}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0},
+                    {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    c.sequences = 10;
+    c.frames = 16;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 512, 1024};
+    c.sequence_spheres = true;
+    return class_of_boxes(c);
+}
+
 // ---- The level-8 flame and grind mine --------------------------------------------------
 //
 // Their routines lie here, over the code's filler (where the level-4 units'
@@ -6131,7 +6182,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 45> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 46> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -6177,6 +6228,7 @@ constexpr std::array<DemoPlaceTaker, 45> kDemoEscapePlaceVariants{{
     {&DemoVariant::zidedi_ship, "zidedi_ship"},
     {&DemoVariant::dadurude_ship, "dadurude_ship"},
     {&DemoVariant::rarovi_guards, "rarovi_guards"},
+    {&DemoVariant::voruziz_hazards, "voruziz_hazards"},
 }};
 
 void refuse_two_in_the_escape_place(const DemoVariant& variant) {
@@ -6326,6 +6378,10 @@ int32_t demo_dadurude_ship_pvar(const DemoVariant& v) { return demo_escape_pvar(
 // then the station.
 constexpr int32_t kDemoRaroviSpawnId = kDemoEscapeSpawnId;
 int32_t demo_rarovi_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-14 zapper takes that place too (never combined with any of
+// them).
+constexpr int32_t kDemoVoruzizHazardsSpawnId = kDemoEscapeSpawnId;
+int32_t demo_voruziz_hazards_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // The level-6 barriers and glass units take that place too (never combined
 // with any of them).
 constexpr int32_t kDemoRirizBarrierSpawnId = kDemoEscapeSpawnId;
@@ -7033,6 +7089,12 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.push_back(demo_object(D::kRaroviGuardClass, D::kRaroviMemberSpot, kDemoRaroviSpawnId + n, pvar + n));
         out.back().yaw = 3.1415927f;
         out.push_back(demo_object(D::kRaroviAlarmClass, D::kRaroviAlarmSpot, kDemoRaroviSpawnId + n + 1, pvar + n + 1));
+        out.back().yaw = 3.1415927f;
+    }
+    // The level-14 zapper facing west, after everything else.
+    if (variant.voruziz_hazards) {
+        out.push_back(demo_object(D::kVoruzizZapperClass, D::kVoruzizZapperSpot, kDemoVoruzizHazardsSpawnId,
+                                  demo_voruziz_hazards_pvar(variant)));
         out.back().yaw = 3.1415927f;
     }
     return out;
@@ -8123,6 +8185,15 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         const float z = D::kFloorHeight;
         level_paths.push_back({point(D::kRaroviAreaMin[0], D::kRaroviAreaMin[1], z), point(D::kRaroviAreaMax[0], D::kRaroviAreaMin[1], z),
                                point(D::kRaroviAreaMax[0], D::kRaroviAreaMax[1], z), point(D::kRaroviAreaMin[0], D::kRaroviAreaMax[1], z)});
+    }
+    // The zapper's block and its region path.
+    if (variant.voruziz_hazards) {
+        if (blocks.size() != size_t(demo_voruziz_hazards_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_voruziz_zapper_block(int32_t(level_paths.size())));
+        const float z = D::kFloorHeight;
+        const auto& lo = D::kVoruzizZapperAreaMin;
+        const auto& hi = D::kVoruzizZapperAreaMax;
+        level_paths.push_back({point(lo[0], lo[1], z), point(hi[0], lo[1], z), point(hi[0], hi[1], z), point(lo[0], hi[1], z)});
     }
     if (variant.dedaza_units) {
         if (blocks.size() != size_t(demo_dedaza_units_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
@@ -9282,6 +9353,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kRaroviShotClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kRaroviShotClass)] = small_box_class(0.1f);
     }
+    // The zapper's box of eight joints.
+    if (variant.voruziz_hazards) {
+        spec.placed_mobys.push_back({int32_t(D::kVoruzizZapperClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kVoruzizZapperClass)] = demo_voruziz_zapper_class();
+    }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
         spec.placed_mobys.push_back({int32_t(D::kRozozuzHintsClass), 0, 0, 0, 0, 0, -1, -1});
@@ -9441,7 +9517,8 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
                       mine_glove = variant.mine_glove, doom_glove = variant.doom_glove,
                       salesman = variant.terminal && variant.vendor_terminal && variant.vendor_salesman,
                       glow_texture = variant.pulse_lights || variant.main_road || variant.zurorad_units ||
-                                     variant.rorive_riders || variant.voruziz_rail_bots || variant.rarovi_guards,
+                                     variant.rorive_riders || variant.voruziz_rail_bots || variant.rarovi_guards ||
+                                     variant.voruziz_hazards,
                       trail_texture = variant.rorive_riders,
                       vendor_models = variant.terminal && variant.vendor_terminal && variant.vendor_models,
                       short_gadget_stream = variant.short_gadget_stream,
@@ -9835,6 +9912,11 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.rarovi_guards) {
         if (variant.second_level) throw std::logic_error("demo level: the guards' level 15 and a second level");
         levels.emplace(15u, demo_spec(variant));
+    }
+    // Level 14 whole, for the zapper.
+    if (variant.voruziz_hazards) {
+        if (variant.second_level) throw std::logic_error("demo level: the zapper's level 14 and a second level");
+        levels.emplace(14u, demo_spec(variant));
     }
     write_first_game_folder(dir, levels);
     if (variant.export_globals) write_demo_export_globals(dir);
@@ -10438,6 +10520,14 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.rarovi_guards) {
         demo_code_down_to(start.extra_overlay_sections, kDemoRaroviCodeBase, demo_rarovi_guard_unit());
         if (std::ranges::find(start.overlay_levels, 15u) == start.overlay_levels.end()) start.overlay_levels.push_back(15u);
+    }
+    // The code reaching down to the zapper's routine, after every other word
+    // of the code is written; level 14's program is the start state's.
+    if (variant.voruziz_hazards) {
+        if (sea == DemoSeaKind::kHalfBlendedLiquid)
+            throw std::logic_error("demo level: the zapper's level-14 program and the liquid's");
+        demo_code_down_to(start.extra_overlay_sections, kDemoVoruzizHazardsCodeBase, demo_voruziz_zapper_unit());
+        if (std::ranges::find(start.overlay_levels, 14u) == start.overlay_levels.end()) start.overlay_levels.push_back(14u);
     }
     write_start_state_files(dir, start);
     if (variant.ririz_barriers && variant.second_level == 6u) demo_ririz_level6_program(dir / "levels/06/overlay.bin");

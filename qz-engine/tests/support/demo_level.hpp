@@ -1991,6 +1991,17 @@ struct DemoLevel {
     static constexpr std::array<float, 2> kRaroviAreaMin = {76.0f, 73.0f}, kRaroviAreaMax = {95.0f, 95.0f};
     static constexpr uint32_t kRaroviAlarmInterval = 5;
     static constexpr std::array<float, 3> kRaroviHeroSpot = {87.0f, 90.66f, 20.0f};
+    // With `voruziz_hazards`, the level-14 zapper (class kVoruzizZapperClass,
+    // its routine at the zapper unit's own address in the level-14 program,
+    // a box of eight joints whose joint 0, its beam's source, stands
+    // kVoruzizZapperEyeHeight above its feet) at kVoruzizZapperSpot facing
+    // west, east of the hero's start, out on the floor (no path, no linked
+    // moby), in the region path round it (the square kVoruzizZapperAreaMin
+    // .. kVoruzizZapperAreaMax) that holds the hero's start too.
+    static constexpr uint16_t kVoruzizZapperClass = 28;
+    static constexpr std::array<float, 3> kVoruzizZapperSpot = {64.0f, 48.0f, 20.0f};
+    static constexpr float kVoruzizZapperEyeHeight = 1.0f;
+    static constexpr std::array<float, 2> kVoruzizZapperAreaMin = {40.0f, 32.0f}, kVoruzizZapperAreaMax = {80.0f, 64.0f};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -2952,6 +2963,16 @@ struct DemoVariant {
     // units' own addresses in the level's program, which is also the
     // level-15 program (its code reaching down to the guard's).
     bool rarovi_guards = false;
+    // The data folder also holds level 14 whole, written from the same
+    // synthetic level as level 1 (its program the one level 1 has, so never
+    // with `second_level`), and both hold the level-14 zapper (placed after
+    // everything else, in the place of the tank, the cart and the escape
+    // controller, never combined with any variant that takes it), its block
+    // after every other moby's, its region path after the others (the
+    // fly-away path still the last), its routine at the unit's own address
+    // in the level's program, which is also the level-14 program (its code
+    // reaching down to the zapper's).
+    bool voruziz_hazards = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
