@@ -131,6 +131,7 @@
 #include "qz-game/src/moby_update/classes/units/zideva2/shots.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/tank.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/patrol_bot.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/finale_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/help.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/help.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/carriers.hpp"
@@ -594,6 +595,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U543 233", &rarovi_hover_update},
     BuiltUnit{"U407 63", &flying_biter_update},
     BuiltUnit{"U475 1262", &zidedi_ring_beast_update},
+    BuiltUnit{"U599 1563", &vuduza_finale_fx_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
