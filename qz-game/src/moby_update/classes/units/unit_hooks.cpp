@@ -253,6 +253,10 @@ FxBillboards LevelUnitHooks::zideva2_u599_1563_seat_billboard_hook(const MobyArr
     return vuduza_finale_seat_hook(game);
 }
 
+FxBatches LevelUnitHooks::zideva2_u599_1563_batch_hook(const GameState& game, uint32_t address) {
+    return vuduza_finale_batches_hook(game, address);
+}
+
 FxBatches LevelUnitHooks::zideva2_983_beam_core_batch_hook(const MobyArray& table, const GameState& game,
                                                            uint64_t slot) {
     return vuduza_shots_beam_core_hook(table, game, slot);

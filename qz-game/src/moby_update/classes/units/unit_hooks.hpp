@@ -308,6 +308,7 @@ public:
                                                  uint32_t first, uint32_t end) override;
     FxBillboards zideva2_u599_1563_seat_billboard_hook(const MobyArray& table, const GameState& game,
                                                        uint64_t slot) override;
+    FxBatches zideva2_u599_1563_batch_hook(const GameState& game, uint32_t address) override;
 };
 
 // The hooks the dispatchers use when none are given.

@@ -162,7 +162,6 @@ void vuduza_finale_seat_glow(GameState& game, uint64_t frame, uint64_t own_row, 
 std::vector<FxBillboard> vuduza_finale_seat_hook(const GameState& game) { return game.finale_effects.glow_list; }
 
 void vuduza_finale_fx_frame(ServicesContext& ctx, uint64_t row, MorphRayNeighbours& beam) {
-    (void)beam;
     MobyRecord& m = ctx.table[row];
     FinaleEffects& fx = ctx.game.finale_effects;
     if (m.state == 0) {
@@ -187,6 +186,8 @@ void vuduza_finale_fx_frame(ServicesContext& ctx, uint64_t row, MorphRayNeighbou
             break;
         case 1:
             if (a.size() > 3) vuduza_finale_seat_glow(ctx.game, ctx.frame, row, a[3]);
+            if (finale_scaled(ctx.game, 446) <= frame && frame < finale_scaled(ctx.game, 502) && a.size() > 4)
+                vuduza_finale_morph_beam(ctx, row, a[4], beam);
             break;
         case 3:
             if (frame < s586) {
@@ -195,13 +196,17 @@ void vuduza_finale_fx_frame(ServicesContext& ctx, uint64_t row, MorphRayNeighbou
                 finale_sparkle_ring(ctx);
             }
             break;
-        case 4: finale_scene_4(ctx, row, frame, a); break;
+        case 4:
+            finale_scene_4(ctx, row, frame, a);
+            vuduza_finale_stages(ctx, row, scene, true);
+            break;
         case 5: finale_trail(ctx, frame, a); break;
         case 7:
             if (frame == 1) {
                 fx.timing = {80, 90, 10, 100, 70, 100};
                 vuduza_finale_find_target(ctx);
             }
+            vuduza_finale_stages(ctx, row, scene, false);
             break;
         default: break;
     }

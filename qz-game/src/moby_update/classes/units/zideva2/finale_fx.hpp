@@ -21,6 +21,7 @@
 
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero/morph_ray/morph_ray.hpp"
+#include "qz-game/src/hero_state/tesla_mesh.hpp"
 #include "qz-game/src/moby_runtime/fx_items.hpp"
 
 namespace qz::game {
@@ -58,5 +59,33 @@ std::array<float, 4> vuduza_finale_joint(const SceneActor& actor, uint32_t n);
 // The first moby of class 1435 in a state below 128 becomes the target; none
 // leaves the fields as they are.
 void vuduza_finale_find_target(ServicesContext& ctx);
+
+// ---- The quads ---------------------------------------------------------------------------
+
+using FinaleCorners = std::array<std::array<float, 3>, 4>;
+using FinaleBasis = std::array<std::array<float, 3>, 3>;
+
+// Vertex i = origin + k_i.x sx B0 + k_i.y sy B1 + k_i.z sz B2; uvs (1, 1),
+// (0, 1), (1, 0), (0, 0); every corner the colour.
+FxPrim vuduza_finale_quad(const FinaleCorners& corners, const std::array<float, 3>& scale, const FinaleBasis& basis,
+                          const std::array<float, 3>& origin, uint32_t colour);
+// The glow, beam and flash of scenes 4 (ramps on scaled frames) and 7, in
+// that order, each in its window of the timing record.
+void vuduza_finale_stages(ServicesContext& ctx, uint64_t row, const PendingScene& scene, bool ramp_scaled);
+// One tick of the morph beam from joint list 3 of the actor to list 10, with
+// the steps of the hero's beam on the finale's beam record.
+void vuduza_finale_morph_beam(ServicesContext& ctx, uint64_t row, const SceneActor& actor,
+                              MorphRayNeighbours& beam);
+// The ring records in order, each joining the last batch when it has that
+// batch's texture, else opening a new one (flags 1, 0).
+std::vector<FxPrimBatch> vuduza_finale_ring_batches(const std::vector<FxKeyedQuad>& quads);
+// The batches stored under the hook record's address with a request for
+// the record (the other row when `use_other`, else the own row) while the
+// call queue has room; an address without a level-18 record drops them.
+void vuduza_finale_queue_batches(GameState& game, uint64_t own_row, bool use_other, uint64_t other_row,
+                                 uint32_t address, std::vector<FxPrimBatch> batches);
+// The batches hook of the four records: every batch stored under the
+// address this tick, in order.
+std::vector<FxPrimBatch> vuduza_finale_batches_hook(const GameState& game, uint32_t address);
 
 }  // namespace qz::game

@@ -422,10 +422,10 @@ void finale_timeline_digest(Digest& d, const std::unique_ptr<FinaleTimelineRun>&
 }
 
 const test::GoldenDigests kFinaleTimelineGoldens[] = {
-    {"VuduzaFinaleTimeline", 1000, 0xffe77b26ef9eb8a5,
+    {"VuduzaFinaleTimeline", 1000, 0x9ae2a2354b088e41,
      {0xe4981c81a126cb5a, 0x8e0a4286185438b5, 0xf8b2c4510335ff3d, 0x7b160819cbbf134b, 0x68c77a0646cce365,
-      0x66ac739277a36abf, 0x3b3be20112b45797, 0xb1fb869b86a32c6e, 0x8c3c9494827af0f0, 0x3c104fcb570c8ff8,
-      0xa2751f9ec4d61565, 0xc856b215e45a8b7b, 0x6d6816bd5ce4c007, 0xf4e863ad1de1aa1a, 0x097e3b5fee99b75f,
+      0x66ac739277a36abf, 0xedffbaf92606cd41, 0xb1fb869b86a32c6e, 0x8c3c9494827af0f0, 0x3c104fcb570c8ff8,
+      0xa2751f9ec4d61565, 0xc856b215e45a8b7b, 0x6d6816bd5ce4c007, 0xf4e863ad1de1aa1a, 0x0dd2ed26bfe1524c,
       0x097e3b5fee99b75f, 0x097e3b5fee99b75f, 0x097e3b5fee99b75f}},
 };
 
