@@ -4,6 +4,7 @@
 // target search and the timing, the lists living one tick, the seat hook and
 // a headless run through the scenes, pinned.
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -286,6 +287,27 @@ TEST(VuduzaFinaleTrail, TheStepsRunFromTheHandsToWhereTheyWere) {
     EXPECT_EQ(xs[5], 20.0f + 12.0f) << "the second hand's first puff";
     EXPECT_EQ(xs[10], 31.0f) << "step 1";
     EXPECT_EQ(xs[115], 21.0f) << "step 11, short of the old point";
+}
+
+TEST(VuduzaFinaleFx, TheRingAndTrailParticlesCarryTheirLivesAndIntensity) {
+    struct Case {
+        int64_t scene;
+        int32_t frame;
+        std::map<std::pair<uint16_t, uint8_t>, int> particles;  // (frames, peak alpha) -> count
+    };
+    const Case cases[] = {
+        {3, 586, {{{60, 127}, 32}}},
+        {5, 141, {{{15, 127}, 48}, {{4, 127}, 72}}},
+    };
+    for (const Case& c : cases) {
+        FinaleRig rig;
+        rig.stage.play(c.scene, c.frame, 8);
+        rig.tick();
+        std::map<std::pair<uint16_t, uint8_t>, int> seen;
+        for (const Particle& p : rig.stage.level.particles->particles)
+            if (p.frames_u16() != 0) ++seen[{p.frames_u16(), p.puff_peak_alpha()}];
+        EXPECT_EQ(seen, c.particles) << c.scene;
+    }
 }
 
 TEST(VuduzaFinaleScene4, SplashesOnActorsThreeToSevenWithinTheirFrames) {
