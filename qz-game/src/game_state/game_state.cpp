@@ -378,6 +378,15 @@ void digest_fields(Digest& d, const GameState& s) {
         d.add(l.branch_starts, l.flicker_value, l.strike_active, l.thunder_pending, l.fade);
         d.add(s.lightning_records.batches);
     }
+    // The finale's effect fields, left out while untouched.
+    if (s.finale_effects != FinaleEffects{}) {
+        const FinaleEffects& e = s.finale_effects;
+        d.add(e.target_present, e.target_row, e.timing, e.flash_size, e.glow_alpha, e.beam_width, e.flash_weights,
+              e.glow_offsets, e.trail_points, e.glow_list, static_cast<uint64_t>(e.batch_lists.size()));
+        for (const FinaleBatchEntry& b : e.batch_lists) d.add(b.address, b.batches);
+        const MorphBeam& m = e.beam;
+        d.add(m.active, m.frame, m.chain, m.chain_velocity, m.length, m.ended, m.rings, m.strands);
+    }
     // The frame's flash sprites, left out while there are none.
     if (!s.flash_sprites.empty()) {
         d.add(static_cast<uint64_t>(s.flash_sprites.size()));

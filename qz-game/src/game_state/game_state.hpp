@@ -41,6 +41,7 @@
 #include "qz-game/src/collision_query/mobys/moby_collision.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/hud/help_machine.hpp"
+#include "qz-game/src/hero_state/morph_beam.hpp"
 #include "qz-game/src/game_state/map_state.hpp"
 #include "qz-game/src/moby_runtime/groups.hpp"
 #include "qz-game/src/moby_runtime/beam_record.hpp"
@@ -612,9 +613,39 @@ struct BeamRecords {
     friend bool operator==(const BeamRecords&, const BeamRecords&) = default;
 };
 
+// The level-18 finale's effects, kept by its effect unit alone: the target
+// it found (the first live class-1435 moby), the frame windows of the flash,
+// glow and beam, the sizes and offsets the quad builders reached, the two
+// trail points of the previous frame, and what the frame queued for the
+// effect drawing (the seat glows and the batches under the console address
+// of their hook record). The morph beam keeps a beam record of the hero's
+// weapon's kind, fresh at level start.
+struct FinaleBatchEntry {
+    uint32_t address = 0;
+    std::vector<FxPrimBatch> batches;
+    friend bool operator==(const FinaleBatchEntry&, const FinaleBatchEntry&) = default;
+};
+
+inline MorphBeam finale_fresh_beam() {
+    MorphBeam b;
+    b.ended = 1;
+    return b;
+}
+
 struct FinaleEffects {
-    std::map<uint64_t, std::vector<uint8_t>> entries;
-    std::array<uint8_t, 64> area{};
+    uint64_t target_present = 0;
+    uint64_t target_row = 0;
+    // Flash start and end, glow start and end, beam start and end (scene frames).
+    std::array<int32_t, 6> timing{};
+    float flash_size = 0;
+    int32_t glow_alpha = 0;
+    float beam_width = 0;
+    std::array<float, 3> flash_weights{};
+    std::array<float, 3> glow_offsets{};
+    std::array<std::array<float, 4>, 2> trail_points{};
+    std::vector<FxBillboard> glow_list;
+    std::vector<FinaleBatchEntry> batch_lists;
+    MorphBeam beam = finale_fresh_beam();
     friend bool operator==(const FinaleEffects&, const FinaleEffects&) = default;
 };
 

@@ -96,4 +96,48 @@ void Zideva2Arena::hero_at(float x, float y, float z) {
     level.view_position = level.hero.position;
 }
 
+Zideva2FinaleStage::Zideva2FinaleStage() : level(MobyRunLevel::plain(11, 40)) {
+    level.game.current_level = 18;
+    MobyArray& t = level.table;
+    MobyRecord& unit = t.records[kZideva2FinaleRow];
+    unit.class_id = 1563;
+    unit.state = 0;
+    for (uint64_t row : {kZideva2DeadTargetRow, kZideva2TargetRow}) t.records[row].class_id = 1435;
+    t.records[kZideva2DeadTargetRow].state = 200;
+    MobyRecord& target = t.records[kZideva2TargetRow];
+    target.state = 1;
+    target.position = zideva2_point(50, 60, 20, 1);
+    target.matrix = {};
+    const float rows[3][3] = {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}};
+    for (size_t r = 0; r < 3; ++r)
+        for (size_t c = 0; c < 3; ++c) target.matrix[4 * r + c] = Ps2Float::from_host(rows[r][c]);
+    for (uint64_t i = 0; i < 8; ++i) {
+        MobyRecord& a = t.records[kZideva2FirstActorRow + i];
+        a.class_id = kZideva2SceneryClass;
+        a.state = 1;
+    }
+}
+
+std::vector<SceneActor> Zideva2FinaleStage::actors(size_t n, bool posed, float shift) {
+    std::vector<SceneActor> out;
+    for (size_t i = 0; i < n; ++i)
+        out.push_back(scene_test_actor(kZideva2SceneryClass, kZideva2FirstActorRow + i,
+                                       {10.0f * static_cast<float>(i) + shift, 5.0f, 2.0f}, posed ? 11 : 0));
+    return out;
+}
+
+void Zideva2FinaleStage::play(int64_t scene, int32_t scene_frame, size_t n, bool posed, float shift) {
+    level.play_scene(scene, scene_frame, actors(n, posed, shift));
+}
+
+ServicesContext Zideva2FinaleStage::context() {
+    level.view_position = zideva2_point(0, -20, 10, 1);
+    ServicesContext ctx = level.context(frame);
+    ctx.view_position = level.view_position;
+    // The view along +y: rows forward (0, 1, 0), right (1, 0, 0), up (0, 0, 1).
+    const float rows[9] = {0, 1, 0, 1, 0, 0, 0, 0, 1};
+    for (size_t i = 0; i < 9; ++i) ctx.camera_rotation[i] = Ps2Float::from_host(rows[i]);
+    return ctx;
+}
+
 }  // namespace qz::game::test

@@ -67,4 +67,30 @@ struct Zideva2Arena {
     ServicesContext context() { return level.context(frame); }
 };
 
+// The finale's stage of level 18: the moby-run level with the finale effect
+// unit and its target, and a scene of eight actors to play.
+//   row 1      the finale unit (class 1563), state 0
+//   row 2      a class-1435 moby in state 200 (not live: no target)
+//   row 3      the target (class 1435) at (50, 60, 20), turned a quarter
+//              about z (axes (0, 1, 0), (-1, 0, 0), (0, 0, 1))
+//   rows 4-11  the mobys of actors 0 to 7 (class 99)
+// Actor i stands at (10 i, 5, 2) and is the moby of row 4 + i; posed actors
+// carry eleven joint lists (0 to 10), each naming the one joint of the
+// scene-actor class. The camera stands at (0, -20, 10) looking along +y.
+inline constexpr uint64_t kZideva2FinaleRow = 1, kZideva2DeadTargetRow = 2, kZideva2TargetRow = 3;
+inline constexpr uint64_t kZideva2FirstActorRow = 4;
+
+struct Zideva2FinaleStage {
+    MobyRunLevel level;
+    uint64_t frame = 1;
+    Zideva2FinaleStage();
+    MobyRecord& m(uint64_t row = kZideva2FinaleRow) { return level.table.records[row]; }
+    // Actors 0 to n - 1 (posed ones with joint lists 0 to 10), actor i moved
+    // by `shift` along x.
+    static std::vector<SceneActor> actors(size_t n, bool posed = false, float shift = 0.0f);
+    // The scene playing, n actors.
+    void play(int64_t scene, int32_t scene_frame, size_t n = 8, bool posed = false, float shift = 0.0f);
+    ServicesContext context();
+};
+
 }  // namespace qz::game::test

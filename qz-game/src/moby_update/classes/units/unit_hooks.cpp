@@ -48,6 +48,7 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/flame.hpp"
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/shots.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/finale_fx.hpp"
 #include "qz-game/src/moby_update/unit_registry.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/ring_beast.hpp"
 
@@ -261,6 +262,15 @@ FxBatch LevelUnitHooks::zideva2_624_ring_batch_hook(const MobyArray& table, cons
 FxBatch LevelUnitHooks::dodiv_u357_1067_draw_batch_hook(const MobyArray& table, const GameState& game,
                                                         uint64_t slot) {
     return dodiv_curtain_sheet_draw(table, game, slot);
+}
+
+FxBillboards LevelUnitHooks::zideva2_u599_1563_seat_billboard_hook(const MobyArray&, const GameState& game,
+                                                                     uint64_t) {
+    return vuduza_finale_seat_hook(game);
+}
+
+FxBatches LevelUnitHooks::zideva2_u599_1563_batch_hook(const GameState& game, uint32_t address) {
+    return vuduza_finale_batches_hook(game, address);
 }
 
 FxBatches LevelUnitHooks::zideva2_983_beam_core_batch_hook(const MobyArray& table, const GameState& game,

@@ -309,6 +309,9 @@ public:
     FxBatches dodiv_u369_1378_shimmer_batch_hook(uint64_t run_frame, const std::array<Ps2Float, 16>& matrix,
                                                  const Ps2Vec& position, uint32_t word0, uint32_t word1,
                                                  uint32_t first, uint32_t end) override;
+    FxBillboards zideva2_u599_1563_seat_billboard_hook(const MobyArray& table, const GameState& game,
+                                                       uint64_t slot) override;
+    FxBatches zideva2_u599_1563_batch_hook(const GameState& game, uint32_t address) override;
 };
 
 // The hooks the dispatchers use when none are given.

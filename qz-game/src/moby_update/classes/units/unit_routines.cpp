@@ -135,6 +135,7 @@
 #include "qz-game/src/moby_update/classes/units/zideva2/shots.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/tank.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/patrol_bot.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/finale_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/help.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/help.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/carriers.hpp"
@@ -622,6 +623,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U521 1445", &vazida_chaser_update},
     BuiltUnit{"U535 78", &rarovi_barrier_field_update},
     BuiltUnit{"U162 217", &dedaza_logger_update},
+    BuiltUnit{"U599 1563", &vuduza_finale_fx_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
