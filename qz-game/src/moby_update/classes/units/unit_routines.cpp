@@ -232,6 +232,7 @@
 #include "qz-game/src/moby_update/classes/units/zaduvo/small.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/hover.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/small.hpp"
 
 namespace qz::game {
 
@@ -594,6 +595,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U543 233", &rarovi_hover_update},
     BuiltUnit{"U407 63", &flying_biter_update},
     BuiltUnit{"U475 1262", &zidedi_ring_beast_update},
+    BuiltUnit{"U480 1403", &zidedi_small_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
