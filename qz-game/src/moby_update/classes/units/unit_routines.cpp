@@ -233,6 +233,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/hover.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/small.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/trigger_box.hpp"
 
 namespace qz::game {
 
@@ -596,6 +597,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U407 63", &flying_biter_update},
     BuiltUnit{"U475 1262", &zidedi_ring_beast_update},
     BuiltUnit{"U480 1403", &zidedi_small_update},
+    BuiltUnit{"U448 6", &zidedi_trigger_box_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
