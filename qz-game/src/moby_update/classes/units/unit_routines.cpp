@@ -234,6 +234,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/hover.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/small.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/trigger_box.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/hazard_panel.hpp"
 
 namespace qz::game {
 
@@ -598,6 +599,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U475 1262", &zidedi_ring_beast_update},
     BuiltUnit{"U480 1403", &zidedi_small_update},
     BuiltUnit{"U448 6", &zidedi_trigger_box_update},
+    BuiltUnit{"U467 404", &zidedi_hazard_panel_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
