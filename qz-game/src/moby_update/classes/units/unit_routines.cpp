@@ -235,6 +235,7 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/small.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/trigger_box.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/hazard_panel.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/timed_targets.hpp"
 
 namespace qz::game {
 
@@ -600,6 +601,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U480 1403", &zidedi_small_update},
     BuiltUnit{"U448 6", &zidedi_trigger_box_update},
     BuiltUnit{"U467 404", &zidedi_hazard_panel_update},
+    BuiltUnit{"U462 231", &zidedi_timed_targets_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
