@@ -32,6 +32,10 @@
 #include "qz-game/src/moby_update/classes/units/zaduvo/pack_biter.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/flying_biter.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/ring_beast.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/small.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/trigger_box.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/hazard_panel.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/timed_targets.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/brawler.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/biter.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
@@ -471,6 +475,8 @@ enum class PvarsKind : uint16_t {
     DodivVentMine,
     FlyingBiter,
     RingBeast,
+    ZidediFollower, ZidediTriggerBox,
+    ZidediHazardPanel, ZidediTimedTargets,
 };
 
 struct PvarsSlot {
@@ -931,6 +937,12 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::DodivVentMine, {kDodivVentMineClass, kDodivVentMineClass, kDodivVentMineClass, kDodivVentMineClass}},
     {PvarsKind::FlyingBiter, {kFlyingBiterClass, kFlyingBiterClass, kFlyingBiterClass, kFlyingBiterClass}},
     {PvarsKind::RingBeast, {kRingBeastClass, kRingBeastClass, kRingBeastClass, kRingBeastClass}},
+    {PvarsKind::ZidediFollower, {kZidediSmallClass, kZidediSmallClass, kZidediSmallClass, kZidediSmallClass}},
+    {PvarsKind::ZidediTriggerBox,
+     {kZidediTriggerBoxClass, kZidediTriggerBoxClass, kZidediTriggerBoxClass, kZidediTriggerBoxClass}},
+    {PvarsKind::ZidediHazardPanel, {404, 405, 404, 405}},
+    {PvarsKind::ZidediTimedTargets,
+     {kZidediTimedTargetClass, kZidediTimedTargetClass, kZidediTimedTargetClass, kZidediTimedTargetClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1278,6 +1290,10 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::DodivVentMine: return around(dodiv_vent_mine_pvar::kBlock);
         case PvarsKind::FlyingBiter: return around(flying_biter_pvar::kBlock);
         case PvarsKind::RingBeast: return around(ring_beast_pvar::kBlock);
+        case PvarsKind::ZidediFollower: return around(zidedi_small_pvar::kBlock);
+        case PvarsKind::ZidediTriggerBox: return around(zidedi_trigger_box_pvar::kBlock);
+        case PvarsKind::ZidediHazardPanel: return around(zidedi_hazard_panel_pvar::kBlock);
+        case PvarsKind::ZidediTimedTargets: return around(zidedi_timed_targets_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1579,6 +1595,10 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::DodivVentMine: return true;
         case PvarsKind::FlyingBiter: return true;
         case PvarsKind::RingBeast: return true;
+        case PvarsKind::ZidediFollower:
+        case PvarsKind::ZidediTriggerBox:
+        case PvarsKind::ZidediHazardPanel:
+        case PvarsKind::ZidediTimedTargets: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2595,6 +2615,17 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
                 ring_beast_ring_frame_hook(ctx, slot);
                 (void)ring_beast_ring_fx(ctx.table, ctx.game, slot);
             }
+            return;
+        case PvarsKind::ZidediFollower:
+        case PvarsKind::ZidediTriggerBox:
+        case PvarsKind::ZidediHazardPanel:
+        case PvarsKind::ZidediTimedTargets:
+            // Now and then in one of their states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 8);
+            if (kind == PvarsKind::ZidediFollower) zidedi_small_update(ctx, slot);
+            else if (kind == PvarsKind::ZidediTriggerBox) zidedi_trigger_box_update(ctx, slot);
+            else if (kind == PvarsKind::ZidediHazardPanel) zidedi_hazard_panel_update(ctx, slot);
+            else zidedi_timed_targets_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;
