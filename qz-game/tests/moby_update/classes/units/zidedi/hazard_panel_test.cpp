@@ -25,7 +25,7 @@ using formats::test::f;
 namespace zhp = zidedi_hazard_panel_pvar;
 namespace zhs = zidedi_hazard_panel_state;
 
-constexpr uint64_t kPanel = 1, kLinked = 2, kVictim = 3, kOther = 4;
+constexpr uint64_t kPanel = 1, kLinked = 2, kVictim = 3, kPanelBystander = 4;
 constexpr int16_t kLinkedSpawn = 7;
 
 // A panel of width 4 and height 2 at (10, 10, 5), its linked moby in row 2,
@@ -46,12 +46,12 @@ struct PanelRig {
         m(kLinked).class_id = 100;
         m(kLinked).state = 1;
         m(kLinked).spawn_id = kLinkedSpawn;
-        for (const uint64_t r : {kVictim, kOther}) {
+        for (const uint64_t r : {kVictim, kPanelBystander}) {
             m(r).class_id = 101;
             m(r).state = 1;
         }
         m(kVictim).position = {f(11.0f), f(10.2f), f(5.5f), f(1.0f)};
-        m(kOther).position = {f(9.0f), f(10.0f), f(6.0f), f(1.0f)};
+        m(kPanelBystander).position = {f(9.0f), f(10.0f), f(6.0f), f(1.0f)};
     }
     MobyRecord& m(uint64_t row) { return level.table.records[row]; }
     float fade() { return pvar_read_word(level.table, kPanel, zhp::kFade).to_host(); }
@@ -134,7 +134,7 @@ TEST(ZidediHazardPanel, StrikesWhatTheTouchQueryFinds) {
     // The wide query lists both mobys and the removed one; the victim's touch
     // query finds it, the other's does not.
     r.m(5).state = moby_state::kRemoved;
-    r.n().sphere_answers = {{kVictim, 5, kOther}, {kVictim}, {kVictim}};
+    r.n().sphere_answers = {{kVictim, 5, kPanelBystander}, {kVictim}, {kVictim}};
     r.tick();
     ASSERT_EQ(r.n().sphere_asked.size(), 3u) << "the removed moby gets no touch query";
     const auto& wide = r.n().sphere_asked[0];
@@ -157,7 +157,7 @@ TEST(ZidediHazardPanel, StrikesWhatTheTouchQueryFinds) {
     EXPECT_EQ(hit->strength.to_host(), 1.0f);
     EXPECT_EQ(hit->hit_point.x.to_host(), 11.0f);
     EXPECT_EQ(hit->direction, Ps2Vec{});
-    EXPECT_EQ(r.hit_on(kOther), nullptr) << "its touch query found only the victim";
+    EXPECT_EQ(r.hit_on(kPanelBystander), nullptr) << "its touch query found only the victim";
     EXPECT_EQ(r.hit_on(5), nullptr);
 }
 
@@ -242,19 +242,19 @@ struct PanelRun {
     void tick(uint64_t t) {
         const float s = static_cast<float>(t % 200) * 0.05f;
         rig.m(kVictim).position = {f(5.0f + s), f(10.5f), f(5.5f), f(1.0f)};
-        rig.m(kOther).position = {f(10.0f), f(15.0f - s), f(6.0f + 0.01f * s), f(1.0f)};
+        rig.m(kPanelBystander).position = {f(10.0f), f(15.0f - s), f(6.0f + 0.01f * s), f(1.0f)};
         if (t == 400) rig.level.game.destroyed_ids.insert({13, kLinkedSpawn});
         rig.n().sphere_answer.clear();
         rig.n().sphere_answers.clear();
         rig.n().sphere_asked.clear();
         // Two queries per moby at most: answered by the moby positions
         // within reach of the panel's wide centre, which the run keeps fixed.
-        for (const uint64_t r : {kVictim, kOther}) {
+        for (const uint64_t r : {kVictim, kPanelBystander}) {
             const Ps2Vec& p = rig.m(r).position;
             const float dx = p.x.to_host() - 10.0f, dy = p.y.to_host() - 10.0f, dz = p.z.to_host() - 8.0f;
             if (dx * dx + dy * dy + dz * dz < 4.0f * 4.0f) rig.n().sphere_answer.push_back(r);
         }
-        for (const uint64_t r : {kVictim, kOther}) rig.m(r).damage_slot = 255;
+        for (const uint64_t r : {kVictim, kPanelBystander}) rig.m(r).damage_slot = 255;
         rig.tick();
     }
 };
@@ -285,7 +285,7 @@ TEST(ZidediHazardPanelHeadless, RunsRepeatablyAndAsPinned) {
     int struck = 0;
     for (uint64_t t = 0; t < 600; ++t) {
         run.tick(t);
-        if (run.rig.m(kVictim).damage_slot != 255 || run.rig.m(kOther).damage_slot != 255) ++struck;
+        if (run.rig.m(kVictim).damage_slot != 255 || run.rig.m(kPanelBystander).damage_slot != 255) ++struck;
     }
     EXPECT_GT(struck, 20);
     EXPECT_EQ(run.rig.m(kPanel).state, moby_state::kRemovedStatic);

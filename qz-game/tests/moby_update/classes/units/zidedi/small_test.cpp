@@ -24,7 +24,7 @@ using formats::test::f;
 namespace zsp = zidedi_small_pvar;
 namespace zss = zidedi_small_state;
 
-constexpr uint64_t kLeader = 1, kFollower = 2;
+constexpr uint64_t kFollowerLeader = 1, kFollower = 2;
 
 // Six points: along x, a turn to y, a climb, and back in x.
 PathPoints follower_path() {
@@ -40,11 +40,11 @@ struct FollowerRig {
     FollowerRig() {
         level.game.current_level = 13;
         level.game.path_table = {follower_path()};
-        MobyRecord& lead = m(kLeader);
+        MobyRecord& lead = m(kFollowerLeader);
         lead.class_id = 100;
         lead.state = 0;
         lead.position = {f(1.0f), f(0.5f), f(0.0f), f(2.0f)};
-        add(kFollower, kLeader, 0);
+        add(kFollower, kFollowerLeader, 0);
     }
     void add(uint64_t row, uint32_t leader, int32_t path) {
         MobyRecord& s = m(row);
@@ -65,7 +65,7 @@ struct FollowerRig {
         ServicesContext ctx = level.context(frame++);
         zidedi_small_update(ctx, row);
     }
-    void lead_at(float x, float y, float z) { m(kLeader).position = {f(x), f(y), f(z), f(0.0f)}; }
+    void lead_at(float x, float y, float z) { m(kFollowerLeader).position = {f(x), f(y), f(z), f(0.0f)}; }
     std::array<float, 3> at(uint64_t row = kFollower) {
         const Ps2Vec& p = m(row).position;
         return {p.x.to_host(), p.y.to_host(), p.z.to_host()};
@@ -75,13 +75,13 @@ struct FollowerRig {
 TEST(ZidediSmall, StartMeasuresThePathAndRidesAnEarlyLeader) {
     for (const uint8_t leader_state : {0, 3, 6}) {
         FollowerRig r;
-        r.m(kLeader).state = leader_state;
+        r.m(kFollowerLeader).state = leader_state;
         r.m(kFollower).activation_distance = 0;
         r.tick();
         EXPECT_EQ(r.m(kFollower).pvars.size(), zsp::kBlock);
         EXPECT_EQ(r.m(kFollower).state, zss::kRiding);
         EXPECT_EQ(r.m(kFollower).activation_distance, 255);
-        EXPECT_EQ(r.m(kFollower).position, r.m(kLeader).position) << "all four lanes, leader state " << int(leader_state);
+        EXPECT_EQ(r.m(kFollower).position, r.m(kFollowerLeader).position) << "all four lanes, leader state " << int(leader_state);
         EXPECT_EQ(r.i32(zsp::kTicks), 0) << "the count waits for the leader";
         // Each point's fourth lane: the distance to the next, the last to point 0.
         const PathPoints& p = r.level.game.path_table[0];
@@ -100,13 +100,13 @@ TEST(ZidediSmall, AMissingOrRemovedLeader) {
     const Case cases[] = {
         {"no leader (-1)", 0xffffffffu, 7, zss::kRiding},
         {"a leader row past the table", 9, 7, zss::kRiding},
-        {"a removed level moby", kLeader, 253, moby_state::kRemovedStatic},
-        {"a freed moby", kLeader, 254, moby_state::kRemovedStatic},
+        {"a removed level moby", kFollowerLeader, 253, moby_state::kRemovedStatic},
+        {"a freed moby", kFollowerLeader, 254, moby_state::kRemovedStatic},
     };
     for (const Case& c : cases) {
         FollowerRig r;
         r.put(zsp::kLeader, c.leader);
-        r.m(kLeader).state = c.leader_state;
+        r.m(kFollowerLeader).state = c.leader_state;
         const Ps2Vec before = r.m(kFollower).position;
         r.tick();
         r.tick();
@@ -119,7 +119,7 @@ TEST(ZidediSmall, AMissingOrRemovedLeader) {
 TEST(ZidediSmall, CatchUpTicksCopyTheLeadersPointEvenBehind) {
     FollowerRig r;
     r.tick();
-    r.m(kLeader).state = 7;
+    r.m(kFollowerLeader).state = 7;
     r.put(zsp::kSegment, 3);
     r.put_f(zsp::kProgress, 2.5f);
     r.lead_at(2.0f, 0.5f, 0.0f);  // nearest point (2, 0, 0), segment 0
@@ -156,7 +156,7 @@ TEST(ZidediSmall, AfterTheCatchUpTicksOnlyProgressKeepsTheRide) {
     for (const Case& c : cases) {
         FollowerRig r;
         r.tick();
-        r.m(kLeader).state = 40;
+        r.m(kFollowerLeader).state = 40;
         r.put(zsp::kTicks, kZidediSmallCatchUpTicks);
         r.put(zsp::kSegment, 1);
         r.put_f(zsp::kProgress, 2.0f);
@@ -239,7 +239,7 @@ TEST(ZidediSmall, NextPointsAndPathPoints) {
 TEST(ZidediSmall, AloneToTheLastPointThenAtTheEnd) {
     FollowerRig r;
     r.tick();
-    r.m(kLeader).state = 7;
+    r.m(kFollowerLeader).state = 7;
     r.put(zsp::kTicks, 100);
     r.m(kFollower).state = zss::kAlone;
     r.m(kFollower).position = r.level.game.path_table[0][3];
@@ -270,7 +270,7 @@ TEST(ZidediSmall, APathOfOnePointEndsAtOnceAndNoPathOnlyCounts) {
     one.level.game.path_table = {{Ps2Vec{f(3.0f), f(1.0f), f(0.0f), f(0.0f)}}};
     one.tick();
     EXPECT_EQ(one.level.game.path_table[0][0].w.to_host(), 0.0f);
-    one.m(kLeader).state = 7;
+    one.m(kFollowerLeader).state = 7;
     one.m(kFollower).state = zss::kAlone;
     one.tick();
     EXPECT_EQ(one.m(kFollower).state, zss::kAtEnd) << "segment 0 is not below 0";
@@ -279,7 +279,7 @@ TEST(ZidediSmall, APathOfOnePointEndsAtOnceAndNoPathOnlyCounts) {
         FollowerRig none;
         none.put(zsp::kPath, static_cast<uint32_t>(path));
         none.tick();
-        none.m(kLeader).state = 7;
+        none.m(kFollowerLeader).state = 7;
         for (int i = 0; i < 40; ++i) none.tick();
         EXPECT_EQ(none.m(kFollower).state, zss::kRiding) << "path " << path;
         EXPECT_EQ(none.i32(zsp::kTicks), 40) << "path " << path;
@@ -312,7 +312,7 @@ struct FollowerRun {
         rig.add(4, 3, 0);
     }
     void tick(uint64_t t) {
-        MobyRecord& lead = rig.m(kLeader);
+        MobyRecord& lead = rig.m(kFollowerLeader);
         if (t == 40) lead.state = 7;
         if (t > 40 && t <= 150) {
             const float d = 0.1f * static_cast<float>(t - 40);

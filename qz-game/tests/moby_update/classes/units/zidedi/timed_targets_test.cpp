@@ -30,10 +30,10 @@ namespace zte = zidedi_timed_targets_event;
 // Group 0: four targets in rows 1..4; group 1: one target in row 5.
 constexpr uint64_t kSolo = 5;
 
-struct TargetsRig {
+struct TimedTargetsRig {
     test::MobyRunLevel level = test::MobyRunLevel::plain(8, 4);
     uint64_t frame = 1;
-    explicit TargetsRig(int32_t time = 300, int16_t restore = 120) {
+    explicit TimedTargetsRig(int32_t time = 300, int16_t restore = 120) {
         level.game.current_level = 13;
         level.game.groups.groups = {std::vector<uint16_t>{1, 2, 3, 4}, std::vector<uint16_t>{kSolo}};
         for (uint64_t r = 1; r <= kSolo; ++r) {
@@ -82,7 +82,7 @@ struct TargetsRig {
 };
 
 TEST(ZidediTimedTargets, TheFirstTargetClaimsItsGroup) {
-    TargetsRig r;
+    TimedTargetsRig r;
     r.m(3).pvars.resize(100);  // its block too short when the master looks
     r.m(4).class_id = 230;     // another class in the group
     r.tick_one(1);
@@ -97,7 +97,7 @@ TEST(ZidediTimedTargets, TheFirstTargetClaimsItsGroup) {
     EXPECT_EQ(r.m(1).state, zts::kArmed);
     EXPECT_EQ(r.m(2).state, zts::kStart) << "its own tick arms it";
 
-    TargetsRig whole;
+    TimedTargetsRig whole;
     whole.tick();
     for (uint64_t row = 1; row <= 4; ++row) {
         EXPECT_EQ(whole.byte(row, ztp::kMember), row == 1 ? 0 : 1) << row;
@@ -112,7 +112,7 @@ TEST(ZidediTimedTargets, TheFirstTargetClaimsItsGroup) {
 }
 
 TEST(ZidediTimedTargets, AHurtAndADestroyedTarget) {
-    TargetsRig r;
+    TimedTargetsRig r;
     r.tick();
     r.shoot(2, 1.0f);
     r.tick();
@@ -142,7 +142,7 @@ TEST(ZidediTimedTargets, AHurtAndADestroyedTarget) {
 
 TEST(ZidediTimedTargets, TickSoundsComeFasterAsTheCountdownRunsOut) {
     // With m ticks left the next tick sound comes min(45, 5 + m / 40) ticks on.
-    TargetsRig r(2000);
+    TimedTargetsRig r(2000);
     r.tick();
     r.shoot(4, 9.0f);
     r.tick();
@@ -173,7 +173,7 @@ TEST(ZidediTimedTargets, TickSoundsComeFasterAsTheCountdownRunsOut) {
 }
 
 TEST(ZidediTimedTargets, AGroupOfOneSucceedsOnItsTick) {
-    TargetsRig r(300, 90);
+    TimedTargetsRig r(300, 90);
     r.tick();
     r.shoot(kSolo, 3.0f);
     r.tick();
@@ -217,7 +217,7 @@ TEST(ZidediTimedTargets, AllFourBeforeExpiryOrTheGroupResets) {
     // A countdown of 300 ticks from the first shot.
     const Case cases[] = {{"all four in time", 4, 50, zts::kSuccess}, {"three, too slowly", 3, 110, zts::kArmed}};
     for (const Case& c : cases) {
-        TargetsRig r(300);
+        TimedTargetsRig r(300);
         r.tick();
         for (int32_t k = 0; k < c.shots; ++k) {
             r.shoot(uint64_t(1 + k), 5.0f);
@@ -240,7 +240,7 @@ TEST(ZidediTimedTargets, AllFourBeforeExpiryOrTheGroupResets) {
 }
 
 TEST(ZidediTimedTargets, ANegativeTimeValueNeverExpires) {
-    TargetsRig r(-1);
+    TimedTargetsRig r(-1);
     r.tick();
     r.shoot(2, 5.0f);
     for (int i = 0; i < 1000; ++i) r.tick();
@@ -266,7 +266,7 @@ TEST(ZidediTimedTargets, TheRegistryRowRunsTheTargets) {
 // in turn), then one more that is left to expire; the group of one shot
 // every 250 ticks. 900 ticks.
 struct TargetsRun {
-    TargetsRig rig{240, 150};
+    TimedTargetsRig rig{240, 150};
     void tick(uint64_t t) {
         if (t == 10) rig.shoot(1, 4.0f);
         if (t == 110) rig.shoot(2, 4.0f);
