@@ -128,6 +128,21 @@ TEST(ZidediHazardPanel, TouchPointMatchesAPlainModel) {
     }
 }
 
+TEST(ZidediHazardPanel, AnOffsetExactlyAtTheMarginIsKept) {
+    // The panel at the origin, so that the offsets are exact: 0.7 + w / 2
+    // across the width and 1.5 + h / 2 across the height are still inside.
+    PanelRig r;
+    r.m(kPanel).position = {f(0.0f), f(0.0f), f(0.0f), f(1.0f)};
+    const float side = kZidediHazardPanelSideMargin + 2.0f, end = kZidediHazardPanelEndMargin + 1.0f;
+    ServicesContext ctx = r.level.context(1);
+    const Ps2Vec at = zidedi_hazard_panel_touch_point(ctx, kPanel, Ps2Vec{f(side), f(0.0f), f(end), f(1.0f)});
+    EXPECT_EQ(at.x.to_host(), side);
+    EXPECT_EQ(at.z.to_host(), end);
+    const Ps2Vec low = zidedi_hazard_panel_touch_point(ctx, kPanel, Ps2Vec{f(-side), f(0.0f), f(-end), f(1.0f)});
+    EXPECT_EQ(low.x.to_host(), -side);
+    EXPECT_EQ(low.z.to_host(), -end);
+}
+
 TEST(ZidediHazardPanel, StrikesWhatTheTouchQueryFinds) {
     PanelRig r;
     r.tick();

@@ -190,7 +190,7 @@ TEST(ZidediTimedTargets, AGroupOfOneSucceedsOnItsTick) {
     for (int i = 0; i < 20; ++i) r.tick();
     EXPECT_EQ(r.m(kSolo).colour, (std::array<uint8_t, 4>{0, 0, 255, 0}));
     // Run out: reset, then armed again with full health and the rest colour.
-    while (r.m(kSolo).state == zts::kSuccess) r.tick();
+    for (int i = 0; i < 200 && r.m(kSolo).state == zts::kSuccess; ++i) r.tick();
     EXPECT_EQ(r.m(kSolo).state, zts::kReset);
     EXPECT_EQ(r.events_of(kSolo).back(), zte::kExpired);
     r.tick();
