@@ -133,6 +133,7 @@ void digest_fields(Digest& d, const MobyRecord& m) {
     if (m.scene_layer != 0 || m.effect_byte != 0 || m.effects_on != 0 || m.ship_effect_spread != 0)
         d.add(m.scene_layer, m.effect_byte, m.effects_on, m.ship_effect_spread);
     if (m.held_marker != 0) d.add(m.held_marker);
+    if (m.fade_byte != 0) d.add(m.fade_byte);
 }
 
 void digest_fields(Digest& d, const MobyArray& table) { d.add(table.records, table.first_dynamic, table.free_count); }

@@ -142,6 +142,9 @@ struct MobyRecord {
     RotationRowsMemo rotation_rows{};
     // 1 once a glove has held the object in the hero's hand; 0 at spawn.
     uint32_t held_marker = 0;
+    // The fade byte of the fading panels: 20 shown in full, down to 0 as
+    // they fade out; 0 at spawn.
+    uint8_t fade_byte = 0;
 
     friend bool operator==(const MobyRecord&, const MobyRecord&) = default;
 };

@@ -32,6 +32,10 @@
 #include "qz-game/src/moby_update/classes/units/zaduvo/pack_biter.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/flying_biter.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/ring_beast.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/small.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/trigger_box.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/hazard_panel.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/timed_targets.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/brawler.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/biter.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
@@ -490,6 +494,8 @@ enum class PvarsKind : uint16_t {
     VazidaChaser,
     RaroviBarrierField,
     DedazaLoggerUnit,
+    ZidediFollower, ZidediTriggerBox,
+    ZidediHazardPanel, ZidediTimedTargets,
 };
 
 struct PvarsSlot {
@@ -971,6 +977,12 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VazidaChaser, {kVazidaChaserClass, kVazidaChaserClass, kVazidaChaserClass, kVazidaChaserClass}},
     {PvarsKind::RaroviBarrierField, {kBarrierFieldClass, kBarrierFieldClass, kBarrierFieldClass, kBarrierFieldClass}},
     {PvarsKind::DedazaLoggerUnit, {kDedazaLoggerUnitClass, kDedazaLoggerPartnerClass, kDedazaLoggerUnitClass, kDedazaLoggerUnitClass}},
+    {PvarsKind::ZidediFollower, {kZidediSmallClass, kZidediSmallClass, kZidediSmallClass, kZidediSmallClass}},
+    {PvarsKind::ZidediTriggerBox,
+     {kZidediTriggerBoxClass, kZidediTriggerBoxClass, kZidediTriggerBoxClass, kZidediTriggerBoxClass}},
+    {PvarsKind::ZidediHazardPanel, {404, 405, 404, 405}},
+    {PvarsKind::ZidediTimedTargets,
+     {kZidediTimedTargetClass, kZidediTimedTargetClass, kZidediTimedTargetClass, kZidediTimedTargetClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1338,6 +1350,10 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VazidaChaser: return around(vazida_chaser_pvar::kBlock);
         case PvarsKind::RaroviBarrierField: return around(barrier_field_pvar::kBlock);
         case PvarsKind::DedazaLoggerUnit: return around(dedaza_logger_pvar::kUnitBlock);
+        case PvarsKind::ZidediFollower: return around(zidedi_small_pvar::kBlock);
+        case PvarsKind::ZidediTriggerBox: return around(zidedi_trigger_box_pvar::kBlock);
+        case PvarsKind::ZidediHazardPanel: return around(zidedi_hazard_panel_pvar::kBlock);
+        case PvarsKind::ZidediTimedTargets: return around(zidedi_timed_targets_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1650,6 +1666,10 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VoruzizTower: return true;
         case PvarsKind::VoruzizPlatform:
         case PvarsKind::VoruzizTowerSegment: return true;
+        case PvarsKind::ZidediFollower:
+        case PvarsKind::ZidediTriggerBox:
+        case PvarsKind::ZidediHazardPanel:
+        case PvarsKind::ZidediTimedTargets: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2758,6 +2778,17 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             // Now and then in one of its states (or past them) first.
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 12);
             dedaza_logger_update(ctx, slot);
+            return;
+        case PvarsKind::ZidediFollower:
+        case PvarsKind::ZidediTriggerBox:
+        case PvarsKind::ZidediHazardPanel:
+        case PvarsKind::ZidediTimedTargets:
+            // Now and then in one of their states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 8);
+            if (kind == PvarsKind::ZidediFollower) zidedi_small_update(ctx, slot);
+            else if (kind == PvarsKind::ZidediTriggerBox) zidedi_trigger_box_update(ctx, slot);
+            else if (kind == PvarsKind::ZidediHazardPanel) zidedi_hazard_panel_update(ctx, slot);
+            else zidedi_timed_targets_update(ctx, slot);
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;

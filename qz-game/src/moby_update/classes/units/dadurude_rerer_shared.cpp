@@ -1,5 +1,7 @@
 #include "qz-game/src/moby_update/classes/units/dadurude_rerer_shared.hpp"
 
+#include <algorithm>
+
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
@@ -7,6 +9,7 @@
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/creature/trigger_frames.hpp"
 #include "qz-game/src/moby_update/creature/turning.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
 
@@ -63,6 +66,19 @@ std::array<HudQuadPoint, 4> hud_rotated_corners(const std::array<float, 4>& angl
 std::vector<uint64_t> index_list_of_one(bool flag, uint64_t index) {
     if (!flag) return {};
     return {index};
+}
+
+void grind_path_reset(ServicesContext& ctx, uint64_t row) {
+    MobyArray& t = ctx.table;
+    if (t[row].pvars.size() < grind_path_pvar::kBlock) return;
+    if (t[row].class_id == kGrindPathClass) {
+        t[row].state = 1;
+        pvar_write_u32(t, row, grind_path_pvar::kWordA, 0);
+        pvar_write_u32(t, row, grind_path_pvar::kWordB, 0);
+    }
+    const int32_t n = std::clamp(wrapping_cast<int32_t>(pvar_read_u32(t, row, grind_path_pvar::kAttachedCount)), 0,
+                                 kGrindPathMostAttached);
+    moby_place_attached(ctx, row, grind_path_pvar::kAttached, static_cast<uint32_t>(n));
 }
 
 }  // namespace qz::game

@@ -2,7 +2,8 @@
 // once the hero has boarded it and asking it to skip its trip, the hero's
 // ground distance, the path numbers of a list that name paths, three
 // private words, the four corners of the turret HUD's rotated square and a
-// list of at most one index. None keeps state of its own. Plain single
+// list of at most one index, and the reset of a grind-path moby. None keeps
+// state of its own. Plain single
 // precision with the host maths.
 #pragma once
 
@@ -43,5 +44,21 @@ std::array<HudQuadPoint, 4> hud_rotated_corners(const std::array<float, 4>& angl
 
 // The list holding just the index when the flag is set, else empty.
 std::vector<uint64_t> index_list_of_one(bool flag, uint64_t index);
+
+namespace grind_path_pvar {
+inline constexpr uint64_t kAttached = 48;  // the attachment entries, 48 bytes each
+inline constexpr uint64_t kWordA = 816;
+inline constexpr uint64_t kAttachedCount = 824;  // i32, at most 16 entries count
+inline constexpr uint64_t kWordB = 836;
+inline constexpr uint64_t kBlock = 848;
+}  // namespace grind_path_pvar
+inline constexpr uint16_t kGrindPathClass = 1381;
+inline constexpr int32_t kGrindPathMostAttached = 16;
+
+// Puts a grind-path moby back: a class-1381 moby to state 1 with its words
+// at 816 and 836 cleared, and for any class its attached mobys (the count at
+// 824, held to 0..16) placed again from their entries at 48. A block under
+// 848 bytes is left alone.
+void grind_path_reset(ServicesContext& ctx, uint64_t row);
 
 }  // namespace qz::game

@@ -243,6 +243,10 @@
 #include "qz-game/src/moby_update/classes/units/vazida/chaser.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/logger.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/small.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/trigger_box.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/hazard_panel.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/timed_targets.hpp"
 
 namespace qz::game {
 
@@ -624,6 +628,10 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U535 78", &rarovi_barrier_field_update},
     BuiltUnit{"U162 217", &dedaza_logger_update},
     BuiltUnit{"U599 1563", &vuduza_finale_fx_update},
+    BuiltUnit{"U480 1403", &zidedi_small_update},
+    BuiltUnit{"U448 6", &zidedi_trigger_box_update},
+    BuiltUnit{"U467 404", &zidedi_hazard_panel_update},
+    BuiltUnit{"U462 231", &zidedi_timed_targets_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of

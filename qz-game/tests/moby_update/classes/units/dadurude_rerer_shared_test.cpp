@@ -155,3 +155,91 @@ TEST(DadurudeRererShared, AListOfOneOrNone) {
 
 }  // namespace
 }  // namespace qz::game
+
+namespace qz::game {
+namespace {
+
+TEST(DadurudeRererShared, FiveHalfPiFoldsOnceToAQuarterTurn) {
+    const float pi = std::numbers::pi_v<float>;
+    const HudQuadPoint p = hud_rotated_corners({0.0f, 0.0f, 0.0f, 0.0f}, 2.5f * pi, 40.0f, 40.0f)[0];
+    EXPECT_NEAR(p.x, 256.0f, 0.0625f);
+    EXPECT_EQ(p.y, 248.0f) << "pi / 2: the bottom corner";
+}
+
+// A grind-path carrier in row 1 whose sixteen entries at 48.. name rows 2..17
+// at (k, 2k, 0.5) from it; a longer block names rows 18 and 19 in the
+// slot words of two entries more (past the count's word).
+struct GrindRig : test::UnitArena {
+    explicit GrindRig(uint16_t class_id, int32_t count, uint64_t block = grind_path_pvar::kBlock) : UnitArena(20) {
+        MobyRecord& c = moby(1);
+        c.class_id = class_id;
+        c.state = 6;
+        c.position = {Ps2Float::from_host(10.0f), Ps2Float::from_host(20.0f), Ps2Float::from_host(1.0f),
+                      Ps2Float::from_host(0.0f)};
+        c.pvars.assign(block, 0);
+        for (uint64_t k = 0; k < 16; ++k) {
+            const uint64_t at = grind_path_pvar::kAttached + 48 * k;
+            pvar_write_f32(ctx.table, 1, at, Ps2Float::from_host(float(k)));
+            pvar_write_f32(ctx.table, 1, at + 4, Ps2Float::from_host(2.0f * float(k)));
+            pvar_write_f32(ctx.table, 1, at + 8, Ps2Float::from_host(0.5f));
+            pvar_write_u32(ctx.table, 1, at + 32, static_cast<uint32_t>(2 + k));
+        }
+        if (block >= 912) {
+            pvar_write_u32(ctx.table, 1, 848, 18);
+            pvar_write_u32(ctx.table, 1, 896, 19);
+        }
+        pvar_write_u32(ctx.table, 1, grind_path_pvar::kWordA, 77);
+        pvar_write_u32(ctx.table, 1, grind_path_pvar::kWordB, 88);
+        pvar_write_u32(ctx.table, 1, grind_path_pvar::kAttachedCount, static_cast<uint32_t>(count));
+    }
+    // How many of rows 2.. were placed (moved off the origin).
+    uint64_t placed() {
+        uint64_t n = 0;
+        for (uint64_t r = 2; r < ctx.table.size(); ++r)
+            if (moby(r).position.x.to_host() != 0.0f || moby(r).position.y.to_host() != 0.0f) ++n;
+        return n;
+    }
+};
+
+TEST(DadurudeRererShared, GrindPathResetPlacesItsAttachedMobys) {
+    struct Case {
+        const char* what;
+        uint16_t class_id;
+        int32_t count;
+        uint8_t state;
+        uint32_t word;
+        uint64_t placed;
+        uint64_t block = grind_path_pvar::kBlock;
+    };
+    const Case cases[] = {
+        {"the grind-path class", kGrindPathClass, 3, 1, 0, 3},
+        {"another class: only its attachments", 1380, 3, 6, 77, 3},
+        {"a count held to 16", kGrindPathClass, 40, 1, 0, 16, 1024},
+        {"a negative count places none", kGrindPathClass, -2, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        GrindRig r(c.class_id, c.count, c.block);
+        for (uint64_t k = 2; k < r.ctx.table.size(); ++k) r.moby(k).position = {};
+        grind_path_reset(r.ctx, 1);
+        EXPECT_EQ(r.moby(1).state, c.state) << c.what;
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, 1, grind_path_pvar::kWordA), c.word) << c.what;
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, 1, grind_path_pvar::kWordB), c.word == 0 ? 0u : 88u) << c.what;
+        EXPECT_EQ(r.placed(), c.placed) << c.what;
+    }
+    GrindRig r(kGrindPathClass, 2);
+    for (uint64_t k = 2; k < r.ctx.table.size(); ++k) r.moby(k).position = {};
+    grind_path_reset(r.ctx, 1);
+    EXPECT_EQ(r.moby(3).position.x.to_host(), 11.0f) << "entry 1 at (1, 2, 0.5) from the carrier";
+    EXPECT_EQ(r.moby(3).position.y.to_host(), 22.0f);
+    EXPECT_EQ(r.moby(3).position.z.to_host(), 1.5f);
+
+    GrindRig shorter(kGrindPathClass, 3);
+    shorter.moby(1).pvars.resize(grind_path_pvar::kBlock - 1);
+    for (uint64_t k = 2; k < shorter.ctx.table.size(); ++k) shorter.moby(k).position = {};
+    grind_path_reset(shorter.ctx, 1);
+    EXPECT_EQ(shorter.moby(1).state, 6) << "a block under 848 bytes";
+    EXPECT_EQ(shorter.placed(), 0u);
+}
+
+}  // namespace
+}  // namespace qz::game
