@@ -4,6 +4,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/flying_biter.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/ring_beast.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/wave_beast_wave.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
 
@@ -71,6 +72,16 @@ void ZidediCreatureField::ring_beast(uint64_t row, float x, float y) {
     creature_host::set_pvar_f32(t, row, rbp::kRangeCalm, 12.0f);
     creature_host::set_pvar_f32(t, row, rbp::kRangeCooldown, 20.0f);
     for (uint64_t at : {rbp::kSenseRegion, rbp::kMoveRegion, rbp::kVolume}) pvar_write_u32(t, row, at, 0xFFFFFFFFu);
+}
+
+void ZidediCreatureField::wave_caster(uint64_t row, float x, float y) {
+    MobyRecord& m = moby(row);
+    m.class_id = kWaveBeastClass;
+    m.state = 0;
+    m.pvars.assign(wave_beast_pvar::kBlock, 0);
+    m.spawn_id = static_cast<int16_t>(row);
+    m.always_active = 1;
+    place(row, x, y, 8);
 }
 
 }  // namespace qz::game::test

@@ -32,6 +32,10 @@ struct ZidediCreatureField : UnitArena {
     // +x, with a 1088-byte block: ranges 12 (calm) and 20 (cooldown), no
     // regions and no activation volume; spawn id = the row, drawn.
     void ring_beast(uint64_t row, float x, float y);
+    // A class-1068 wave beast on the floor at the point, facing +x, with its
+    // 1120-byte block and no wave; spawn id = the row, drawn. Nothing else of
+    // its record is set: enough to cast and step a wave.
+    void wave_caster(uint64_t row, float x, float y);
 };
 
 }  // namespace qz::game::test
