@@ -32,6 +32,8 @@
 #include "qz-game/src/moby_update/classes/units/zaduvo/pack_biter.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/flying_biter.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/ring_beast.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/fighter_wave.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/wave_beast.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/brawler.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/biter.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
@@ -473,6 +475,7 @@ enum class PvarsKind : uint16_t {
     DodivVentMine,
     FlyingBiter,
     RingBeast,
+    WaveBeast,
 };
 
 struct PvarsSlot {
@@ -934,6 +937,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::DodivVentMine, {kDodivVentMineClass, kDodivVentMineClass, kDodivVentMineClass, kDodivVentMineClass}},
     {PvarsKind::FlyingBiter, {kFlyingBiterClass, kFlyingBiterClass, kFlyingBiterClass, kFlyingBiterClass}},
     {PvarsKind::RingBeast, {kRingBeastClass, kRingBeastClass, kRingBeastClass, kRingBeastClass}},
+    {PvarsKind::WaveBeast, {kWaveBeastClass, kWaveBeastClass, kWaveBeastClass, kWaveBeastClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1282,6 +1286,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::DodivVentMine: return around(dodiv_vent_mine_pvar::kBlock);
         case PvarsKind::FlyingBiter: return around(flying_biter_pvar::kBlock);
         case PvarsKind::RingBeast: return around(ring_beast_pvar::kBlock);
+        case PvarsKind::WaveBeast: return around(wave_beast_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1584,6 +1589,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::DodivVentMine: return true;
         case PvarsKind::FlyingBiter: return true;
         case PvarsKind::RingBeast: return true;
+        case PvarsKind::WaveBeast: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2610,6 +2616,16 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if (ctx.table[slot].state < moby_state::kDormant) {
                 ring_beast_ring_frame_hook(ctx, slot);
                 (void)ring_beast_ring_fx(ctx.table, ctx.game, slot);
+            }
+            return;
+        case PvarsKind::WaveBeast:
+            // Now and then in one of its states (or past them) first; its
+            // wave's two hooks after the update.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 18);
+            ririz_wave_beast_update(ctx, slot);
+            if (ctx.table[slot].state < moby_state::kDormant) {
+                wave_phase_hook(ctx, slot);
+                (void)wave_draw_hook(ctx.table, ctx.game, slot);
             }
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;

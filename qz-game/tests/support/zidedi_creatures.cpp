@@ -4,6 +4,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/flying_biter.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/ring_beast.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/wave_beast.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/wave_beast_wave.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
@@ -82,6 +83,16 @@ void ZidediCreatureField::wave_caster(uint64_t row, float x, float y) {
     m.spawn_id = static_cast<int16_t>(row);
     m.always_active = 1;
     place(row, x, y, 8);
+}
+
+void ZidediCreatureField::wave_beast_animated() { animated(kWaveBeastClass, 10, 20); }
+
+void ZidediCreatureField::wave_beast(uint64_t row, float x, float y) {
+    namespace wvp = wave_beast_pvar;
+    wave_caster(row, x, y);
+    MobyArray& t = ctx.table;
+    for (uint64_t at : {wvp::kSenseRegion, wvp::kMovePath, wvp::kTrigger, wvp::kRunPath})
+        pvar_write_u32(t, row, at, 0xFFFFFFFFu);
 }
 
 }  // namespace qz::game::test

@@ -36,6 +36,12 @@ struct ZidediCreatureField : UnitArena {
     // 1120-byte block and no wave; spawn id = the row, drawn. Nothing else of
     // its record is set: enough to cast and step a wave.
     void wave_caster(uint64_t row, float x, float y);
+    // A class-1068 wave beast in state 0 on the floor at the point, facing
+    // +x, with its 1120-byte block: no perception region, no movement path,
+    // no trigger volume and no run path; spawn id = the row, drawn. Call
+    // wave_beast_animated() first for the class's 10 sequences of 20 frames.
+    void wave_beast(uint64_t row, float x, float y);
+    void wave_beast_animated();
 };
 
 }  // namespace qz::game::test

@@ -233,6 +233,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/hover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/jet_bot.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/wave_beast.hpp"
 
 namespace qz::game {
 
@@ -596,6 +597,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U545 491", &rarovi_jet_bot_update},
     BuiltUnit{"U407 63", &flying_biter_update},
     BuiltUnit{"U475 1262", &zidedi_ring_beast_update},
+    BuiltUnit{"U238 1068", &ririz_wave_beast_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
