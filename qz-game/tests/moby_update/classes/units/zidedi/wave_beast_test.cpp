@@ -5,6 +5,7 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/wave_beast.hpp"
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,7 @@
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
+#include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/zidedi_creatures.hpp"
@@ -209,6 +211,97 @@ TEST(WaveBeast, AMissingTriggerVolumeIsNeverEntered) {
     r.hero_at(116, 110);
     r.tick();
     EXPECT_EQ(r.state(), 2) << "6 away: winds up";
+}
+
+// With the hero in body 1 the strike before its frame 9 plays at an eighth
+// of its speed, but only where the body check is on (state 5, not 12).
+TEST(WaveBeast, TheStrikeSlowsForBodyOneWhereTheBodyCheckIsOn) {
+    struct Case {
+        uint8_t state;
+        uint8_t body;
+        float speed;
+    };
+    const Case cases[] = {{5, 1, 0.125f}, {5, 0, 1.0f}, {12, 1, 1.0f}};
+    for (const Case& c : cases) {
+        WaveBeastRig r;
+        r.tick();
+        r.hero_at(125, 110);
+        r.moby(kWaveBeast).state = c.state;
+        moby_play_anim(r.ctx, kWaveBeast, 6, 0, 0);
+        r.ctx.hero.active_body = c.body;
+        r.ctx.frame = r.frame++;
+        ririz_wave_beast_update(r.ctx, kWaveBeast);
+        EXPECT_EQ(r.moby(kWaveBeast).anim.speed.to_host(), c.speed) << int(c.state) << " " << int(c.body);
+    }
+}
+
+// On level 10 the first hit from the curtain controller (class 794) raises
+// story flag 17 and posts its message; elsewhere, from another class, or
+// with the flag set, neither.
+TEST(WaveBeast, OnLevelTenTheCurtainsFirstHitRaisesItsStoryFlag) {
+    struct Case {
+        const char* what;
+        uint32_t level;
+        uint16_t source_class;
+        bool flag_before;
+        bool posted;
+    };
+    const Case cases[] = {{"level 10, curtain", 10, 794, false, true},
+                          {"level 9", 9, 794, false, false},
+                          {"another class", 10, 795, false, false},
+                          {"flag already set", 10, 794, true, false}};
+    for (const Case& c : cases) {
+        WaveBeastRig r;
+        r.tick();
+        r.game().current_level = c.level;
+        r.place(6, 130, 130, 8);
+        r.moby(6).class_id = c.source_class;
+        if (c.flag_before) {
+            r.game().story_flags.assign(32, 0);
+            r.game().story_flags[17] = 1;
+        }
+        const uint32_t serial = r.game().timed_text.serial;
+        HitTemplate h;
+        h.source_kind = 1;
+        h.source = 6;
+        h.hit_kind = 0x10000;
+        h.strength = wvt::w(0.5f);
+        h.direction_present = 1;
+        h.direction = wvt::point(1, 0, 1, Ps2Float::from_bits(kPlanarPushMarker).to_host());
+        h.byte_a = 1;
+        damage_submit(r.ctx.table, r.game().damage_table, kWaveBeast, h);
+        r.tick();
+        EXPECT_EQ(r.game().timed_text.serial != serial, c.posted) << c.what;
+        if (c.posted) {
+            EXPECT_EQ(r.game().timed_text.text_id, 21462u) << c.what;
+            EXPECT_EQ(r.game().story_flags.at(17), 1) << c.what;
+        }
+        EXPECT_EQ(r.f32(wvp::kHealth), 1.5f) << c.what;
+    }
+}
+
+// The hero entering the trigger volume (cuboid 0) sends the beast to the end
+// of its run path once: it walks there, turns to its target, clears the run
+// path and decides again.
+TEST(WaveBeast, TheTriggerVolumeSendsItOnceToItsRunPathsEnd) {
+    WaveBeastRig r;
+    r.wave_beast(kWaveBeast, 104, 110);
+    r.tick();
+    pvar_write_u32(r.ctx.table, kWaveBeast, wvp::kTrigger, 0);
+    pvar_write_u32(r.ctx.table, kWaveBeast, wvp::kRunPath, static_cast<uint32_t>(test::kBiterPatrolPath));
+    r.hero_at(140, 140);
+    bool ran = false;
+    for (int i = 0; i < 600 && r.i32(wvp::kRunPath) != -1; ++i) {
+        r.tick();
+        if (r.state() == 14) ran = true;
+    }
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(r.i32(wvp::kRunPath), -1);
+    EXPECT_EQ(r.state(), 1);
+    const wvt::Vec4 p = wvt::vec(r.moby(kWaveBeast).position);
+    EXPECT_LT(std::hypot(p[0] - 110.0f, p[1] - 110.0f), 0.25f) << "at the path's last point";
+    r.tick();
+    EXPECT_NE(r.state(), 14) << "not sent again";
 }
 
 TEST(WaveBeast, TheRowIsBuilt) {

@@ -90,6 +90,30 @@ TEST(WaveBeastWave, TheGroundNormalIsTheFloorsOrStraightUp) {
     EXPECT_EQ(void_.normal(), (wbt::Vec4{0, 0, 1, 0}));
 }
 
+// Casting writes the centre, countdown, normal and sixteen points and
+// nothing past them: the flicker values the frame hook keeps stay.
+TEST(WaveBeastWave, CastingLeavesTheFlickerValuesAlone) {
+    WaveRig r;
+    for (int k = 0; k < 16; ++k) wbt::set_pvar_f32(r.ctx.table, kCaster, wbp::kWaveFlicker + 4 * uint64_t(k), 0.125f);
+    r.cast();
+    for (int k = 0; k < 16; ++k)
+        EXPECT_EQ(wbt::pvar_f32(r.ctx.table, kCaster, wbp::kWaveFlicker + 4 * uint64_t(k)), 0.125f) << k;
+}
+
+// A point lying on the centre has no outward direction: it keeps its x and
+// y while the others move on.
+TEST(WaveBeastWave, APointOnTheCentreStaysPut) {
+    WaveRig r;
+    r.cast();
+    const wbt::Vec4 c = r.centre();
+    const wbt::Vec4 before = r.point(4);
+    wbt::set_pvar_vec(r.ctx.table, kCaster, wbp::kWavePoints + 16 * 4, {c[0], c[1], before[2], before[3]});
+    r.step();
+    EXPECT_EQ(r.point(4)[0], c[0]);
+    EXPECT_EQ(r.point(4)[1], c[1]);
+    EXPECT_NEAR(wave_test_flat(r.point(5), c), 0.3f, 1e-5f);
+}
+
 // After 40 steps over flat ground the points lie 4.2 from the centre; with
 // the hero in body 1 (his own, or through a body override) 2.2.
 TEST(WaveBeastWave, ThePointsTravelATenthATickOrAHalfOfThatInBodyOne) {
