@@ -81,6 +81,7 @@ TEST(WaveBeast, TargetingKeepsToItsRangeFromHomeAndItsHeight) {
         {"22 from home, calm", 132, 110, 8, false, 1},
         {"22 from home, chasing", 132, 110, 8, true, 0},
         {"3.5 above", 115, 110, 11.5f, false, 1},
+        {"3 above", 115, 110, 11.0f, false, 0},
     };
     for (const Case& c : cases) {
         WaveBeastRig r;
@@ -314,7 +315,7 @@ TEST(WaveBeast, TheRowIsBuilt) {
 
 // A beast while the hero walks in from far away and stops in front of it,
 // then comes close; at 350 a chase request while he steps out of its reach
-// for a while, at 520 a killing hit. The wave's
+// for a while, at 520 a killing hit; at 100 a staggering one. The wave's
 // frame hook runs as the frame drains the list.
 struct WaveBeastRun : test::ZidediCreatureField {
     WaveBeastRun() : ZidediCreatureField(4) {
@@ -323,14 +324,25 @@ struct WaveBeastRun : test::ZidediCreatureField {
         ctx.seed = 0x1068u;
         hero_at(140, 150);
     }
+    // A marked hit of 0.5 with reaction class 2: a stagger.
+    void stagger() {
+        HitTemplate h;
+        h.hit_kind = 0x10000;
+        h.strength = wvt::w(0.5f);
+        h.direction_present = 1;
+        h.direction = wvt::point(1, 0, 1, Ps2Float::from_bits(kPlanarPushMarker).to_host());
+        h.byte_a = 2;
+        damage_submit(ctx.table, game().damage_table, kWaveBeast, h);
+    }
     void run_tick(uint64_t t) {
         ctx.frame = t + 1;
         const float s = t < 200 ? static_cast<float>(t) / 200.0f : 1.0f;
         float x = 140 + (116 - 140) * s, y = 150 + (110 - 150) * s;
         if (t >= 280) x = 107;
-        if (t >= 350 && t < 470) x = 133;
+        if (t >= 350 && t < 410) x = 133;
         hero_at(x, y);
         if (t == 350) pvar_write_u32(ctx.table, kWaveBeast, wvp::kChaseRequest, 1);
+        if (t == 100 && !gone(kWaveBeast)) stagger();
         if (t == 520 && !gone(kWaveBeast)) hit(kWaveBeast, 2.0f, true);
         moby(ctx.hero_slot).damage_slot = 255;
         game().deferred.calls.clear();
@@ -352,10 +364,10 @@ void wave_beast_run_digest(Digest& d, const std::unique_ptr<WaveBeastRun>& f) {
 }
 
 const test::GoldenDigests kWaveBeastGoldens[] = {
-    {"WaveBeastCastsStrikesChasesAndDies", 600, 0xa8b0eb7c1b9b6400,
-     {0x57426cfb6164a28a, 0x43d780af1775cea1, 0xbd91e20f500df771, 0x7d8bbe61b3e5101c, 0xefa18fdf1aaa4ab1,
-      0x47784478c3c78d3e, 0xa9111efc5e7a7876, 0x53c31af873f92e68, 0x6e861587a7d0b927, 0xfae9c02d149e823c,
-      0xfae9c02d149e823c}},
+    {"WaveBeastCastsStrikesChasesAndDies", 600, 0xe52a39d6fce5593e,
+     {0x57426cfb6164a28a, 0x43d780af1775cea1, 0x1b59a590888825ce, 0xbffcbfc8e02761ed, 0xabf71bcc70bd4f87,
+      0x3b5ece4f9547d8c7, 0x35270475c93e7dce, 0x363160ab1f824e00, 0x86279834f7996484, 0xb0a4049b8851dacd,
+      0xb0a4049b8851dacd}},
 };
 
 auto wave_beast_run_build = [] { return std::make_unique<WaveBeastRun>(); };
@@ -380,7 +392,7 @@ TEST(WaveBeastHeadless, TheBeastCastsStrikesChasesAndDies) {
     std::string got;
     for (size_t s = 0; s < seen.size(); ++s)
         if (seen[s] != 0) got += fmt::format("{}:{} ", s, seen[s]);
-    for (uint8_t s : {1, 2, 3, 4, 5, 6, 11, 12, 16}) EXPECT_GT(seen[s], 0u) << "state " << int(s) << "; seen " << got;
+    for (uint8_t s : {1, 2, 3, 4, 5, 6, 11, 12, 15, 16}) EXPECT_GT(seen[s], 0u) << "state " << int(s) << "; seen " << got;
     EXPECT_TRUE(f.gone(kWaveBeast)) << "seen " << got;
     EXPECT_GT(waving, 100) << "a wave ran; seen " << got;
 }
