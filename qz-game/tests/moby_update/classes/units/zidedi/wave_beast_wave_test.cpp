@@ -103,7 +103,7 @@ TEST(WaveBeastWave, CastingLeavesTheFlickerValuesAlone) {
 // A point lying on the centre has no outward direction: it keeps its x and
 // y while the others move on.
 TEST(WaveBeastWave, APointOnTheCentreStaysPut) {
-    WaveRig r;
+    WaveRig r(110, 120);
     r.cast();
     const wbt::Vec4 c = r.centre();
     const wbt::Vec4 before = r.point(4);
