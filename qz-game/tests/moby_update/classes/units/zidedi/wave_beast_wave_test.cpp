@@ -310,6 +310,15 @@ TEST(WaveBeastWave, ASparkDrawsThirteenTimesARefusalOnceAndAFadingWaveNone) {
     }
     EXPECT_GT(seen[1], 0) << "both stretches beside point 1 refused";
     EXPECT_GT(seen[7], 0) << "one spark";
+    // Only the fifteen stretches between points throw: flicker values past
+    // the last point are no point of the wave, whatever they hold.
+    WaveRig past;
+    past.cast();
+    for (int k = 0; k < wbp::kWavePointCount; ++k) past.set_intensity(k, 0.5f);
+    for (int k = 0; k < 16; ++k) wbt::set_pvar_f32(past.ctx.table, kCaster, wbp::kWaveFlicker + 4 * uint64_t(k), 1.0f);
+    past.ctx.seed = 77;
+    past.step();
+    EXPECT_EQ(past.ctx.seed, 77u);
     WaveRig fading;
     fading.cast();
     for (int k = 0; k < wbp::kWavePointCount; ++k) fading.set_intensity(k, 0.98f);
