@@ -24,6 +24,8 @@ formats::LevelCollision zidedi_creature_collision() {
         b.quad({x, 39, 2}, {x0 + 4, 160, 8}, {x0, 160, 8}, {x0, 160, 12}, {x0 + 4, 160, 12}, kZidediWallSurface);
         b.quad({x, 39, 3}, {x0 + 4, 160, 12}, {x0, 160, 12}, {x0, 160, 16}, {x0 + 4, 160, 16}, kZidediWallSurface);
     }
+    // A 45-degree slope off the floor, rising along +x.
+    b.quad({11, 21, 2}, {44, 88, 8}, {48, 88, 12}, {48, 84, 12}, {44, 84, 8}, kZidediFloorSurface);
     return b.build();
 }
 

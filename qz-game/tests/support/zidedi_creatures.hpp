@@ -6,6 +6,8 @@
 //                beast)
 //   wall         the plane y = 160 from z 8 to 16, facing -y
 //   patrol path  path 2: (100, 100, 14), (110, 100, 14), (110, 110, 14)
+//   slope        45 degrees over x 44..48, y 84..88, rising along +x from
+//                z 8 to 12 (apart from the floor, surface 5)
 // Void lies around the floor. Class 63 (the flying biter) has 11 sequences
 // of 20 frames, class 1262 (the ring beast) 9 of 20.
 #pragma once

@@ -78,12 +78,21 @@ TEST(WaveBeastWave, TheWaveIsCastOnAnArcInFrontOfTheBeast) {
     }
 }
 
-// The ground normal: the floor's, and straight up over the void where the
-// probe finds nothing.
+// The ground normal: the floor's, the slope's made unit length, and
+// straight up over the void where the probe finds nothing.
 TEST(WaveBeastWave, TheGroundNormalIsTheFloorsOrStraightUp) {
     WaveRig floor;
     floor.cast();
     EXPECT_EQ(floor.normal(), (wbt::Vec4{0, 0, 1, 0}));
+    WaveRig slope(46, 86);
+    slope.place(kCaster, 46, 86, 10);
+    slope.cast();
+    const float r = static_cast<float>(1.0 / std::sqrt(2.0));
+    const wbt::Vec4 n = slope.normal();
+    EXPECT_NEAR(n[0], -r, 1e-6f);
+    EXPECT_NEAR(n[1], 0.0f, 1e-6f);
+    EXPECT_NEAR(n[2], r, 1e-6f);
+    EXPECT_EQ(n[3], 0.0f);
     WaveRig void_(60, 60);
     wbt::set_pvar_vec(void_.ctx.table, kCaster, wbp::kWaveNormal, {7, 7, 7, 7});
     void_.cast();
