@@ -336,7 +336,8 @@ TEST(WaveBeastWave, ASparkDrawsThirteenTimesARefusalOnceAndAFadingWaveNone) {
     EXPECT_EQ(fading.ctx.seed, 77u);
 }
 
-// A block too short for the wave's fields is neither cast into nor stepped.
+// A block too short for the wave's fields, or a row past the table, is
+// neither cast into nor stepped.
 TEST(WaveBeastWave, AShortBlockIsLeftAlone) {
     WaveRig r;
     r.moby(kCaster).pvars.assign(wbp::kBlock - 1, 0);
@@ -344,6 +345,10 @@ TEST(WaveBeastWave, AShortBlockIsLeftAlone) {
     r.step();
     EXPECT_EQ(r.moby(kCaster).pvars, std::vector<uint8_t>(wbp::kBlock - 1, 0));
     EXPECT_TRUE(r.game().deferred.calls.empty());
+    const uint64_t past = r.ctx.table.size();
+    wave_beast_start_wave(r.ctx, past);
+    wave_beast_wave_step(r.ctx, past);
+    EXPECT_TRUE(r.game().deferred.calls.empty()) << "a row past the table is left alone";
 }
 
 // ---- The headless run ---------------------------------------------------------------
