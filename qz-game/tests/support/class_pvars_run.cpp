@@ -36,6 +36,8 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/trigger_box.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/hazard_panel.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/timed_targets.hpp"
+#include "qz-game/src/moby_update/classes/units/ririz/fighter_wave.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/wave_beast.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/brawler.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/biter.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
@@ -496,6 +498,7 @@ enum class PvarsKind : uint16_t {
     DedazaLoggerUnit,
     ZidediFollower, ZidediTriggerBox,
     ZidediHazardPanel, ZidediTimedTargets,
+    WaveBeast,
 };
 
 struct PvarsSlot {
@@ -983,6 +986,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::ZidediHazardPanel, {404, 405, 404, 405}},
     {PvarsKind::ZidediTimedTargets,
      {kZidediTimedTargetClass, kZidediTimedTargetClass, kZidediTimedTargetClass, kZidediTimedTargetClass}},
+    {PvarsKind::WaveBeast, {kWaveBeastClass, kWaveBeastClass, kWaveBeastClass, kWaveBeastClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1354,6 +1358,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::ZidediTriggerBox: return around(zidedi_trigger_box_pvar::kBlock);
         case PvarsKind::ZidediHazardPanel: return around(zidedi_hazard_panel_pvar::kBlock);
         case PvarsKind::ZidediTimedTargets: return around(zidedi_timed_targets_pvar::kBlock);
+        case PvarsKind::WaveBeast: return around(wave_beast_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1670,6 +1675,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::ZidediTriggerBox:
         case PvarsKind::ZidediHazardPanel:
         case PvarsKind::ZidediTimedTargets: return true;
+        case PvarsKind::WaveBeast: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2789,6 +2795,16 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             else if (kind == PvarsKind::ZidediTriggerBox) zidedi_trigger_box_update(ctx, slot);
             else if (kind == PvarsKind::ZidediHazardPanel) zidedi_hazard_panel_update(ctx, slot);
             else zidedi_timed_targets_update(ctx, slot);
+            return;
+        case PvarsKind::WaveBeast:
+            // Now and then in one of its states (or past them) first; its
+            // wave's two hooks after the update.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 18);
+            ririz_wave_beast_update(ctx, slot);
+            if (ctx.table[slot].state < moby_state::kDormant) {
+                wave_phase_hook(ctx, slot);
+                (void)wave_draw_hook(ctx.table, ctx.game, slot);
+            }
             return;
         case PvarsKind::RegrowthLauncher: regrowth_launcher_update(ctx, slot); return;
         case PvarsKind::RegrowthShot: regrowth_shot_update(ctx, slot); return;

@@ -4,6 +4,8 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/flying_biter.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/ring_beast.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/wave_beast.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/wave_beast_wave.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
 
@@ -22,6 +24,8 @@ formats::LevelCollision zidedi_creature_collision() {
         b.quad({x, 39, 2}, {x0 + 4, 160, 8}, {x0, 160, 8}, {x0, 160, 12}, {x0 + 4, 160, 12}, kZidediWallSurface);
         b.quad({x, 39, 3}, {x0 + 4, 160, 12}, {x0, 160, 12}, {x0, 160, 16}, {x0 + 4, 160, 16}, kZidediWallSurface);
     }
+    // A 45-degree slope off the floor, rising along +x.
+    b.quad({11, 21, 2}, {44, 88, 8}, {48, 88, 12}, {48, 84, 12}, {44, 84, 8}, kZidediFloorSurface);
     return b.build();
 }
 
@@ -71,6 +75,26 @@ void ZidediCreatureField::ring_beast(uint64_t row, float x, float y) {
     creature_host::set_pvar_f32(t, row, rbp::kRangeCalm, 12.0f);
     creature_host::set_pvar_f32(t, row, rbp::kRangeCooldown, 20.0f);
     for (uint64_t at : {rbp::kSenseRegion, rbp::kMoveRegion, rbp::kVolume}) pvar_write_u32(t, row, at, 0xFFFFFFFFu);
+}
+
+void ZidediCreatureField::wave_caster(uint64_t row, float x, float y) {
+    MobyRecord& m = moby(row);
+    m.class_id = kWaveBeastClass;
+    m.state = 0;
+    m.pvars.assign(wave_beast_pvar::kBlock, 0);
+    m.spawn_id = static_cast<int16_t>(row);
+    m.always_active = 1;
+    place(row, x, y, 8);
+}
+
+void ZidediCreatureField::wave_beast_animated() { animated(kWaveBeastClass, 10, 20); }
+
+void ZidediCreatureField::wave_beast(uint64_t row, float x, float y) {
+    namespace wvp = wave_beast_pvar;
+    wave_caster(row, x, y);
+    MobyArray& t = ctx.table;
+    for (uint64_t at : {wvp::kSenseRegion, wvp::kMovePath, wvp::kTrigger, wvp::kRunPath})
+        pvar_write_u32(t, row, at, 0xFFFFFFFFu);
 }
 
 }  // namespace qz::game::test

@@ -6,6 +6,8 @@
 //                beast)
 //   wall         the plane y = 160 from z 8 to 16, facing -y
 //   patrol path  path 2: (100, 100, 14), (110, 100, 14), (110, 110, 14)
+//   slope        45 degrees over x 44..48, y 84..88, rising along +x from
+//                z 8 to 12 (apart from the floor, surface 5)
 // Void lies around the floor. Class 63 (the flying biter) has 11 sequences
 // of 20 frames, class 1262 (the ring beast) 9 of 20.
 #pragma once
@@ -32,6 +34,16 @@ struct ZidediCreatureField : UnitArena {
     // +x, with a 1088-byte block: ranges 12 (calm) and 20 (cooldown), no
     // regions and no activation volume; spawn id = the row, drawn.
     void ring_beast(uint64_t row, float x, float y);
+    // A class-1068 wave beast on the floor at the point, facing +x, with its
+    // 1120-byte block and no wave; spawn id = the row, drawn. Nothing else of
+    // its record is set: enough to cast and step a wave.
+    void wave_caster(uint64_t row, float x, float y);
+    // A class-1068 wave beast in state 0 on the floor at the point, facing
+    // +x, with its 1120-byte block: no perception region, no movement path,
+    // no trigger volume and no run path; spawn id = the row, drawn. Call
+    // wave_beast_animated() first for the class's 10 sequences of 20 frames.
+    void wave_beast(uint64_t row, float x, float y);
+    void wave_beast_animated();
 };
 
 }  // namespace qz::game::test

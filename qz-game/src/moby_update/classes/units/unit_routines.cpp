@@ -247,6 +247,7 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/trigger_box.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/hazard_panel.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/timed_targets.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/wave_beast.hpp"
 
 namespace qz::game {
 
@@ -632,6 +633,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U448 6", &zidedi_trigger_box_update},
     BuiltUnit{"U467 404", &zidedi_hazard_panel_update},
     BuiltUnit{"U462 231", &zidedi_timed_targets_update},
+    BuiltUnit{"U238 1068", &ririz_wave_beast_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
