@@ -17,6 +17,7 @@
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/demo_refusals.hpp"
 #include "qz-engine/tests/support/given_item_run.hpp"
+#include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/png_check.hpp"
 
@@ -58,13 +59,16 @@ struct QuelmVoruzizSentry : GivenItemTest {
 
 // Once set up, with the camera on it, the sentry's spot and the
 // controller's cone and sprite lists are queued every tick; the plain floor
-// queues none.
+// queues none. Two runs trace alike; the digests are pinned.
 TEST_F(QuelmVoruzizSentry, ItsSpotAndConesAreQueuedEveryTick) {
     const std::vector<PlayTraceTick> ticks = run(data, "14", kSentryFrames, {{"QZ_CAM", kSentryCam}}).ticks;
     ASSERT_GE(ticks.size(), kSentryFrames - 1);
     size_t queued = 0;
     for (size_t k = 2; k < ticks.size(); ++k) queued += sentry_fx_quads_of(ticks[k]) > 0;
     EXPECT_EQ(queued, ticks.size() - 2) << ticks.back().line;
+    const std::vector<PlayTraceTick> again = run(data, "14", kSentryFrames, {{"QZ_CAM", kSentryCam}}).ticks;
+    expect_same_trace(ticks, again);
+    expect_pinned_digests(ticks, {{0, 0x52676895dd887910}, {60, 0x778fea28eb40a6d8}, {kSentryFrames - 2, 0xde412dc19c72b257}});
     const fs::path plain = dir / "plain";
     write_demo_folder(plain, DemoVariant{});
     for (const PlayTraceTick& t : run(plain, "1", kSentryFrames, {{"QZ_CAM", kSentryCam}}).ticks) EXPECT_EQ(sentry_fx_quads_of(t), 0u) << t.line;
