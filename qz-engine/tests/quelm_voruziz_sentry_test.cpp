@@ -35,6 +35,15 @@ unsigned long long sentry_fx_quads_of(const PlayTraceTick& t) {
     return quads;
 }
 
+// The top rows of a picture, `share` of its height (the rest holds the
+// level's own units nearest the camera, which differ between its levels).
+platform::PngPicture top_rows(const platform::PngPicture& p, double share) {
+    platform::PngPicture out = p;
+    out.height = uint32_t(p.height * share);
+    out.pixels.resize(size_t(out.width) * out.height * p.channels);
+    return out;
+}
+
 constexpr uint64_t kSentryFrames = 90;
 // A camera south of the spot's loop, above the floor, looking down at it
 // past the sentry.
@@ -75,7 +84,8 @@ TEST_F(QuelmVoruzizSentry, ItsSpotAndConesAreQueuedEveryTick) {
 }
 
 // A picture looking down at the spot's loop, against the same frame of the
-// plain floor: the cone and the spot add light to a good part of it.
+// plain floor: above the units nearest the camera, the cone and the spot
+// add light to a good part of it.
 TEST_F(QuelmVoruzizSentry, TheCaptureShowsTheConeAndTheSpot) {
     const auto capture = [&](const fs::path& folder, const std::string& level, const std::string& name) {
         const fs::path shot = dir / name;
@@ -92,8 +102,8 @@ TEST_F(QuelmVoruzizSentry, TheCaptureShowsTheConeAndTheSpot) {
     ASSERT_EQ(with.height, without.height);
     ASSERT_GT(with.width, 0u);
     ASSERT_EQ(with.pixels.size(), without.pixels.size());
-    const auto [changed, brighter] = light_change(with, without);
-    EXPECT_GT(changed, 3000u) << "the cone and the spot";
+    const auto [changed, brighter] = light_change(top_rows(with, 0.6), top_rows(without, 0.6));
+    EXPECT_GT(changed, 6000u) << "the cone and the spot";
     EXPECT_GT(brighter, changed / 2) << "they add light: " << brighter << " of " << changed;
 }
 
