@@ -70,6 +70,7 @@
 #include "qz-game/src/moby_update/classes/units/voruziz/arcs.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/cart.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/sentry.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/zapper.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/tank.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
@@ -3737,6 +3738,51 @@ std::vector<uint8_t> demo_voruziz_zapper_class() {
     return class_of_boxes(c);
 }
 
+// ---- The level-14 searchlight sentry -----------------------------------------------------
+//
+// Its routine lies at the unit's own address in the level's program, below
+// the code's base, so the code of a folder with it reaches down to
+// kDemoVoruzizSentryCodeBase.
+static_assert(D::kVoruzizSentryClass == game::kVoruzizSentryClass);
+constexpr uint32_t kDemoVoruzizSentryCodeBase = 0x2AC000;
+DemoOneClassUnit demo_voruziz_sentry_unit() {
+    return {D::kVoruzizSentryClass, 0x2AC618, 0x2AC618, demo_two_load_routine(0x34010008u, 0x341E2AC6u)};
+}
+
+// A sentry's 548-byte block: its body, spot and sortie paths, its release
+// group 1, both paths closed, its spot's speed and radius; the controller's
+// with its mark and no paths.
+std::vector<uint8_t> demo_voruziz_sentry_block(int32_t body, int32_t spot, int32_t sortie, bool controller) {
+    namespace sp = game::sentry_pvar;
+    std::vector<uint8_t> b(game::kSentryBlockBytes, 0);
+    const auto word = [&b](uint64_t at, auto v) { std::memcpy(b.data() + at, &v, sizeof v); };
+    word(sp::kTargetInfo, int32_t{-1});
+    word(sp::kBodyPath, body);
+    word(sp::kSpotPath, spot);
+    word(sp::kSortiePath, sortie);
+    word(sp::kReleaseGroup, int32_t{1});
+    word(sp::kLoop, uint16_t{1});
+    word(sp::kSpotSpeed, D::kVoruzizSentrySpotSpeed);
+    word(sp::kSpotRadius, D::kVoruzizSentrySpotRadius);
+    word(sp::kControllerMark, uint16_t(controller ? 1 : 0));
+    return b;
+}
+
+// The level's moby groups 0 (the sentry, of id `sentry_uid`, and the
+// controller after it) and 1 (the controller), each list's last entry
+// marked by bit 15.
+std::vector<uint8_t> demo_voruziz_sentry_groups_section(int32_t sentry_uid) {
+    std::vector<uint8_t> b(16 + 8 + 6, 0);
+    const auto word = [&b](size_t at, auto v) { std::memcpy(b.data() + at, &v, sizeof v); };
+    word(0, uint32_t{2});
+    word(16, uint32_t{0});
+    word(20, uint32_t{4});
+    word(24, uint16_t(sentry_uid));
+    word(26, uint16_t((sentry_uid + 1) | 0x8000));
+    word(28, uint16_t((sentry_uid + 1) | 0x8000));
+    return b;
+}
+
 // ---- The level-8 flame and grind mine --------------------------------------------------
 //
 // Their routines lie here, over the code's filler (where the level-4 units'
@@ -6182,7 +6228,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 46> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 47> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -6229,6 +6275,7 @@ constexpr std::array<DemoPlaceTaker, 46> kDemoEscapePlaceVariants{{
     {&DemoVariant::dadurude_ship, "dadurude_ship"},
     {&DemoVariant::rarovi_guards, "rarovi_guards"},
     {&DemoVariant::voruziz_hazards, "voruziz_hazards"},
+    {&DemoVariant::voruziz_sentry, "voruziz_sentry"},
 }};
 
 void refuse_two_in_the_escape_place(const DemoVariant& variant) {
@@ -6382,6 +6429,10 @@ int32_t demo_rarovi_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // them).
 constexpr int32_t kDemoVoruzizHazardsSpawnId = kDemoEscapeSpawnId;
 int32_t demo_voruziz_hazards_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-14 sentry and its controller take that place too (never
+// combined with any of them): the sentry, then the controller.
+constexpr int32_t kDemoVoruzizSentrySpawnId = kDemoEscapeSpawnId;
+int32_t demo_voruziz_sentry_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // The level-6 barriers and glass units take that place too (never combined
 // with any of them).
 constexpr int32_t kDemoRirizBarrierSpawnId = kDemoEscapeSpawnId;
@@ -7096,6 +7147,16 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.push_back(demo_object(D::kVoruzizZapperClass, D::kVoruzizZapperSpot, kDemoVoruzizHazardsSpawnId,
                                   demo_voruziz_hazards_pvar(variant)));
         out.back().yaw = 3.1415927f;
+    }
+    // The level-14 sentry at its body path's start and its controller, both
+    // in group 0, after everything else.
+    if (variant.voruziz_sentry) {
+        const int32_t pvar = demo_voruziz_sentry_pvar(variant);
+        out.push_back(demo_object(D::kVoruzizSentryClass, D::kVoruzizSentryBodyPath[0], kDemoVoruzizSentrySpawnId, pvar));
+        out.back().group = 0;
+        out.push_back(demo_object(D::kVoruzizSentryClass, D::kVoruzizSentryControllerSpot, kDemoVoruzizSentrySpawnId + 1,
+                                  pvar + 1));
+        out.back().group = 0;
     }
     return out;
 }
@@ -8195,6 +8256,23 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         const auto& hi = D::kVoruzizZapperAreaMax;
         level_paths.push_back({point(lo[0], lo[1], z), point(hi[0], lo[1], z), point(hi[0], hi[1], z), point(lo[0], hi[1], z)});
     }
+    // The sentry's and the controller's blocks, then the body, spot and
+    // sortie paths.
+    if (variant.voruziz_sentry) {
+        if (blocks.size() != size_t(demo_voruziz_sentry_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        const int32_t body = int32_t(level_paths.size());
+        blocks.push_back(demo_voruziz_sentry_block(body, body + 1, body + 2, false));
+        blocks.push_back(demo_voruziz_sentry_block(-1, -1, -1, true));
+        for (const auto* path : {&D::kVoruzizSentryBodyPath, &D::kVoruzizSentrySpotPath}) {
+            formats::PathPoints pts;
+            for (const auto& p : *path) pts.push_back(point(p[0], p[1], p[2]));
+            level_paths.push_back(pts);
+        }
+        const float z = D::kFloorHeight;
+        const auto& lo = D::kVoruzizSentryAreaMin;
+        const auto& hi = D::kVoruzizSentryAreaMax;
+        level_paths.push_back({point(lo[0], lo[1], z), point(hi[0], lo[1], z), point(hi[0], hi[1], z), point(lo[0], hi[1], z)});
+    }
     if (variant.dedaza_units) {
         if (blocks.size() != size_t(demo_dedaza_units_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         const std::vector<PlacedMoby> placed = placed_mobys(variant);
@@ -8391,6 +8469,14 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
             variant.pulse_lights || variant.zezadu_hazards || variant.rorive_laser_gates)
             throw std::logic_error("demo level: the guards' and another moby group 0");
         g.set_section("moby_groups", demo_group_zero_section(kDemoRaroviSpawnId, D::kRaroviGuardSpots.size() + 1));
+    }
+    // The sentry's group 0 (it and the controller) and its release group 1
+    // (the controller).
+    if (variant.voruziz_sentry) {
+        if ((variant.sand_shark && variant.sand_nest) || variant.path_flyer || variant.mission_npc ||
+            variant.pulse_lights || variant.zezadu_hazards || variant.rorive_laser_gates)
+            throw std::logic_error("demo level: the sentry's and another moby group 0");
+        g.set_section("moby_groups", demo_voruziz_sentry_groups_section(kDemoVoruzizSentrySpawnId));
     }
     std::vector<uint8_t> ties;
     for (const auto& p : D::kTiePlaces) {
@@ -9358,6 +9444,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kVoruzizZapperClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kVoruzizZapperClass)] = demo_voruziz_zapper_class();
     }
+    // The sentry's box of eight joints.
+    if (variant.voruziz_sentry) {
+        spec.placed_mobys.push_back({int32_t(D::kVoruzizSentryClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kVoruzizSentryClass)] = demo_voruziz_zapper_class();
+    }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
         spec.placed_mobys.push_back({int32_t(D::kRozozuzHintsClass), 0, 0, 0, 0, 0, -1, -1});
@@ -9518,7 +9609,7 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
                       salesman = variant.terminal && variant.vendor_terminal && variant.vendor_salesman,
                       glow_texture = variant.pulse_lights || variant.main_road || variant.zurorad_units ||
                                      variant.rorive_riders || variant.voruziz_rail_bots || variant.rarovi_guards ||
-                                     variant.voruziz_hazards,
+                                     variant.voruziz_hazards || variant.voruziz_sentry,
                       trail_texture = variant.rorive_riders,
                       vendor_models = variant.terminal && variant.vendor_terminal && variant.vendor_models,
                       short_gadget_stream = variant.short_gadget_stream,
@@ -9916,6 +10007,11 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     // Level 14 whole, for the zapper.
     if (variant.voruziz_hazards) {
         if (variant.second_level) throw std::logic_error("demo level: the zapper's level 14 and a second level");
+        levels.emplace(14u, demo_spec(variant));
+    }
+    // Level 14 whole, for the sentry.
+    if (variant.voruziz_sentry) {
+        if (variant.second_level) throw std::logic_error("demo level: the sentry's level 14 and a second level");
         levels.emplace(14u, demo_spec(variant));
     }
     write_first_game_folder(dir, levels);
@@ -10527,6 +10623,13 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         if (sea == DemoSeaKind::kHalfBlendedLiquid)
             throw std::logic_error("demo level: the zapper's level-14 program and the liquid's");
         demo_code_down_to(start.extra_overlay_sections, kDemoVoruzizHazardsCodeBase, demo_voruziz_zapper_unit());
+        if (std::ranges::find(start.overlay_levels, 14u) == start.overlay_levels.end()) start.overlay_levels.push_back(14u);
+    }
+    // The code reaching down to the sentry's routine, likewise.
+    if (variant.voruziz_sentry) {
+        if (sea == DemoSeaKind::kHalfBlendedLiquid)
+            throw std::logic_error("demo level: the sentry's level-14 program and the liquid's");
+        demo_code_down_to(start.extra_overlay_sections, kDemoVoruzizSentryCodeBase, demo_voruziz_sentry_unit());
         if (std::ranges::find(start.overlay_levels, 14u) == start.overlay_levels.end()) start.overlay_levels.push_back(14u);
     }
     write_start_state_files(dir, start);

@@ -2002,6 +2002,24 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kVoruzizZapperSpot = {64.0f, 48.0f, 20.0f};
     static constexpr float kVoruzizZapperEyeHeight = 1.0f;
     static constexpr std::array<float, 2> kVoruzizZapperAreaMin = {40.0f, 32.0f}, kVoruzizZapperAreaMax = {80.0f, 64.0f};
+    // With `voruziz_sentry`, the level-14 searchlight sentry and its
+    // controller (class kVoruzizSentryClass, their routine at the unit's own
+    // address in the level-14 program, a box of eight joints), both in moby
+    // group 0, the controller at kVoruzizSentryControllerSpot. The sentry
+    // hovers along its body path (kVoruzizSentryBodyPath, a closed loop above
+    // the floor) while its spot of radius kVoruzizSentrySpotRadius sweeps the
+    // spot path (kVoruzizSentrySpotPath, a loop on the floor south of the
+    // hero's start); its release group 1 holds the controller alone (so it
+    // stays on patrol), and its sortie path is the square
+    // kVoruzizSentryAreaMin .. kVoruzizSentryAreaMax round both paths.
+    static constexpr uint16_t kVoruzizSentryClass = 8;
+    static constexpr std::array<std::array<float, 3>, 4> kVoruzizSentryBodyPath = {
+        {{62.0f, 40.0f, 27.0f}, {66.0f, 40.0f, 27.0f}, {66.0f, 38.0f, 27.0f}, {62.0f, 38.0f, 27.0f}}};
+    static constexpr std::array<std::array<float, 3>, 4> kVoruzizSentrySpotPath = {
+        {{62.0f, 44.0f, 20.0f}, {66.0f, 44.0f, 20.0f}, {66.0f, 42.0f, 20.0f}, {62.0f, 42.0f, 20.0f}}};
+    static constexpr std::array<float, 3> kVoruzizSentryControllerSpot = {72.0f, 30.0f, 20.0f};
+    static constexpr std::array<float, 2> kVoruzizSentryAreaMin = {58.0f, 34.0f}, kVoruzizSentryAreaMax = {70.0f, 46.0f};
+    static constexpr float kVoruzizSentrySpotRadius = 2.0f, kVoruzizSentrySpotSpeed = 0.05f;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -2973,6 +2991,16 @@ struct DemoVariant {
     // in the level's program, which is also the level-14 program (its code
     // reaching down to the zapper's).
     bool voruziz_hazards = false;
+    // The data folder also holds level 14 whole, as with `voruziz_hazards`
+    // (never with it nor with `second_level`), and both hold the level-14
+    // searchlight sentry and its controller (placed after everything else,
+    // in the place of the escape controller, never combined with any variant
+    // that takes it), their blocks after every other moby's, their body,
+    // spot and sortie paths after the others (the fly-away path still the
+    // last), moby group 0 the two and group 1 the controller, their routine
+    // at the unit's own address in the level's program, which is also the
+    // level-14 program (its code reaching down to the sentry's).
+    bool voruziz_sentry = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
