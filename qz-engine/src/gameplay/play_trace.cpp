@@ -313,6 +313,8 @@ std::string play_trace_line(const PlayTraceValues& v) {
                                      v.brawler->state, finite_or_largest(v.brawler->health))
                        : std::string()) +
             (v.path_slider ? fmt::format(" slider at {}", trace_list(*v.path_slider, 3)) : std::string()) +
+            (v.logger ? fmt::format(" logger at {} st {}", trace_list(v.logger->place, 3), v.logger->state)
+                      : std::string()) +
             (v.splashes != 0 ? fmt::format(" splashes {}", v.splashes) : std::string()) +
             (v.unit_fx_quads != 0 ? fmt::format(" unit fx quads {}", v.unit_fx_quads) : std::string()) +
             (v.seller ? fmt::format(" seller st {} item {} owned {} {} prompt {}", v.seller->state, v.seller->item,
@@ -566,6 +568,8 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
             v.brawler = PlayTraceValues::BeastShown{trace_xyz(m.position), m.state, 0,
                                                     std::bit_cast<float>(block_word(m.pvars, 32))};
         if (running && !v.path_slider && m.class_id == 617 && m.pvars.size() >= 12) v.path_slider = trace_xyz(m.position);
+        if (running && !v.logger && m.class_id == 217 && m.pvars.size() >= 1104)
+            v.logger = PlayTraceValues::CreatureShown{trace_xyz(m.position), m.state};
         if (running && m.class_id == 775) ++v.splashes;
         if (running && m.class_id == 270 && v.chickens.size() < 4)
             v.chickens.push_back(PlayTraceValues::CreatureShown{trace_xyz(m.position), m.state});

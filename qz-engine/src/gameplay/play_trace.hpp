@@ -486,6 +486,9 @@ struct PlayTraceValues {
     // The first running level-4 path slider (class 617) with its 12-byte
     // block: its place, shown after the brawler.
     std::optional<std::array<float, 3>> path_slider;
+    // The first running level-4 logger (class 217) with its 1104-byte block:
+    // its place and its state, shown after the path slider.
+    std::optional<CreatureShown> logger;
     // The running splash mobys (class 775), shown after the drones when
     // there is one.
     uint64_t splashes = 0;

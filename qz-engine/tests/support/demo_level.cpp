@@ -92,6 +92,7 @@
 #include "qz-game/src/moby_update/classes/units/dedaza/brawler.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/crank.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/path_slider.hpp"
+#include "qz-game/src/moby_update/classes/units/dedaza/logger.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/riser.hpp"
 #include "qz-game/src/moby_update/classes/activation_zone.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/laser_gate.hpp"
@@ -3632,6 +3633,30 @@ DemoOneClassUnit demo_rarovi_shot_unit() {
     return {D::kRaroviShotClass, 0x2E4380, 0x2E4380, demo_two_load_routine(0x34010934u, 0x341E2E43u)};
 }
 
+// ---- The level-4 logger ---------------------------------------------------------------
+//
+// Its routine lies at the unit's own address in the level's program, just
+// below the code's base, so the code of a folder with it reaches down to
+// kDemoLoggerCodeBase; level 4's program is that same program.
+static_assert(D::kDedazaLoggerClass == game::kDedazaLoggerUnitClass &&
+              D::kDedazaLoggerPartnerClass == game::kDedazaLoggerPartnerClass);
+constexpr uint32_t kDemoLoggerCodeBase = 0x2BA000;
+DemoOneClassUnit demo_dedaza_logger_unit() {
+    return {D::kDedazaLoggerClass, 0x2BA520, 0x2BA520, demo_two_load_routine(0x34010217u, 0x341E2BA5u)};
+}
+
+// Its block: the path `path` from its first point, the trigger cuboid
+// `trigger`, sight D::kDedazaLoggerSight, start mode 0 (it idles at its
+// post); every other field 0 (no partner yet: it spawns its own).
+std::vector<uint8_t> demo_dedaza_logger_block(int32_t path, int32_t trigger) {
+    namespace lp = game::dedaza_logger_pvar;
+    std::vector<uint8_t> b(lp::kUnitBlock, 0);
+    std::memcpy(b.data() + lp::kPath, &path, 4);
+    std::memcpy(b.data() + lp::kTrigger, &trigger, 4);
+    std::memcpy(b.data() + lp::kSight, &D::kDedazaLoggerSight, 4);
+    return b;
+}
+
 // The rows of the guards (the squad's two, then the waiting one) and of the
 // station in the moby table.
 struct DemoRaroviRows {
@@ -6228,7 +6253,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 47> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 48> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -6276,6 +6301,7 @@ constexpr std::array<DemoPlaceTaker, 47> kDemoEscapePlaceVariants{{
     {&DemoVariant::rarovi_guards, "rarovi_guards"},
     {&DemoVariant::voruziz_hazards, "voruziz_hazards"},
     {&DemoVariant::voruziz_sentry, "voruziz_sentry"},
+    {&DemoVariant::dedaza_logger, "dedaza_logger"},
 }};
 
 void refuse_two_in_the_escape_place(const DemoVariant& variant) {
@@ -6433,6 +6459,9 @@ int32_t demo_voruziz_hazards_pvar(const DemoVariant& v) { return demo_escape_pva
 // combined with any of them): the sentry, then the controller.
 constexpr int32_t kDemoVoruzizSentrySpawnId = kDemoEscapeSpawnId;
 int32_t demo_voruziz_sentry_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-4 logger too.
+constexpr int32_t kDemoDedazaLoggerSpawnId = kDemoEscapeSpawnId;
+int32_t demo_dedaza_logger_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // The level-6 barriers and glass units take that place too (never combined
 // with any of them).
 constexpr int32_t kDemoRirizBarrierSpawnId = kDemoEscapeSpawnId;
@@ -7158,6 +7187,13 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
                                   pvar + 1));
         out.back().group = 0;
     }
+    // The level-4 logger at its post facing south, down its path, after
+    // everything else.
+    if (variant.dedaza_logger) {
+        out.push_back(demo_object(D::kDedazaLoggerClass, D::kDedazaLoggerPath[0], kDemoDedazaLoggerSpawnId,
+                                  demo_dedaza_logger_pvar(variant)));
+        out.back().yaw = -1.5707964f;
+    }
     return out;
 }
 
@@ -7601,6 +7637,15 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     const int32_t zidedi_arena = variant.zidedi_ship ? int32_t(cuboids.size()) : -1;
     if (zidedi_arena >= 0)
         cuboids.push_back(game::test::cuboid_at(D::kZidediShipSpot[0], D::kZidediShipSpot[1], D::kZidediShipSpot[2]));
+    // The logger's trigger cuboid on the hero's way north.
+    const int32_t logger_cuboid = variant.dedaza_logger ? int32_t(cuboids.size()) : -1;
+    if (logger_cuboid >= 0) {
+        const auto& c = D::kDedazaLoggerTrigger;
+        formats::ShapeRecord trigger = game::test::cuboid_at(c[0], c[1], c[2]);
+        for (const size_t at : {size_t{64}, size_t{84}, size_t{104}})
+            game::test::put_shape_float(trigger, at, 1.0f / D::kDedazaLoggerTriggerHalf);
+        cuboids.push_back(trigger);
+    }
     g.set_section("cuboids", ft::shape_section(cuboids));
     // The water: the ripple-zone manager's block, and a second cuboid round
     // the level for its first zone.
@@ -8272,6 +8317,14 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         const auto& lo = D::kVoruzizSentryAreaMin;
         const auto& hi = D::kVoruzizSentryAreaMax;
         level_paths.push_back({point(lo[0], lo[1], z), point(hi[0], lo[1], z), point(hi[0], hi[1], z), point(lo[0], hi[1], z)});
+    }
+    // The logger's block and its path.
+    if (variant.dedaza_logger) {
+        if (blocks.size() != size_t(demo_dedaza_logger_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_dedaza_logger_block(int32_t(level_paths.size()), logger_cuboid));
+        formats::PathPoints path;
+        for (const auto& p : D::kDedazaLoggerPath) path.push_back(point(p[0], p[1], p[2]));
+        level_paths.push_back(path);
     }
     if (variant.dedaza_units) {
         if (blocks.size() != size_t(demo_dedaza_units_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
@@ -9449,6 +9502,14 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kVoruzizSentryClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kVoruzizSentryClass)] = demo_voruziz_zapper_class();
     }
+    // The logger's box and its partner's smaller one, both on fourteen
+    // joints with fourteen sequences (the partner plays the logger's).
+    if (variant.dedaza_logger) {
+        spec.placed_mobys.push_back({int32_t(D::kDedazaLoggerClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kDedazaLoggerClass)] = demo_dedaza_box_class(1.0f, 14, 14);
+        spec.placed_mobys.push_back({int32_t(D::kDedazaLoggerPartnerClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kDedazaLoggerPartnerClass)] = demo_dedaza_box_class(0.3f, 14, 14);
+    }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
         spec.placed_mobys.push_back({int32_t(D::kRozozuzHintsClass), 0, 0, 0, 0, 0, -1, -1});
@@ -10013,6 +10074,11 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.voruziz_sentry) {
         if (variant.second_level) throw std::logic_error("demo level: the sentry's level 14 and a second level");
         levels.emplace(14u, demo_spec(variant));
+    }
+    // Level 4 whole, for the logger.
+    if (variant.dedaza_logger) {
+        if (variant.second_level) throw std::logic_error("demo level: the logger's level 4 and a second level");
+        levels.emplace(4u, demo_spec(variant));
     }
     write_first_game_folder(dir, levels);
     if (variant.export_globals) write_demo_export_globals(dir);
@@ -10631,6 +10697,10 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
             throw std::logic_error("demo level: the sentry's level-14 program and the liquid's");
         demo_code_down_to(start.extra_overlay_sections, kDemoVoruzizSentryCodeBase, demo_voruziz_sentry_unit());
         if (std::ranges::find(start.overlay_levels, 14u) == start.overlay_levels.end()) start.overlay_levels.push_back(14u);
+    }
+    if (variant.dedaza_logger) {
+        demo_code_down_to(start.extra_overlay_sections, kDemoLoggerCodeBase, demo_dedaza_logger_unit());
+        if (std::ranges::find(start.overlay_levels, 4u) == start.overlay_levels.end()) start.overlay_levels.push_back(4u);
     }
     write_start_state_files(dir, start);
     if (variant.ririz_barriers && variant.second_level == 6u) demo_ririz_level6_program(dir / "levels/06/overlay.bin");

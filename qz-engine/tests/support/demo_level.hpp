@@ -1492,6 +1492,22 @@ struct DemoLevel {
     static constexpr float kDedazaFloatRise = 15.0f, kDedazaFloatBob = 0.75f;
     static constexpr std::array<float, 3> kDedazaBrawlerSpot = {36.0f, 72.0f, 20.0f};
     static constexpr float kDedazaBrawlerSight = 8.0f, kDedazaBrawlerSide = 1.0f, kDedazaBrawlerReach = 0.8f;
+    // With `dedaza_logger`, the level-4 logger (kDedazaLoggerClass, a box on
+    // fourteen joints with fourteen sequences, carrying a smaller box of
+    // kDedazaLoggerPartnerClass that it spawns itself) standing at its post,
+    // the first of kDedazaLoggerPath's points, in the strip west of the wall
+    // block; its sight kDedazaLoggerSight keeps it idle while the hero stays
+    // east of the wall. Its trigger cuboid (kDedazaLoggerTriggerHalf on a
+    // side round kDedazaLoggerTrigger) lies on the hero's way north from
+    // kDedazaLoggerWalkStart: once he enters it, the logger walks its path
+    // south, point by point, and idles at its last.
+    static constexpr uint16_t kDedazaLoggerClass = 217, kDedazaLoggerPartnerClass = 570;
+    static constexpr std::array<std::array<float, 3>, 3> kDedazaLoggerPath = {
+        {{36.0f, 72.0f, 20.0f}, {36.0f, 62.0f, 20.0f}, {36.0f, 52.0f, 20.0f}}};
+    static constexpr float kDedazaLoggerSight = 3.0f;
+    static constexpr std::array<float, 3> kDedazaLoggerTrigger = {50.0f, 62.0f, 21.0f};
+    static constexpr float kDedazaLoggerTriggerHalf = 2.0f;
+    static constexpr std::array<float, 3> kDedazaLoggerWalkStart = {50.0f, 52.0f, 20.0f};
     // With `ravazi_riser`, the level-3 riser (kRavaziRiserClass, a plate
     // kVazeraLiftPlateSide square and kVazeraLiftPlateHeight high, solid to
     // the moby collision) at kRavaziRiserSpot, its routine in the level's
@@ -2730,6 +2746,14 @@ struct DemoVariant {
     // slider's path after the other paths, their routines in the level's
     // program and the level-4 program.
     bool dedaza_units = false;
+    // The level also holds the level-4 logger (placed after everything else,
+    // in the place of the escape controller, never combined with the other
+    // variants that take that place): its block after every other moby's,
+    // its path after the other paths, its trigger cuboid after the other
+    // cuboids, its routine at the unit's own address in the level's program
+    // (the code reaching down to it), and level 4 written whole with that
+    // same program (never with a second level).
+    bool dedaza_logger = false;
     // The level also holds the level-3 riser (placed after everything else,
     // in that same place, never combined with any of those nor with
     // `dedaza_units`), its spawn id recorded destroyed on level 1 in the
