@@ -329,7 +329,12 @@ std::string play_trace_line(const PlayTraceValues& v) {
                             : std::string()) +
             (v.rarovi_alarm ? fmt::format(" alarm st {} level {:.4f} waiting {}", v.rarovi_alarm->state,
                                           finite_or_largest(v.rarovi_alarm->level), v.rarovi_alarm->waiting)
-                            : std::string()),
+                            : std::string()) +
+            (v.rarovi_bomb ? fmt::format(" bomb at {} st {} carrier {} at {}", trace_list(v.rarovi_bomb->place, 3),
+                                         v.rarovi_bomb->state, v.rarovi_bomb->carrier,
+                                         trace_place(v.rarovi_bomb->carrier_place))
+                           : std::string()) +
+            (v.blast_shells != 0 ? fmt::format(" blast shells {}", v.blast_shells) : std::string()),
         v.menu, v.digest);
     return line;
 }
@@ -409,6 +414,13 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
             const int32_t alert = timer != 0 ? 2 : block_word(m.pvars, 276) == 2 && (block_word(m.pvars, 344) & 0xFFFFu) != 0 ? 1 : 0;
             v.rarovi_guard = PlayTraceValues::RaroviGuardShown{m.state, alert, timer, m.colour_override};
         }
+        if (running && !v.rarovi_bomb && m.class_id == 1257 && m.pvars.size() >= 32) {
+            const uint32_t carrier = block_word(m.pvars, 16);
+            v.rarovi_bomb = PlayTraceValues::RaroviBombShown{trace_xyz(m.position), m.state, carrier, std::nullopt};
+            if (carrier != 0 && carrier - 1 < t.mobys.size())
+                v.rarovi_bomb->carrier_place = trace_xyz(t.mobys[carrier - 1].position);
+        }
+        if (running && m.class_id == 112) ++v.blast_shells;
         if (running && !v.rarovi_alarm && m.class_id == 408 && m.pvars.size() >= 28) {
             const game::GameState& g = play.game.game;
             PlayTraceValues::RaroviAlarmShown shown{
