@@ -335,7 +335,12 @@ std::string play_trace_line(const PlayTraceValues& v) {
             (v.zapper ? fmt::format(" zapper st {} beam {} at {} yaw {:.4f} arc {}", v.zapper->state, v.zapper->beam,
                                     trace_list(v.zapper->place, 3), finite_or_largest(v.zapper->heading),
                                     trace_list(v.zapper->arc_end, 3))
-                      : std::string()),
+                      : std::string()) +
+            (v.rarovi_bomb ? fmt::format(" bomb at {} st {} carrier {} at {}", trace_list(v.rarovi_bomb->place, 3),
+                                         v.rarovi_bomb->state, v.rarovi_bomb->carrier,
+                                         trace_place(v.rarovi_bomb->carrier_place))
+                           : std::string()) +
+            (v.blast_shells != 0 ? fmt::format(" blast shells {}", v.blast_shells) : std::string()),
         v.menu, v.digest);
     return line;
 }
@@ -421,6 +426,13 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
             for (const game::ArcSlot& a : play.game.game.arc_records.slots)
                 if (a.used != 0 && a.owner == slot) v.zapper->arc_end = {a.target[0], a.target[1], a.target[2]};
         }
+        if (running && !v.rarovi_bomb && m.class_id == 1257 && m.pvars.size() >= 32) {
+            const uint32_t carrier = block_word(m.pvars, 16);
+            v.rarovi_bomb = PlayTraceValues::RaroviBombShown{trace_xyz(m.position), m.state, carrier, std::nullopt};
+            if (carrier != 0 && carrier - 1 < t.mobys.size())
+                v.rarovi_bomb->carrier_place = trace_xyz(t.mobys[carrier - 1].position);
+        }
+        if (running && m.class_id == 112) ++v.blast_shells;
         if (running && !v.rarovi_alarm && m.class_id == 408 && m.pvars.size() >= 28) {
             const game::GameState& g = play.game.game;
             PlayTraceValues::RaroviAlarmShown shown{

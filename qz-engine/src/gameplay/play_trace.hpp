@@ -564,6 +564,19 @@ struct PlayTraceValues {
         std::array<float, 3> arc_end{};
     };
     std::optional<ZapperShown> zapper;
+    // The first running level-15 bomb (class 1257) with its 32-byte block:
+    // its place, its state (0 falling, 1 carried) and its carrier's row + 1
+    // (0 none) and that carrier's place (none without one in the table);
+    // and the running blast shells (class 112) (shown after the alarm
+    // station).
+    struct RaroviBombShown {
+        std::array<float, 3> place{};
+        uint32_t state = 0;
+        uint32_t carrier = 0;
+        std::optional<std::array<float, 3>> carrier_place;
+    };
+    std::optional<RaroviBombShown> rarovi_bomb;
+    uint64_t blast_shells = 0;
     // The digest of the game's records after the tick (hero, follow camera,
     // moby table and its private variables, tick and game state).
     uint64_t digest = 0;

@@ -115,6 +115,7 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/alarm_spawner.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/small.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/mines.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/shell_launcher.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/ferry.hpp"
@@ -3657,6 +3658,23 @@ std::vector<uint8_t> demo_dedaza_logger_block(int32_t path, int32_t trigger) {
     return b;
 }
 
+// The bomb dropper's and its bomb's routines, at their own addresses too.
+static_assert(D::kRaroviBombDropperClass == game::kRaroviBombDropperClass && D::kRaroviBombClass == game::kRaroviBombClass);
+DemoOneClassUnit demo_rarovi_dropper_unit() {
+    return {D::kRaroviBombDropperClass, 0x2EABD8, 0x2EABD8, demo_two_load_routine(0x34011394u, 0x341E2EABu)};
+}
+DemoOneClassUnit demo_rarovi_bomb_unit() {
+    return {D::kRaroviBombClass, 0x2E7F68, 0x2E7F68, demo_two_load_routine(0x34011257u, 0x341E2E7Fu)};
+}
+
+// The dropper's 8-byte block: no frames counted yet, its first delay.
+std::vector<uint8_t> demo_rarovi_dropper_block() {
+    namespace dp = game::rarovi_bomb_dropper_pvar;
+    std::vector<uint8_t> b(dp::kBlock, 0);
+    std::memcpy(b.data() + dp::kFirstDelay, &D::kRaroviDropperDelay, 4);
+    return b;
+}
+
 // The rows of the guards (the squad's two, then the waiting one) and of the
 // station in the moby table.
 struct DemoRaroviRows {
@@ -6253,7 +6271,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 48> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 49> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -6302,6 +6320,7 @@ constexpr std::array<DemoPlaceTaker, 48> kDemoEscapePlaceVariants{{
     {&DemoVariant::voruziz_hazards, "voruziz_hazards"},
     {&DemoVariant::voruziz_sentry, "voruziz_sentry"},
     {&DemoVariant::dedaza_logger, "dedaza_logger"},
+    {&DemoVariant::rarovi_bombs, "rarovi_bombs"},
 }};
 
 void refuse_two_in_the_escape_place(const DemoVariant& variant) {
@@ -7193,6 +7212,13 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.push_back(demo_object(D::kDedazaLoggerClass, D::kDedazaLoggerPath[0], kDemoDedazaLoggerSpawnId,
                                   demo_dedaza_logger_pvar(variant)));
         out.back().yaw = -1.5707964f;
+    }
+    // The level-15 bomb dropper above the path platform, after everything
+    // else.
+    if (variant.rarovi_bombs) {
+        if (!variant.path_platform) throw std::logic_error("demo level: the bomb dropper without the path platform");
+        out.push_back(demo_object(D::kRaroviBombDropperClass, D::kRaroviDropperSpot, kDemoRaroviSpawnId,
+                                  demo_rarovi_pvar(variant)));
     }
     return out;
 }
@@ -8325,6 +8351,11 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         formats::PathPoints path;
         for (const auto& p : D::kDedazaLoggerPath) path.push_back(point(p[0], p[1], p[2]));
         level_paths.push_back(path);
+    }
+    // The bomb dropper's block.
+    if (variant.rarovi_bombs) {
+        if (blocks.size() != size_t(demo_rarovi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_rarovi_dropper_block());
     }
     if (variant.dedaza_units) {
         if (blocks.size() != size_t(demo_dedaza_units_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
@@ -9510,6 +9541,13 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kDedazaLoggerPartnerClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kDedazaLoggerPartnerClass)] = demo_dedaza_box_class(0.3f, 14, 14);
     }
+    // The bomb dropper's class and its bomb's, small boxes.
+    if (variant.rarovi_bombs) {
+        spec.placed_mobys.push_back({int32_t(D::kRaroviBombDropperClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRaroviBombDropperClass)] = small_box_class(0.1f);
+        spec.placed_mobys.push_back({int32_t(D::kRaroviBombClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRaroviBombClass)] = small_box_class(0.3f);
+    }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
         spec.placed_mobys.push_back({int32_t(D::kRozozuzHintsClass), 0, 0, 0, 0, 0, -1, -1});
@@ -10061,8 +10099,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         levels.emplace(11u, demo_spec(variant));
     }
     // Level 15 whole, for the guards and their station.
-    if (variant.rarovi_guards) {
-        if (variant.second_level) throw std::logic_error("demo level: the guards' level 15 and a second level");
+    if (variant.rarovi_guards || variant.rarovi_bombs) {
+        if (variant.second_level) throw std::logic_error("demo level: the level-15 units' level 15 and a second level");
         levels.emplace(15u, demo_spec(variant));
     }
     // Level 14 whole, for the zapper.
@@ -10492,6 +10530,11 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         put_one_class_level_code(start.extra_overlay_sections, demo_rarovi_alarm_unit());
         put_one_class_level_code(start.extra_overlay_sections, demo_rarovi_shot_unit());
     }
+    // The bomb dropper's and its bomb's routines.
+    if (variant.rarovi_bombs) {
+        put_one_class_level_code(start.extra_overlay_sections, demo_rarovi_dropper_unit());
+        put_one_class_level_code(start.extra_overlay_sections, demo_rarovi_bomb_unit());
+    }
     // The level-8 flame's and grind mine's routines and the level-8 program.
     if (variant.zurorad_units) {
         if (variant.zurorad_tank || variant.zurorad_battle || variant.zurorad_ferry || variant.zurorad_weather)
@@ -10702,6 +10745,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         demo_code_down_to(start.extra_overlay_sections, kDemoLoggerCodeBase, demo_dedaza_logger_unit());
         if (std::ranges::find(start.overlay_levels, 4u) == start.overlay_levels.end()) start.overlay_levels.push_back(4u);
     }
+    if (variant.rarovi_bombs && std::ranges::find(start.overlay_levels, 15u) == start.overlay_levels.end())
+        start.overlay_levels.push_back(15u);
     write_start_state_files(dir, start);
     if (variant.ririz_barriers && variant.second_level == 6u) demo_ririz_level6_program(dir / "levels/06/overlay.bin");
     if (variant.terminal && variant.vendor_terminal && variant.vendor_salesman) put_demo_salesman_files(dir);

@@ -2036,6 +2036,15 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kVoruzizSentryControllerSpot = {72.0f, 30.0f, 20.0f};
     static constexpr std::array<float, 2> kVoruzizSentryAreaMin = {58.0f, 34.0f}, kVoruzizSentryAreaMax = {70.0f, 46.0f};
     static constexpr float kVoruzizSentrySpotRadius = 2.0f, kVoruzizSentrySpotSpeed = 0.05f;
+    // With `rarovi_bombs` (and the path platform), a level-15 bomb dropper
+    // (kRaroviBombDropperClass, a small box that is not drawn) at
+    // kRaroviDropperSpot, above the path platform's plate, its first delay
+    // kRaroviDropperDelay seconds; its bombs (kRaroviBombClass, small boxes)
+    // fall onto the plate's east part, clear of the hero who walks onto the
+    // plate from kPathPlatformWalkStart, and ride it.
+    static constexpr uint16_t kRaroviBombDropperClass = 1394, kRaroviBombClass = 1257;
+    static constexpr std::array<float, 3> kRaroviDropperSpot = {81.0f, 90.0f, 24.0f};
+    static constexpr float kRaroviDropperDelay = 0.0f;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -3025,6 +3034,14 @@ struct DemoVariant {
     // at the unit's own address in the level's program, which is also the
     // level-14 program (its code reaching down to the sentry's).
     bool voruziz_sentry = false;
+    // Level 15 whole as with `rarovi_guards` (never with `second_level`),
+    // both levels holding the level-15 bomb dropper above the path platform
+    // (so only with `path_platform`), placed after everything else in the
+    // escape controller's place (never combined with any variant that takes
+    // it), its block after every other moby's, its and its bomb's routines
+    // at the units' own addresses in the level's program, which is also the
+    // level-15 program.
+    bool rarovi_bombs = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
