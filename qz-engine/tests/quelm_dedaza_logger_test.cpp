@@ -28,8 +28,8 @@ using namespace qz::engine::test_support;
 namespace fs = std::filesystem;
 using D = DemoLevel;
 
-constexpr uint64_t kFrames = 420;
-constexpr const char* kNorth = "10-130:stick 0 -127";
+constexpr uint64_t kLoggerFrames = 420;
+constexpr const char* kLoggerNorth = "10-130:stick 0 -127";
 constexpr const char* kStandStill = "0-0:stick 0 0";
 
 // The logger on a trace line: its place and state (none without one).
@@ -54,15 +54,15 @@ struct QuelmDemoDedazaLogger : ::testing::Test {
 
     // Level 4, the hero facing north at the walk's start, playing `script`.
     std::vector<PlayTraceTick> play(const char* script) const {
-        std::map<std::string, std::string> env = sky_trace_env(kFrames, dir);
+        std::map<std::string, std::string> env = sky_trace_env(kLoggerFrames, dir);
         env.emplace("QZ_LEVEL", "4");
         const auto& s = D::kDedazaLoggerWalkStart;
         env.emplace("QZ_HERO_AT", fmt::format("{},{},{},{}", s[0], s[1], s[2], 1.5707964f));
         env.emplace("QZ_PLAY_SCRIPT", script);
-        const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(kFrames / 4));
+        const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(kLoggerFrames / 4));
         EXPECT_EQ(run.status, 0) << run.err << run.out.substr(run.out.size() - std::min<size_t>(run.out.size(), 3000));
         std::vector<PlayTraceTick> ticks = play_trace_ticks(run.out);
-        EXPECT_GE(ticks.size(), kFrames - 1) << run.err;
+        EXPECT_GE(ticks.size(), kLoggerFrames - 1) << run.err;
         return ticks;
     }
 };
@@ -80,8 +80,8 @@ bool in_trigger(const std::array<float, 3>& p) {
 // leaving the path's line, past its middle point to its last, where it
 // idles again. Two runs trace alike; the digests are pinned.
 TEST_F(QuelmDemoDedazaLogger, WalksItsPathOnceTheHeroEntersItsCuboid) {
-    const std::vector<PlayTraceTick> ticks = play(kNorth);
-    ASSERT_GE(ticks.size(), kFrames - 1);
+    const std::vector<PlayTraceTick> ticks = play(kLoggerNorth);
+    ASSERT_GE(ticks.size(), kLoggerFrames - 1);
     size_t enter = ticks.size();
     for (size_t k = 0; k < ticks.size() && enter == ticks.size(); ++k)
         if (in_trigger(ticks[k].pos)) enter = k;
@@ -122,7 +122,7 @@ TEST_F(QuelmDemoDedazaLogger, WalksItsPathOnceTheHeroEntersItsCuboid) {
     for (size_t k = arrived; k < ticks.size(); ++k)
         EXPECT_EQ(seen[k].place[1], seen[arrived].place[1]) << "staying there: " << ticks[k].line;
 
-    const std::vector<PlayTraceTick> again = play(kNorth);
+    const std::vector<PlayTraceTick> again = play(kLoggerNorth);
     expect_same_trace(ticks, again);
     expect_pinned_digests(ticks, {{0, 0x21c91d838bdecc1e},
                                   {60, 0x4f10cdbb4b23fa66},
@@ -131,14 +131,14 @@ TEST_F(QuelmDemoDedazaLogger, WalksItsPathOnceTheHeroEntersItsCuboid) {
                                   {240, 0x883bb0ea73afd73b},
                                   {300, 0x8ba2f604a61bb6cf},
                                   {360, 0x611980761a7a1b44},
-                                  {kFrames - 2, 0xc5f1af0ea4dacdb7}});
+                                  {kLoggerFrames - 2, 0xc5f1af0ea4dacdb7}});
 }
 
 // Standing still at the walk's start, out of the cuboid and far beyond its
 // sight, the hero never sets it walking: it idles at its post throughout.
 TEST_F(QuelmDemoDedazaLogger, StaysAtItsPostWhileTheHeroKeepsOutOfItsCuboid) {
     const std::vector<PlayTraceTick> ticks = play(kStandStill);
-    ASSERT_GE(ticks.size(), kFrames - 1);
+    ASSERT_GE(ticks.size(), kLoggerFrames - 1);
     for (size_t k = 1; k < ticks.size(); ++k) {
         ASSERT_FALSE(in_trigger(ticks[k].pos)) << ticks[k].line;
         const LoggerSeen s = logger_seen(ticks[k]);
