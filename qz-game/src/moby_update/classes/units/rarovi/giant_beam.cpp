@@ -114,7 +114,7 @@ void gbm_charge(ServicesContext& ctx, uint64_t row) {
         payload[4] = ball.x.bits;
         payload[5] = ball.y.bits;
         payload[6] = ball.z.bits;
-        const std::optional<uint32_t> taken = slot8_insert(ctx.game.light_slots, payload, ctx.game.load_factor);
+        const std::optional<uint32_t> taken = slot8_insert(ctx.game.light_slots, payload, ctx.game.load_extra);
         light = taken ? narrow<int16_t>(*taken) : int16_t{-1};
         pvar_write_u16(t, row, gbp::kLight, std::bit_cast<uint16_t>(light));
     }

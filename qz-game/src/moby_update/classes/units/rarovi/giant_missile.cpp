@@ -93,7 +93,7 @@ void gm_trail(ServicesContext& ctx, uint64_t row, const hv::Vec3& from, const hv
 }
 
 HitTemplate gm_sweep_hit(uint64_t row, const hv::Vec3& moved) {
-    const hv::Vec3 d = gm_scaled(moved, 1.0f);
+    const hv::Vec3 d = hv::unit_divided(moved);
     HitTemplate hit;
     hit.source_kind = 1;
     hit.source = row;

@@ -76,7 +76,7 @@ void gmi_burst(ServicesContext& ctx, const Ps2Vec& at, uint8_t kind, const Giant
             v = tan;
             if (gmi_abs(theta) >= 1e-05f) {
                 const float c = host::cos_f32(theta), s = host::sin_f32(theta);
-                v = hv::add(hv::add(hv::scale(tan, c), hv::scale(side, s)), hv::scale(n, along * (1.0f - c)));
+                v = hv::add(hv::add(hv::scale(tan, c), hv::scale(side, s)), hv::scale(hv::scale(n, along), 1.0f - c));
             }
             const float m = gmi_draw(ctx.seed, 8.5f, 16.5f);
             const float l = hv::length(v);

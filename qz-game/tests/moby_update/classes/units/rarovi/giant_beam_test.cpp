@@ -147,6 +147,23 @@ TEST(GiantBeam, WithEveryLightTakenTheChargeTriesAgainLater) {
     EXPECT_EQ(r.game().light_slots.slots[5].state, 1);
 }
 
+TEST(GiantBeam, TheLightLoadValueNotTheEffectLoadRefusesTheLight) {
+    struct Case {
+        float effect_load, light_load;
+        bool taken;
+    };
+    for (const Case c : {Case{0.0f, 0.0f, true}, Case{0.95f, 0.0f, true}, Case{0.0f, 0.9f, false}}) {
+        SCOPED_TRACE(c.light_load);
+        GiantBeamRig r;
+        r.game().load_factor = Ps2Float::from_bits(std::bit_cast<uint32_t>(c.effect_load));
+        r.game().load_extra = Ps2Float::from_bits(std::bit_cast<uint32_t>(c.light_load));
+        r.ctx.frame = 3;
+        r.charging(20);
+        r.tick();
+        EXPECT_EQ(pvar_read_u16(r.ctx.table, kGbtBall, gbt_p::kLight) != 0xFFFF, c.taken);
+    }
+}
+
 TEST(GiantBeam, FliesSixtyTicksAlongTheHerosHeading) {
     struct Case {
         const char* name;
