@@ -272,9 +272,14 @@ void voruziz_spark_fx(ServicesContext& ctx, uint64_t row) {
     const Ps2Vec dir{pvar_read_word(t, row, sk_pv::kStepX), pvar_read_word(t, row, sk_pv::kStepY),
                      f(mode != 0 ? 0.03f : 0.0f), f(1.0f)};
     const float heading = h(t[row].rotation.z);
-    DebrisXyz m = sk_ahead(t[row], nose, mode != 0 ? 1.15f : 0.95f);
+    // The heading's step is added before the reach along row 2, in that order.
+    DebrisXyz m = db_position(t[row]);
     m[0] += host::cos_f32(heading) * 0.3f;
     m[1] += host::sin_f32(heading) * 0.3f;
+    if (nose.length != 0.0f) {
+        const float reach = mode != 0 ? 1.15f : 0.95f;
+        for (uint64_t k = 0; k < 3; ++k) at(m, k) += at(nose.u, k) * reach / nose.length;
+    }
     if (mode == 1) {
         m[0] += h(ps2_rand_signed(ctx.seed, f(0.0f), f(0.1f)));
         m[1] += h(ps2_rand_signed(ctx.seed, f(0.0f), f(0.1f)));

@@ -271,7 +271,7 @@ std::optional<FxPrimBatch> voruziz_sentry_spot_fx(const MobyArray& table, const 
         const float limit = sl_f32(table, row, sl_pv::kSpotPull);
         const float hh = l - 2.0f;
         const float pull = limit <= hh ? limit : std::max(hh, 0.0f);
-        c = sl_add(c, sl_scale(d, pull / l));
+        for (uint64_t k = 0; k < 3; ++k) at(c, k) += pull * at(d, k) / l;
     }
     const float r = sl_f32(table, row, sl_pv::kSpotRadius);
     const uint32_t colour = sl_alarm(table, row) ? kSentryAlarmRed : kSentrySpotCalm;

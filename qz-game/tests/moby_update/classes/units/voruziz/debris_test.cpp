@@ -4,6 +4,7 @@
 // the flickering glow and its full queue, the glow's hooks, the rail spark's
 // speed, steps, pop and sound, the spark on a missing rail, the flying
 // spark's sound, and a headless run of pieces and sparks, pinned.
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -417,6 +418,30 @@ TEST(VoruzizSpark, ItsSparksLeaveFromItsNoseAndItsFireFromAheadOfIt) {
         EXPECT_FLOAT_EQ(at.z.to_host(), 10.0f);
     }
     EXPECT_EQ(sparks, 4u);
+    EXPECT_EQ(fires, 1u);
+}
+
+TEST(VoruzizSpark, ItsFireAddsTheHeadingStepBeforeTheNoseReach) {
+    // At x 3.3 the two sums round apart: (3.3 + 0.3) + 0.95 is 4.5499997,
+    // (3.3 + 0.95) + 0.3 is 4.5500002.
+    DebrisRig rig;
+    const uint64_t r = rig.spark(0);
+    MobyRecord& m = rig.moby(r);
+    m.position.x = dbw(3.3f);
+    m.rotation.z = dbw(0.0f);
+    m.matrix = {};
+    m.matrix[8] = dbw(1.0f);
+    for (Particle& p : rig.v.level.particles->particles) p.set_flags(kParticleFreeFlag);
+    ServicesContext ctx = rig.v.context();
+    voruziz_spark_fx(ctx, r);
+    const float x = 3.3f;
+    const float heading_first = (x + 1.0f * 0.3f) + 1.0f * 0.95f / 1.0f;
+    uint64_t fires = 0;
+    for (const Particle& p : rig.v.level.particles->particles) {
+        if (p.is_free() || p.type() != 21) continue;
+        ++fires;
+        EXPECT_EQ(std::bit_cast<uint32_t>(p.vec4_at(16).x.to_host()), std::bit_cast<uint32_t>(heading_first));
+    }
     EXPECT_EQ(fires, 1u);
 }
 

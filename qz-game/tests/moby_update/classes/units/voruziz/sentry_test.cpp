@@ -540,6 +540,27 @@ TEST(VoruzizSentryLight, TheSpotIsPulledTowardTheViewpointWithinItsLimit) {
     EXPECT_FALSE(voruziz_sentry_spot_fx(rig.v.level.table, rig.v.level.game, rig.v.level.table.size()).has_value());
 }
 
+TEST(VoruzizSentryLight, TheSpotsPullMultipliesBeforeItDivides) {
+    // A spot of radius 0 at the origin, the viewer at (5.5, 5.1, 6.6): the
+    // pull 0.73 times the offset, then divided by the distance, rounds to a
+    // centre one unit in the last place away from the offset times the
+    // quotient.
+    SentryRig rig;
+    MobyRecord& m = rig.moby(kSentryA);
+    test::put_vec(m, syp::kAimCopy, {0, 0, 0, 1});
+    test::put_f32(m, syp::kSpotPull, 0.73f);
+    test::put_f32(m, syp::kSpotRadius, 0.0f);
+    rig.v.level.game.sentry_records.cone_table.stored_point = {syw(5.5f), syw(5.1f), syw(6.6f)};
+    const std::optional<FxPrimBatch> b = voruziz_sentry_spot_fx(rig.v.level.table, rig.v.level.game, kSentryA);
+    ASSERT_TRUE(b.has_value());
+    const float cz = 0.0f + 0.01f;
+    const float d[3] = {5.5f - 0.0f, 5.1f - 0.0f, 6.6f - cz};
+    const float l = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    const float want_x = 0.0f + 0.73f * d[0] / l, want_y = 0.0f + 0.73f * d[1] / l;
+    EXPECT_EQ(std::bit_cast<uint32_t>(b->prims[0].corners[0][0]), std::bit_cast<uint32_t>(want_x));
+    EXPECT_EQ(std::bit_cast<uint32_t>(b->prims[0].corners[0][1]), std::bit_cast<uint32_t>(want_y));
+}
+
 TEST(VoruzizSentryLight, TheConesHookDrawsLitMembersFarthestFirst) {
     SentryRig rig;
     rig.update_all();
