@@ -342,6 +342,44 @@ TEST(VoruzizSentry, AnEmptyReleaseGroupWaitsInTheSortieForGood) {
     EXPECT_NEAR(p[1], 40.0f, 0.5f) << "at the sortie path's end";
 }
 
+TEST(VoruzizSentry, ItTracksASightedMobyUntilItsAlarmTimerEndsOrTheMobyStops) {
+    // A sentry in alarm with a running moby sighted on the spot path's
+    // ground: it stays tracking while its 120-frame timer runs, its aim
+    // point drawn toward the moby, and flies its sortie once the timer has
+    // run out; a sighted moby that stops running sends it out at once.
+    constexpr uint64_t kTracked = 8;
+    for (const bool stops : {false, true}) {
+        SentryRig rig;
+        rig.update(kSentryA);
+        ASSERT_EQ(rig.moby(kSentryA).state, sys::kPatrol);
+        rig.moby(kMemberA).state = 3;  // a member not ready: the sortie waits
+        MobyRecord& t = rig.moby(kTracked);
+        t.class_id = 500;
+        t.state = 1;
+        t.position = {syw(18), syw(5), syw(2), syw(1)};
+        rig.moby(kSentryA).state = sys::kAlarm;
+        pvar_write_u32(rig.v.level.table, kSentryA, syp::kSighted, uint32_t(kTracked + 1));
+        pvar_write_u16(rig.v.level.table, kSentryA, syp::kAlarmTimer, 120);
+        const float aim_before = test::f32_of(rig.moby(kSentryA), syp::kAim);
+        if (stops) {
+            rig.moby(kTracked).state = 200;
+            rig.update(kSentryA);
+            EXPECT_EQ(rig.moby(kSentryA).state, sys::kSortie) << "the tracked moby stopped";
+            continue;
+        }
+        int tracked_ticks = 0;
+        while (rig.moby(kSentryA).state == sys::kAlarm && tracked_ticks < 400) {
+            rig.update(kSentryA);
+            ++tracked_ticks;
+        }
+        EXPECT_GE(tracked_ticks, 119) << "tracking while the timer runs";
+        EXPECT_LE(tracked_ticks, 121);
+        EXPECT_EQ(rig.moby(kSentryA).state, sys::kSortie);
+        EXPECT_GT(test::f32_of(rig.moby(kSentryA), syp::kAim), aim_before) << "the aim drawn toward the moby at x 18";
+        EXPECT_EQ(pvar_read_u16(rig.v.level.table, kSentryA, syp::kAlarmColour), 1);
+    }
+}
+
 TEST(VoruzizSentry, SetUpChecksItsLevelData) {
     struct Case {
         int32_t body, spot, group, sortie;
