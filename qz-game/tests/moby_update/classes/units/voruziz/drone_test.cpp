@@ -391,6 +391,23 @@ TEST(VoruzizBomb, ABounceLeavesAVelocityAwayFromTheSurfaceUnreflected) {
     EXPECT_NEAR(rig.flat_speed(r), 0.1f, 1e-6f);
 }
 
+// A falling bomb drifting against a wall facing -x, within its radius of it:
+// it is put back the bomb's radius off the wall along the wall's normal and
+// thrown back.
+TEST(VoruzizBomb, ABounceOffAWallSetsItBackItsRadiusAlongTheNormal) {
+    VoruzizDroneRig rig;
+    test::LevelBuilder b;
+    b.floor(0, 40, 0, 40, 8.0);
+    b.quad({5, 5, 2}, {23, 24, 12}, {23, 20, 12}, {23, 20, 8}, {23, 24, 8});
+    rig.v.level.world->level = b.build();
+    const uint64_t r = rig.bomb({22.85f, 22, 10}, 0.01f, 0.0f, 300);
+    rig.tick_bomb(r);
+    ASSERT_TRUE(rig.live(r));
+    ASSERT_EQ(pvar_read_u16(rig.v.level.table, r, vzb_p::kBounces), 1u) << "it met the wall";
+    EXPECT_NEAR(rig.moby(r).position.x.to_host(), 23.0f - 0.208f, 1e-4f) << "back off the wall, on its near side";
+    EXPECT_LT(f32_of(rig.moby(r), vzb_p::kVelocity), 0.0f) << "thrown back from the wall";
+}
+
 // The blasts' main shell (alpha 48) against their white flash (alpha 32):
 // twice its size for both the piece (1.0 and 0.5) and the bomb (2.0 and 1.0),
 // the bomb's shells twice the piece's (whose main shell is 1.0 at a class scale of 1).
@@ -828,6 +845,30 @@ TEST(VoruzizBomberHits, AKillingHitBreaksItIntoTwoPiecesTheSameTick) {
     EXPECT_NEAR(std::abs(std::remainder(b - a, 2 * kVzBomberPi)), kVzBomberPi, 1e-5f) << "thrown apart";
     for (const uint64_t r : pieces)
         EXPECT_EQ(pvar_read_u32(rig.v.level.table, r, vzd_p::kDrone), kVzBomberRow + 1);
+}
+
+// In flight its exhaust leaves behind it along its first axis: two red puffs
+// 1.25 back, three white ones 1 back.
+TEST(VoruzizBomberExhaust, TheRedPuffsLeaveFurtherBackThanTheWhiteOnes) {
+    VzBomberRig rig;
+    ASSERT_TRUE(rig.step_until(vzbm_s::kFlyIn, 10));
+    MobyRecord& m = rig.drone();
+    for (Ps2Float& w : m.matrix) w = vzd_w(0.0f);
+    m.matrix[1] = vzd_w(1.0f);  // its first axis along +y
+    const std::array<float, 3> at = rig.position();
+    rig.v.level.rig->particles.type23.clear();
+    rig.step();
+    int reds = 0, whites = 0;
+    for (const auto& puff : rig.v.level.rig->particles.type23) {
+        const float back = puff.b == 0x7F3030FFu ? 1.25f : 1.0f;
+        reds += puff.b == 0x7F3030FFu;
+        whites += puff.b == 0x7FFFFFFFu;
+        EXPECT_EQ(puff.p.x.to_host(), at[0]);
+        EXPECT_EQ(puff.p.y.to_host(), at[1] - back) << std::hex << puff.b;
+        EXPECT_EQ(puff.p.z.to_host(), at[2]);
+    }
+    EXPECT_EQ(reds, 2);
+    EXPECT_EQ(whites, 3);
 }
 
 TEST(VoruzizBomberSparks, TheTurnAboutTheFiringLineIsTheClosedForm) {

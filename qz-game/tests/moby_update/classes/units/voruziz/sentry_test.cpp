@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -471,6 +472,29 @@ TEST(VoruzizSentry, TheFallTimersEndExplodesTheHead) {
     EXPECT_EQ(rig.moby(kSentryA).state, sys::kFalling);
     rig.update(kSentryA);
     EXPECT_NE(rig.moby(kSentryA).state, sys::kFalling) << "removed after its crash";
+}
+
+// The falling head's fire lives 10 to 20 ticks, every length of that range
+// drawn over a long fall.
+TEST(VoruzizSentry, TheFallingHeadsFireLivesTenToTwentyTicks) {
+    SentryRig rig;
+    rig.update(kSentryA);
+    MobyRecord& m = rig.moby(kSentryA);
+    m.state = sys::kFalling;
+    m.position = {syw(500), syw(500), syw(900), syw(1)};
+    pvar_write_u16(rig.v.level.table, kSentryA, syp::kFallTimer, 1000);
+    ParticleSystem& pool = *rig.v.level.particles;
+    std::set<int32_t> lives;
+    for (int t = 0; t < 150 && rig.moby(kSentryA).state == sys::kFalling; ++t) {
+        const uint64_t before = pool.created_count;
+        rig.update(kSentryA);
+        for (uint64_t i = before; i < pool.created_count; ++i)
+            if (pool.particles[i].type() == 21) lives.insert(pool.particles[i].frames());
+    }
+    ASSERT_FALSE(lives.empty());
+    EXPECT_EQ(*lives.begin(), 10);
+    EXPECT_EQ(*lives.rbegin(), 20);
+    EXPECT_EQ(lives.size(), 11u);
 }
 
 // The falling head's lamp flickers: lit (light flags exactly 2) on about
