@@ -547,6 +547,19 @@ TEST(VoruzizCarrierWait, StaysHiddenWhenTheViewOrTheHeroIsWrong) {
     }
 }
 
+TEST(VoruzizCarrierWait, TheViewPitchAddsToTheDropsElevation) {
+    // The drop 4 above its point lies 45 degrees up: a view pitch of -45
+    // degrees looks at it, +45 degrees looks 90 degrees away.
+    for (const float pitch : {-0.7853982f, 0.7853982f, -0.4f, -1.2f}) {
+        CarrierWaitRig rig;
+        rig.moby(kCstDrop).position = cst_point(10, 0, 6);
+        rig.finish_groups();
+        rig.look(0.0f, pitch);
+        rig.step();
+        EXPECT_EQ(rig.moby(kCstCarrier).state == 2, pitch < -0.7f && pitch > -1.0f) << pitch;
+    }
+}
+
 TEST(VoruzizCarrierWait, AFloorBetweenViewAndDropKeepsItHidden) {
     CarrierWaitRig rig;
     test::LevelBuilder b;
@@ -617,6 +630,22 @@ TEST(VoruzizCarrierFlight, LeavesAtTheEndOfItsPathOrWhenTheCameraChanges) {
                   1)
             << camera_change;
     }
+}
+
+TEST(VoruzizCarrierFlight, ItsEngineLoopStartsAgainOnceItsVoiceEnds) {
+    CarrierFlightRig rig;
+    const int32_t first = i32_of(rig.moby(kCstCarrier), cst_s::kVoice);
+    ASSERT_GE(first, 0);
+    const size_t events = rig.game().moby_events.size();
+    rig.step();
+    EXPECT_EQ(i32_of(rig.moby(kCstCarrier), cst_s::kVoice), first) << "kept while it plays";
+    EXPECT_EQ(rig.game().moby_events.size(), events);
+    rig.v.level.rig->sound.voices[size_t(first)].active = false;
+    rig.v.level.rig->sound.voices[0].active = true;  // the old voice's slot taken by another sound
+    rig.v.level.rig->sound.voices[0].owner = 99;
+    rig.step();
+    EXPECT_EQ(rig.game().moby_events.size(), events + 1) << "started again";
+    EXPECT_GE(i32_of(rig.moby(kCstCarrier), cst_s::kVoice), 0);
 }
 
 TEST(VoruzizCarrierFlight, WithoutPayloadItStaysAtTheEndOfItsPath) {
@@ -708,10 +737,12 @@ TEST(VoruzizPatrol, ShotItExplodesHidesAndReturnsToItsFirstPoint) {
     EXPECT_EQ(rig.v.level.rig->particles.type23.size(), before) << "no flames once shot";
     int ticks = 0;
     while (rig.moby(kCstPatrol).state == 2 && ticks < 1000) {
+        if (ticks == 50) rig.hit(kCstPatrol, 0x800000, 1);
         rig.update(kCstPatrol);
         ++ticks;
     }
-    EXPECT_EQ(ticks + 1, 500) << "the hit's tick counts";
+    EXPECT_EQ(ticks + 1, 500) << "the hit's tick counts, a second hit while down changes nothing";
+    EXPECT_EQ(cst_kills(rig.game()), 1);
     EXPECT_EQ(rig.moby(kCstPatrol).flags & 0x41, 0);
     EXPECT_EQ(rig.moby(kCstPatrol).position, rig.game().path_table[n].front());
     EXPECT_FLOAT_EQ(cst_h(rig.moby(kCstPatrol).rotation.z), std::atan2(1.0f, 20.0f));
