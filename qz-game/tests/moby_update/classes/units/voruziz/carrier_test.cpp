@@ -366,21 +366,23 @@ TEST(VoruzizCarrierThrusters, DrawTheirStepsInOrderAndSpawnGlowsFlamesAndSmoke) 
         EXPECT_FLOAT_EQ(cst_h(spawns[0].p.x), 4.25f);
         EXPECT_FLOAT_EQ(cst_h(spawns[0].p.y), wy);
         EXPECT_FLOAT_EQ(cst_h(spawns[0].p.z), 30.3f);
-        EXPECT_EQ(spawns[0].words.size, cst_w(200000.0f));
+        EXPECT_EQ(spawns[0].words, (Type23Words{cst_w(0.2f), cst_w(1.0f), cst_w(0.9f), cst_w(200000.0f)}));
         // The flames, 0.25 ahead of the glows.
         const std::array<int32_t, 3> dirs = {16, -16, 16};
         const std::array<float, 3> sizes = {100000.0f, 80000.0f, 60000.0f};
         for (size_t k = 0; k < 3; ++k) {
             EXPECT_EQ(spawns[2 + k].a, dirs[k]);
             EXPECT_EQ(spawns[2 + k].b, 0x7FFFFFFFu);
-            EXPECT_EQ(spawns[2 + k].words.size, cst_w(sizes[k]));
+            EXPECT_EQ(spawns[2 + k].words, (Type23Words{cst_w(0.05f), cst_w(1.0f), cst_w(1.0f), cst_w(sizes[k])}));
             EXPECT_FLOAT_EQ(cst_h(spawns[2 + k].p.x), 4.5f);
+            EXPECT_FLOAT_EQ(cst_h(spawns[2 + k].p.y), wy);
+            EXPECT_FLOAT_EQ(cst_h(spawns[2 + k].p.z), 30.3f);
         }
         if (c.smoke_drawn) {
             const auto& s = spawns[5];
             EXPECT_FLOAT_EQ(cst_h(s.p.x), 3.75f) << "half a unit behind the jets' base";
             EXPECT_FLOAT_EQ(cst_h(s.p.y), 20.0f);
-            EXPECT_EQ(s.words.size, cst_w(300000.0f));
+            EXPECT_EQ(s.words, (Type23Words{cst_w(0.05f), cst_w(1.0f), cst_w(1.0f), cst_w(300000.0f)}));
             const uint32_t k = rand_field15(rand_steps(start, 8)) % 65u;
             EXPECT_EQ(s.b, 0x7F404040u + k * 0x010101u);
         }
@@ -388,6 +390,31 @@ TEST(VoruzizCarrierThrusters, DrawTheirStepsInOrderAndSpawnGlowsFlamesAndSmoke) 
             const auto& other = spawns[c.smoke_drawn ? 6 : 5];
             EXPECT_FLOAT_EQ(cst_h(other.p.y), 19.5f) << "the second jet on the other side";
         }
+    }
+}
+
+TEST(VoruzizCarrierThrusters, FollowTheShipsAxes) {
+    // Heading 90 degrees: forward is +y, the side -x, up +z.
+    CarrierRig rig;
+    rig.carrier(rig.line(4), 0);
+    MobyRecord& m = rig.moby(kCstCarrier);
+    m.position = cst_point(10, 20, 30);
+    m.matrix = {};
+    m.matrix[1] = cst_w(1.0f);
+    m.matrix[4] = cst_w(-1.0f);
+    m.matrix[10] = cst_w(1.0f);
+    m.matrix[15] = cst_w(1.0f);
+    ServicesContext ctx = rig.context();
+    voruziz_carrier_thrusters(ctx, kCstCarrier, {-2.0f, 1.0f, true, 0.5f, false, false, 0});
+    const auto& spawns = rig.v.level.rig->particles.type23;
+    ASSERT_EQ(spawns.size(), 10u);
+    const std::array<std::array<float, 3>, 4> at = {{{9.5f, 18, 31}, {9.5f, 18.25f, 31}, {10.5f, 18, 31}, {10.5f, 18.25f, 31}}};
+    const std::array<size_t, 4> first = {0, 2, 5, 7};
+    for (size_t k = 0; k < 4; ++k) {
+        const Ps2Vec& p = spawns[first[k]].p;
+        EXPECT_FLOAT_EQ(cst_h(p.x), at[k][0]) << k;
+        EXPECT_FLOAT_EQ(cst_h(p.y), at[k][1]) << k;
+        EXPECT_FLOAT_EQ(cst_h(p.z), at[k][2]) << k;
     }
 }
 
@@ -499,6 +526,23 @@ struct CarrierWaitRig : CarrierRig {
     float yaw_ = 0.0f;
 };
 
+TEST(VoruzizCarrierStart, AfterAReloadADropTargetAlreadyGoneIsLeftAlone) {
+    CarrierRig rig;
+    rig.drop_target({5, 0, 0});
+    rig.payload(0, kCstDrop);
+    rig.moby(kCstPayload).state = 1;
+    rig.carrier(rig.line(4), kCstPayload);
+    {
+        ServicesContext ctx = rig.context();
+        despawn_moby(ctx, kCstDrop);
+    }
+    const MobyRecord before = rig.moby(kCstDrop);
+    rig.game().destroyed_ids.insert({14, 51});
+    rig.update(kCstCarrier);
+    EXPECT_TRUE(rig.gone(kCstPayload));
+    EXPECT_EQ(rig.moby(kCstDrop), before);
+}
+
 TEST(VoruzizCarrierWait, ShowsWhenTheGroupsAreDoneAndTheHeroLooksAtTheDrop) {
     CarrierWaitRig rig;
     ASSERT_EQ(rig.moby(kCstCarrier).state, 1);
@@ -527,6 +571,8 @@ TEST(VoruzizCarrierWait, StaysHiddenWhenTheViewOrTheHeroIsWrong) {
     const Case cases[] = {
         {"straight", 0.0f, 0.0f, 0, false, false, true},
         {"27 degrees of yaw", 0.4712389f, 0.0f, 0, false, false, true},
+        {"28 degrees of yaw", 0.4886922f, 0.0f, 0, false, false, false},
+        {"20 degrees of pitch", 0.0f, 0.34906584f, 0, false, false, false},
         {"29 degrees of yaw", -0.5061455f, 0.0f, 0, false, false, false},
         {"19 degrees of pitch", 0.0f, -0.33161256f, 0, false, false, true},
         {"21 degrees of pitch", 0.0f, 0.36651915f, 0, false, false, false},
