@@ -419,38 +419,41 @@ TEST(VoruzizCarrierThrusters, FollowTheShipsAxes) {
 }
 
 TEST(VoruzizCarrierThrusters, SetTheirParticlesLivesFadesShadesAndTint) {
-    CarrierRig rig;
-    rig.patrol(rig.line(4));
-    rig.v.level.seed = cst_seed_with_smoke(true, 500);
-    const uint32_t start = rig.v.level.seed;
-    ServicesContext ctx = rig.context();
-    ctx.game.frame_time_factor = cst_w(2.0f);
-    voruziz_carrier_thrusters(ctx, kCstPatrol, {-3.75f, 1.05f, false, 0.35f, true, true, 0x54});
-    const ParticleSystem& ps = *rig.v.level.particles;
-    std::vector<const Particle*> live;
-    for (const Particle& p : ps.particles)
-        if (!p.is_free() && p.type() == 23) live.push_back(&p);
-    ASSERT_EQ(live.size(), 6u);
-    for (int k = 0; k < 2; ++k) {
-        EXPECT_EQ(live[k]->frames_u16(), 24) << "glow " << k;
-        EXPECT_EQ(live[k]->puff_fade_frames(), 24);
-        EXPECT_EQ(live[k]->puff_phase(), 2);
-        EXPECT_EQ(live[k]->puff_peak_alpha(), 127);
-        EXPECT_EQ(live[k]->depth_window(), 0x54);
+    for (const bool alternate : {true, false}) {
+        CarrierRig rig;
+        rig.patrol(rig.line(4));
+        uint32_t start = cst_seed_with_smoke(true, 500);
+        while (rand_bit16(rand_steps(start, 12)) != alternate) start = cst_seed_with_smoke(true, start + 1);
+        rig.v.level.seed = start;
+        ServicesContext ctx = rig.context();
+        ctx.game.frame_time_factor = cst_w(2.0f);
+        voruziz_carrier_thrusters(ctx, kCstPatrol, {-3.75f, 1.05f, false, 0.35f, true, true, 0x54});
+        const ParticleSystem& ps = *rig.v.level.particles;
+        std::vector<const Particle*> live;
+        for (const Particle& p : ps.particles)
+            if (!p.is_free() && p.type() == 23) live.push_back(&p);
+        ASSERT_EQ(live.size(), 6u);
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(live[k]->frames_u16(), 24) << "glow " << k;
+            EXPECT_EQ(live[k]->puff_fade_frames(), 24);
+            EXPECT_EQ(live[k]->puff_phase(), 2);
+            EXPECT_EQ(live[k]->puff_peak_alpha(), 127);
+            EXPECT_EQ(live[k]->depth_window(), 0x54);
+        }
+        uint32_t seed = rand_steps(start, 4);
+        for (int k = 0; k < 3; ++k) {
+            const Particle& p = *live[2 + k];
+            EXPECT_EQ(p.frames_u16(), 4 << k) << "flame " << k;
+            seed = rand_step(seed);
+            EXPECT_EQ(p.angle(), rand_field15(seed) % 255u) << "flame " << k;
+            EXPECT_EQ(p.depth_window(), 0x54);
+        }
+        const Particle& smoke = *live[5];
+        EXPECT_EQ(smoke.frames_u16(), 120);
+        EXPECT_EQ(smoke.puff_peak_alpha(), 64);
+        EXPECT_EQ(smoke.depth_window(), 0) << "the smoke takes no tint";
+        EXPECT_EQ(smoke.blend(), alternate ? 68 : 0) << "the alternate smoke by the fifth step's bit 16";
     }
-    uint32_t seed = rand_steps(start, 4);
-    for (int k = 0; k < 3; ++k) {
-        const Particle& p = *live[2 + k];
-        EXPECT_EQ(p.frames_u16(), 4 << k) << "flame " << k;
-        seed = rand_step(seed);
-        EXPECT_EQ(p.angle(), rand_field15(seed) % 255u) << "flame " << k;
-        EXPECT_EQ(p.depth_window(), 0x54);
-    }
-    const Particle& smoke = *live[5];
-    EXPECT_EQ(smoke.frames_u16(), 120);
-    EXPECT_EQ(smoke.puff_peak_alpha(), 64);
-    EXPECT_EQ(smoke.depth_window(), 0) << "the smoke takes no tint";
-    EXPECT_EQ(smoke.blend() == 68, rand_bit16(rand_steps(start, 12)));
 }
 
 // ---- The carrier ---------------------------------------------------------------------------
