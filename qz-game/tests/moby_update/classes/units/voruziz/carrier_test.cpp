@@ -52,12 +52,12 @@ int32_t cst_kills(GameState& g) {
     return it == g.console_globals.end() ? 0 : static_cast<int32_t>(it->second);
 }
 
-struct CarrierRig {
+struct VzShipRig {
     test::VoruzizLevel v{8, 24};
     uint32_t camera = 19;
     int32_t zone = -1;
 
-    CarrierRig() {
+    VzShipRig() {
         zone = v.add_cuboid(0, 0, 0, 3.0f);
         v.put_hero(0, 0, 0);
         v.level.hero.contact_frames = 0;
@@ -155,7 +155,7 @@ TEST(VoruzizCarrier, AreTheBuiltRoutinesOfTheirRows) {
 // ---- Paths ---------------------------------------------------------------------------------
 
 TEST(VoruzizCarrierPath, MeasuresItsSegmentsKeepsTheLastAndFacesTheSecondPoint) {
-    CarrierRig rig;
+    VzShipRig rig;
     const int32_t n = rig.v.add_path({{1, 2, 3}, {4, 6, 3}, {4, 6, 15}});
     rig.game().path_table[n].back().w = cst_w(7.0f);
     rig.carrier(n, 0);
@@ -190,7 +190,7 @@ TEST(VoruzizCarrierPath, ShortPathsAndABadIndex) {
         {{{3, 4, 2}}, false, {7, 7, 7}, 0.5f},                     // no such path: nothing moves
     };
     for (const Case& c : cases) {
-        CarrierRig rig;
+        VzShipRig rig;
         const int32_t n = rig.v.add_path(c.points);
         rig.carrier(c.valid ? n : n + 3, 0);
         rig.moby(kCstCarrier).position = cst_point(7, 7, 7);
@@ -214,7 +214,7 @@ float cst_model_step(float d, float& v) {
 }
 
 TEST(VoruzizCarrierSteer, ApproachesItsTargetAsThePlainModelDoes) {
-    CarrierRig rig;
+    VzShipRig rig;
     rig.carrier(rig.line(4), 0);
     const Ps2Vec target = cst_point(30, 20, 10);
     std::array<float, 3> pos{0, 0, 0}, vel{0, 0, 0};
@@ -236,7 +236,7 @@ TEST(VoruzizCarrierSteer, ApproachesItsTargetAsThePlainModelDoes) {
 TEST(VoruzizCarrierSteer, AlongAnAxisItNeitherTurnsNorPitchesNorRolls) {
     const std::array<std::array<float, 3>, 4> targets = {{{40, 0, 9}, {0, -40, 9}, {-40, 0.005f, 9}, {0.01f, 40, -9}}};
     for (const auto& g : targets) {
-        CarrierRig rig;
+        VzShipRig rig;
         rig.carrier(rig.line(4), 0);
         for (int t = 0; t < 5; ++t) {
             ServicesContext ctx = rig.context();
@@ -263,7 +263,7 @@ TEST(VoruzizCarrierSteer, RollsAgainstTheHeadingErrorClampedTo50Degrees) {
         {3.0f, -0.003f * 0.87266463f},
     };
     for (const Case& c : cases) {
-        CarrierRig rig;
+        VzShipRig rig;
         rig.carrier(rig.line(4), 0);
         ServicesContext ctx = rig.context();
         const float r = 100.0f;
@@ -278,7 +278,7 @@ TEST(VoruzizCarrierSteer, RollsAgainstTheHeadingErrorClampedTo50Degrees) {
 // ---- Destruction ---------------------------------------------------------------------------
 
 TEST(VoruzizCarrierDestroyed, TheThirdOnLevel14SetsFlag24OnceAndLaterOnesOnlyCount) {
-    CarrierRig rig;
+    VzShipRig rig;
     rig.carrier(rig.line(4), 0);
     const uint32_t seq0 = rig.game().message_seq;
     for (int k = 1; k <= 5; ++k) {
@@ -296,7 +296,7 @@ TEST(VoruzizCarrierDestroyed, TheThirdOnLevel14SetsFlag24OnceAndLaterOnesOnlyCou
 }
 
 TEST(VoruzizCarrierDestroyed, OnOtherLevelsNothingIsCountedAndTheShipHidesSilently) {
-    CarrierRig rig;
+    VzShipRig rig;
     rig.carrier(rig.line(4), 0);
     rig.game().current_level = 13;
     MobyRecord& m = rig.moby(kCstCarrier);
@@ -346,7 +346,7 @@ TEST(VoruzizCarrierThrusters, DrawTheirStepsInOrderAndSpawnGlowsFlamesAndSmoke) 
         {false, false, false, 5, 7},
     };
     for (const Case& c : cases) {
-        CarrierRig rig;
+        VzShipRig rig;
         rig.carrier(rig.line(4), 0);
         rig.moby(kCstCarrier).position = cst_point(10, 20, 30);
         // The smoke is drawn after the first jet, pair or not.
@@ -395,7 +395,7 @@ TEST(VoruzizCarrierThrusters, DrawTheirStepsInOrderAndSpawnGlowsFlamesAndSmoke) 
 
 TEST(VoruzizCarrierThrusters, FollowTheShipsAxes) {
     // Heading 90 degrees: forward is +y, the side -x, up +z.
-    CarrierRig rig;
+    VzShipRig rig;
     rig.carrier(rig.line(4), 0);
     MobyRecord& m = rig.moby(kCstCarrier);
     m.position = cst_point(10, 20, 30);
@@ -420,7 +420,7 @@ TEST(VoruzizCarrierThrusters, FollowTheShipsAxes) {
 
 TEST(VoruzizCarrierThrusters, SetTheirParticlesLivesFadesShadesAndTint) {
     for (const bool alternate : {true, false}) {
-        CarrierRig rig;
+        VzShipRig rig;
         rig.patrol(rig.line(4));
         uint32_t start = cst_seed_with_smoke(true, 500);
         while (rand_bit16(rand_steps(start, 12)) != alternate) start = cst_seed_with_smoke(true, start + 1);
@@ -460,7 +460,7 @@ TEST(VoruzizCarrierThrusters, SetTheirParticlesLivesFadesShadesAndTint) {
 
 TEST(VoruzizCarrierStart, WithoutPayloadItFliesAtOnceWithOneItWaitsHidden) {
     for (const int32_t payload : {0, int32_t(kCstPayload), -1}) {
-        CarrierRig rig;
+        VzShipRig rig;
         rig.payload(0, kCstDrop);
         rig.moby(kCstPayload).state = 1;
         rig.carrier(rig.line(4), payload);
@@ -479,21 +479,21 @@ TEST(VoruzizCarrierStart, WithoutPayloadItFliesAtOnceWithOneItWaitsHidden) {
 
 TEST(VoruzizCarrierStart, RefusesABadPathOrNegativeGroups) {
     for (int bad = 0; bad < 4; ++bad) {
-        CarrierRig rig;
+        VzShipRig rig;
         rig.carrier(rig.line(4), 0);
         if (bad == 0) test::put_i32(rig.moby(kCstCarrier), cst_s::kPath, 9);
         else test::put_i32(rig.moby(kCstCarrier), cst_s::kGroups + 4 * (bad - 1), -1);
         rig.update(kCstCarrier);
         EXPECT_TRUE(rig.gone(kCstCarrier)) << bad;
     }
-    CarrierRig empty;
+    VzShipRig empty;
     empty.carrier(empty.v.add_path({}), 0);
     empty.update(kCstCarrier);
     EXPECT_EQ(empty.moby(kCstCarrier).state, 2) << "an empty path places it at the origin";
 }
 
 TEST(VoruzizCarrierStart, AfterAReloadItRemovesTheDropTargetThePayloadAndItself) {
-    CarrierRig rig;
+    VzShipRig rig;
     rig.drop_target({5, 0, 0});
     rig.payload(0, kCstDrop);
     rig.moby(kCstPayload).state = 1;
@@ -507,8 +507,8 @@ TEST(VoruzizCarrierStart, AfterAReloadItRemovesTheDropTargetThePayloadAndItself)
 
 // A hidden carrier, its payload and drop target at (10, 0, -4); the hero in
 // the zone at the origin looking straight at it.
-struct CarrierWaitRig : CarrierRig {
-    CarrierWaitRig() {
+struct VzShipWaitRig : VzShipRig {
+    VzShipWaitRig() {
         drop_target({10, 0, -4});
         payload(0, kCstDrop);
         carrier(line(70), kCstPayload);
@@ -530,7 +530,7 @@ struct CarrierWaitRig : CarrierRig {
 };
 
 TEST(VoruzizCarrierStart, AfterAReloadADropTargetAlreadyGoneIsLeftAlone) {
-    CarrierRig rig;
+    VzShipRig rig;
     rig.drop_target({5, 0, 0});
     rig.payload(0, kCstDrop);
     rig.moby(kCstPayload).state = 1;
@@ -547,7 +547,7 @@ TEST(VoruzizCarrierStart, AfterAReloadADropTargetAlreadyGoneIsLeftAlone) {
 }
 
 TEST(VoruzizCarrierWait, ShowsWhenTheGroupsAreDoneAndTheHeroLooksAtTheDrop) {
-    CarrierWaitRig rig;
+    VzShipWaitRig rig;
     ASSERT_EQ(rig.moby(kCstCarrier).state, 1);
     rig.step();
     EXPECT_EQ(rig.moby(kCstCarrier).state, 1) << "the groups are not done";
@@ -585,7 +585,7 @@ TEST(VoruzizCarrierWait, StaysHiddenWhenTheViewOrTheHeroIsWrong) {
         {"outside the zone", 0.0f, 0.0f, 0, false, true, false},
     };
     for (const Case& c : cases) {
-        CarrierWaitRig rig;
+        VzShipWaitRig rig;
         rig.finish_groups();
         rig.look(c.yaw, c.pitch);
         rig.v.level.hero.contact_frames = c.contact;
@@ -600,7 +600,7 @@ TEST(VoruzizCarrierWait, TheViewPitchAddsToTheDropsElevation) {
     // The drop 4 above its point lies 45 degrees up: a view pitch of -45
     // degrees looks at it, +45 degrees looks 90 degrees away.
     for (const float pitch : {-0.7853982f, 0.7853982f, -0.4f, -1.2f}) {
-        CarrierWaitRig rig;
+        VzShipWaitRig rig;
         rig.moby(kCstDrop).position = cst_point(10, 0, 6);
         rig.finish_groups();
         rig.look(0.0f, pitch);
@@ -610,7 +610,7 @@ TEST(VoruzizCarrierWait, TheViewPitchAddsToTheDropsElevation) {
 }
 
 TEST(VoruzizCarrierWait, AFloorBetweenViewAndDropKeepsItHidden) {
-    CarrierWaitRig rig;
+    VzShipWaitRig rig;
     test::LevelBuilder b;
     b.floor(-20, 20, -20, 20, 0.25);
     rig.v.level.world->level = b.build();
@@ -620,7 +620,7 @@ TEST(VoruzizCarrierWait, AFloorBetweenViewAndDropKeepsItHidden) {
 }
 
 TEST(VoruzizCarrierWait, APayloadOfMinusOneNeverShows) {
-    CarrierWaitRig rig;
+    VzShipWaitRig rig;
     test::put_i32(rig.moby(kCstCarrier), cst_s::kPayload, -1);
     rig.finish_groups();
     for (int k = 0; k < 5; ++k) rig.step();
@@ -628,15 +628,15 @@ TEST(VoruzizCarrierWait, APayloadOfMinusOneNeverShows) {
 }
 
 // A shown carrier flying a 70-point path.
-struct CarrierFlightRig : CarrierWaitRig {
-    CarrierFlightRig() {
+struct VzShipFlightRig : VzShipWaitRig {
+    VzShipFlightRig() {
         finish_groups();
         step();
     }
 };
 
 TEST(VoruzizCarrierFlight, LetsThePayloadGoOnTheFirstTickPastSegment55) {
-    CarrierFlightRig rig;
+    VzShipFlightRig rig;
     ASSERT_EQ(rig.moby(kCstCarrier).state, 2);
     int ticks = 0;
     while (i32_of(rig.moby(kCstCarrier), cst_s::kSegment) <= 55 && ticks < 2000) {
@@ -660,7 +660,7 @@ TEST(VoruzizCarrierFlight, LetsThePayloadGoOnTheFirstTickPastSegment55) {
 
 TEST(VoruzizCarrierFlight, LeavesAtTheEndOfItsPathOrWhenTheCameraChanges) {
     for (const bool camera_change : {false, true}) {
-        CarrierFlightRig rig;
+        VzShipFlightRig rig;
         if (camera_change) rig.camera = 7;
         const int32_t voice = i32_of(rig.moby(kCstCarrier), cst_s::kVoice);
         int ticks = 0;
@@ -682,7 +682,7 @@ TEST(VoruzizCarrierFlight, LeavesAtTheEndOfItsPathOrWhenTheCameraChanges) {
 }
 
 TEST(VoruzizCarrierFlight, ItsEngineLoopStartsAgainOnceItsVoiceEnds) {
-    CarrierFlightRig rig;
+    VzShipFlightRig rig;
     const int32_t first = i32_of(rig.moby(kCstCarrier), cst_s::kVoice);
     ASSERT_GE(first, 0);
     const size_t events = rig.game().moby_events.size();
@@ -698,7 +698,7 @@ TEST(VoruzizCarrierFlight, ItsEngineLoopStartsAgainOnceItsVoiceEnds) {
 }
 
 TEST(VoruzizCarrierFlight, WithoutPayloadItStaysAtTheEndOfItsPath) {
-    CarrierRig rig;
+    VzShipRig rig;
     rig.carrier(rig.line(5), 0);
     for (int k = 0; k < 2000; ++k) rig.update(kCstCarrier);
     EXPECT_EQ(rig.moby(kCstCarrier).state, 2);
@@ -718,7 +718,7 @@ TEST(VoruzizCarrierHits, OnlyABurstingHitNotOfKind2DestroysALoopingCarrier) {
         {-1, 0x800000, 2, false}, {0, 0x800000, 1, false},
     };
     for (const Case& c : cases) {
-        CarrierRig rig;
+        VzShipRig rig;
         rig.carrier(rig.line(8), c.payload);
         voruziz_carrier_path_prepare(rig.game(), rig.v.level.table, kCstCarrier);
         rig.moby(kCstCarrier).state = 2;
@@ -732,7 +732,7 @@ TEST(VoruzizCarrierHits, OnlyABurstingHitNotOfKind2DestroysALoopingCarrier) {
 
 TEST(VoruzizCarrierHits, ALoopingCarrierComesBackAtItsPathStart500ScaledTicksLater) {
     for (const float scale : {1.0f, 0.5f}) {
-        CarrierRig rig;
+        VzShipRig rig;
         rig.game().frame_time_factor = cst_w(scale);
         // Such a carrier waits hidden for ever: it is put in flight here.
         rig.carrier(rig.v.add_path({{2, 3, 4}, {12, 3, 4}, {12, 13, 4}}), -1);
@@ -760,7 +760,7 @@ TEST(VoruzizCarrierHits, ALoopingCarrierComesBackAtItsPathStart500ScaledTicksLat
 
 TEST(VoruzizPatrol, NeedsAPathWithPoints) {
     for (int k = 0; k < 2; ++k) {
-        CarrierRig rig;
+        VzShipRig rig;
         const int32_t n = rig.v.add_path({});
         rig.patrol(k == 0 ? n : n + 1);
         rig.update(kCstPatrol);
@@ -769,7 +769,7 @@ TEST(VoruzizPatrol, NeedsAPathWithPoints) {
 }
 
 TEST(VoruzizPatrol, ShotItExplodesHidesAndReturnsToItsFirstPoint) {
-    CarrierRig rig;
+    VzShipRig rig;
     const int32_t n = rig.v.add_path({{0, 0, 10}, {20, 1, 10}, {20, 21, 12}, {0, 20, 10}});
     rig.patrol(n);
     rig.update(kCstPatrol);
@@ -799,7 +799,7 @@ TEST(VoruzizPatrol, ShotItExplodesHidesAndReturnsToItsFirstPoint) {
 
 TEST(VoruzizPatrol, ItsFlamesShowOnlyWhileVisibleTintedByItsDrawDistance) {
     for (const uint8_t visible : {0, 1}) {
-        CarrierRig rig;
+        VzShipRig rig;
         rig.patrol(rig.line(6, 5));
         rig.moby(kCstPatrol).always_active = visible;
         rig.update(kCstPatrol);
@@ -820,7 +820,7 @@ TEST(VoruzizPatrol, ItsFlamesShowOnlyWhileVisibleTintedByItsDrawDistance) {
 TEST(VoruzizPayload, StartsRaisedAndWaitsOrRefusesWithoutItsLinks) {
     const std::array<std::array<int32_t, 2>, 4> cases = {{{0, 3}, {-1, 3}, {0, -1}, {5, 0}}};
     for (const auto& c : cases) {
-        CarrierRig rig;
+        VzShipRig rig;
         rig.payload(c[0], c[1]);
         rig.moby(kCstPayload).position = cst_point(1, 2, 3);
         rig.update(kCstPayload);
@@ -844,7 +844,7 @@ TEST(VoruzizPayload, FliesAlongItsNoseAndExplodesCloserThan040000004) {
     const Case cases[] = {{0.4f, true}, {0.40000004f, false}, {0.0f, true}, {0.5f, false}, {10.0f, false}};
     static_assert(0.4f < 0.40000004f);
     for (const Case& c : cases) {
-        CarrierRig rig;
+        VzShipRig rig;
         rig.drop_target({0, 0, 0});
         rig.payload(rig.zone, kCstDrop);  // the cuboid at the origin
         rig.moby(kCstPayload).state = 2;
@@ -863,7 +863,7 @@ TEST(VoruzizPayload, FliesAlongItsNoseAndExplodesCloserThan040000004) {
 }
 
 TEST(VoruzizPayload, TurnsAFortiethOfTheWayTowardItsTargetEachTick) {
-    CarrierRig rig;
+    VzShipRig rig;
     const int32_t cub = rig.v.add_cuboid(0, 30, 10);
     rig.payload(cub, kCstDrop);
     rig.drop_target({0, 30, 10});
@@ -877,7 +877,7 @@ TEST(VoruzizPayload, TurnsAFortiethOfTheWayTowardItsTargetEachTick) {
 }
 
 TEST(VoruzizPayload, WithoutItsCuboidItFliesToTheOrigin) {
-    CarrierRig rig;
+    VzShipRig rig;
     rig.payload(7, kCstDrop);
     rig.drop_target({9, 9, 9});
     rig.moby(kCstPayload).state = 2;
@@ -888,7 +888,7 @@ TEST(VoruzizPayload, WithoutItsCuboidItFliesToTheOrigin) {
 }
 
 TEST(VoruzizFlagEvent25, QueuesTheWordAndNothingForANegativeOne) {
-    CarrierRig rig;
+    VzShipRig rig;
     ServicesContext ctx = rig.context();
     push_flag_event_25(ctx, -1);
     EXPECT_TRUE(rig.game().scene_requests.empty());
@@ -911,9 +911,9 @@ void cst_digest_ships(Digest& d, const test::VoruzizLevel& v) {
 
 // The carrier waits hidden; the groups finish at tick 10, it shows, flies,
 // lets its payload go, which falls on its cuboid, and leaves at its path's end.
-struct CarrierShowRun {
-    std::unique_ptr<CarrierWaitRig> own = std::make_unique<CarrierWaitRig>();
-    CarrierShowRun() {
+struct VzShipShowRun {
+    std::unique_ptr<VzShipWaitRig> own = std::make_unique<VzShipWaitRig>();
+    VzShipShowRun() {
         own->v.add_cuboid(100, 0.25f, -1.24f);
         test::put_i32(own->moby(kCstPayload), cst_p::kCuboid, 1);
     }
@@ -929,12 +929,12 @@ struct CarrierShowRun {
     }
 };
 
-void cst_show_digest(Digest& d, const std::unique_ptr<CarrierShowRun>& r) { cst_digest_ships(d, r->own->v); }
+void cst_show_digest(Digest& d, const std::unique_ptr<VzShipShowRun>& r) { cst_digest_ships(d, r->own->v); }
 
 // A patrol ship loops; shot at tick 100, back 500 ticks later.
-struct PatrolRun {
-    CarrierRig rig;
-    PatrolRun() { rig.patrol(rig.v.add_path({{0, 0, 10}, {20, 1, 10}, {20, 21, 12}, {0, 20, 10}})); }
+struct VzPatrolRun {
+    VzShipRig rig;
+    VzPatrolRun() { rig.patrol(rig.v.add_path({{0, 0, 10}, {20, 1, 10}, {20, 21, 12}, {0, 20, 10}})); }
     void tick(uint64_t t) {
         if (t == 100) rig.hit(kCstPatrol, 0x800000, 1);
         rig.update(kCstPatrol);
@@ -943,9 +943,9 @@ struct PatrolRun {
     }
 };
 
-void cst_patrol_digest(Digest& d, const std::unique_ptr<PatrolRun>& r) { cst_digest_ships(d, r->rig.v); }
+void cst_patrol_digest(Digest& d, const std::unique_ptr<VzPatrolRun>& r) { cst_digest_ships(d, r->rig.v); }
 
-const test::GoldenDigests kCarrierGoldens[] = {
+const test::GoldenDigests kVzShipGoldens[] = {
     {"VoruzizCarrierShow", 900, 0x4de7231586515480,
      {0xc00e309a5f4a83f4, 0x3f6194025dd8c090, 0x29859ce7ee5a0d88, 0x3caa8214ff626108, 0x59f12e0f35e03744,
       0xef1f32fd87ceae0c, 0x421c4b8768f919ce, 0x2f9abcdf2d9491d2, 0x59dc7c4e39b78a2d, 0x59dc7c4e39b78a2d,
@@ -958,11 +958,11 @@ const test::GoldenDigests kCarrierGoldens[] = {
 };
 
 TEST(VoruzizCarrierHeadless, ShowReleaseAndLeaveRunRepeatablyAndAsPinned) {
-    const auto build = [] { return std::make_unique<CarrierShowRun>(); };
-    const auto tick = [](std::unique_ptr<CarrierShowRun>& r, uint64_t t) { r->tick(t); };
+    const auto build = [] { return std::make_unique<VzShipShowRun>(); };
+    const auto tick = [](std::unique_ptr<VzShipShowRun>& r, uint64_t t) { r->tick(t); };
     const auto digests = test::run_headless(build, tick, cst_show_digest, 900);
     EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, cst_show_digest, 900)));
-    EXPECT_TRUE(test::matches_golden(kCarrierGoldens, "VoruzizCarrierShow", digests));
+    EXPECT_TRUE(test::matches_golden(kVzShipGoldens, "VoruzizCarrierShow", digests));
     auto run = build();
     uint64_t shown = 0, released = 0, blast = 0, left = 0;
     for (uint64_t t = 0; t < 900; ++t) {
@@ -983,11 +983,11 @@ TEST(VoruzizCarrierHeadless, ShowReleaseAndLeaveRunRepeatablyAndAsPinned) {
 }
 
 TEST(VoruzizCarrierHeadless, PatrolShotAndBackRunsRepeatablyAndAsPinned) {
-    const auto build = [] { return std::make_unique<PatrolRun>(); };
-    const auto tick = [](std::unique_ptr<PatrolRun>& r, uint64_t t) { r->tick(t); };
+    const auto build = [] { return std::make_unique<VzPatrolRun>(); };
+    const auto tick = [](std::unique_ptr<VzPatrolRun>& r, uint64_t t) { r->tick(t); };
     const auto digests = test::run_headless(build, tick, cst_patrol_digest, 720);
     EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, cst_patrol_digest, 720)));
-    EXPECT_TRUE(test::matches_golden(kCarrierGoldens, "VoruzizPatrolShot", digests));
+    EXPECT_TRUE(test::matches_golden(kVzShipGoldens, "VoruzizPatrolShot", digests));
     auto run = build();
     for (uint64_t t = 0; t < 720; ++t) run->tick(t);
     EXPECT_EQ(run->rig.moby(kCstPatrol).state, 1);
