@@ -175,6 +175,20 @@ TEST(VoruzizCarrierPath, MeasuresItsSegmentsKeepsTheLastAndFacesTheSecondPoint) 
         EXPECT_EQ(f32_of(m, k), 0.0f) << k;
 }
 
+TEST(VoruzizCarrierPath, ATwoPointPathIsMeasuredAndAOnePointPathKeepsItsLength) {
+    VzShipRig rig;
+    const int32_t two = rig.v.add_path({{0, 0, 0}, {6, 8, 0}});
+    const int32_t one = rig.v.add_path({{1, 1, 1}});
+    rig.game().path_table[one][0].w = cst_w(3.0f);
+    for (const int32_t n : {two, one}) {
+        rig.carrier(n, 0);
+        voruziz_carrier_path_prepare(rig.game(), rig.v.level.table, kCstCarrier);
+    }
+    EXPECT_FLOAT_EQ(cst_h(rig.game().path_table[two][0].w), 10.0f);
+    EXPECT_FLOAT_EQ(cst_h(rig.game().path_table[two][1].w), 0.0f);
+    EXPECT_FLOAT_EQ(cst_h(rig.game().path_table[one][0].w), 3.0f);
+}
+
 TEST(VoruzizCarrierPath, ShortPathsAndABadIndex) {
     struct Case {
         std::vector<std::array<float, 3>> points;
