@@ -146,6 +146,7 @@
 #include "qz-game/src/moby_update/classes/units/ririz/shuttle.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/arcs.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/car.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/carrier.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/cart.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/debris.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/ferry.hpp"
@@ -491,6 +492,7 @@ enum class PvarsKind : uint16_t {
     VoruzizPad, VoruzizMine, VoruzizTiltPad,
     VoruzizCuedProp, VoruzizLift, VoruzizWatcher, VoruzizTower,
     VoruzizPlatform, VoruzizTowerSegment,
+    VoruzizCarrier, VoruzizPatrol, VoruzizPayload,
     RaroviBombDropper, RaroviBomb, RaroviSceneFx,
     RaroviSparkArm,
     VazidaChaser,
@@ -971,6 +973,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VoruzizPlatform, {kVoruzizPlatformClass, kVoruzizPlatformClass, kVoruzizPlatformClass, kVoruzizPlatformClass}},
     {PvarsKind::VoruzizTowerSegment,
      {kVoruzizTowerSegmentClass, kVoruzizTowerSegmentClass, kVoruzizTowerSegmentClass, kVoruzizTowerSegmentClass}},
+    {PvarsKind::VoruzizCarrier, {kVoruzizCarrierClass, kVoruzizCarrierClass, kVoruzizCarrierClass, kVoruzizCarrierClass}},
+    {PvarsKind::VoruzizPatrol, {kVoruzizPatrolClass, kVoruzizPatrolClass, kVoruzizPatrolClass, kVoruzizPatrolClass}},
+    {PvarsKind::VoruzizPayload, {kVoruzizPayloadClass, kVoruzizPayloadClass, kVoruzizPayloadClass, kVoruzizPayloadClass}},
     {PvarsKind::RaroviBombDropper,
      {kRaroviBombDropperClass, kRaroviBombDropperClass, kRaroviBombDropperClass, kRaroviBombDropperClass}},
     {PvarsKind::RaroviBomb, {kRaroviBombClass, kRaroviBombClass, kRaroviBombClass, kRaroviBombClass}},
@@ -1347,6 +1352,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         // built-in platform needs: around that minimum.
         case PvarsKind::VoruzizPlatform: return around(208);
         case PvarsKind::VoruzizTowerSegment: return around(voruziz_segment_pvar::kLeast);
+        case PvarsKind::VoruzizCarrier:
+        case PvarsKind::VoruzizPatrol: return around(voruziz_ship_pvar::kBlock);
+        case PvarsKind::VoruzizPayload: return around(voruziz_payload_pvar::kBlock);
         case PvarsKind::RaroviBombDropper: return around(rarovi_bomb_dropper_pvar::kBlock);
         case PvarsKind::RaroviBomb: return around(rarovi_bomb_pvar::kBlock);
         case PvarsKind::RaroviSceneFx: return around(4);
@@ -1671,6 +1679,9 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VoruzizTower: return true;
         case PvarsKind::VoruzizPlatform:
         case PvarsKind::VoruzizTowerSegment: return true;
+        case PvarsKind::VoruzizCarrier:
+        case PvarsKind::VoruzizPatrol:
+        case PvarsKind::VoruzizPayload: return true;
         case PvarsKind::ZidediFollower:
         case PvarsKind::ZidediTriggerBox:
         case PvarsKind::ZidediHazardPanel:
@@ -2754,6 +2765,22 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             // timer taken from the fuzzed block.
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
             voruziz_tower_update(ctx, slot);
+            return;
+        case PvarsKind::VoruzizCarrier:
+        case PvarsKind::VoruzizPatrol:
+        case PvarsKind::VoruzizPayload:
+            // Now and then in one of its states (or past them) first, on
+            // camera class 19 by the entry; its path, links, groups and
+            // countdowns taken from the fuzzed block.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            {
+                const uint32_t camera = ctx.camera_mode;
+                ctx.camera_mode = (entry & 4) != 0 ? 19 : 0;
+                if (kind == PvarsKind::VoruzizCarrier) voruziz_carrier_update(ctx, slot);
+                else if (kind == PvarsKind::VoruzizPatrol) voruziz_carrier_patrol_update(ctx, slot);
+                else voruziz_carrier_payload_update(ctx, slot);
+                ctx.camera_mode = camera;
+            }
             return;
         case PvarsKind::RaroviBombDropper:
         case PvarsKind::RaroviBomb:

@@ -74,6 +74,7 @@
 #include "qz-game/src/moby_update/classes/units/voruziz/arcs.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/bolt.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/car.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/carrier.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/cart.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/debris.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/drone.hpp"
@@ -621,6 +622,9 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U517 1395", &voruziz_tower_update},
     BuiltUnit{"U487 903", &voruziz_platform_update},
     BuiltUnit{"U456", &voruziz_tower_segment_update},
+    BuiltUnit{"U507 921", &voruziz_carrier_update},
+    BuiltUnit{"U506 908", &voruziz_carrier_patrol_update},
+    BuiltUnit{"U508 922", &voruziz_carrier_payload_update},
     BuiltUnit{"U551 1394", &rarovi_bomb_dropper_update},
     BuiltUnit{"U551 1257", &rarovi_bomb_update},
     BuiltUnit{"U560 1560", &rarovi_scene_fx_update},
