@@ -269,9 +269,12 @@ void vazida_slide_block_update(ServicesContext& ctx, uint64_t slot) {
     const var_h::Vec4 home = var_h::pvar_vec(t, slot, vsb_p::kHome);
     const float ax = var_h::f(m.matrix[0]), ay = var_h::f(m.matrix[1]), az = var_h::f(m.matrix[2]);
     const float q = (ax * ax + ay * ay) + az * az;
-    const float k = q != 0.0f ? offset / host::sqrt_f32(q) : 0.0f;
-    const float sx = q != 0.0f ? ax * k : 0.0f, sy = q != 0.0f ? ay * k : 0.0f, sz = q != 0.0f ? az * k : 0.0f;
-    m.position = var_h::point(home[0] + sx, home[1] + sy, home[2] + sz, home[3]);
+    std::array<float, 3> shift{0.0f, 0.0f, 0.0f};  // none along a zero axis
+    if (q != 0.0f) {
+        const float k = offset / host::sqrt_f32(q);
+        shift = {ax * k, ay * k, az * k};
+    }
+    m.position = var_h::point(home[0] + shift[0], home[1] + shift[1], home[2] + shift[2], home[3]);
     if (offset == target) m.state = vsb_s::kResting;
 }
 
