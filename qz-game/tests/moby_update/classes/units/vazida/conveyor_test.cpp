@@ -483,6 +483,7 @@ TEST(VazidaConveyorDraw, NoBeltWhereTheCuboidCannotCarryOne) {
     };
     const Case cases[] = {
         {"10 long", 10.0f, 22},          {"a hair long", 0.4f, 2},
+        {"(6, 0, 8)", 6.0f, 22},
         {"2046 long: 4,096 quads", 2046.0f, 4096}, {"2047 long", 2047.0f, 0},
         {"infinite", inf, 0},            {"not a number", nan, 0},
         {"zero", 0.0f, 0},               {"3e38", 3e38f, 0},
@@ -491,6 +492,8 @@ TEST(VazidaConveyorDraw, NoBeltWhereTheCuboidCannotCarryOne) {
         VcvRig r;
         auto shapes = std::make_shared<formats::LevelShapes>(*r.game().shared_level_record->shapes);
         test::put_shape_float(shapes->cuboids[kVcvBeltCuboid], 0, c.axis);
+        // The axis's length counts its three lanes: (6, 0, 8) is 10 long.
+        if (c.axis == 6.0f) test::put_shape_float(shapes->cuboids[kVcvBeltCuboid], 8, 8.0f);
         r.install(shapes);
         for (bool layer : {false, true}) {
             const std::optional<FxPrimBatch> b = vazida_conveyor_draw(r.ctx.table, r.game(), kVcvBelt, layer);

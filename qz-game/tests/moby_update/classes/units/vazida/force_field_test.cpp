@@ -325,7 +325,19 @@ TEST(VazidaFieldSwitch, AHitTurnsItOnAndTakesItsBeamOutOfTheGrid) {
             ASSERT_EQ(r.game().moby_events.size(), 1u) << c.what;
             EXPECT_EQ(r.game().moby_events[0].slot, kVffSwitchA);
             EXPECT_EQ(r.game().moby_events[0].sound, 0);
+            EXPECT_EQ(r.game().moby_events[0].kind, 0u);
         }
+    }
+    // Slot 0 can be a beam too.
+    {
+        VffRig r;
+        vazida_field_switch_update(r.ctx, kVffSwitchA);
+        r.set(kVffSwitchA, vsp::kBeam, 0);
+        r.moby(0).class_id = kVazidaFieldBeamClass;
+        r.moby(0).kept_in_grid = 5;
+        r.hit(kVffSwitchA, 0x10000);
+        vazida_field_switch_update(r.ctx, kVffSwitchA);
+        EXPECT_EQ(r.moby(0).kept_in_grid, 0);
     }
     // A beam link to a moby of another class, or past the table, is left alone.
     for (int32_t link : {static_cast<int32_t>(kVffSwitchB), 999, -1}) {
@@ -403,22 +415,22 @@ TEST(VazidaFieldBeam, TakesItsSizeFromItsBlockOnce) {
     m.state = 0;
     for (size_t k = 0; k < 16; ++k) m.matrix[k] = vff_t::w(0.0f);
     m.matrix[0] = vff_t::w(1.0f);
-    m.matrix[5] = vff_t::w(3.0f);
+    m.matrix[4] = vff_t::w(3.0f);
     m.matrix[6] = vff_t::w(4.0f);
     vff_t::set_pvar_f32(r.ctx.table, kVffBeamA, vbp::kSecond, 8.0f);
     vff_t::set_pvar_f32(r.ctx.table, kVffBeamA, vbp::kThird, 12.0f);
     vazida_field_beam_update(r.ctx, kVffBeamA);
     EXPECT_EQ(m.state, 1);
     EXPECT_EQ(m.flags & 0x101, 0x101);
-    EXPECT_EQ(m.matrix[4].to_host(), 0.0f);
-    EXPECT_FLOAT_EQ(m.matrix[5].to_host(), 1.2f) << "length 2";
+    EXPECT_FLOAT_EQ(m.matrix[4].to_host(), 1.2f) << "length 2";
+    EXPECT_EQ(m.matrix[5].to_host(), 0.0f);
     EXPECT_FLOAT_EQ(m.matrix[6].to_host(), 1.6f);
     EXPECT_EQ(m.matrix[8].to_host(), 0.0f) << "a zero row stays";
     EXPECT_EQ(m.matrix[10].to_host(), 0.0f);
     EXPECT_EQ(m.matrix[0].to_host(), 1.0f);
     vff_t::set_pvar_f32(r.ctx.table, kVffBeamA, vbp::kSecond, 40.0f);
     vazida_field_beam_update(r.ctx, kVffBeamA);
-    EXPECT_FLOAT_EQ(m.matrix[5].to_host(), 1.2f) << "once";
+    EXPECT_FLOAT_EQ(m.matrix[4].to_host(), 1.2f) << "once";
     VffRig shortb;
     shortb.moby(kVffBeamA).state = 0;
     shortb.moby(kVffBeamA).pvars.assign(vbp::kBlock - 1, 0);
