@@ -227,7 +227,7 @@ TEST(VazidaArena, StartsWithItsBlocksRaisedAtOnceOrHidesWithoutACameraPath) {
 }
 
 TEST(VazidaArena, TheHeroWalkingInLowersTheBlocksAndCountsDown) {
-    for (int32_t value : {7, -1}) {
+    for (int32_t value : {7, 0, -1}) {
         for (float factor : {1.0f, 2.0f}) {
             VatArenaRig r;
             r.game().frame_time_factor = vat_h::w(factor);
@@ -245,7 +245,7 @@ TEST(VazidaArena, TheHeroWalkingInLowersTheBlocksAndCountsDown) {
             const HeroSnapshot s = hero_snapshot(r.ctx);
             if (value >= 0) {
                 EXPECT_EQ(s.two_values[0], 1);
-                EXPECT_EQ(s.two_values[1], 7);
+                EXPECT_EQ(s.two_values[1], value);
             } else {
                 EXPECT_EQ(s.two_values[0], 0) << "no path value";
             }
@@ -438,6 +438,8 @@ TEST(VazidaArena, OpensSixtyFramesOfNoLivingGuardAfterTheLastFell) {
     EXPECT_EQ(d.source, kVatArena);
     EXPECT_EQ(d.hit_kind, 0x10000);
     EXPECT_EQ(d.strength.to_host(), 50.0f);
+    EXPECT_NEAR(d.direction.x.to_host(), std::cos(0.75f), 1e-5f) << "pushed along the arena's heading";
+    EXPECT_NEAR(d.direction.y.to_host(), std::sin(0.75f), 1e-5f);
     // Level value 114 + 3 and its log entry.
     EXPECT_EQ(r.game().level_bytes[117], 1);
     ASSERT_FALSE(r.game().change_log.empty());
@@ -501,6 +503,48 @@ TEST(VazidaArena, WithoutACameraPathItFightsWhileTheHeroStaysAndOpensAtOnce) {
     EXPECT_EQ(r.game().level_bytes[117], 1);
     EXPECT_TRUE(r.game().scene_requests.empty()) << "no scene, no placement";
     EXPECT_EQ(r.moby(kVatVictim).damage_slot, 255);
+}
+
+// The arena number n marks level value 114 + n; a negative one marks none.
+TEST(VazidaArena, TheArenaNumberNamesTheLevelValueItMarks) {
+    for (int32_t n : {0, 3, -1}) {
+        VatArenaRig r;
+        r.set(kVatArena, vat_p::kCameraPath, -1);
+        r.set(kVatArena, vat_p::kNumber, n);
+        r.moby(kVatArena).state = 6;
+        for (uint64_t g : kVatGuards) r.kill(g);
+        r.kill(kVatBystander);
+        r.tick();
+        EXPECT_EQ(r.moby(kVatArena).state, 4) << n;
+        if (n < 0) {
+            EXPECT_TRUE(r.game().change_log.empty());
+            continue;
+        }
+        ASSERT_EQ(r.game().change_log.size(), 1u) << n;
+        EXPECT_EQ(r.game().change_log[0].index, static_cast<uint64_t>(114 + n));
+        EXPECT_EQ(r.game().level_bytes[static_cast<size_t>(114 + n)], 1);
+    }
+}
+
+// A turned arena cuboid off the axes' diagonal: its second local axis runs
+// along world x, so the camera follows the hero's x about the centre's x.
+TEST(VazidaArena, TheCameraReadsTheCuboidsSecondLocalAxis) {
+    VatArenaRig r;
+    auto shapes = std::make_shared<formats::LevelShapes>(*r.game().shared_level_record->shapes);
+    formats::ShapeRecord turned = vat_cuboid(130, 110, 8, 8);
+    test::put_shape_float(turned, 64, 0.0f);
+    test::put_shape_float(turned, 68, 0.125f);
+    test::put_shape_float(turned, 80, 0.125f);
+    test::put_shape_float(turned, 84, 0.0f);
+    shapes->cuboids[kVatCuboid] = turned;
+    auto record = std::make_shared<SharedLevelRecord>(*r.game().shared_level_record);
+    record->shapes = shapes;
+    r.game().shared_level_record = record;
+    r.tick();
+    r.moby(kVatArena).state = 3;
+    r.hero_at(134, 111, 9);
+    for (int k = 0; k < 400; ++k) r.tick();
+    EXPECT_NEAR(r.fv(kVatArena, vat_p::kProgress), 0.75f, 1e-4f);
 }
 
 // ---- Sliding blocks ------------------------------------------------------------------------

@@ -237,7 +237,9 @@ TEST(VazidaConveyor, PiecesTakeANewPushOnlyWhenTheSpeedChanges) {
     // A zero first row pushes nothing but keeps its fourth lane.
     for (size_t k = 0; k < 3; ++k) r.moby(kVcvBelt).matrix[k] = vct2_h::w(0.0f);
     r.tick();
+    EXPECT_EQ(vcv_word(r.push_of(kVcvPieces[0]), 16), 0.0f);
     EXPECT_EQ(vcv_word(r.push_of(kVcvPieces[0]), 20), 0.0f);
+    EXPECT_EQ(vcv_word(r.push_of(kVcvPieces[0]), 24), 0.0f);
     EXPECT_EQ(vcv_word(r.push_of(kVcvPieces[0]), 28), 0.25f);
 }
 
@@ -382,6 +384,15 @@ TEST(VazidaConveyor, TheLoopSoundsWithin64UnitsOfTheView) {
         ++r.ctx.frame;
         vazida_conveyor_update(r.ctx, kVcvBelt);
         EXPECT_EQ(r.game().moby_events.size(), c.sounds ? 1u : 0u) << c.view_z;
+    }
+    // Of two pieces equally near, the first in the group sounds.
+    {
+        VcvRig tie;
+        tie.with_sound();
+        tie.hero_at(110, 110.5f, 8);
+        tie.tick();
+        ASSERT_EQ(tie.game().moby_events.size(), 1u);
+        EXPECT_EQ(tie.game().moby_events[0].slot, kVcvBelt);
     }
     // Without a provider the event goes out every tick, no voice kept.
     VcvRig r;

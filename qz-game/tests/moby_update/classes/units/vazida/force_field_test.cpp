@@ -391,6 +391,33 @@ TEST(VazidaFieldSwitch, ItsOnTimeRunsOutAndTheBeamComesBack) {
     EXPECT_EQ(bare.moby(kVffBeamA).kept_in_grid, 0);
 }
 
+// The fast spin near the end of the on-time is wrapped both ways.
+TEST(VazidaFieldSwitch, TheFastSpinIsWrapped) {
+    struct Case {
+        float spin, after;
+    };
+    const Case cases[] = {{3.0f, 3.0f + 0.41887906f - 6.2831855f}, {-4.0f, -4.0f + 0.41887906f + 6.2831855f},
+                          {0.5f, 0.5f + 0.41887906f}};
+    for (const Case& c : cases) {
+        VffRig r;
+        vazida_field_switch_update(r.ctx, kVffSwitchA);
+        r.moby(kVffSwitchA).state = 2;
+        r.set(kVffSwitchA, vsp::kCountdown, 50);
+        vff_t::set_pvar_f32(r.ctx.table, kVffSwitchA, vsp::kSpin, c.spin);
+        vazida_field_switch_update(r.ctx, kVffSwitchA);
+        EXPECT_NEAR(r.fv(kVffSwitchA, vsp::kSpin), c.after, 1e-5f) << c.spin;
+    }
+}
+
+TEST(VazidaFieldEmitter, AGroupPastTheTableHasNoSwitch) {
+    VffRig r;
+    r.emit();
+    r.moby(kVffSwitchA).scene_state = 1;
+    r.moby(kVffLeader).group = static_cast<uint8_t>(r.game().groups.groups.size());
+    r.emit();
+    EXPECT_EQ(r.i(kVffLeader, vep::kOn), 1);
+}
+
 TEST(VazidaFieldSwitch, WithoutAnOnTimeItStaysOnForGood) {
     for (int32_t on_time : {-1, 0}) {
         VffRig r;
@@ -410,6 +437,7 @@ TEST(VazidaFieldSwitch, WithoutAnOnTimeItStaysOnForGood) {
 // ---- Beams ---------------------------------------------------------------------------------
 
 TEST(VazidaFieldBeam, TakesItsSizeFromItsBlockOnce) {
+  for (bool third : {false, true}) {
     VffRig r;
     MobyRecord& m = r.moby(kVffBeamA);
     m.state = 0;
@@ -417,6 +445,10 @@ TEST(VazidaFieldBeam, TakesItsSizeFromItsBlockOnce) {
     m.matrix[0] = vff_t::w(1.0f);
     m.matrix[4] = vff_t::w(3.0f);
     m.matrix[6] = vff_t::w(4.0f);
+    if (third) {
+        m.matrix[9] = vff_t::w(6.0f);
+        m.matrix[10] = vff_t::w(8.0f);
+    }
     vff_t::set_pvar_f32(r.ctx.table, kVffBeamA, vbp::kSecond, 8.0f);
     vff_t::set_pvar_f32(r.ctx.table, kVffBeamA, vbp::kThird, 12.0f);
     vazida_field_beam_update(r.ctx, kVffBeamA);
@@ -425,12 +457,19 @@ TEST(VazidaFieldBeam, TakesItsSizeFromItsBlockOnce) {
     EXPECT_FLOAT_EQ(m.matrix[4].to_host(), 1.2f) << "length 2";
     EXPECT_EQ(m.matrix[5].to_host(), 0.0f);
     EXPECT_FLOAT_EQ(m.matrix[6].to_host(), 1.6f);
-    EXPECT_EQ(m.matrix[8].to_host(), 0.0f) << "a zero row stays";
-    EXPECT_EQ(m.matrix[10].to_host(), 0.0f);
+    if (third) {
+        EXPECT_EQ(m.matrix[8].to_host(), 0.0f);
+        EXPECT_FLOAT_EQ(m.matrix[9].to_host(), 1.8f) << "(0, 6, 8) cut to 3";
+        EXPECT_FLOAT_EQ(m.matrix[10].to_host(), 2.4f);
+    } else {
+        EXPECT_EQ(m.matrix[8].to_host(), 0.0f) << "a zero row stays";
+        EXPECT_EQ(m.matrix[10].to_host(), 0.0f);
+    }
     EXPECT_EQ(m.matrix[0].to_host(), 1.0f);
     vff_t::set_pvar_f32(r.ctx.table, kVffBeamA, vbp::kSecond, 40.0f);
     vazida_field_beam_update(r.ctx, kVffBeamA);
     EXPECT_FLOAT_EQ(m.matrix[4].to_host(), 1.2f) << "once";
+  }
     VffRig shortb;
     shortb.moby(kVffBeamA).state = 0;
     shortb.moby(kVffBeamA).pvars.assign(vbp::kBlock - 1, 0);
