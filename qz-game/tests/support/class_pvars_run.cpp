@@ -284,7 +284,10 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/building.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/small.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/spark_arm.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/arena.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/chaser.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/conveyor.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/force_field.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/gunner.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
@@ -496,6 +499,8 @@ enum class PvarsKind : uint16_t {
     RaroviBombDropper, RaroviBomb, RaroviSceneFx,
     RaroviSparkArm,
     VazidaChaser,
+    VazidaArena, VazidaSlideBlock, VazidaConveyor,
+    VazidaFieldEmitter, VazidaFieldSwitch, VazidaFieldBeam,
     RaroviBarrierField,
     DedazaLoggerUnit,
     ZidediFollower, ZidediTriggerBox,
@@ -983,6 +988,17 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RaroviSparkArm,
      {kRaroviSparkArmClass, kRaroviSparkArmClass, kRaroviSparkArmClass, kRaroviSparkArmClass}},
     {PvarsKind::VazidaChaser, {kVazidaChaserClass, kVazidaChaserClass, kVazidaChaserClass, kVazidaChaserClass}},
+    {PvarsKind::VazidaArena, {kVazidaArenaClass, kVazidaSlideBlockClass, kVazidaArenaGuardClass, kVazidaArenaClass}},
+    {PvarsKind::VazidaSlideBlock,
+     {kVazidaSlideBlockClass, kVazidaSlideBlockClass, kVazidaSlideBlockClass, kVazidaSlideBlockClass}},
+    {PvarsKind::VazidaConveyor,
+     {kVazidaConveyorClass, kVazidaConveyorClass, kVazidaConveyorClass, kVazidaConveyorClass}},
+    {PvarsKind::VazidaFieldEmitter,
+     {kVazidaFieldEmitterClass, kVazidaFieldEmitterClass, kVazidaFieldSwitchClass, kVazidaFieldEmitterClass}},
+    {PvarsKind::VazidaFieldSwitch,
+     {kVazidaFieldSwitchClass, kVazidaFieldSwitchClass, kVazidaFieldSwitchClass, kVazidaFieldBeamClass}},
+    {PvarsKind::VazidaFieldBeam,
+     {kVazidaFieldBeamClass, kVazidaFieldBeamClass, kVazidaFieldBeamClass, kVazidaFieldBeamClass}},
     {PvarsKind::RaroviBarrierField, {kBarrierFieldClass, kBarrierFieldClass, kBarrierFieldClass, kBarrierFieldClass}},
     {PvarsKind::DedazaLoggerUnit, {kDedazaLoggerUnitClass, kDedazaLoggerPartnerClass, kDedazaLoggerUnitClass, kDedazaLoggerUnitClass}},
     {PvarsKind::ZidediFollower, {kZidediSmallClass, kZidediSmallClass, kZidediSmallClass, kZidediSmallClass}},
@@ -1360,6 +1376,12 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RaroviSceneFx: return around(4);
         case PvarsKind::RaroviSparkArm: return around(rarovi_spark_arm_pvar::kBlock);
         case PvarsKind::VazidaChaser: return around(vazida_chaser_pvar::kBlock);
+        case PvarsKind::VazidaArena: return around(vazida_arena_pvar::kBlock);
+        case PvarsKind::VazidaSlideBlock: return around(vazida_slide_block_pvar::kBlock);
+        case PvarsKind::VazidaConveyor: return around(vazida_conveyor_pvar::kBlock);
+        case PvarsKind::VazidaFieldEmitter: return around(vazida_field_emitter_pvar::kBlock);
+        case PvarsKind::VazidaFieldSwitch: return around(vazida_field_switch_pvar::kBlock);
+        case PvarsKind::VazidaFieldBeam: return around(vazida_field_beam_pvar::kBlock);
         case PvarsKind::RaroviBarrierField: return around(barrier_field_pvar::kBlock);
         case PvarsKind::DedazaLoggerUnit: return around(dedaza_logger_pvar::kUnitBlock);
         case PvarsKind::ZidediFollower: return around(zidedi_small_pvar::kBlock);
@@ -2799,6 +2821,35 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             // Now and then in one of its states (or past them) first.
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 10);
             vazida_chaser_update(ctx, slot);
+            return;
+        case PvarsKind::VazidaArena:
+            // Now and then in one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 8);
+            vazida_arena_update(ctx, slot);
+            return;
+        case PvarsKind::VazidaSlideBlock:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            vazida_slide_block_update(ctx, slot);
+            return;
+        case PvarsKind::VazidaConveyor:
+            // Now and then in one of its states (or past them) first; both
+            // passes of its belt after the update.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            vazida_conveyor_update(ctx, slot);
+            (void)vazida_conveyor_draw(ctx.table, ctx.game, slot, false);
+            (void)vazida_conveyor_draw(ctx.table, ctx.game, slot, true);
+            return;
+        case PvarsKind::VazidaFieldEmitter:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            vazida_field_emitter_update(ctx, slot);
+            return;
+        case PvarsKind::VazidaFieldSwitch:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            vazida_field_switch_update(ctx, slot);
+            return;
+        case PvarsKind::VazidaFieldBeam:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            vazida_field_beam_update(ctx, slot);
             return;
         case PvarsKind::RaroviBarrierField:
             // Now and then in one of its states (or past them) first; its

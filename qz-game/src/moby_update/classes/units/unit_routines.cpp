@@ -241,7 +241,10 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/jet_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/small.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/spark_arm.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/arena.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/chaser.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/conveyor.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/force_field.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/logger.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/small.hpp"
@@ -630,6 +633,12 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U560 1560", &rarovi_scene_fx_update},
     BuiltUnit{"U485 221", &rarovi_spark_arm_update},
     BuiltUnit{"U521 1445", &vazida_chaser_update},
+    BuiltUnit{"U552 654", &vazida_arena_update},
+    BuiltUnit{"U499", &vazida_slide_block_update},
+    BuiltUnit{"U506 471", &vazida_conveyor_update},
+    BuiltUnit{"U503 552", &vazida_field_emitter_update},
+    BuiltUnit{"U502 546", &vazida_field_switch_update},
+    BuiltUnit{"U514 1387", &vazida_field_beam_update},
     BuiltUnit{"U535 78", &rarovi_barrier_field_update},
     BuiltUnit{"U162 217", &dedaza_logger_update},
     BuiltUnit{"U599 1563", &vuduza_finale_fx_update},
