@@ -19,6 +19,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/shock_pool.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/conveyor.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/laser_gate.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/searchlight.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/gadgetbot_companions.hpp"
@@ -235,6 +236,11 @@ FxBatches LevelUnitHooks::rarovi_u546_655_bolt_batch_hook(const MobyArray&, cons
 FxBatches LevelUnitHooks::rarovi_u535_78_shimmer_batch_hook(const MobyArray& table, const GameState& game,
                                                             uint64_t slot) {
     return barrier_field_shimmer(table, game, slot);
+}
+
+FxBatch LevelUnitHooks::vazida_u506_471_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot,
+                                                   bool layer) {
+    return vazida_conveyor_draw(table, game, slot, layer);
 }
 
 FxBatch LevelUnitHooks::rorive_u183_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {

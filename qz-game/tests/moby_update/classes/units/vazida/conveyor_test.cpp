@@ -22,6 +22,7 @@
 #include "qz-formats/src/level/shapes.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/conveyor.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
@@ -449,6 +450,21 @@ TEST(VazidaConveyorDraw, TheBeltCoversTheTopFaceWithFadedEnds) {
                 }
             }
         }
+    }
+}
+
+// The level's hooks draw both of the belt's records: the glow pass for
+// "U506 471", the scrolling surface for its layer record.
+TEST(VazidaConveyorDraw, TheLevelHooksDrawBothRecords) {
+    VcvRig r;
+    r.tick();
+    for (const auto& [index, layer] : {std::pair<uint16_t, bool>{122, false}, {123, true}}) {
+        const FxBatch drawn = unit_fx_hooks_b2(r.ctx.table, r.game(), index, kVcvBelt);
+        const std::optional<FxPrimBatch> direct = vazida_conveyor_draw(r.ctx.table, r.game(), kVcvBelt, layer);
+        ASSERT_TRUE(drawn.has_value()) << index;
+        ASSERT_TRUE(direct.has_value()) << index;
+        EXPECT_EQ(drawn->texture, layer ? 16u : 19u) << index;
+        EXPECT_EQ(drawn->prims.size(), direct->prims.size()) << index;
     }
 }
 
