@@ -241,6 +241,8 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/small.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/spark_arm.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/chaser.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/trooper.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/trooper_grenade.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/logger.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/small.hpp"
@@ -626,6 +628,8 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U560 1560", &rarovi_scene_fx_update},
     BuiltUnit{"U485 221", &rarovi_spark_arm_update},
     BuiltUnit{"U521 1445", &vazida_chaser_update},
+    BuiltUnit{"U545 541", &vazida_trooper_update},
+    BuiltUnit{"U545 281 grenade", &vazida_grenade_update},
     BuiltUnit{"U535 78", &rarovi_barrier_field_update},
     BuiltUnit{"U162 217", &dedaza_logger_update},
     BuiltUnit{"U599 1563", &vuduza_finale_fx_update},
