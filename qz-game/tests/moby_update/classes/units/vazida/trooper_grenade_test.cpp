@@ -101,6 +101,15 @@ TEST(VazidaGrenade, RestsOnUpwardGroundWhenSlowAndBlowsUp90FramesLater) {
     EXPECT_EQ(r.game().moby_events[events].slot, kVgt);
 }
 
+TEST(VazidaGrenade, ASlowGrenadeAgainstAWallDoesNotRest) {
+    GrenadeRig r;
+    r.upright_wall(2, 700, 101, 110, 8);
+    r.grenade(kVgt, 100.8f, 110, 10, 0.001f, 0, 0, 300);
+    r.tick();
+    EXPECT_EQ(r.moby(kVgt).state, vgt_s::kFlying) << "the wall faces sideways";
+    EXPECT_FLOAT_EQ(r.v()[0], -0.00025f) << "turned back and quartered";
+}
+
 TEST(VazidaGrenade, AFuseOfOneEndsWithoutABlink) {
     GrenadeRig r;
     r.grenade(kVgt, 100, 110, 12, 0.0f, 0.0f, 0.0f, 1);
@@ -111,6 +120,24 @@ TEST(VazidaGrenade, AFuseOfOneEndsWithoutABlink) {
     EXPECT_FALSE(r.gone(kVgt));
     r.tick();
     EXPECT_TRUE(r.gone(kVgt));
+}
+
+TEST(VazidaGrenade, TheBlastRaisesItsFarShellsOnlyForAHeroBeyondFourUnits) {
+    struct Case {
+        float hero_gap;
+        int shells;
+    };
+    for (const Case c : {Case{3.5f, 2}, Case{4.5f, 4}}) {
+        GrenadeRig r;
+        r.grenade(kVgt, 100, 110, 8.5f, 0, 0, 0, 0);
+        r.moby(kVgt).state = vgt_s::kExploding;
+        r.hero_at(100.0f + c.hero_gap, 110, 8.5f);
+        r.tick();
+        int shells = 0;
+        for (uint64_t s = 0; s < r.ctx.table.size(); ++s)
+            if (r.moby(s).class_id == 112 && !r.gone(s)) ++shells;
+        EXPECT_EQ(shells, c.shells) << c.hero_gap;
+    }
 }
 
 TEST(VazidaGrenade, BlinksBelowTheThresholdOnWholePeriods) {

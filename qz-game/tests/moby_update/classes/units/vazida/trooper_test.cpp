@@ -172,11 +172,14 @@ TEST(VazidaTrooper, TheFirstOfAGroupMovesEveryPhaseAndQueuesOneGlow) {
     r.trooper(1, 0, 100, 110);
     r.trooper(2, 1, 104, 110);
     r.stand(3, 120, 120, 8);  // another class in the group
-    r.group(3, {1, 2, 3});
+    r.trooper(4, 2, 108, 110);
+    r.group(3, {1, 2, 3, 4});
     r.awake(1);
     r.awake(2);
+    r.awake(4);
     r.setf(vtt_p::kPhase, 0.5f, 1);
     r.setf(vtt_p::kPhase, 3.1f, 2);
+    r.setf(vtt_p::kPhase, -3.5f, 4);  // written from outside
     r.game().deferred.calls.clear();
     ++r.ctx.frame;
     vazida_trooper_update(r.ctx, 1);
@@ -186,6 +189,7 @@ TEST(VazidaTrooper, TheFirstOfAGroupMovesEveryPhaseAndQueuesOneGlow) {
     EXPECT_EQ(r.game().deferred.calls[0].argument, 1u) << "queued by the first";
     EXPECT_FLOAT_EQ(r.fv(vtt_p::kPhase, 1), 0.5f + 0.104719765f);
     EXPECT_FLOAT_EQ(r.fv(vtt_p::kPhase, 2), (3.1f + 0.104719765f) - 2.0f * 3.1415927f) << "wrapped";
+    EXPECT_FLOAT_EQ(r.fv(vtt_p::kPhase, 4), (-3.5f + 0.104719765f) + 2.0f * 3.1415927f) << "wrapped up";
     EXPECT_EQ(static_cast<uint32_t>(r.i(vtt_p::kStamp, 2)), static_cast<uint32_t>(r.ctx.frame));
     // The next frame once more; a full call list takes nothing.
     r.game().deferred.calls.assign(64, DeferredCall{});
@@ -223,7 +227,9 @@ TEST(VazidaTrooper, WakesOnItsPlatformAndSetsOffByKind) {
         const size_t events = r.game().moby_events.size();
         r.tick();
         EXPECT_EQ(r.i(8, 2), 5) << "the platform kept up";
-        EXPECT_EQ(r.game().moby_events.size(), events + 1) << "its sound";
+        ASSERT_EQ(r.game().moby_events.size(), events + 1) << "its sound";
+        EXPECT_EQ(r.game().moby_events.back().sound, 0);
+        EXPECT_EQ(r.game().moby_events.back().slot, 2u) << "the platform's";
         EXPECT_EQ(r.game().console_globals[kVazidaLiftSoundWord], 101u);
         for (int k = 0; k < 3; ++k) {
             pvar_write_u32(r.ctx.table, 2, 8, 0);
@@ -281,6 +287,42 @@ TEST(VazidaTrooper, PathPointsFallBackToItsOwnPosition) {
         const Ps2Vec p = vazida_trooper_path_point(r.ctx, kVtt, c.n);
         EXPECT_EQ(p.x.to_host(), c.x == 0 ? 106.0f : c.x) << c.path << " " << c.n;
     }
+}
+
+TEST(VazidaTrooper, ALinkPastTheTableNamesNothing) {
+    TrooperRig r;
+    r.trooper(kVtt, 0, 100, 110);
+    r.tick();
+    r.awake();
+    for (const int32_t link : {static_cast<int32_t>(r.ctx.table.size()) + 1, static_cast<int32_t>(r.ctx.table.size())}) {
+        r.seti(vtt_p::kItem, link);
+        r.seti(vtt_p::kPad, link);
+        r.moby(kVtt).state = vtt_s::kWake;
+        r.tick();  // neither carried nor raised, and no stop
+        EXPECT_EQ(r.moby(kVtt).state < 128, true);
+    }
+}
+
+// A throw under the ledge (its top at z 12 over x 176..200) finds no ground
+// when probing from 0.5 above the aim point at z 11.2.
+TEST(VazidaTrooper, TheThrowProbesTheGroundFromHalfAUnitAboveTheAim) {
+    TrooperRig r;
+    r.trooper(kVtt, 0, 172, 110);
+    r.tick();
+    r.moby(kVtt).state = vtt_s::kThrow;
+    r.seti(vtt_p::kTargetResult, 0);
+    pvar_write_vec4(r.ctx.table, kVtt, vtt_p::kTarget, vtt_h::point(180, 110, 11.2f, 0));
+    moby_set_anim_frame(r.ctx, kVtt, 21, 14);
+    moby_anim_advance(r.ctx, kVtt);
+    const std::vector<bool> before = r.live();
+    r.tick();
+    const uint64_t g = r.made_since(before);
+    ASSERT_LT(g, r.ctx.table.size());
+    const vtt_h::Vec4 start = vtt_h::vec(r.moby(g).position);
+    const float h = std::hypot(180.0f - start[0], 110.0f - start[1]);
+    const float t = h / 0.10000001f;
+    const float vz = -((-0.002777778f * t * t * 0.5f) + (start[2] - 0.0f)) / t;
+    EXPECT_FLOAT_EQ(vtt_h::pvar_vec(r.ctx.table, g, 16)[2], vz) << "ground 0";
 }
 
 // ---- Hits ----------------------------------------------------------------------------------
@@ -343,7 +385,8 @@ TEST(VazidaTrooper, AHitTurnsItTowardTheHeroAndFlashesTwiceATick) {
     EXPECT_EQ(k.fv(vtt_p::kHealth), 2.0f);
     ASSERT_GT(k.game().moby_events.size(), events);
     bool seven = false;
-    for (size_t e = events; e < k.game().moby_events.size(); ++e) seven |= k.game().moby_events[e].sound == 7;
+    for (size_t e = events; e < k.game().moby_events.size(); ++e)
+        seven |= k.game().moby_events[e].sound == 7 && k.game().moby_events[e].kind == 0;
     EXPECT_TRUE(seven) << "its death event";
 }
 
@@ -530,6 +573,40 @@ TEST(VazidaTrooper, ARollStepIsAThirdOfAUnit) {
     r.tick();
     EXPECT_FLOAT_EQ(vtt_x(r.moby(kVtt)), 100.33333f);
     EXPECT_EQ(r.moby(kVtt).state, vtt_s::kRoll);
+}
+
+TEST(VazidaTrooper, ARollRamsWhatStandsAtItsJoint) {
+    struct Case {
+        bool rows;  // the facing from the matrix's first row, (0, 1)
+        float px, py;
+    };
+    for (const Case c : {Case{false, 1.0f, 0.0f}, Case{true, 0.0f, 1.0f}}) {
+        TrooperRig r;
+        r.trooper(kVtt, 1, 100, 100, test::kVazidaRollPath);
+        r.tick();
+        r.stand(2, 100.6f, 100, 8);
+        r.moby(kVtt).state = vtt_s::kRoll;
+        r.seti(vtt_p::kPoint, 1);
+        moby_play_anim(r.ctx, kVtt, 11, 0, 0);
+        if (c.rows) {
+            r.moby(kVtt).flags |= 0x100u;
+            r.moby(kVtt).matrix[0] = vtt_h::w(0.0f);
+            r.moby(kVtt).matrix[1] = vtt_h::w(1.0f);
+        }
+        r.tick();
+        const uint8_t slot = r.moby(2).damage_slot;
+        ASSERT_NE(slot, 255) << c.rows;
+        const DamageRecord& d = r.game().damage_table.records[slot];
+        EXPECT_EQ(d.source_kind, 1u);
+        EXPECT_EQ(d.source, kVtt);
+        EXPECT_EQ(d.direction, vtt_h::point(c.px, c.py, 1.0f, Ps2Float{0x45afdf66u}.to_host()));
+        EXPECT_EQ(d.hit_kind, 1);
+        EXPECT_EQ(d.strength.to_host(), 1.0f);
+        EXPECT_EQ(d.direction_present, 1u);
+        EXPECT_EQ(d.hit_value, 541);
+        EXPECT_EQ(d.byte_a, 0);
+        EXPECT_EQ(d.byte_b, 1);
+    }
 }
 
 TEST(VazidaTrooper, AKindTwoWalksAndFlamesAtItsPosts) {
