@@ -325,6 +325,68 @@ TEST(VazidaTrooper, TheThrowProbesTheGroundFromHalfAUnitAboveTheAim) {
     EXPECT_FLOAT_EQ(vtt_h::pvar_vec(r.ctx.table, g, 16)[2], vz) << "ground 0";
 }
 
+// The search for a target on entering an attack: one draw; an even one
+// leaves no target, an odd one the search's record (the hero, or a decoy
+// strictly within 12 units in the ground plane).
+TEST(VazidaTrooper, AnAttackBeginsWithOneDrawAndMaybeASearch) {
+    struct Case {
+        uint32_t seed;
+        float decoy_gap;  // 0: no decoy
+    };
+    const Case cases[] = {{0x1234u, 0}, {0x1235u, 0}, {0x77u, 0}, {0x78u, 0}, {0x9u, 10.0f}, {0x9u, 11.9f},
+                          {0x9u, 12.5f}, {0xau, 10.0f}, {0xbu, 10.0f}, {0xcu, 15.0f}};
+    for (const Case& c : cases) {
+        TrooperRig r;
+        r.trooper(kVtt, 0, 100, 110);
+        r.tick();
+        r.hero_at(104, 118, 8);
+        r.moby(r.ctx.hero_slot).rotation = vtt_h::point(0.1f, 0.2f, 0.3f, 0);
+        if (c.decoy_gap > 0) {
+            r.stand(2, 100.0f + c.decoy_gap, 110, 8);
+            r.moby(2).class_id = 203;
+            r.moby(2).state = 3;
+            r.moby(2).rotation = vtt_h::point(0.4f, 0.5f, 0.6f, 0);
+        }
+        r.seti(vtt_p::kTargetResult, 7);
+        r.ctx.seed = c.seed;
+        vazida_trooper_begin_attack(r.ctx, kVtt, vtt_s::kThrow, 21);
+        EXPECT_EQ(test::lcg_steps(c.seed, r.ctx.seed), 1u);
+        EXPECT_EQ(r.moby(kVtt).state, vtt_s::kThrow);
+        EXPECT_EQ(r.i(vtt_p::kCountdown), 30);
+        if (!rand_bit16(rand_step(c.seed))) {
+            EXPECT_EQ(r.i(vtt_p::kTargetResult), 2) << c.seed;
+            continue;
+        }
+        const bool decoy = c.decoy_gap > 0 && c.decoy_gap < 12.0f;
+        EXPECT_EQ(r.i(vtt_p::kTargetResult), decoy ? 1 : 0) << c.seed << " " << c.decoy_gap;
+        EXPECT_EQ(r.i(vtt_p::kTargetIndex), decoy ? 3 : 1) << "the found moby + 1";
+        const vtt_h::Vec4 at = vtt_h::pvar_vec(r.ctx.table, kVtt, vtt_p::kTarget);
+        EXPECT_EQ(at[0], decoy ? 100.0f + c.decoy_gap : 104.0f);
+        EXPECT_EQ(pvar_read_vec4(r.ctx.table, kVtt, vtt_p::kTarget + 16), r.moby(decoy ? 2 : r.ctx.hero_slot).rotation);
+        if (!decoy) {
+            EXPECT_EQ(pvar_read_vec4(r.ctx.table, kVtt, vtt_p::kTarget + 32), r.ctx.hero.head_point);
+            EXPECT_EQ(pvar_read_vec4(r.ctx.table, kVtt, vtt_p::kTarget + 48), r.ctx.hero.look_point);
+        }
+    }
+}
+
+TEST(VazidaTrooper, TheHeldItemTakesTheJointsRowsNormalised) {
+    TrooperRig r;
+    r.trooper(kVtt, 2, 100, 110);
+    r.tick();
+    r.awake();
+    MobyRecord& m = r.moby(kVtt);
+    const float rows[3][4] = {{0, 2, 0, 0}, {-2, 0, 0, 0}, {0, 0, 2, 0}};
+    for (size_t k = 0; k < 3; ++k)
+        for (size_t c = 0; c < 4; ++c) m.matrix[4 * k + c] = vtt_h::w(rows[k][c]);
+    m.scale = vtt_h::w(1.0f);
+    r.tick();
+    const MobyRecord& it = r.moby(r.item());
+    const float want[3][3] = {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}};
+    for (size_t k = 0; k < 3; ++k)
+        for (size_t c = 0; c < 3; ++c) EXPECT_NEAR(it.matrix[4 * k + c].to_host(), want[k][c], 1e-5f) << k << c;
+}
+
 // ---- Hits ----------------------------------------------------------------------------------
 
 struct HitRig : TrooperRig {
