@@ -147,7 +147,7 @@ TEST(VazidaGrenade, BlinksBelowTheThresholdOnWholePeriods) {
     };
     const Case cases[] = {{40, 45, 10, true},  {44, 45, 10, false}, {45, 45, 10, false}, {50, 45, 10, false},
                           {0, 45, 10, true},   {7, 45, 0, true},    {60, 61, 20, true},  {61, 61, 20, false},
-                          {20, 61, 20, true},  {30, 61, 20, false}};
+                          {20, 61, 20, true},  {30, 61, 20, false}, {40, 40, 10, false}};
     for (const Case& c : cases) {
         GrenadeRig r;
         r.grenade(kVgt, 100, 110, 12, 0, 0, 0, c.fuse);
