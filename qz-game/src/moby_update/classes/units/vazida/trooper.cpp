@@ -171,7 +171,8 @@ void vtr_carry(ServicesContext& ctx, uint64_t m) {
     moby_refresh_grid(ctx.game, t, ctx.classes, *item);
 }
 
-// Steps 3 to 8 of the tick; a forced death ends them early.
+// What runs every tick but in the dormant state: a forced death, the group
+// pass, the hit, the flash and the held item; a forced death ends it early.
 void vtr_frame_block(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
     if (t[m].pvars[vtr_p::kLife] == 2) {
