@@ -284,6 +284,8 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/small.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/spark_arm.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/chaser.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/trooper.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/trooper_grenade.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/gunner.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
@@ -494,6 +496,7 @@ enum class PvarsKind : uint16_t {
     RaroviBombDropper, RaroviBomb, RaroviSceneFx,
     RaroviSparkArm,
     VazidaChaser,
+    VazidaTrooper, VazidaGrenade,
     RaroviBarrierField,
     DedazaLoggerUnit,
     ZidediFollower, ZidediTriggerBox,
@@ -978,6 +981,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RaroviSparkArm,
      {kRaroviSparkArmClass, kRaroviSparkArmClass, kRaroviSparkArmClass, kRaroviSparkArmClass}},
     {PvarsKind::VazidaChaser, {kVazidaChaserClass, kVazidaChaserClass, kVazidaChaserClass, kVazidaChaserClass}},
+    {PvarsKind::VazidaTrooper,
+     {kVazidaTrooperClass, kVazidaTrooperPadClass, kVazidaTrooperClass, kVazidaTrooperClass}},
+    {PvarsKind::VazidaGrenade, {kVazidaGrenadeClass, kVazidaGrenadeClass, kVazidaGrenadeClass, kVazidaGrenadeClass}},
     {PvarsKind::RaroviBarrierField, {kBarrierFieldClass, kBarrierFieldClass, kBarrierFieldClass, kBarrierFieldClass}},
     {PvarsKind::DedazaLoggerUnit, {kDedazaLoggerUnitClass, kDedazaLoggerPartnerClass, kDedazaLoggerUnitClass, kDedazaLoggerUnitClass}},
     {PvarsKind::ZidediFollower, {kZidediSmallClass, kZidediSmallClass, kZidediSmallClass, kZidediSmallClass}},
@@ -1352,6 +1358,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RaroviSceneFx: return around(4);
         case PvarsKind::RaroviSparkArm: return around(rarovi_spark_arm_pvar::kBlock);
         case PvarsKind::VazidaChaser: return around(vazida_chaser_pvar::kBlock);
+        case PvarsKind::VazidaTrooper: return around(vazida_trooper_pvar::kBlock);
+        case PvarsKind::VazidaGrenade: return around(vazida_grenade_pvar::kBlock);
         case PvarsKind::RaroviBarrierField: return around(barrier_field_pvar::kBlock);
         case PvarsKind::DedazaLoggerUnit: return around(dedaza_logger_pvar::kUnitBlock);
         case PvarsKind::ZidediFollower: return around(zidedi_small_pvar::kBlock);
@@ -2772,6 +2780,19 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             // Now and then in one of its states (or past them) first.
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 10);
             vazida_chaser_update(ctx, slot);
+            return;
+        case PvarsKind::VazidaTrooper:
+            // Now and then in one of its states (or past them) first; its
+            // post kept to 0 or 1 (a post index past its aim cuboids reads
+            // past the block and stops the program).
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 13);
+            if (ctx.table[slot].pvars.size() >= vazida_trooper_pvar::kPoint + 4)
+                pvar_write_u32(ctx.table, slot, vazida_trooper_pvar::kPoint, (entry >> 4) & 1u);
+            vazida_trooper_update(ctx, slot);
+            return;
+        case PvarsKind::VazidaGrenade:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            vazida_grenade_update(ctx, slot);
             return;
         case PvarsKind::RaroviBarrierField:
             // Now and then in one of its states (or past them) first; its
