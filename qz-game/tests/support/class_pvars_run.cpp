@@ -288,6 +288,8 @@
 #include "qz-game/src/moby_update/classes/units/vazida/chaser.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/conveyor.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/force_field.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/trooper.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/trooper_grenade.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/gunner.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
@@ -501,6 +503,7 @@ enum class PvarsKind : uint16_t {
     VazidaChaser,
     VazidaArena, VazidaSlideBlock, VazidaConveyor,
     VazidaFieldEmitter, VazidaFieldSwitch, VazidaFieldBeam,
+    VazidaTrooper, VazidaGrenade,
     RaroviBarrierField,
     DedazaLoggerUnit,
     ZidediFollower, ZidediTriggerBox,
@@ -999,6 +1002,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kVazidaFieldSwitchClass, kVazidaFieldSwitchClass, kVazidaFieldSwitchClass, kVazidaFieldBeamClass}},
     {PvarsKind::VazidaFieldBeam,
      {kVazidaFieldBeamClass, kVazidaFieldBeamClass, kVazidaFieldBeamClass, kVazidaFieldBeamClass}},
+    {PvarsKind::VazidaTrooper,
+     {kVazidaTrooperClass, kVazidaTrooperPadClass, kVazidaTrooperClass, kVazidaTrooperClass}},
+    {PvarsKind::VazidaGrenade, {kVazidaGrenadeClass, kVazidaGrenadeClass, kVazidaGrenadeClass, kVazidaGrenadeClass}},
     {PvarsKind::RaroviBarrierField, {kBarrierFieldClass, kBarrierFieldClass, kBarrierFieldClass, kBarrierFieldClass}},
     {PvarsKind::DedazaLoggerUnit, {kDedazaLoggerUnitClass, kDedazaLoggerPartnerClass, kDedazaLoggerUnitClass, kDedazaLoggerUnitClass}},
     {PvarsKind::ZidediFollower, {kZidediSmallClass, kZidediSmallClass, kZidediSmallClass, kZidediSmallClass}},
@@ -1382,6 +1388,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VazidaFieldEmitter: return around(vazida_field_emitter_pvar::kBlock);
         case PvarsKind::VazidaFieldSwitch: return around(vazida_field_switch_pvar::kBlock);
         case PvarsKind::VazidaFieldBeam: return around(vazida_field_beam_pvar::kBlock);
+        case PvarsKind::VazidaTrooper: return around(vazida_trooper_pvar::kBlock);
+        case PvarsKind::VazidaGrenade: return around(vazida_grenade_pvar::kBlock);
         case PvarsKind::RaroviBarrierField: return around(barrier_field_pvar::kBlock);
         case PvarsKind::DedazaLoggerUnit: return around(dedaza_logger_pvar::kUnitBlock);
         case PvarsKind::ZidediFollower: return around(zidedi_small_pvar::kBlock);
@@ -2850,6 +2858,19 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::VazidaFieldBeam:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
             vazida_field_beam_update(ctx, slot);
+            return;
+        case PvarsKind::VazidaTrooper:
+            // Now and then in one of its states (or past them) first; its
+            // post kept to 0 or 1 (a post index past its aim cuboids reads
+            // past the block and stops the program).
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 13);
+            if (ctx.table[slot].pvars.size() >= vazida_trooper_pvar::kPoint + 4)
+                pvar_write_u32(ctx.table, slot, vazida_trooper_pvar::kPoint, (entry >> 4) & 1u);
+            vazida_trooper_update(ctx, slot);
+            return;
+        case PvarsKind::VazidaGrenade:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            vazida_grenade_update(ctx, slot);
             return;
         case PvarsKind::RaroviBarrierField:
             // Now and then in one of its states (or past them) first; its

@@ -52,6 +52,7 @@
 #include "qz-game/src/moby_update/classes/units/zideva2/finale_fx.hpp"
 #include "qz-game/src/moby_update/unit_registry.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/ring_beast.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/trooper.hpp"
 
 namespace qz::game {
 
@@ -277,6 +278,11 @@ FxBillboards LevelUnitHooks::zideva2_u599_1563_seat_billboard_hook(const MobyArr
 
 FxBatches LevelUnitHooks::zideva2_u599_1563_batch_hook(const GameState& game, uint32_t address) {
     return vuduza_finale_batches_hook(game, address);
+}
+
+FxBillboards LevelUnitHooks::vazida_u545_541_glow_billboard_hook(std::span<const uint16_t> members,
+                                                                 const MobyArray& table) {
+    return vazida_trooper_glow_items(members, table);
 }
 
 FxBatches LevelUnitHooks::zideva2_983_beam_core_batch_hook(const MobyArray& table, const GameState& game,

@@ -314,6 +314,8 @@ public:
     FxBillboards zideva2_u599_1563_seat_billboard_hook(const MobyArray& table, const GameState& game,
                                                        uint64_t slot) override;
     FxBatches zideva2_u599_1563_batch_hook(const GameState& game, uint32_t address) override;
+    FxBillboards vazida_u545_541_glow_billboard_hook(std::span<const uint16_t> members,
+                                                     const MobyArray& table) override;
 };
 
 // The hooks the dispatchers use when none are given.

@@ -1,0 +1,88 @@
+#include "qz-game/tests/support/vazida_level.hpp"
+
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/trooper_grenade.hpp"
+#include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/scheduler/frame_run.hpp"
+#include "qz-game/src/moby_update/services/animation.hpp"
+#include "qz-game/src/moby_update/services/spawning.hpp"
+
+namespace qz::game::test {
+
+namespace {
+
+using creature_host::point;
+
+void vazida_write_i32(MobyArray& t, uint64_t row, uint64_t at, int32_t v) {
+    pvar_write_u32(t, row, at, static_cast<uint32_t>(v));
+}
+
+}  // namespace
+
+VazidaLevel::VazidaLevel() : UnitArena(8) {
+    animated(kVazidaTrooperClass, 24, 30);
+    game().current_level = 16;
+    auto& paths = game().path_table;
+    paths.push_back({point(100, 110, 8, 0), point(112, 110, 8, 0)});
+    paths.push_back({point(100, 100, 8, 0), point(104, 100, 8, 0), point(104, 104, 8, 0), point(100, 104, 8, 0)});
+    paths.push_back({});
+}
+
+void VazidaLevel::trooper(uint64_t row, int32_t kind, float x, float y, int32_t path, int32_t lives,
+                          int32_t pad_group) {
+    namespace p = vazida_trooper_pvar;
+    MobyRecord& m = moby(row);
+    m.class_id = kVazidaTrooperClass;
+    m.state = 0;
+    m.always_active = 1;
+    m.pvars.assign(p::kBlock, 0);
+    place(row, x, y, 8);
+    for (size_t k = 0; k < 16; ++k) m.matrix[k] = creature_host::w(k % 5 == 0 ? 1.0f : 0.0f);
+    MobyArray& t = ctx.table;
+    vazida_write_i32(t, row, p::kKind, kind);
+    vazida_write_i32(t, row, p::kPath, path);
+    vazida_write_i32(t, row, p::kLives, lives);
+    vazida_write_i32(t, row, p::kPadGroup, pad_group);
+    vazida_write_i32(t, row, p::kAimCuboids, kUnitCuboidA);
+    vazida_write_i32(t, row, p::kAimCuboids + 4, kUnitCuboidB);
+    vazida_write_i32(t, row, p::kRegion, -1);
+    moby_play_anim(ctx, row, 0, 0, 0);
+}
+
+void VazidaLevel::pad(uint64_t row, float x, float y, float z) {
+    MobyRecord& m = moby(row);
+    m.class_id = kVazidaTrooperPadClass;
+    m.state = 1;
+    m.pvars.assign(32, 0);
+    place(row, x, y, z);
+}
+
+void VazidaLevel::grenade(uint64_t row, float x, float y, float z, float vx, float vy, float vz, int32_t fuse,
+                          int32_t thrower) {
+    namespace p = vazida_grenade_pvar;
+    MobyRecord& m = moby(row);
+    m.class_id = kVazidaGrenadeClass;
+    m.state = 1;
+    m.pvars.assign(p::kBlock, 0);
+    place(row, x, y, z);
+    MobyArray& t = ctx.table;
+    pvar_write_vec4(t, row, p::kVelocity, point(vx, vy, vz, 0));
+    creature_host::set_pvar_f32(t, row, p::kGravity, 0.002777778f);
+    vazida_write_i32(t, row, p::kFuse, fuse);
+    vazida_write_i32(t, row, p::kThrower, thrower);
+    pvar_write_u16(t, row, 12, 5);
+    pvar_write_u16(t, row, 14, 15);
+}
+
+void VazidaLevel::frame(uint64_t row) {
+    ++ctx.frame;
+    const uint16_t c = moby(row).class_id;
+    if (c == kVazidaTrooperClass) vazida_trooper_update(ctx, row);
+    else vazida_grenade_update(ctx, row);
+    if (moby(row).state >= 128) return;
+    moby_anim_advance(ctx, row);
+    moby_refresh_grid(game(), ctx.table, ctx.classes, row);
+}
+
+}  // namespace qz::game::test

@@ -1,0 +1,37 @@
+// The vazida units on the unit arena (floor z 8 over x, y 80..160): the
+// trooper's paths, posts and lift platforms, and the grenades they throw.
+//   path 2   the post path: post 0 (100, 110, 8), post 1 (112, 110, 8)
+//   path 3   the roll path: (100, 100), (104, 100), (104, 104), (100, 104), z 8
+//   path 4   an empty path
+//   cuboids  the arena's: 0 around (140, 140, 8), 1 around (90, 90, 8)
+// Troopers come with a class of 24 sequences of 30 frames, grenades with no
+// class data.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "qz-game/src/moby_update/classes/units/vazida/trooper.hpp"
+#include "qz-game/tests/support/unit_creatures.hpp"
+
+namespace qz::game::test {
+
+inline constexpr int32_t kVazidaPostPath = 2, kVazidaRollPath = 3, kVazidaEmptyPath = 4;
+
+struct VazidaLevel : UnitArena {
+    VazidaLevel();
+    // A class-541 trooper in state 0 at the point with its 352-byte block:
+    // the kind, path, lives and platform group given, aim cuboids 0 and 1,
+    // search region -1, drawn and playing sequence 0.
+    void trooper(uint64_t row, int32_t kind, float x, float y, int32_t path = kVazidaPostPath, int32_t lives = 0,
+                 int32_t pad_group = -1);
+    // A class-650 lift platform at the point with a 32-byte block.
+    void pad(uint64_t row, float x, float y, float z = 8.0f);
+    // A class-281 grenade in flight at the point with its 44-byte block.
+    void grenade(uint64_t row, float x, float y, float z, float vx, float vy, float vz, int32_t fuse,
+                 int32_t thrower = 0);
+    // One frame: the frame counter, the update and the animation step.
+    void frame(uint64_t row);
+};
+
+}  // namespace qz::game::test
