@@ -330,6 +330,27 @@ TEST(RererCarrierTravel, ALongPathCruisesAndStopsElevenPointsBeforeItsEnd) {
     EXPECT_GT(r.moby(r.attached(0)).position.x.to_host(), 100.0f);
 }
 
+// The heading turns toward each segment's direction: north along a path
+// heading north, west along one heading west.
+TEST(RererCarrierTravel, TheHeadingFollowsTheSegment) {
+    struct Case {
+        float dx, dy, heading;
+    };
+    for (const Case c : {Case{0, 6, 1.5707964f}, Case{0, -6, -1.5707964f}, Case{-6, 0, 3.1415927f}}) {
+        SCOPED_TRACE(c.heading);
+        RererCarrierField r(30);
+        for (uint32_t i = 0; i < 30; ++i)
+            r.level.game.path_table[0][i] = {formats::test::f(c.dx * float(i)), formats::test::f(c.dy * float(i)),
+                                             formats::test::f(30.0f), formats::test::f(0.0f)};
+        r.step();
+        r.set_global(turret_words::kTurretsForce, 1);
+        for (int t = 0; t < 200; ++t) r.step();
+        ASSERT_EQ(rc_state(r), rcs::kTravelling);
+        EXPECT_NEAR(std::fabs(r.moby(kRcCarrier).rotation.z.to_host()), std::fabs(c.heading), 0.05f);
+        EXPECT_NEAR(r.moby(kRcCarrier).position.x.to_host() * c.dy, r.moby(kRcCarrier).position.y.to_host() * c.dx, 1e-3f);
+    }
+}
+
 TEST(RererCarrierTravel, WithoutAPathItStaysPutButItsTurretsRun) {
     RererCarrierField r;
     r.set_i32(kRcCarrier, rcp::kPath, 5);
