@@ -348,6 +348,10 @@ TEST(RererCarrierTravel, TheHeadingFollowsTheSegment) {
         ASSERT_EQ(rc_state(r), rcs::kTravelling);
         EXPECT_NEAR(std::fabs(r.moby(kRcCarrier).rotation.z.to_host()), std::fabs(c.heading), 0.05f);
         EXPECT_NEAR(r.moby(kRcCarrier).position.x.to_host() * c.dy, r.moby(kRcCarrier).position.y.to_host() * c.dx, 1e-3f);
+        // About 23 units gone: the points passed are left behind.
+        const int16_t point = int16_t(pvar_read_u16(r.level.table, kRcCarrier, rcp::kPoint));
+        EXPECT_GE(point, 4);
+        EXPECT_LE(point, 5);
     }
 }
 
@@ -409,6 +413,8 @@ float rc_record_float(const SceneRequest& r, size_t record, size_t i) {
 
 TEST(RererCarrierEnding, TheCameraMovesBetweenItsCuboidsThenTheFleetGoes) {
     RcBeaten r;
+    // The fleet high enough to be falling still when the carrier leaves.
+    for (uint32_t k = 0; k < 17; ++k) r.moby(r.attached(k)).position.z = formats::test::f(300.0f);
     const auto from = RererCarrierField::kCuboids[RererCarrierField::kCameraFrom];
     const auto to = RererCarrierField::kCuboids[RererCarrierField::kCameraTo];
     r.step();
@@ -449,10 +455,13 @@ TEST(RererCarrierEnding, TheCameraMovesBetweenItsCuboidsThenTheFleetGoes) {
     ASSERT_EQ(q.size(), 1u);
     EXPECT_EQ(q[0].code, scene_kind::kLevel);
     // The fleet is falling meanwhile; one ship has gone already.
+    for (uint32_t k = 0; k < 17; ++k) ASSERT_LT(r.moby(r.attached(k)).state, 128) << k;
     despawn_moby_at(r.level.table, r.level.game, r.attached(4), 0);
     r.step();
     EXPECT_TRUE(moby_state::is_removed(rc_state(r)));
     for (uint32_t k = 0; k < 17; ++k) EXPECT_TRUE(moby_state::is_removed(r.moby(r.attached(k)).state)) << k;
+    // The one gone already is not removed a second time.
+    EXPECT_EQ(r.moby(r.attached(4)).free_since, 2u);
     EXPECT_EQ(r.global(rcw::kUnderWay), 0u);
     ASSERT_EQ(r.level.game.flow_requests.size(), 1u);
     EXPECT_EQ(r.level.game.flow_requests[0].kind, 0u);
