@@ -98,6 +98,8 @@ uint32_t block_word(const std::vector<uint8_t>& b, size_t at) {
 PlayTraceValues::CarrierShown carrier_of(const game::MobyArray& mobys, const game::MobyRecord& m) {
     PlayTraceValues::CarrierShown c;
     c.state = m.state;
+    c.place = trace_xyz(m.position);
+    c.heading = m.rotation.z.to_host();
     c.hit_points = std::bit_cast<int16_t>(static_cast<uint16_t>(block_word(m.pvars, 1532) & 0xFFFFu));
     for (uint32_t i = 0; i < 5; ++i) {
         const uint32_t part = block_word(m.pvars, 1488 + 4 * i);
@@ -140,11 +142,13 @@ std::string rail_bots_text(const std::optional<PlayTraceValues::RailBotsShown>& 
                        fmt::join(r->modes, " "), places, r->arcs, r->camera);
 }
 
-// " carrier st S hp H falling F shots N turrets [Y P H v|x, ...]", nothing without one.
+// " carrier st S at [x, y, z] yaw R hp H falling F shots N turrets [Y P H v|x, ...]",
+// nothing without one.
 std::string carrier_text(const std::optional<PlayTraceValues::CarrierShown>& c) {
     if (!c) return {};
-    std::string out = fmt::format(" carrier st {} hp {} falling {} shots {} turrets [", c->state, c->hit_points,
-                                  c->falling, c->shots);
+    std::string out = fmt::format(" carrier st {} at {} yaw {:.4f} hp {} falling {} shots {} turrets [", c->state,
+                                  trace_list(c->place, 3), finite_or_largest(c->heading), c->hit_points, c->falling,
+                                  c->shots);
     for (size_t i = 0; i < c->turrets.size(); ++i) {
         if (i) out += ", ";
         const auto& t = c->turrets[i];

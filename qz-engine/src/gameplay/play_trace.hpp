@@ -345,8 +345,8 @@ struct PlayTraceValues {
     // The running teleport booths (class 1135), in row order: their states
     // (shown after the cannon while any runs).
     std::vector<uint32_t> booth_states;
-    // The first running level-12 carrier (class 1274): its state, its hit
-    // points (the signed 16-bit word at 1532), how many of its parts fall or
+    // The first running level-12 carrier (class 1274): its state, its
+    // place and heading (its z rotation), its hit points (the signed 16-bit word at 1532), how many of its parts fall or
     // fell (the nonzero part-slot words 0x1FB688 + 4 j, j < 17), how many
     // turret shots (class 184) run, and each of its five turrets named by its
     // turret list (1488 + 4 i, a part number up to 16, its moby row at
@@ -362,6 +362,8 @@ struct PlayTraceValues {
     };
     struct CarrierShown {
         uint32_t state = 0;
+        std::array<float, 3> place{};
+        float heading = 0;
         int32_t hit_points = 0;
         uint64_t falling = 0;
         uint64_t shots = 0;

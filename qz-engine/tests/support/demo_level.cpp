@@ -65,6 +65,7 @@
 #include "qz-game/src/moby_update/classes/units/ririz/glass_units.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/gadgetbot_companions.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/gadgetbot_pvars.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/carrier.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/shuttle.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/talker.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/arcs.hpp"
@@ -6550,10 +6551,16 @@ void append_carrier(std::vector<PlacedMoby>& out, const DemoVariant& variant) {
 
 // The carrier's 1584-byte block: each part record's moby row at +32 (its
 // place among the placed mobys, -1 for a record without one), the turret
-// list at 1488, all else 0 (its hit points are its set-up's).
-std::vector<uint8_t> demo_carrier_block(int32_t carrier_row) {
+// list at 1488, path `path`, start cuboid `start`, no camera, climb, hide or
+// lift cuboid, all else 0 (its hit points are its set-up's).
+std::vector<uint8_t> demo_carrier_block(int32_t carrier_row, int32_t path, int32_t start) {
+    namespace cp = game::rerer_carrier_pvar;
     std::vector<uint8_t> b(1584, 0);
     const auto word = [&b](size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    word(cp::kPath, path);
+    word(cp::kStartCuboid, start);
+    for (const uint64_t at : {cp::kCameraFrom, cp::kCameraTo, cp::kClimbCuboid, cp::kHideCuboid, cp::kLiftCuboid})
+        word(at, -1);
     for (size_t j = 0; j < 17; ++j) word(48 * j + 32, -1);
     int32_t row = carrier_row + 1;
     for (size_t i = 0; i < D::kCarrierTurretParts.size(); ++i) {
@@ -7266,6 +7273,15 @@ formats::Ps2Vec point(float x, float y, float z) {
     return {Ps2Float::from_host(x), Ps2Float::from_host(y), Ps2Float::from_host(z), Ps2Float::from_host(0)};
 }
 
+// The carrier's path: from its spot due west, kCarrierPathStep apart.
+formats::PathPoints demo_carrier_path() {
+    formats::PathPoints out;
+    const auto& s = D::kCarrierSpot;
+    for (size_t k = 0; k < D::kCarrierPathPoints; ++k)
+        out.push_back(point(s[0] - D::kCarrierPathStep * float(k), s[1], s[2]));
+    return out;
+}
+
 // The sand shark's territory: the level's path after the toad's.
 int32_t demo_sand_shark_path(bool toad) { return toad ? D::kToadPath + 1 : D::kToadPath; }
 
@@ -7672,6 +7688,10 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
             game::test::put_shape_float(trigger, at, 1.0f / D::kDedazaLoggerTriggerHalf);
         cuboids.push_back(trigger);
     }
+    // The carrier's start cuboid round the hero's start.
+    const int32_t carrier_start_cuboid = variant.carrier ? int32_t(cuboids.size()) : -1;
+    if (carrier_start_cuboid >= 0)
+        cuboids.push_back(game::test::cuboid_at(D::kHeroStart[0], D::kHeroStart[1], D::kHeroStart[2] + 1.0f));
     g.set_section("cuboids", ft::shape_section(cuboids));
     // The water: the ripple-zone manager's block, and a second cuboid round
     // the level for its first zone.
@@ -7831,7 +7851,8 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         int32_t carrier_row = -1;
         for (size_t k = 0; k < placed.size(); ++k)
             if (placed[k].class_id == D::kCarrierClass) carrier_row = int32_t(k);
-        blocks.push_back(demo_carrier_block(carrier_row));
+        blocks.push_back(demo_carrier_block(carrier_row, int32_t(level_paths.size()), carrier_start_cuboid));
+        level_paths.push_back(demo_carrier_path());
     }
     if (variant.scene_trigger) {
         if (blocks.size() != size_t(demo_scene_trigger_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");

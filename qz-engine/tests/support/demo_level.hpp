@@ -975,13 +975,19 @@ struct DemoLevel {
     // kCarrierTurretParts) and the ships the turrets' hits count on (class
     // kCarrierShipClass, the last one an escort of kCarrierEscortClass, at
     // kCarrierShipSpots, in part records kCarrierShipParts), all small boxes
-    // that are not updated. The carrier arms its turrets on its first tick
-    // and holds; they aim at the hero, and once its holding counter has
-    // passed 1200 ticks with the hero this near they fire shots (class
-    // kCarrierShotClass, a small box).
+    // that are not updated. Its path starts at kCarrierSpot and runs west,
+    // kCarrierPathPoints points kCarrierPathStep apart; its start cuboid
+    // stands round the hero's start, and it shows no camera, hide, lift or
+    // climb cuboid. It arms its turrets on its first tick, sets off with
+    // the hero in its start cuboid on its second, slows to its hold a few
+    // points along and holds; the turrets aim at the hero, and once its
+    // holding counter has passed 1200 ticks with the hero this near they
+    // fire shots (class kCarrierShotClass, a small box).
     static constexpr uint16_t kCarrierClass = 1274, kCarrierShipClass = 1275, kCarrierTurretClass = 1276,
                               kCarrierEscortClass = 1277, kCarrierShotClass = 184;
     static constexpr float kCarrierReach = 30.0f;
+    static constexpr float kCarrierPathStep = 4.0f;
+    static constexpr size_t kCarrierPathPoints = 14;
     static constexpr std::array<float, 3> kCarrierSpot = {56.0f, 48.0f + kCarrierReach, 20.0f};
     static constexpr std::array<std::array<float, 3>, 5> kCarrierTurretSpots = {
         {{52.0f, 74.0f, 21.0f}, {60.0f, 74.0f, 21.0f}, {56.0f, 76.0f, 23.0f}, {52.0f, 82.0f, 21.0f}, {60.0f, 82.0f, 21.0f}}};
