@@ -473,36 +473,44 @@ TEST(RaroviGuardDisguise, TheReactionAtAPostNeverRunsInTheCooldownAndOtherwiseBy
         pvar_write_u16(r.ctx.table, kRgtGuard, rgt_p::kDisguiseCooldown, cooldown);
         if (linked) r.set_i32(kRgtGuard, rgt_p::kLinkA, static_cast<int32_t>(kRgtOther));
         r.ctx.hero.state = kRaroviGuardHeroDisguiseAction;
-    };
-    {
-        RaroviGuardRig r;
-        at_post(r, false, 30);
         r.moby(kRgtGuard).rotation.z = rgt_h::w(2.0f);
-        rarovi_guard_run_state(r.ctx, kRgtGuard, r.ctx.hero.position);
-        EXPECT_EQ(r.moby(kRgtGuard).state, rarovi_guard_state::kTurnMinus)
-            << "the cooldown holds the reaction: the guard turns back to its post's heading";
-    }
-    {
+    };
+    struct Case {
+        bool linked;
+        uint16_t cooldown;
+        bool draws;
+    };
+    // Unlinked: held (and no draw) while the cooldown runs, else one draw in
+    // 120. Linked: the draw decides whatever the cooldown.
+    const Case cases[] = {{false, 30, false}, {false, 1, false}, {false, 0, true}, {true, 30, true}, {true, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "linked " << c.linked << " cooldown " << c.cooldown);
+        int reactions = 0;
         RaroviGuardRig r;
-        at_post(r, false, 0);
-        rarovi_guard_run_state(r.ctx, kRgtGuard, r.ctx.hero.position);
-        EXPECT_EQ(r.moby(kRgtGuard).state, rarovi_guard_state::kDisguiseReaction);
-        EXPECT_EQ(r.byte(kRgtGuard, rgt_p::kNextState), 2);
+        for (uint32_t k = 0; k < 1200; ++k) {
+            r.ctx.seed = k * 0x2545f491u + 7;
+            at_post(r, c.linked, c.cooldown);
+            const uint32_t before = r.ctx.seed;
+            rarovi_guard_run_state(r.ctx, kRgtGuard, r.ctx.hero.position);
+            ASSERT_EQ(test::lcg_steps(before, r.ctx.seed), c.draws ? 1u : 0u);
+            const bool reacted = r.moby(kRgtGuard).state == rarovi_guard_state::kDisguiseReaction;
+            ASSERT_EQ(reacted, c.draws && ((r.ctx.seed >> 16) & 0x7FFFu) % 120 == 0) << k;
+            if (reacted) {
+                EXPECT_EQ(r.byte(kRgtGuard, rgt_p::kNextState), 2);
+                EXPECT_EQ(r.byte(kRgtGuard, rgt_p::kNextSequence), 0);
+            } else {
+                EXPECT_EQ(r.moby(kRgtGuard).state, rarovi_guard_state::kTurnMinus)
+                    << "no reaction: the guard turns back to its post's heading";
+            }
+            reactions += reacted ? 1 : 0;
+        }
+        if (c.draws) {
+            EXPECT_GT(reactions, 2);
+            EXPECT_LT(reactions, 25) << "about one in 120";
+        } else {
+            EXPECT_EQ(reactions, 0);
+        }
     }
-    int reactions = 0;
-    for (uint32_t k = 0; k < 1200; ++k) {
-        RaroviGuardRig r;
-        r.ctx.seed = k * 0x2545f491u + 7;
-        at_post(r, true, 30);
-        const uint32_t before = r.ctx.seed;
-        rarovi_guard_run_state(r.ctx, kRgtGuard, r.ctx.hero.position);
-        EXPECT_EQ(test::lcg_steps(before, r.ctx.seed), 1u);
-        const bool reacted = r.moby(kRgtGuard).state == rarovi_guard_state::kDisguiseReaction;
-        EXPECT_EQ(reacted, ((r.ctx.seed >> 16) & 0x7FFFu) % 120 == 0);
-        reactions += reacted ? 1 : 0;
-    }
-    EXPECT_GT(reactions, 2);
-    EXPECT_LT(reactions, 25) << "about one in 120";
 }
 
 TEST(RaroviGuardFlights, AThrownGuardThatLandsOnTheFloorExplodes) {
