@@ -531,6 +531,73 @@ TEST(RaroviGuardFlights, AThrownGuardThatLandsOnTheFloorExplodes) {
     EXPECT_TRUE(exploded);
 }
 
+TEST(RaroviGuardFlights, AThrowEndingInTheAirRecoversOnlyWithNothingBelowAndNearItsPost) {
+    // A thrown guard hanging still (no gravity) whose throw animation ends
+    // this tick. The arena's floor (z 8) covers x, y 80..160; x 70 has
+    // nothing below. The probe runs down to the height 0.01 itself, so a
+    // guard high over the floor still finds it.
+    struct Case {
+        const char* name;
+        float x, z, post_z;
+        bool destroyed;
+    };
+    const Case cases[] = {
+        {"nothing below, at its post's height", 70, 8.0f, 8.0f, false},
+        {"nothing below, 4.9 under its post", 70, 3.1f, 8.0f, false},
+        {"nothing below, 5 under its post", 70, 3.0f, 8.0f, true},
+        {"nothing below, above its post", 70, 12.0f, 8.0f, false},
+        {"22 over the floor, at its post's height", 120, 30.0f, 30.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaroviGuardRig r;
+        r.guard(kRgtGuard, c.x, 100, rarovi_guard_state::kThrown);
+        r.place(kRgtGuard, c.x, 100, c.z);
+        pvar_write_vec4(r.ctx.table, kRgtGuard, rgt_p::kPost, rgt_h::point(c.x, 100, c.post_z, 0));
+        pvar_write_u32(r.ctx.table, kRgtGuard, rgt_p::kTargetResult, 2);
+        r.moby(kRgtGuard).anim.advance_flags = 2;  // the throw's animation has ended
+        const size_t events = r.game().moby_events.size();
+        rarovi_guard_run_state(r.ctx, kRgtGuard, r.ctx.hero.position);
+        EXPECT_EQ(r.gone(kRgtGuard), c.destroyed);
+        EXPECT_EQ(r.game().moby_events.size() - events, c.destroyed ? 1u : 0u) << "the blast's event";
+        if (!c.destroyed) {
+            EXPECT_EQ(r.moby(kRgtGuard).state, rarovi_guard_state::kStance) << "engaged through the stance";
+        }
+    }
+}
+
+TEST(RaroviGuardAlarm, WorkingTheAlarmSetsItsCountdownAndLeavesANonAlarmLinkAlone) {
+    // The guard's work at the alarm ends: an ungrouped alarm with its 28-byte
+    // block gets the 180-frame countdown; a linked moby without a group and
+    // with a shorter block (no alarm: the run to it counts it as off) is left
+    // as it is, and the guard still turns away.
+    struct Case {
+        const char* name;
+        size_t block;
+        bool counted;
+    };
+    const Case cases[] = {{"an alarm", 28, true}, {"no alarm, 8-byte block", 8, false}, {"no alarm, no block", 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaroviGuardRig r;
+        r.guard(kRgtGuard, 120, 120, rarovi_guard_state::kWorkAlarm);
+        pvar_write_u32(r.ctx.table, kRgtGuard, rgt_p::kTargetResult, 2);
+        r.set_i32(kRgtGuard, rgt_p::kAlarm, static_cast<int32_t>(kRgtOther));
+        r.moby(kRgtOther).group = 255;
+        r.moby(kRgtOther).pvars.assign(c.block, 0);
+        r.moby(kRgtGuard).anim.advance_flags = 2;
+        rarovi_guard_run_state(r.ctx, kRgtGuard, rgt_h::point(120, 140, 8, 1));
+        ASSERT_EQ(r.moby(kRgtOther).pvars.size(), c.block);
+        if (c.counted) {
+            EXPECT_EQ(pvar_read_u32(r.ctx.table, kRgtOther, 8), 1u);
+            EXPECT_EQ(pvar_read_u32(r.ctx.table, kRgtOther, 24), 180u);
+        } else {
+            EXPECT_EQ(r.moby(kRgtOther).pvars, std::vector<uint8_t>(c.block, 0));
+        }
+        EXPECT_NE(r.moby(kRgtGuard).state, rarovi_guard_state::kWorkAlarm) << "the guard turns away";
+    }
+}
+
 // ---- The arm guns, the shot, the broadcast, the glow and the eyes ------------------------------
 
 constexpr uint64_t kRgtShot = 4, kRgtStruck = 3;
@@ -752,6 +819,51 @@ TEST(RaroviGuardEyes, ThreeGlowsOfTheGuardsColourAndOneCallPerTick) {
     EXPECT_EQ(r.game().deferred.calls.back().kind, 8);
     EXPECT_EQ(r.game().deferred.calls.back().value, 384);
     EXPECT_EQ(r.game().deferred.calls.back().argument, kRgtGuard);
+}
+
+TEST(RaroviGuardHead, TheLookPointTakesTheWatchedFellowFirstAndNothingWhenItNamesNoMoby) {
+    // The guard at (120, 120) facing +x in its post state; the watched
+    // fellow (row 2) stands to its left, the guard that raised it (row 3) to
+    // its right. The head turns 0.7 and the body 0.3 of the way, limited to
+    // 60 degrees.
+    struct Case {
+        const char* name;
+        uint32_t watched;  // index + 1
+        uint16_t striking;
+        uint16_t squad_timer;
+        int want;  // sign of the head's yaw goal
+    };
+    const Case cases[] = {
+        {"the striking fellow", kRgtFellowA + 1, 1, 5, +1},
+        {"a striking flag naming no moby: no point, the raiser is not looked at", 0, 1, 5, 0},
+        {"a striking flag naming a row past the table", 200, 1, 5, 0},
+        {"no striking flag: the raiser while the squad timer runs", kRgtFellowA + 1, 0, 5, -1},
+        {"nothing", kRgtFellowA + 1, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaroviGuardRig r;
+        r.guard(kRgtGuard, 120, 120, 2);
+        r.place(kRgtFellowA, 120, 130, 8);
+        r.place(kRgtFellowB, 120, 110, 8);
+        pvar_write_u32(r.ctx.table, kRgtGuard, rgt_p::kWatched, c.watched);
+        pvar_write_u16(r.ctx.table, kRgtGuard, rgt_p::kWatchedStrikes, c.striking);
+        pvar_write_u16(r.ctx.table, kRgtGuard, rgt_p::kSquadTimer, c.squad_timer);
+        pvar_write_u32(r.ctx.table, kRgtGuard, rgt_p::kRaisedBy, kRgtFellowB + 1);
+        rarovi_guard_aim_head(r.ctx, kRgtGuard);
+        // The manipulators take their goals and start turning the joints'
+        // yaw angles toward them.
+        const float head = r.f32(kRgtGuard, rgt_p::kHeadManip + 72);
+        const float body = r.f32(kRgtGuard, rgt_p::kBodyManip + 72);
+        if (c.want == 0) {
+            EXPECT_EQ(head, 0.0f);
+            EXPECT_EQ(body, 0.0f);
+        } else {
+            EXPECT_GT(head * static_cast<float>(c.want), 0.0f);
+            EXPECT_GT(body * static_cast<float>(c.want), 0.0f);
+            EXPECT_GT(std::fabs(head), std::fabs(body)) << "the head takes 0.7 of the turn, the body 0.3";
+        }
+    }
 }
 
 // ---- A headless run ---------------------------------------------------------------------------------
