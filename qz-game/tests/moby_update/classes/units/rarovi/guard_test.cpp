@@ -943,6 +943,78 @@ TEST(RaroviGuardHeadless, ASquadRunsRepeatablyAndAsPinned) {
     EXPECT_TRUE(test::matches_golden(kRaroviGuardGoldens, "RaroviGuardSquad", digests));
 }
 
+// Two guards at their posts facing the hero, who stands in the disguise 8
+// units in front of them and does the disguise's action in every other
+// stretch of 150 ticks; the first guard is unlinked, the second linked to a
+// moby (row 4) that its reaction releases. 1,800 ticks.
+constexpr uint64_t kRgtPostA = 1, kRgtPostB = 2, kRgtPostLink = 4;
+struct RaroviGuardDisguiseRun : RaroviGuardRig {
+    int reactions_a = 0, reactions_b = 0, held_reactions = 0;
+    RaroviGuardDisguiseRun() {
+        animated(kRaroviGuardClass, 24, 8);
+        guard(kRgtPostA, 116, 112, 0, test::kRaroviArea, 1.5707964f);
+        guard(kRgtPostB, 124, 112, 0, test::kRaroviArea, 1.5707964f);
+        set_i32(kRgtPostB, rgt_p::kLinkA, static_cast<int32_t>(kRgtPostLink));
+        moby(kRgtPostLink).class_id = 600;
+        moby(kRgtPostLink).state = 1;
+        ctx.hero.active_body = kRaroviGuardDisguiseBody;
+        hero_at(120, 120);
+    }
+    void tick(uint64_t t) {
+        ctx.frame = t;
+        ctx.hero.state = (t / 150) % 2 == 1 ? kRaroviGuardHeroDisguiseAction : 0;
+        game().deferred.calls.clear();
+        for (uint64_t g : {kRgtPostA, kRgtPostB}) {
+            if (gone(g)) continue;
+            const uint8_t was = moby(g).state;
+            // The frame step counts the cooldown down before the handler runs.
+            const bool held = pvar_read_u16(ctx.table, g, rgt_p::kDisguiseCooldown) > 1 &&
+                              i32(g, rgt_p::kLinkA) == -1 && i32(g, rgt_p::kLinkB) == -1;
+            step(g);
+            if (gone(g)) continue;
+            moby_anim_advance(ctx, g);
+            if (was != rarovi_guard_state::kDisguiseReaction && moby(g).state == rarovi_guard_state::kDisguiseReaction) {
+                (g == kRgtPostA ? reactions_a : reactions_b) += 1;
+                held_reactions += held ? 1 : 0;
+            }
+        }
+    }
+};
+
+void rarovi_guard_disguise_digest(Digest& d, const std::unique_ptr<RaroviGuardDisguiseRun>& v) {
+    for (uint64_t s = 1; s < v->ctx.table.size(); ++s) {
+        const MobyRecord& m = v->ctx.table[s];
+        d.add(m.position, m.rotation, m.pvars, m.state, m.flags, m.scene_state, m.kept_in_grid);
+    }
+    d.add(v->ctx.seed, v->game().moby_events.size());
+}
+
+const test::GoldenDigests kRaroviGuardDisguiseGoldens[] = {
+    {"RaroviGuardDisguise", 1800, 0xd1914224fa176ac6,
+     {0xb361e1a1a288169c, 0xe83d7343ea05d5ec, 0xe83d7343ea05d5ec, 0x2cbf55208d4cc8db, 0x5174290b595c18d2,
+      0x970f9c371fecd9fb, 0x72c8868052a4163e, 0x3cd42e4258ce5374, 0x6120f24f89f80792, 0x6e1705a44607d5a7,
+      0x78abd65455b51e40, 0x29f7bb4c608c8d86, 0xdee9fdf2a4e0c393, 0x51f7cb6ff7ebd2d2, 0x1fb8f4526ace918e,
+      0xe472c08ce7da9d9e, 0x342dd3169bac0964, 0x8645b521bda7a11e, 0x04fe04a29bc5fdcd, 0x1d375e877d745fc6,
+      0xa299e6baafd1fece, 0xf23153c6a749f45a, 0xac9099c6feabfcba, 0xeda4c2c2795db930, 0xa8bb33790a3902da,
+      0x4908412174ff1f8e, 0x0107fcb3ed0856f8, 0x13c12526ab7806aa, 0xdb125c9dbf9bba75, 0xafb975da6640a377,
+      0xe3b5838d6b000ccb}},
+};
+
+TEST(RaroviGuardHeadless, ThePostsReactToTheDisguisesActionRepeatablyAndAsPinned) {
+    auto build = [] { return std::make_unique<RaroviGuardDisguiseRun>(); };
+    auto tick = [](std::unique_ptr<RaroviGuardDisguiseRun>& v, uint64_t t) { v->tick(t); };
+    const auto digests = test::run_headless(build, tick, rarovi_guard_disguise_digest, 1800);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, rarovi_guard_disguise_digest, 1800)));
+    EXPECT_TRUE(test::matches_golden(kRaroviGuardDisguiseGoldens, "RaroviGuardDisguise", digests));
+    RaroviGuardDisguiseRun r;
+    for (uint64_t t = 0; t < 1800; ++t) r.tick(t);
+    EXPECT_EQ(r.held_reactions, 0) << "never while an unlinked guard's cooldown runs";
+    EXPECT_GT(r.reactions_a, 0);
+    EXPECT_LT(r.reactions_a, 12) << "the unlinked guard: about once in 120 ticks of the action, after its cooldown";
+    EXPECT_GT(r.reactions_b, 0);
+    EXPECT_EQ(r.moby(kRgtPostLink).state, 2) << "the linked guard's reaction released its moby";
+}
+
 TEST(RaroviGuardHeadless, TheSquadIsThrownAndTheFatalHitEndsTheFirstGuard) {
     RaroviGuardSquadRun r;
     for (uint64_t t = 0; t < 1800; ++t) r.tick(t);
