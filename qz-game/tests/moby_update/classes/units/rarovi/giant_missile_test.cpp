@@ -413,8 +413,9 @@ TEST(GiantMissileImpact, ALevelHitsBurstTurnsTheTangentAboutTheNormalInTheOrderW
             return u;
         };
         const hv::Vec3 want = finish(v), other = finish(w);
-        (void)ps2_rand_range(seed, 60, 120);  // the lifetime
-        rand_next(seed);                      // the particle's own step
+        const int32_t life = ps2_rand_range(seed, 60, 120);
+        rand_next(seed);  // the particle's own step
+        EXPECT_EQ(burst[k][11], static_cast<uint32_t>(life));
         for (size_t i = 0; i < 3; ++i) {
             EXPECT_EQ(burst[k][4 + i], gmt_flushed_bits(want[i])) << "lane " << i;
             other_order_differs += gmt_bits(want[i]) != gmt_bits(other[i]) ? 1 : 0;
@@ -521,6 +522,95 @@ TEST(GiantMissileImpact, AMobyHitBurstsAllRoundALevelHitAlongTheSurface) {
             EXPECT_GT(below_lift, 0) << "all round";
             EXPECT_GT(above_lift, 0) << "all round";
         }
+    }
+}
+
+TEST(GiantMissileImpact, FlashesSparksAndTheEventAgainstAPlainModel) {
+    // No room for moby spawns, so the chunk's spawn draws nothing: the
+    // flashes start after the burst's 40 draws and the chunk's 4.
+    GmtBlast b(1, 30.0f, 0.0f, false);
+    uint32_t seed = b.before;
+    for (int k = 0; k < 44; ++k) rand_next(seed);
+    const auto range = [&](int32_t lo, int32_t hi) { return ps2_rand_range(seed, lo, hi); };
+    const auto& flashes = b.parts().type11;
+    ASSERT_EQ(flashes.size(), 6u);
+    for (size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const float sz = ps2_rand_float(seed, gmt_h::w(8.0f), gmt_h::w(10.0f)).to_host();
+        (void)ps2_randi(seed, 6);  // the hot colour
+        (void)ps2_randi(seed, 6);  // the cool colour
+        const int32_t f1 = range(15, 20), f2 = range(25, 30);
+        const auto& hot = flashes[2 * k];
+        EXPECT_EQ(hot.a.to_host(), 400000.0f);
+        EXPECT_EQ(hot.b.to_host(), sz * 0.016666668f);
+        EXPECT_EQ(hot.ints[2], f1);
+        EXPECT_EQ(hot.ints[3], f2);
+        EXPECT_EQ(hot.ints[4], 0);
+        EXPECT_EQ(hot.ints[5], 0);
+        const int32_t f3 = range(5, 10), f4 = range(15, 20);
+        const auto& white = flashes[2 * k + 1];
+        EXPECT_EQ(white.b.to_host(), sz * 0.016666668f * 0.5f);
+        EXPECT_EQ(white.ints[0], 0x7FFFFFFF);
+        EXPECT_EQ(white.ints[1], 0x00FFFFFF);
+        EXPECT_EQ(white.ints[2], f3);
+        EXPECT_EQ(white.ints[3], f4);
+        EXPECT_EQ(white.ints[4], 0);
+        EXPECT_EQ(white.ints[5], 0);
+    }
+    const auto& sparks = b.parts().type08;
+    ASSERT_EQ(sparks.size(), 10u);
+    for (size_t k = 0; k < sparks.size(); ++k) {
+        SCOPED_TRACE(k);
+        hv::Vec3 d{};
+        for (float& lane : d) lane = ps2_rand_float(seed, gmt_h::w(-1.0f), gmt_h::w(1.0f)).to_host();
+        const float m = ps2_rand_float(seed, gmt_h::w(0.0f), gmt_h::w(3.0f)).to_host();
+        (void)ps2_randi(seed, 6);
+        (void)ps2_randi(seed, 6);
+        const int32_t f = range(20, 35);
+        const float l = host::sqrt_f32((d[0] * d[0] + d[1] * d[1]) + d[2] * d[2]);
+        const float k2 = m * 0.016666668f / l;
+        EXPECT_EQ(sparks[k].velocity.x.to_host(), d[0] * k2);
+        EXPECT_EQ(sparks[k].velocity.y.to_host(), d[1] * k2);
+        EXPECT_EQ(sparks[k].velocity.z.to_host(), d[2] * k2);
+        EXPECT_EQ(sparks[k].frames, f);
+        EXPECT_EQ(sparks[k].size.to_host(), 200000.0f);
+    }
+    EXPECT_EQ(seed, b.r.ctx.seed) << "the sparks are the last draws";
+
+    const MobyEvent& e = b.r.game().moby_events.back();
+    EXPECT_EQ(e.slot, kGmtMissile);
+    EXPECT_EQ(e.sound, 0);
+    EXPECT_EQ(e.kind, 0u);
+    EXPECT_EQ(e.class_id, kGiantMissileClass);
+}
+
+TEST(GiantMissileImpact, TheAreaHitStrikesWhatStandsWithinTwoUnits) {
+    struct Case {
+        float gap;
+        bool hit;
+    };
+    for (const Case c : {Case{1.0f, true}, Case{3.0f, false}}) {
+        SCOPED_TRACE(c.gap);
+        GiantMissileRig r;
+        r.solid(kGmtTarget, 0.6f);
+        r.place(kGmtTarget, 120 + c.gap, 120, 8.5f);
+        r.follow(kGmtTarget);
+        ParticleSystem pool;
+        r.ctx.particles = &pool;
+        r.missile(120, 120, 8.5f, 0.0f, 0.0f);
+        r.moby(kGmtMissile).scene_state = 1;
+        giant_missile_explode(r.ctx, kGmtMissile, GiantMissileImpact{});
+        const std::optional<uint8_t> e = damage_current_entry(r.ctx.table, r.game().damage_table, kGmtTarget);
+        ASSERT_EQ(e.has_value(), c.hit);
+        if (!c.hit) continue;
+        const DamageRecord& d = r.game().damage_table.records[*e];
+        EXPECT_EQ(d.source, kGmtMissile);
+        EXPECT_EQ(d.hit_kind, 0x810000);
+        EXPECT_EQ(d.strength.to_host(), 3.0f);
+        EXPECT_EQ(d.direction.z.to_host(), 1.0f) << "the push's height";
+        EXPECT_NEAR(d.direction.x.to_host(), 1.0f, 1e-5f) << "pushed away from the blast";
+        EXPECT_EQ(d.byte_a, 3);
+        EXPECT_EQ(d.byte_b, 1);
     }
 }
 
