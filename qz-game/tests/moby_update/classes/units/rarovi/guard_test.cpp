@@ -465,6 +465,86 @@ TEST(RaroviGuardPatrol, AnArrivedGuardWaitsForAFellowStillWalkingToItsWaypoint) 
     }
 }
 
+TEST(RaroviGuardPatrol, OnlyAWalkingFellowOnAPatrolPathHoldsTheSquad) {
+    struct Case {
+        const char* name;
+        int32_t patrol;
+        uint32_t arrived;
+        uint8_t unit_byte;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"walking on the patrol path", test::kRaroviPatrol, 0, 0, true},
+        {"arrived at its waypoint", test::kRaroviPatrol, 1, 0, false},
+        {"no patrol path", -1, 0, 0, false},
+        {"busy (unit byte 1)", test::kRaroviPatrol, 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaroviGuardRig r;
+        r.guard(kRgtGuard, 110, 110, 2, test::kRaroviArea);
+        r.guard(kRgtFellowA, 120, 110, 4, test::kRaroviArea);
+        r.set_i32(kRgtGuard, rgt_p::kPatrol, test::kRaroviPatrol);
+        r.set_i32(kRgtFellowA, rgt_p::kPatrol, c.patrol);
+        r.group(0, {kRgtGuard, kRgtFellowA});
+        r.set_i32(kRgtGuard, rgt_p::kWaypoint, 0);
+        r.set_i32(kRgtFellowA, rgt_p::kWaypoint, 1);
+        pvar_write_u32(r.ctx.table, kRgtGuard, rgt_p::kAtWaypoint, 1);  // the guard itself has arrived
+        pvar_write_u32(r.ctx.table, kRgtFellowA, rgt_p::kAtWaypoint, c.arrived);
+        r.moby(kRgtFellowA).scene_state = c.unit_byte;
+        EXPECT_EQ(rarovi_guard_may_advance(r.ctx, kRgtGuard), !c.holds);
+    }
+}
+
+TEST(RaroviGuardAlarm, TheRunStopsShortOfTheAlarmAndNeedsOne) {
+    for (const bool alarm : {true, false}) {
+        SCOPED_TRACE(alarm);
+        RaroviGuardRig r;
+        r.guard(kRgtGuard, 120, 120, rarovi_guard_state::kRunToAlarm);
+        pvar_write_u32(r.ctx.table, kRgtGuard, rgt_p::kTargetResult, 2);
+        r.moby(kRgtOther).class_id = 408;
+        r.moby(kRgtOther).state = 1;
+        r.moby(kRgtOther).group = 255;
+        r.moby(kRgtOther).pvars.assign(28, 0);
+        r.place(kRgtOther, 124, 120, 8);
+        if (alarm) r.set_i32(kRgtGuard, rgt_p::kAlarm, static_cast<int32_t>(kRgtOther));
+        int ticks = 0;
+        while (r.moby(kRgtGuard).state == rarovi_guard_state::kRunToAlarm && ticks < 300) {
+            rarovi_guard_run_state(r.ctx, kRgtGuard, r.ctx.hero.position);
+            moby_anim_advance(r.ctx, kRgtGuard);
+            ++ticks;
+        }
+        if (alarm) {
+            EXPECT_EQ(r.moby(kRgtGuard).state, rarovi_guard_state::kWorkAlarm);
+            EXPECT_EQ(r.moby(kRgtOther).state, 2) << "the alarm was started";
+            EXPECT_NEAR(r.moby(kRgtGuard).position.x.to_host(), 122.5f, 0.2f) << "1.5 short of it";
+            EXPECT_GT(ticks, 20);
+        } else {
+            EXPECT_EQ(r.moby(kRgtGuard).state, rarovi_guard_state::kRunToAlarm);
+            EXPECT_EQ(r.moby(kRgtGuard).position.x.to_host(), 120.0f) << "nowhere to run to";
+            EXPECT_EQ(r.moby(kRgtOther).state, 1);
+        }
+    }
+}
+
+TEST(RaroviGuardAlarm, BackAtThePostAfterTheAlarmACalmGuardStandsDownAnAlertOneLooks) {
+    for (const bool alert : {false, true}) {
+        SCOPED_TRACE(alert);
+        RaroviGuardRig r;
+        r.guard(kRgtGuard, 120, 120, rarovi_guard_state::kAfterAlarm);
+        pvar_write_vec4(r.ctx.table, kRgtGuard, rgt_p::kPost, rgt_h::point(120, 120, 8, 0));
+        pvar_write_u32(r.ctx.table, kRgtGuard, rgt_p::kTargetResult, 2);
+        pvar_write_vec4(r.ctx.table, kRgtGuard, rgt_p::kTargetPosition, rgt_h::point(130, 120, 8, 1));
+        pvar_write_u16(r.ctx.table, kRgtGuard, rgt_p::kAlertTimer, alert ? 50 : 0);
+        pvar_write_u32(r.ctx.table, kRgtGuard, rgt_p::kAtWaypoint, 1);
+        r.moby(kRgtGuard).scene_state = 1;
+        rarovi_guard_run_state(r.ctx, kRgtGuard, r.ctx.hero.position);
+        EXPECT_EQ(r.moby(kRgtGuard).state, alert ? rarovi_guard_state::kLook : rarovi_guard_state::kPost);
+        EXPECT_EQ(r.moby(kRgtGuard).scene_state, alert ? 1 : 0);
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, kRgtGuard, rgt_p::kAtWaypoint), alert ? 1u : 0u);
+    }
+}
+
 TEST(RaroviGuardDisguise, TheReactionAtAPostNeverRunsInTheCooldownAndOtherwiseByTheDraw) {
     const auto at_post = [](RaroviGuardRig& r, bool linked, uint16_t cooldown) {
         r.guard(kRgtGuard, 120, 120, 2);
