@@ -527,6 +527,42 @@ TEST(RaroviGuardAlarm, TheRunStopsShortOfTheAlarmAndNeedsOne) {
     }
 }
 
+TEST(RaroviGuardAlarm, APokeStartsAnIdleAlarmFromItsFirstFrameAndRestartsAWaitingOnesCountdown) {
+    struct Case {
+        const char* name;
+        uint8_t state;
+        uint32_t on;
+        size_t block;
+        uint8_t want_state;
+        uint32_t want_countdown;
+    };
+    const Case cases[] = {
+        {"idle: started", 1, 0, 28, 2, 0},
+        {"waiting and off: the countdown restarts", 3, 0, 28, 3, 120},
+        {"waiting and on: left alone", 3, 1, 28, 3, 0},
+        {"too short a block: left alone", 1, 0, 24, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaroviGuardRig r;
+        r.animated(408, 4, 8);
+        MobyRecord& a = r.moby(kRgtOther);
+        a.class_id = 408;
+        a.state = c.state;
+        a.pvars.assign(c.block, 0);
+        if (c.block >= 28) pvar_write_u32(r.ctx.table, kRgtOther, 8, c.on);
+        rarovi_guard_poke_alarm(r.ctx, kRgtOther);
+        EXPECT_EQ(r.moby(kRgtOther).state, c.want_state);
+        if (c.block >= 28) {
+            EXPECT_EQ(pvar_read_u32(r.ctx.table, kRgtOther, 24), c.want_countdown);
+        }
+        if (c.state == 1 && c.want_state == 2) {
+            EXPECT_EQ(r.moby(kRgtOther).anim.target_sequence, 1);
+            EXPECT_EQ(r.moby(kRgtOther).anim.next_frame, 0) << "from its first frame";
+        }
+    }
+}
+
 TEST(RaroviGuardAlarm, BackAtThePostAfterTheAlarmACalmGuardStandsDownAnAlertOneLooks) {
     for (const bool alert : {false, true}) {
         SCOPED_TRACE(alert);
