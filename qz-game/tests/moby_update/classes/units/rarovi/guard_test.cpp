@@ -563,6 +563,40 @@ TEST(RaroviGuardAlarm, APokeStartsAnIdleAlarmFromItsFirstFrameAndRestartsAWaitin
     }
 }
 
+TEST(RaroviGuardAlarm, TheHerosWalkToAPointSendsALookingGuardBackAndSilencesItsAlarm) {
+    struct Case {
+        const char* name;
+        bool linked;
+        uint32_t on;
+        bool silenced;
+    };
+    const Case cases[] = {
+        {"an alarm that is on", true, 1, true},
+        {"an alarm that is off", true, 0, false},
+        {"no alarm", false, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaroviGuardRig r;
+        r.guard(kRgtGuard, 120, 120, rarovi_guard_state::kLook);
+        pvar_write_u32(r.ctx.table, kRgtGuard, rgt_p::kTargetResult, 2);
+        MobyRecord& a = r.moby(kRgtOther);
+        a.class_id = 408;
+        a.group = 255;
+        a.pvars.assign(28, 0);
+        pvar_write_u32(r.ctx.table, kRgtOther, 8, c.on);
+        pvar_write_u32(r.ctx.table, kRgtOther, 24, 77);
+        if (c.linked) r.set_i32(kRgtGuard, rgt_p::kAlarm, static_cast<int32_t>(kRgtOther));
+        r.game().console_globals[0x161ABC] = 0x3F800000u;
+        r.ctx.hero.state = kRaroviGuardHeroWalkState;
+        rarovi_guard_run_state(r.ctx, kRgtGuard, r.ctx.hero.position);
+        EXPECT_EQ(r.moby(kRgtGuard).state, rarovi_guard_state::kBackToPost);
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, kRgtOther, 8), c.silenced ? 0u : c.on);
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, kRgtOther, 24), c.silenced ? 0u : 77u);
+        EXPECT_EQ(r.game().console_globals[0x161ABC], c.silenced ? 0u : 0x3F800000u) << "the shared alarm level";
+    }
+}
+
 TEST(RaroviGuardAlarm, BackAtThePostAfterTheAlarmACalmGuardStandsDownAnAlertOneLooks) {
     for (const bool alert : {false, true}) {
         SCOPED_TRACE(alert);
