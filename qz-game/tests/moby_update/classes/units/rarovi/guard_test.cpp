@@ -597,6 +597,31 @@ TEST(RaroviGuardAlarm, TheHerosWalkToAPointSendsALookingGuardBackAndSilencesItsA
     }
 }
 
+TEST(RaroviGuardSearch, ALookingGuardAimsAtATargetItIsAwareOfAndOtherwiseSearchesOrStandsDown) {
+    // Calm (no alert time): without the aim the guard stands down.
+    struct Case {
+        const char* name;
+        uint32_t result;  // 2: no target
+        uint8_t unaware;
+        uint8_t want;
+    };
+    const Case cases[] = {
+        {"a target it is aware of, straight ahead", 0, 0, rarovi_guard_state::kAimRight},
+        {"a target it is not aware of", 0, 1, rarovi_guard_state::kBackToPost},
+        {"no target", 2, 0, rarovi_guard_state::kBackToPost},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaroviGuardRig r;
+        r.guard(kRgtGuard, 120, 120, rarovi_guard_state::kLook);
+        pvar_write_u32(r.ctx.table, kRgtGuard, rgt_p::kTargetResult, c.result);
+        pvar_write_u8(r.ctx.table, kRgtGuard, rgt_p::kUnaware, c.unaware);
+        pvar_write_vec4(r.ctx.table, kRgtGuard, rgt_p::kTargetPosition, rgt_h::point(130, 120, 8, 1));
+        rarovi_guard_run_state(r.ctx, kRgtGuard, rgt_h::point(130, 120, 8, 1));
+        EXPECT_EQ(r.moby(kRgtGuard).state, c.want);
+    }
+}
+
 TEST(RaroviGuardAlarm, BackAtThePostAfterTheAlarmACalmGuardStandsDownAnAlertOneLooks) {
     for (const bool alert : {false, true}) {
         SCOPED_TRACE(alert);
