@@ -14,12 +14,15 @@
 
 #include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/building.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/services/destruction.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
+#include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rarovi_arena.hpp"
+#include "qz-game/tests/support/rng_steps.hpp"
 
 namespace qz::game {
 namespace {
@@ -237,6 +240,82 @@ TEST(RaroviBuilding, ItsSmokeSettlesHalfAUnitBelowItsFoot) {
         EXPECT_FLOAT_EQ(p.f32(44).to_host(), 7.5f) << k;
     }
     EXPECT_EQ(smoke, 20);
+}
+
+// The burst's draws, counted apart from the explosion's. Each piece draws
+// its start (spread, angle and height: 3; the long kind's two angles, two
+// offsets and height: 5), its speed, class, size, lifetime and gravity; the
+// wide kind's wreck its speed and lifetime; each puff its start, speed, two
+// colours, size and variant. A piece that finds room adds the spawn's own
+// five (three angles, the spin and its sign), and every puff the particle
+// spawn's own step. The explosion's draws are
+// learnt by running it alone from the seed it meets inside the burst.
+TEST(RaroviBuilding, TheBurstDrawsItsCountPerPieceAndPuff) {
+    struct Case {
+        const char* name;
+        uint16_t cls;
+        bool room;
+        uint32_t before_blast, after_blast;  // the building's own draws around the explosion
+    };
+    const Case cases[] = {
+        {"plain, no room", kRaroviBuildingPlain, false, 25 * 8, 20 * (8 + 1)},
+        {"wide, no room", kRaroviBuildingWide, false, 25 * 8 + 2, 20 * (8 + 1)},
+        {"long, no room", kRaroviBuildingLong, false, 25 * 10, 20 * (10 + 1)},
+        {"plain, room", kRaroviBuildingPlain, true, 25 * (8 + 5), 20 * (8 + 1)},
+        {"wide, room", kRaroviBuildingWide, true, 25 * (8 + 5) + 2 + 5, 20 * (8 + 1)},
+        {"long, room", kRaroviBuildingLong, true, 25 * (10 + 5), 20 * (10 + 1)},
+    };
+    const ExplosionRecord blast{0.0f, 0.0f, 10.0f, 5.0f, 100000.0f, 3.0f, 15.0f, 20, 3, 4, 1, 0, 1};
+    const Ps2Vec at = bdt_h::point(120, 118, 10, 1);
+    const auto rig = [](BuildingRig& r, uint16_t cls, bool room) {
+        r.house(cls);
+        if (!room) {
+            for (MobyRecord& m : r.ctx.table.records) {
+                if (m.state == moby_state::kRemoved || m.state == moby_state::kFree) m.state = 1;
+            }
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BuildingRig r;
+        rig(r, c.cls, c.room);
+        r.hit(kBdtHouse, kBdtBuildingHit, at, bdt_h::point(0, 1, 0, 0));
+        const uint32_t start = r.ctx.seed;
+        r.run();
+        ASSERT_TRUE(r.gone(kBdtHouse));
+        // The explosion alone, in a twin rig, from the seed the burst hands it.
+        BuildingRig alone;
+        rig(alone, c.cls, c.room);
+        alone.ctx.seed = start;
+        for (uint32_t k = 0; k < c.before_blast; ++k) (void)rand_next(alone.ctx.seed);
+        const uint32_t blast_from = alone.ctx.seed;
+        explode_at(alone.ctx, blast, kBdtHouse, at, 0);
+        const uint32_t blast_steps = test::lcg_steps(blast_from, alone.ctx.seed);
+        EXPECT_GT(blast_steps, 0u);
+        EXPECT_EQ(test::lcg_steps(start, r.ctx.seed), c.before_blast + blast_steps + c.after_blast);
+    }
+    // No burst, no draw: a standing building out of the giant body, a hit
+    // without the flag, and the placing tick.
+    struct Quiet {
+        const char* name;
+        uint8_t body, state;
+        int32_t flags;
+    };
+    const Quiet quiet[] = {
+        {"out of the giant body", 1, 1, kBdtBuildingHit},
+        {"a hit without the flag", 2, 1, 0x770000},
+        {"placed", 2, 0, 0},
+    };
+    for (const Quiet& q : quiet) {
+        SCOPED_TRACE(q.name);
+        BuildingRig r;
+        r.ctx.hero.active_body = q.body;
+        r.house(kRaroviBuildingLong, q.state);
+        if (q.flags != 0) r.hit(kBdtHouse, q.flags, at, bdt_h::point(0, 1, 0, 0));
+        const uint32_t start = r.ctx.seed;
+        r.run();
+        EXPECT_EQ(r.ctx.seed, start);
+    }
 }
 
 // ---- Headless ---------------------------------------------------------------
