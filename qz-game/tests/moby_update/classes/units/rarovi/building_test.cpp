@@ -14,6 +14,7 @@
 
 #include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/building.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
@@ -240,6 +241,42 @@ TEST(RaroviBuilding, ItsSmokeSettlesHalfAUnitBelowItsFoot) {
         EXPECT_FLOAT_EQ(p.f32(44).to_host(), 7.5f) << k;
     }
     EXPECT_EQ(smoke, 20);
+}
+
+// The wide kind's wreck starts 10 over the foot and flies along twice the
+// hit's sixth-unit direction plus a twelfth toward the burst centre and the
+// lift, times its speed draw; it spins at 0.35 of the spawn's angles.
+TEST(RaroviBuilding, TheWideKindsWreckFliesUpFromItsTopAndSpinsSlower) {
+    BuildingRig r;
+    r.house(kRaroviBuildingWide);
+    const float foot_w = bdt_h::f(r.moby(kBdtHouse).position.w);
+    r.hit(kBdtHouse, kBdtBuildingHit, bdt_h::point(120, 120, 8 + 16, 1), bdt_h::point(0, 0, 1, 0));
+    uint32_t seed = r.ctx.seed;
+    r.run();
+    uint64_t wreck = 0;
+    for (uint64_t k = 0; k < r.ctx.table.size(); ++k) {
+        if (r.moby(k).class_id == 201 && r.moby(k).state < 128) wreck = k;
+    }
+    ASSERT_NE(wreck, 0u);
+    // The 25 pieces with their spawns come first.
+    for (int k = 0; k < 25 * 13; ++k) (void)rand_next(seed);
+    const float s = ps2_rand_float(seed, bdt_h::w(0.75f), bdt_h::w(1.25f)).to_host();
+    const uint32_t life = ((rand_next(seed) >> 16) & 0x7FFF) % 41 + 60;
+    const MobyRecord& m = r.moby(wreck);
+    EXPECT_FLOAT_EQ(bdt_h::f(m.position.z), 18.0f);
+    EXPECT_EQ(bdt_h::pvar_f32(r.ctx.table, wreck, 0), 0.0f);
+    EXPECT_EQ(bdt_h::pvar_f32(r.ctx.table, wreck, 4), 0.0f);
+    EXPECT_FLOAT_EQ(bdt_h::pvar_f32(r.ctx.table, wreck, 8), s * (2.0f / 6.0f + 1.0f / 12.0f + 0.05f));
+    EXPECT_FLOAT_EQ(bdt_h::pvar_f32(r.ctx.table, wreck, 12), s * (1.0f - foot_w));
+    EXPECT_EQ(pvar_read_u32(r.ctx.table, wreck, 40), life);
+    const float pi = 3.1415927f;
+    const float spins[3] = {ps2_rand_float(seed, bdt_h::w(-pi), bdt_h::w(pi)).to_host(),
+                            ps2_rand_float(seed, bdt_h::w(-pi), bdt_h::w(pi)).to_host(),
+                            ps2_rand_float(seed, bdt_h::w(-pi), bdt_h::w(pi)).to_host()};
+    EXPECT_FLOAT_EQ(bdt_h::f(m.rotation.x), spins[0] * 0.35f);
+    EXPECT_FLOAT_EQ(bdt_h::f(m.rotation.y), spins[1] * 0.35f);
+    EXPECT_FLOAT_EQ(bdt_h::f(m.rotation.z), spins[2] * 0.35f);
+    EXPECT_EQ(bdt_h::f(m.rotation.w), 0.0f);
 }
 
 // The burst's draws, counted apart from the explosion's. Each piece draws
