@@ -2,8 +2,8 @@
 // (with the flights that are never put to sleep), the hits (the exact death
 // blow, the throw of a class-71 hit), noticing and the disguise, the sight
 // limit, the rest draw, the squad alert (the wall that hides a fellow, no
-// group, the hero walking to a point), the setup and the start links, and
-// a headless run of a squad, pinned.
+// group, the hero walking to a point), the setup and the start links, the
+// walking turn and speed, and a headless run of a squad, pinned.
 #include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
 
 #include <cmath>
@@ -440,6 +440,71 @@ TEST(RaroviGuardTurns, AQuarterTurnEndsNinetyDegreesOnAndATargetAheadStopsIt) {
     EXPECT_EQ(s.moby(kRgtGuard).state, rarovi_guard_state::kStance) << "engaged through the stance";
     EXPECT_EQ(s.byte(kRgtGuard, rgt_p::kNextState), 16);
     EXPECT_EQ(s.moby(kRgtGuard).scene_state, 1);
+}
+
+// The walking turn: the rate (kept at 312) gains 0.0034906589 a tick up to
+// 0.11635529 and loses the same braking when the guard would overshoot
+// (1.1 times it when even that is too little); the heading moves by the new
+// rate. Far off the walking speed
+// stays 0; straight ahead it rises by 0.0025 a tick to the speed asked for
+// and the guard steps along its heading.
+TEST(RaroviGuardWalk, TheTurnRateAndTheWalkingSpeedAgainstAPlainModel) {
+    const float accel = 0.0034906589f, top = 0.11635529f;
+    struct Case {
+        const char* name;
+        float off;          // the point's bearing from the guard, heading 0
+        float rate;         // the rate at the start
+        float rate_change;  // a tick
+        int ticks;
+        bool ahead;  // within a quarter turn: the guard walks while it turns
+    };
+    const Case cases[] = {
+        {"from rest, far to the left", 3.0f, 0.0f, accel, 12, false},
+        {"from rest, far to the right", -3.0f, 0.0f, -accel, 12, false},
+        {"at the top rate, far off", 3.0f, top, 0.0f, 6, false},
+        {"at the top rate, just short: the harder braking", 0.3f, top, -(accel * 1.1f), 2, true},
+        {"slow, just short: the braking", 0.012f, 0.01f, -accel, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaroviGuardRig r;
+        r.guard(kRgtGuard, 120, 120, 4);
+        rgt_h::set_pvar_f32(r.ctx.table, kRgtGuard, rgt_p::kWalkTurnRate, c.rate);
+        const Ps2Vec p = rgt_h::point(120 + 10 * std::cos(c.off), 120 + 10 * std::sin(c.off), 8, 1);
+        float rate = c.rate, heading = 0.0f;
+        for (int k = 0; k < c.ticks; ++k) {
+            EXPECT_FALSE(rarovi_guard_walk_to(r.ctx, kRgtGuard, 0.05f, p));
+            rate += c.rate_change;
+            heading += rate;
+            EXPECT_EQ(r.f32(kRgtGuard, rgt_p::kWalkTurnRate), rate) << k;
+            EXPECT_EQ(rgt_h::f(r.moby(kRgtGuard).rotation.z), heading) << k;
+            EXPECT_EQ(r.f32(kRgtGuard, rgt_p::kWalkSpeed), c.ahead ? 0.0025f * static_cast<float>(k + 1) : 0.0f)
+                << k;
+        }
+        if (!c.ahead) {
+            EXPECT_FLOAT_EQ(rgt_h::f(r.moby(kRgtGuard).position.x), 120.0f);
+            EXPECT_FLOAT_EQ(rgt_h::f(r.moby(kRgtGuard).position.y), 120.0f);
+        }
+    }
+    // Straight ahead: no turn, the speed ramps to 1/30 and the guard walks.
+    RaroviGuardRig r;
+    r.guard(kRgtGuard, 120, 120, 4);
+    const Ps2Vec p = rgt_h::point(130, 120, 8, 1);
+    float v = 0.0f, walked = 0.0f;
+    for (int k = 0; k < 16; ++k) {
+        const float before = rgt_h::f(r.moby(kRgtGuard).position.x);
+        EXPECT_FALSE(rarovi_guard_walk_to(r.ctx, kRgtGuard, 0.033333335f, p));
+        v = k < 13 ? v + 0.0025f : 0.033333335f;
+        walked += v;
+        EXPECT_EQ(r.f32(kRgtGuard, rgt_p::kWalkSpeed), v) << k;
+        EXPECT_EQ(rgt_h::f(r.moby(kRgtGuard).rotation.z), 0.0f) << k;
+        // (The first two steps also settle the guard onto the floor.)
+        if (k > 1) {
+            EXPECT_NEAR(rgt_h::f(r.moby(kRgtGuard).position.x) - before, v, 2e-5f) << k;
+        }
+        EXPECT_NEAR(rgt_h::f(r.moby(kRgtGuard).position.y), 120.0f, 1e-5f) << k;
+    }
+    EXPECT_NEAR(rgt_h::f(r.moby(kRgtGuard).position.x), 120.0f + walked, 2e-4f);
 }
 
 TEST(RaroviGuardPatrol, AnArrivedGuardWaitsForAFellowStillWalkingToItsWaypoint) {
