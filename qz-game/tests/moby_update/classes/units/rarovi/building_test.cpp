@@ -250,7 +250,8 @@ TEST(RaroviBuilding, TheWideKindsWreckFliesUpFromItsTopAndSpinsSlower) {
     BuildingRig r;
     r.house(kRaroviBuildingWide);
     const float foot_w = bdt_h::f(r.moby(kBdtHouse).position.w);
-    r.hit(kBdtHouse, kBdtBuildingHit, bdt_h::point(120, 120, 8 + 16, 1), bdt_h::point(0, 0, 1, 0));
+    // A direction 7 long; the centre straight over the wreck's start.
+    r.hit(kBdtHouse, kBdtBuildingHit, bdt_h::point(120, 120, 8 + 16, 1), bdt_h::point(2, 3, 6, 0));
     uint32_t seed = r.ctx.seed;
     r.run();
     uint64_t wreck = 0;
@@ -264,9 +265,11 @@ TEST(RaroviBuilding, TheWideKindsWreckFliesUpFromItsTopAndSpinsSlower) {
     const uint32_t life = ((rand_next(seed) >> 16) & 0x7FFF) % 41 + 60;
     const MobyRecord& m = r.moby(wreck);
     EXPECT_FLOAT_EQ(bdt_h::f(m.position.z), 18.0f);
-    EXPECT_EQ(bdt_h::pvar_f32(r.ctx.table, wreck, 0), 0.0f);
-    EXPECT_EQ(bdt_h::pvar_f32(r.ctx.table, wreck, 4), 0.0f);
-    EXPECT_FLOAT_EQ(bdt_h::pvar_f32(r.ctx.table, wreck, 8), s * (2.0f / 6.0f + 1.0f / 12.0f + 0.05f));
+    const float want[3] = {s * (2.0f * 2.0f / 42.0f), s * (2.0f * 3.0f / 42.0f),
+                           s * (2.0f * 6.0f / 42.0f + 1.0f / 12.0f + 0.05f)};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(bdt_h::pvar_f32(r.ctx.table, wreck, 4 * static_cast<uint64_t>(k)), want[k], 1e-6f) << k;
+    }
     EXPECT_FLOAT_EQ(bdt_h::pvar_f32(r.ctx.table, wreck, 12), s * (1.0f - foot_w));
     EXPECT_EQ(pvar_read_u32(r.ctx.table, wreck, 40), life);
     const float pi = 3.1415927f;
