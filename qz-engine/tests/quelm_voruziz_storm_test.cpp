@@ -162,13 +162,14 @@ TEST_F(QuelmVoruzizStorm, TheDroneAppearsWhenTheHeroEntersItsRegionAndDropsBombs
 }
 
 // The lightning strikes one of the first five points of its spline: while
-// it is shown its draw lists hold the bolt's core and halo (84 prims each);
-// when it has faded it waits, drawing nothing, before the next strike.
+// it is shown its draw lists hold the bolt's core and halo (84 prims each)
+// and it fades out; when it has faded it waits before the next strike.
 TEST_F(QuelmVoruzizStorm, TheLightningStrikesItsSplinePoints) {
     const std::vector<PlayTraceTick> ticks =
         run(data, kStormFrames, "0-0:stick 0 0", {{"QZ_CAM", kLightningCam}}).ticks;
     ASSERT_GE(ticks.size(), kStormFrames - 1);
     size_t strikes = 0, waits = 0;
+    uint32_t faded = 0;
     bool was_on = false;
     for (const PlayTraceTick& t : ticks) {
         const LightningTraced l = lightning_of(t);
@@ -181,12 +182,18 @@ TEST_F(QuelmVoruzizStorm, TheLightningStrikesItsSplinePoints) {
         }
         if (l.on != 0) {
             EXPECT_GT(l.left, 0) << t.line;
+            // Its frame hook builds the lists at the next tick's moby run.
+            if (was_on) {
+                EXPECT_EQ(l.prims, 2 * 84u) << t.line;
+            }
+            faded = std::max(faded, l.fade);
         }
         if (l.on == 0 && was_on) ++waits;
         was_on = l.on != 0;
     }
     EXPECT_GE(strikes, 2u) << ticks.back().line;
     EXPECT_GE(waits, 1u) << ticks.back().line;
+    EXPECT_GT(faded, 200u) << "it fades out";
 }
 
 // The particle types that the run's statistics lines count ("by type
