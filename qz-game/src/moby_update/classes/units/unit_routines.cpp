@@ -632,6 +632,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U499 1446", &rarovi_scene_npc_update},
     BuiltUnit{"U506 1419", &rarovi_story_trigger_update},
     BuiltUnit{"U503 1388", &rarovi_story_item_update},
+    BuiltUnit{"U511 1469", &rarovi_story_hints_update},
     BuiltUnit{"U162 217", &dedaza_logger_update},
     BuiltUnit{"U599 1563", &vuduza_finale_fx_update},
     BuiltUnit{"U480 1403", &zidedi_small_update},

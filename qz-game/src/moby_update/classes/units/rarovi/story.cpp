@@ -16,6 +16,8 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/alarm_spawner.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/help_triggers.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/hints.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/words/console_words.hpp"
 #include "qz-game/src/moby_update/creature/words/flow_requests.hpp"
@@ -254,6 +256,125 @@ void rarovi_story_item_update(ServicesContext& ctx, uint64_t slot) {
         case rst_is::kGone: despawn_moby(ctx, slot); return;
         default: return;
     }
+}
+
+namespace {
+
+namespace rsh_p = rarovi_story_hints_pvar;
+
+constexpr uint16_t kRshBarrierClass = 78;
+constexpr int32_t kRshFirstThreshold = 1200, kRshRepeatThreshold = 1800, kRshLingerFrames = 3600;
+constexpr uint32_t kRshKeyItem = 31, kRshGadgetItem = 4;
+constexpr uint64_t kRshValueGiant = 111, kRshValueArea = 110;
+
+// Not busy, no help id pending.
+bool rsh_idle(const GameState& g) { return g.help_state.busy == 0 && g.help_state.reset_word == -1; }
+
+bool rsh_barrier_up(const HelpUnitTick& t) {
+    const MobyRecord* b = help_watched(t.ctx, t.slot, rsh_p::kBarrier);
+    return b != nullptr && b->class_id == kRshBarrierClass && b->state != 253 && b->state != 254 && b->state != 3;
+}
+
+bool rsh_level_value(const GameState& g, uint64_t n) { return n < g.level_bytes.size() && g.level_bytes[n] != 0; }
+
+// Hero phases and states of the linger hint.
+bool rsh_lingering(const HeroRecord& h) {
+    return h.state_kind == 17 || h.state_kind == 18 || h.state == 106 || h.state == 117 || h.state == 118 ||
+           h.state == 130;
+}
+
+void rsh_linger(const HelpUnitTick& t) {
+    const GameState& g = t.ctx.game;
+    int32_t b = -1;
+    std::optional<uint64_t> found;
+    for (uint64_t at_area : {rsh_p::kLingerA, rsh_p::kLingerB, rsh_p::kLingerC}) {
+        if (t.in(at_area)) {
+            found = at_area;
+            break;
+        }
+    }
+    if (!found) {
+        t.put(rsh_p::kLinger, 0);
+        t.put(rsh_p::kHinted, -1);
+    } else {
+        const int32_t c = t.word(*found);
+        b = c == t.word(rsh_p::kHinted) ? -1 : c;
+        t.put(rsh_p::kLinger, wrapping_add(t.word(rsh_p::kLinger), 1));
+        if (t.ctx.hero.state == 53) {
+            t.put(rsh_p::kLinger, 0);
+            t.put(rsh_p::kHinted, -1);
+        }
+    }
+    if (b == -1 || !(rst_frames(t.ctx, kRshLingerFrames) < t.word(rsh_p::kLinger))) return;
+    if (!rsh_lingering(t.ctx.hero) || !rsh_idle(g) || !t.owns(kRshGadgetItem)) return;
+    t.ask(20014, 120);
+    t.put(rsh_p::kHinted, b);
+    t.put(rsh_p::kLinger, 0);
+}
+
+void rsh_watch(const HelpUnitTick& t) {
+    ServicesContext& ctx = t.ctx;
+    GameState& g = ctx.game;
+    const bool calm = help_hero_calm(ctx.hero);
+    // The barrier's hint.
+    if (rsh_barrier_up(t) && t.in(rsh_p::kBarrierArea) && calm && rsh_idle(g)) {
+        if (t.owns(kRshKeyItem))
+            trigger_help_hint(ctx, 124, 15001, 124);
+        else
+            repeat_help_hint(ctx, 123, 15000, 123);
+    }
+    // The scene side's word.
+    if (ps2_global_read(g.console_globals, kRaroviStoryHintWord) != 0 && rsh_idle(g) && help_slot_count(g, 137) == 0) {
+        t.ask(15007, 137);
+        g.console_globals[kRaroviStoryHintWord] = 0;
+    }
+    const uint8_t body = hero_body_override(ctx);
+    if (t.in(rsh_p::kBody3Area) && body == 3 &&
+        ps2_global_read(g.console_globals, rarovi_alarm_word::kSiren) == 0 && help_slot_count(g, 136) == 0)
+        t.ask(15006, 136);
+    // The main area: a repeated hint while the barrier stands.
+    const int32_t w = t.word(rsh_p::kMain);
+    const bool in_main = t.in(rsh_p::kMain);
+    if (in_main) {
+        t.put(rsh_p::kMainCount, wrapping_add(t.word(rsh_p::kMainCount), 1));
+    } else {
+        t.put(rsh_p::kMainCount, 0);
+        t.put(rsh_p::kHinted, -1);
+    }
+    if (in_main && rsh_barrier_up(t) && w != -1 && t.word(rsh_p::kThreshold) < t.word(rsh_p::kMainCount) &&
+        t.word(rsh_p::kHinted) != w && calm && rsh_idle(g) && t.owns(kRshKeyItem)) {
+        t.put(rsh_p::kThreshold, rst_frames(ctx, kRshRepeatThreshold));
+        if (!help_slot_ever_shown(g, 125)) t.ask(15002, 125);
+        t.put(rsh_p::kHinted, w);
+        t.put(rsh_p::kMainCount, 0);
+    }
+    // Level value 111: the giant body's sequence 12 seen.
+    if (body == 2 && ctx.hero_found && ctx.hero_slot < ctx.table.size() &&
+        ctx.table[ctx.hero_slot].anim.current_sequence == 12)
+        help_raise_flag(g, kRshValueGiant);
+    if (t.in(rsh_p::kGiantArea) && body == 2 && !rsh_level_value(g, kRshValueGiant) && rsh_idle(g) &&
+        !help_slot_ever_shown(g, 128))
+        t.ask(15004, 128);
+    if (t.in(rsh_p::kLingerA) && rsh_idle(g) && !t.owns(kRshGadgetItem) && !help_record_met_here(g, 130))
+        t.ask(15005, 130);
+    rsh_linger(t);
+    if (rsh_level_value(g, kRshValueArea)) return;
+    if (t.in(rsh_p::kValueArea)) help_raise_flag(g, kRshValueArea);
+}
+
+}  // namespace
+
+void rarovi_story_hints_update(ServicesContext& ctx, uint64_t slot) {
+    MobyArray& t = ctx.table;
+    pvar_extend(t, slot, rsh_p::kBlock);
+    if (t[slot].state == 0) {
+        t[slot].activation_distance = 255;
+        help_put_word(t, slot, rsh_p::kThreshold, rst_frames(ctx, kRshFirstThreshold));
+        t[slot].state = 1;
+        return;
+    }
+    if (t[slot].state != 1) return;
+    rsh_watch(HelpUnitTick{ctx, slot, help_hero_calm(ctx.hero)});
 }
 
 }  // namespace qz::game

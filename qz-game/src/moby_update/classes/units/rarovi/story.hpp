@@ -4,7 +4,7 @@
 // its text; whenever a flow is pending it queues its captions hook, which
 // types the captions of scenes 3 and 4 one character every four frames. The
 // story item ("U503 1388") spins and glows until the hero comes near, then
-// hands over item 34 with its texts.
+// hands over item 34 with its texts. The hint watcher is below.
 //
 // Trigger block (grown to 16 bytes every tick): 0 i32 the entry cuboid
 // (negative none); 4 i32 the arrival cuboid; 8 i32 the moby that must be in
@@ -45,5 +45,31 @@ void rarovi_story_trigger_update(ServicesContext& ctx, uint64_t slot);
 void rarovi_story_captions(ServicesContext& ctx, uint64_t slot);
 // "U503 1388".
 void rarovi_story_item_update(ServicesContext& ctx, uint64_t slot);
+
+// The hint watcher ("U511 1469"): an invisible object that watches where
+// the hero stands among its cuboids, what body he wears, what he holds and
+// how long he lingers, and asks for the matching help texts; it also sets
+// level values 110 and 111 once.
+//
+// Block (grown to 88 bytes every tick): 0 i32 the main area's cuboid; 12
+// the barrier hint's area; 16 the barrier moby (class 78); 28 the giant
+// body's hint area; 32, 36, 40 the linger areas; 44 the area of level
+// value 110; 52 the main area's threshold in frames; 56 the linger counter;
+// 60 the main-area counter; 64 the area last hinted (-1 none); 84 the body-3
+// hint area.
+namespace rarovi_story_hints_pvar {
+inline constexpr uint64_t kMain = 0, kBarrierArea = 12, kBarrier = 16, kGiantArea = 28;
+inline constexpr uint64_t kLingerA = 32, kLingerB = 36, kLingerC = 40, kValueArea = 44;
+inline constexpr uint64_t kThreshold = 52, kLinger = 56, kMainCount = 60, kHinted = 64, kBody3Area = 84;
+inline constexpr uint64_t kBlock = 88;
+}  // namespace rarovi_story_hints_pvar
+
+inline constexpr uint16_t kRaroviStoryHintsClass = 1469;
+// Written by the level's scene side; the watcher clears it once it asked
+// for its text.
+inline constexpr uint32_t kRaroviStoryHintWord = 0x15F5A4;
+
+// "U511 1469".
+void rarovi_story_hints_update(ServicesContext& ctx, uint64_t slot);
 
 }  // namespace qz::game

@@ -116,6 +116,12 @@ TEST(RaroviStoryTrigger, WaitsUntilEverythingIsInPlace) {
         {"the hero outside", [](RsttRig& r) { r.hero_at(95, 90); }, false},
         {"the prerequisite not in 3", [](RsttRig& r) { r.moby(kRsttNeed).state = 2; }, false},
         {"no prerequisite", [](RsttRig& r) { r.set_i32(kRsttTrigger, rstt_tp::kPrerequisite, -1); }, false},
+        {"the prerequisite in row 0",
+         [](RsttRig& r) {
+             r.set_i32(kRsttTrigger, rstt_tp::kPrerequisite, 0);
+             r.moby(0).state = 3;
+         },
+         true},
         {"a prerequisite past the table", [](RsttRig& r) { r.set_i32(kRsttTrigger, rstt_tp::kPrerequisite, 9000); },
          false},
     };
