@@ -124,6 +124,8 @@ TEST(RaroviStoryTrigger, WaitsUntilEverythingIsInPlace) {
          true},
         {"a prerequisite past the table", [](RsttRig& r) { r.set_i32(kRsttTrigger, rstt_tp::kPrerequisite, 9000); },
          false},
+        {"a prerequisite just past the table",
+         [](RsttRig& r) { r.set_i32(kRsttTrigger, rstt_tp::kPrerequisite, int32_t(r.ctx.table.size())); }, false},
     };
     for (const Case& c : cases) {
         RsttRig r;
