@@ -385,7 +385,28 @@ TEST(RaroviStoryHints, TheLingerHintAfter3600Frames) {
     at_limit.word(rsht_p::kLinger, 3599);
     EXPECT_EQ(at_limit.tick(), std::nullopt) << "3600 is not past the limit";
     EXPECT_EQ(at_limit.tick(), (std::optional<RshtShown>(RshtShown{20014, 120})));
-    EXPECT_EQ(at_limit.tick(), std::nullopt) << "the same area is not hinted twice";
+    EXPECT_EQ(at_limit.tick(), std::nullopt) << "the counter starts again";
+}
+
+TEST(RaroviStoryHints, TheLingerAreaHintedStaysQuietWhileTheHeroStaysInTheMainArea) {
+    // The main area and linger area B are one cuboid: the hinted area is
+    // kept, so the same area is never hinted again; out of the main area it
+    // is forgotten every tick and hinted once more.
+    for (bool leave : {false, true}) {
+        RshtRig r;
+        r.word(rsht_p::kMain, 1);
+        r.word(rsht_p::kLingerB, 1);
+        r.word(rsht_p::kBarrier, -1);
+        r.hero_at(90, 90);
+        r.inventory.bytes[4] = 1;
+        r.ctx.hero.state_kind = 17;
+        r.word(rsht_p::kLinger, 3600);
+        EXPECT_EQ(r.tick(), (std::optional<RshtShown>(RshtShown{20014, 120})));
+        if (leave) r.word(rsht_p::kMain, 0);
+        size_t again = 0;
+        for (int i = 0; i < 3700; ++i) again += r.tick().has_value() ? 1 : 0;
+        EXPECT_EQ(again, leave ? 1u : 0u) << leave;
+    }
 }
 
 // ---- Headless ------------------------------------------------------------------------------
