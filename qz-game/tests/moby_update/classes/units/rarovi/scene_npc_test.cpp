@@ -160,6 +160,29 @@ TEST(RaroviSceneNpc, HidesTheCompanionOutOfTheGiantBodyAndItselfWhileAFlowIsPend
     }
 }
 
+TEST(RaroviSceneNpc, InABigHeadSceneItsHeadJointGrows) {
+    for (uint8_t setting : {uint8_t{1}, uint8_t{0}}) {
+        RsntRig r;
+        GameState& g = r.game();
+        g.scene_state = 2;
+        g.option_bytes[0] = setting;
+        g.class_map_c[kRaroviSceneNpcClass] = {5, 7};
+        PendingScene scene;
+        scene.actors.resize(1);
+        scene.actors[0].moby = kRsntNpc;
+        g.pending_scene = scene;
+        r.tick();
+        EXPECT_EQ(g.big_head_actor.has_value(), setting == 1);
+        if (setting == 0) continue;
+        size_t grown = 0;
+        for (const auto& m : r.npc().manipulators)
+            grown += m.joint == 7 && m.scale[1].to_host() == 2.75f ? 1 : 0;
+        // The scene's record and the look's head record, both on joint 1 of
+        // the class's map.
+        EXPECT_EQ(grown, 2u) << "joint 1 of the class's map (7) scaled 2.75";
+    }
+}
+
 // ---- Start ---------------------------------------------------------------------------------
 
 TEST(RaroviSceneNpc, StartsWaitingOrSkipsAheadWhenItsGroupWasReleased) {
