@@ -107,6 +107,45 @@ TEST_F(QuelmVoruzizSentry, TheCaptureShowsTheConeAndTheSpot) {
     EXPECT_GT(brighter, changed / 2) << "they add light: " << brighter << " of " << changed;
 }
 
+// The same picture against level 14 without the sentry (the same floor,
+// program and units), the whole of it: the cone and the spot add light to a
+// good part of it, most of it round the spot's loop in the middle of the
+// picture.
+TEST_F(QuelmVoruzizSentry, AgainstLevelFourteenWithoutItTheConeAndTheSpotAddLight) {
+    const auto capture = [&](const fs::path& folder, const std::string& name) {
+        const fs::path shot = dir / name;
+        run(folder, "14", kSentryFrames, {{"QZ_CAM", kSentryCam}, {"QZ_SCREENSHOT", shot.string()}});
+        auto picture = platform::read_png(shot);
+        EXPECT_TRUE(picture.ok()) << name;
+        return picture.ok() ? std::move(picture).value() : platform::PngPicture{};
+    };
+    const platform::PngPicture with = capture(data, "sentry.png");
+    const fs::path bare = dir / "bare";
+    write_demo_folder(bare, {.voruziz_bare = true});
+    const platform::PngPicture without = capture(bare, "bare.png");
+    ASSERT_GT(with.width, 0u);
+    ASSERT_EQ(with.pixels.size(), without.pixels.size());
+    const auto [changed, brighter] = light_change(with, without);
+    EXPECT_GT(changed, 6000u) << "the cone and the spot";
+    EXPECT_GT(brighter, changed / 2) << "they add light: " << brighter << " of " << changed;
+    // The middle of the picture (from a third to three quarters across,
+    // rows 3/8 to 5/8).
+    const auto middle = [](const platform::PngPicture& p) {
+        platform::PngPicture out;
+        out.width = p.width * 3 / 4 - p.width / 3;
+        out.height = p.height / 4;
+        out.channels = p.channels;
+        for (uint32_t y = p.height * 3 / 8; y < p.height * 3 / 8 + out.height; ++y) {
+            const auto row = p.pixels.begin() + std::ptrdiff_t((size_t(y) * p.width + p.width / 3) * p.channels);
+            out.pixels.insert(out.pixels.end(), row, row + std::ptrdiff_t(size_t(out.width) * p.channels));
+        }
+        return out;
+    };
+    const auto [middle_changed, middle_brighter] = light_change(middle(with), middle(without));
+    EXPECT_GT(middle_changed, changed / 2) << middle_changed << " of " << changed;
+    EXPECT_GT(middle_brighter, middle_changed / 2) << middle_brighter << " of " << middle_changed;
+}
+
 // The sentry takes the escape controller's place and level 14 whole: with
 // each variant that takes that place, or that writes a level-14 program, the
 // folder is refused, and so is a second level or the liquid.
@@ -118,6 +157,19 @@ TEST(QuelmVoruzizSentryFolder, SharesItsPlaceAndItsLevelFourteenWithNone) {
     EXPECT_THROW(write_demo_folder(dir / "second", {.second_level = 3u, .voruziz_sentry = true}), std::logic_error);
     EXPECT_THROW(write_demo_folder(dir / "liquid", {.sea = DemoSeaKind::kHalfBlendedLiquid, .voruziz_sentry = true}),
                  std::logic_error);
+}
+
+// The bare level 14 is refused beside the zapper's or the sentry's level
+// 14, a second level and the liquid.
+TEST(QuelmVoruzizBareFolder, IsRefusedBesideAnotherLevelFourteen) {
+    const fs::path dir = fresh_dir("demo-voruziz-bare-refusals");
+    EXPECT_THROW(write_demo_folder(dir / "zapper", {.voruziz_hazards = true, .voruziz_bare = true}), std::logic_error);
+    EXPECT_THROW(write_demo_folder(dir / "sentry", {.voruziz_sentry = true, .voruziz_bare = true}), std::logic_error);
+    EXPECT_THROW(write_demo_folder(dir / "second", {.second_level = 3u, .voruziz_bare = true}), std::logic_error);
+    EXPECT_THROW(write_demo_folder(dir / "liquid", {.sea = DemoSeaKind::kHalfBlendedLiquid, .voruziz_bare = true}),
+                 std::logic_error);
+    write_demo_folder(dir / "alone", {.voruziz_bare = true});
+    EXPECT_TRUE(fs::exists(dir / "alone" / "levels" / "14"));
 }
 
 }  // namespace

@@ -98,6 +98,8 @@ uint32_t block_word(const std::vector<uint8_t>& b, size_t at) {
 PlayTraceValues::CarrierShown carrier_of(const game::MobyArray& mobys, const game::MobyRecord& m) {
     PlayTraceValues::CarrierShown c;
     c.state = m.state;
+    c.place = trace_xyz(m.position);
+    c.heading = m.rotation.z.to_host();
     c.hit_points = std::bit_cast<int16_t>(static_cast<uint16_t>(block_word(m.pvars, 1532) & 0xFFFFu));
     for (uint32_t i = 0; i < 5; ++i) {
         const uint32_t part = block_word(m.pvars, 1488 + 4 * i);
@@ -140,11 +142,13 @@ std::string rail_bots_text(const std::optional<PlayTraceValues::RailBotsShown>& 
                        fmt::join(r->modes, " "), places, r->arcs, r->camera);
 }
 
-// " carrier st S hp H falling F shots N turrets [Y P H v|x, ...]", nothing without one.
+// " carrier st S at [x, y, z] yaw R hp H falling F shots N turrets [Y P H v|x, ...]",
+// nothing without one.
 std::string carrier_text(const std::optional<PlayTraceValues::CarrierShown>& c) {
     if (!c) return {};
-    std::string out = fmt::format(" carrier st {} hp {} falling {} shots {} turrets [", c->state, c->hit_points,
-                                  c->falling, c->shots);
+    std::string out = fmt::format(" carrier st {} at {} yaw {:.4f} hp {} falling {} shots {} turrets [", c->state,
+                                  trace_list(c->place, 3), finite_or_largest(c->heading), c->hit_points, c->falling,
+                                  c->shots);
     for (size_t i = 0; i < c->turrets.size(); ++i) {
         if (i) out += ", ";
         const auto& t = c->turrets[i];
@@ -336,6 +340,16 @@ std::string play_trace_line(const PlayTraceValues& v) {
                                     trace_list(v.zapper->place, 3), finite_or_largest(v.zapper->heading),
                                     trace_list(v.zapper->arc_end, 3))
                       : std::string()) +
+            (v.drone ? fmt::format(" drone row {} st {} hidden {} at {} bombs {}", v.drone->row, v.drone->state,
+                                   v.drone->hidden ? 1 : 0, trace_list(v.drone->place, 3), v.drone_bombs)
+                     : std::string()) +
+            (v.drone_pieces != 0 ? fmt::format(" drone pieces {}", v.drone_pieces) : std::string()) +
+            (v.lightning ? fmt::format(" lightning on {} left {} fade {} at {} prims {}", v.lightning->active,
+                                       v.lightning->countdown, v.lightning->fade, trace_list(v.lightning->strike, 3),
+                                       v.lightning->prims)
+                         : std::string()) +
+            (v.bolt ? fmt::format(" bolt st {} flash {} colour {:#010x}", v.bolt->state, v.bolt->flash, v.bolt->colour)
+                    : std::string()) +
             (v.rarovi_bomb ? fmt::format(" bomb at {} st {} carrier {} at {}", trace_list(v.rarovi_bomb->place, 3),
                                          v.rarovi_bomb->state, v.rarovi_bomb->carrier,
                                          trace_place(v.rarovi_bomb->carrier_place))
@@ -426,6 +440,21 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
             for (const game::ArcSlot& a : play.game.game.arc_records.slots)
                 if (a.used != 0 && a.owner == slot) v.zapper->arc_end = {a.target[0], a.target[1], a.target[2]};
         }
+        if (running && !v.drone && m.class_id == 31 && m.pvars.size() >= 400)
+            v.drone = PlayTraceValues::DroneShown{slot, m.state, (m.flags & 0x1) != 0, trace_xyz(m.position)};
+        if (running && m.class_id == 1193 && m.pvars.size() >= 48) ++v.drone_bombs;
+        if (running && m.class_id == 81 && m.pvars.size() >= 40) ++v.drone_pieces;
+        if (running && !v.lightning && m.class_id == 684) {
+            const game::LightningRecords& l = play.game.game.lightning_records;
+            v.lightning = PlayTraceValues::LightningShown{l.record.strike_active, l.record.bolt_countdown, l.record.fade,
+                                                          {l.record.strike_point[0], l.record.strike_point[1],
+                                                           l.record.strike_point[2]},
+                                                          0};
+            for (const game::FxPrimBatch& b : l.batches) v.lightning->prims += b.prims.size();
+        }
+        if (running && !v.bolt && m.class_id == 1224 && m.pvars.size() >= 1632)
+            v.bolt = PlayTraceValues::BoltShown{m.state, std::bit_cast<int16_t>(uint16_t(block_word(m.pvars, 16) >> 16)),
+                                                block_word(m.pvars, 20)};
         if (running && !v.rarovi_bomb && m.class_id == 1257 && m.pvars.size() >= 32) {
             const uint32_t carrier = block_word(m.pvars, 16);
             v.rarovi_bomb = PlayTraceValues::RaroviBombShown{trace_xyz(m.position), m.state, carrier, std::nullopt};

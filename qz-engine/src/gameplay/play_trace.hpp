@@ -345,8 +345,8 @@ struct PlayTraceValues {
     // The running teleport booths (class 1135), in row order: their states
     // (shown after the cannon while any runs).
     std::vector<uint32_t> booth_states;
-    // The first running level-12 carrier (class 1274): its state, its hit
-    // points (the signed 16-bit word at 1532), how many of its parts fall or
+    // The first running level-12 carrier (class 1274): its state, its
+    // place and heading (its z rotation), its hit points (the signed 16-bit word at 1532), how many of its parts fall or
     // fell (the nonzero part-slot words 0x1FB688 + 4 j, j < 17), how many
     // turret shots (class 184) run, and each of its five turrets named by its
     // turret list (1488 + 4 i, a part number up to 16, its moby row at
@@ -362,6 +362,8 @@ struct PlayTraceValues {
     };
     struct CarrierShown {
         uint32_t state = 0;
+        std::array<float, 3> place{};
+        float heading = 0;
         int32_t hit_points = 0;
         uint64_t falling = 0;
         uint64_t shots = 0;
@@ -564,6 +566,40 @@ struct PlayTraceValues {
         std::array<float, 3> arc_end{};
     };
     std::optional<ZapperShown> zapper;
+    // The first running level-14 bomber drone (class 31) with its 400-byte
+    // block: its row, its state, whether it is hidden (flag 0x0001) and its
+    // place; shown with the running drone bombs (class 1193, 48-byte
+    // blocks) (after the zapper). The running burning pieces of drones
+    // (class 81, 40-byte blocks) are shown when there are any.
+    struct DroneShown {
+        uint64_t row = 0;
+        uint32_t state = 0;
+        bool hidden = false;
+        std::array<float, 3> place{};
+    };
+    std::optional<DroneShown> drone;
+    uint32_t drone_bombs = 0;
+    uint32_t drone_pieces = 0;
+    // With a running level-14 sky lightning (class 684): whether a bolt is
+    // being shown, the frames left of it, its fade, its strike point and the
+    // prims of its stored draw lists.
+    struct LightningShown {
+        uint32_t active = 0;
+        int32_t countdown = 0;
+        uint32_t fade = 0;
+        std::array<float, 3> strike{};
+        uint64_t prims = 0;
+    };
+    std::optional<LightningShown> lightning;
+    // The first running level-14 bolt hazard (class 1224) with its
+    // 1632-byte block: its state, the frames left of its flash and its
+    // colour.
+    struct BoltShown {
+        uint32_t state = 0;
+        int32_t flash = 0;
+        uint32_t colour = 0;
+    };
+    std::optional<BoltShown> bolt;
     // The first running level-15 bomb (class 1257) with its 32-byte block:
     // its place, its state (0 falling, 1 carried) and its carrier's row + 1
     // (0 none) and that carrier's place (none without one in the table);

@@ -654,6 +654,72 @@ TEST(PlayTrace, TheFirstRunningZapperAndTheTargetOfItsArc) {
     EXPECT_EQ(play_trace_values(platform::World{}, play).zapper->arc_end, (std::array<float, 3>{})) << "a free slot";
 }
 
+// The first running drone of a full block (its row, state, hidden flag and
+// place) with the running bombs and pieces counted; the lightning record
+// while a lightning moby runs; the first running bolt's state, flash frames
+// (the i16 at 18) and colour (the u32 at 20).
+TEST(PlayTrace, TheDroneItsBombsAndPiecesTheLightningAndTheBolt) {
+    using formats::Ps2Float;
+    Play play;
+    game::TickState& t = play.game.tick;
+    auto moby = [](uint16_t class_id, uint8_t state, size_t block, float x) {
+        game::MobyRecord m;
+        m.class_id = class_id;
+        m.state = state;
+        m.position.x = Ps2Float::from_host(x);
+        m.pvars.assign(block, 0);
+        return m;
+    };
+    const PlayTraceValues none = play_trace_values(platform::World{}, play);
+    EXPECT_FALSE(none.drone);
+    EXPECT_FALSE(none.lightning);
+    EXPECT_FALSE(none.bolt);
+    EXPECT_EQ(play_trace_line(none).find(" drone "), std::string::npos);
+    EXPECT_EQ(play_trace_line(none).find(" lightning "), std::string::npos);
+    EXPECT_EQ(play_trace_line(none).find(" bolt st"), std::string::npos);
+
+    game::MobyRecord bolt = moby(1224, 3, 1632, 7.0f);
+    bolt.pvars[18] = 0xFE;  // -2
+    bolt.pvars[19] = 0xFF;
+    bolt.pvars[20] = 0x40;
+    bolt.pvars[23] = 0x05;
+    t.mobys.records = {moby(31, 4, 399, 1.0f), moby(31, game::moby_state::kDormant, 400, 2.0f), moby(31, 5, 400, 3.0f),
+                       moby(31, 6, 400, 4.0f), moby(1193, 0, 48, 0.0f), moby(1193, 0, 47, 0.0f),
+                       moby(1193, game::moby_state::kDormant, 48, 0.0f), moby(81, 0, 40, 0.0f), moby(81, 0, 40, 0.0f),
+                       moby(81, 0, 39, 0.0f), moby(684, 3, 128, 0.0f), moby(1224, 3, 1631, 6.0f), bolt};
+    t.mobys.records[2].flags = 0x41;
+    game::LightningRecords& l = play.game.game.lightning_records;
+    l.record.strike_active = 1;
+    l.record.bolt_countdown = 12;
+    l.record.fade = 200;
+    l.record.strike_point = {4.0f, 5.0f, 6.0f, 1.0f};
+    l.batches = {game::FxPrimBatch{}, game::FxPrimBatch{}};
+    l.batches[0].prims.resize(3);
+    l.batches[1].prims.resize(2);
+    const PlayTraceValues v = play_trace_values(platform::World{}, play);
+    ASSERT_TRUE(v.drone);
+    EXPECT_EQ(v.drone->row, 2u) << "the short block and the dormant one are skipped";
+    EXPECT_EQ(v.drone->state, 5u);
+    EXPECT_TRUE(v.drone->hidden);
+    EXPECT_EQ(v.drone_bombs, 1u);
+    EXPECT_EQ(v.drone_pieces, 2u);
+    ASSERT_TRUE(v.bolt);
+    EXPECT_EQ(v.bolt->flash, -2);
+    EXPECT_EQ(v.bolt->colour, 0x05000040u);
+    const std::string line = play_trace_line(v);
+    EXPECT_NE(line.find(" drone row 2 st 5 hidden 1 at [3.000, 0.000, 0.000] bombs 1 drone pieces 2"), std::string::npos)
+        << line;
+    EXPECT_NE(line.find(" lightning on 1 left 12 fade 200 at [4.000, 5.000, 6.000] prims 5"), std::string::npos) << line;
+    EXPECT_NE(line.find(" bolt st 3 flash -2 colour 0x05000040"), std::string::npos) << line;
+    t.mobys.records[2].flags = 0;
+    EXPECT_NE(play_trace_line(play_trace_values(platform::World{}, play)).find(" drone row 2 st 5 hidden 0"),
+              std::string::npos);
+    t.mobys.records.resize(4);
+    const PlayTraceValues alone = play_trace_values(platform::World{}, play);
+    EXPECT_EQ(play_trace_line(alone).find(" drone pieces"), std::string::npos) << "no pieces, none shown";
+    EXPECT_FALSE(alone.lightning) << "no lightning moby";
+}
+
 // The worn items come from the attachment table: shown of all, the first
 // wrench among the hand items and the first back item that is not Zinko.
 TEST(PlayTrace, TheWornItems) {

@@ -65,12 +65,16 @@
 #include "qz-game/src/moby_update/classes/units/ririz/glass_units.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/gadgetbot_companions.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/gadgetbot_pvars.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/carrier.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/shuttle.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/talker.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/arcs.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/cart.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/sentry.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/bolt.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/drone.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/lightning.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/zapper.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/tank.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
@@ -3781,6 +3785,133 @@ std::vector<uint8_t> demo_voruziz_zapper_class() {
     return class_of_boxes(c);
 }
 
+// ---- The level-14 drone, lightning and bolt -----------------------------------------------
+//
+// Their routines lie at the units' own addresses in the level's program
+// (level 14's program is that same program): the drone's below the code's
+// base, where the code of a folder with the zapper reaches down to; the
+// lightning's over the code's filler; the bolt's past the code's end, the
+// code carried on with filler up to it.
+static_assert(D::kVoruzizDroneClass == game::kVoruzizDroneClass);
+static_assert(D::kVoruzizBombClass == game::kVoruzizBombClass);
+static_assert(D::kVoruzizDroneDebrisClass == game::kVoruzizDroneDebrisClass);
+static_assert(D::kVoruzizLightningClass == game::kVoruzizLightningClass);
+static_assert(D::kVoruzizBoltClass == game::kVoruzizBoltClass);
+DemoOneClassUnit demo_voruziz_drone_unit() {
+    return {D::kVoruzizDroneClass, 0x2B46E8, 0x2B46E8, demo_two_load_routine(0x34010031u, 0x341E2B46u)};
+}
+DemoOneClassUnit demo_voruziz_lightning_unit() {
+    return {D::kVoruzizLightningClass, 0x2ED280, 0x2ED280, demo_two_load_routine(0x34010684u, 0x341E2ED2u)};
+}
+// The drone's burning pieces and its bombs, the zapper's debris and sparks.
+std::array<DemoOneClassUnit, 4> demo_voruziz_storm_parts() {
+    const auto& z = D::kVoruzizZapperDebrisClasses;
+    return {{{D::kVoruzizDroneDebrisClass, 0x2BAC78, 0x2BAC78, demo_two_load_routine(0x34010081u, 0x341E2BACu)},
+             {D::kVoruzizBombClass, 0x300E00, 0x300E00, demo_two_load_routine(0x34011193u, 0x341E300Eu)},
+             {z[0], 0x2DE670, 0x2DE670, demo_two_load_routine(0x34010325u, 0x341E2DE6u)},
+             {z[1], 0x2DFD10, 0x2DFD10, demo_two_load_routine(0x34010403u, 0x341E2DFDu)}}};
+}
+DemoOneClassUnit demo_voruziz_bolt_unit() {
+    return {D::kVoruzizBoltClass, 0x3015D0, 0x3015D0, demo_two_load_routine(0x34011224u, 0x341E3015u)};
+}
+
+// The drone's 400-byte block: its health, flight paths A (`paths`) and B
+// (`paths` + 1), guard region (`paths` + 2), target points (`paths` + 3)
+// and run path (`paths` + 4).
+std::vector<uint8_t> demo_voruziz_drone_block(int32_t paths) {
+    namespace vp = game::voruziz_drone_pvar;
+    std::vector<uint8_t> b(game::kVoruzizDroneBlockBytes, 0);
+    const auto word = [&b](uint64_t at, auto v) { std::memcpy(b.data() + at, &v, sizeof v); };
+    word(vp::kHealth, D::kVoruzizDroneHealth);
+    word(vp::kPathA, paths);
+    word(vp::kPathB, paths + 1);
+    word(vp::kRegion, paths + 2);
+    word(vp::kTargets, paths + 3);
+    word(vp::kRun, paths + 4);
+    return b;
+}
+
+// The lightning's block: its spline.
+std::vector<uint8_t> demo_voruziz_lightning_block(int32_t spline) {
+    std::vector<uint8_t> b(128, 0);
+    std::memcpy(b.data() + game::voruziz_lightning_pvar::kSpline, &spline, 4);
+    return b;
+}
+
+// The bolt's 1632-byte block: its anchor cuboid, on at once and never off,
+// its hit half-width.
+std::vector<uint8_t> demo_voruziz_bolt_block(int32_t anchor) {
+    namespace bp = game::voruziz_bolt_pvar;
+    std::vector<uint8_t> b(game::kVoruzizBoltBlockBytes, 0);
+    const auto word = [&b](uint64_t at, auto v) { std::memcpy(b.data() + at, &v, sizeof v); };
+    word(bp::kAnchor, anchor);
+    word(bp::kOnTime, D::kVoruzizBoltOnTime);
+    word(bp::kOffTime, uint16_t{0});
+    word(bp::kDelay, uint16_t{0});
+    word(bp::kHalfWidth, D::kVoruzizBoltHalfWidth);
+    return b;
+}
+
+// The bolt's anchor: a cuboid at kVoruzizBoltSpot, unturned, its side axis
+// north kVoruzizBoltSide long.
+formats::ShapeRecord demo_voruziz_bolt_anchor() {
+    const auto& c = D::kVoruzizBoltSpot;
+    formats::ShapeRecord r = game::test::cuboid_at(c[0], c[1], c[2]);
+    game::test::put_shape_float(r, 0, 1.0f);
+    game::test::put_shape_float(r, 20, D::kVoruzizBoltSide);
+    game::test::put_shape_float(r, 40, 1.0f);
+    return r;
+}
+
+// In the level's program whose code reaches down to `base`: a routine over
+// the filler there (below `top`), and its class in the class table after
+// the others.
+void put_one_class_below_code(std::vector<ft::OverlaySectionSpec>& sections, uint32_t base, const DemoOneClassUnit& u,
+                              uint32_t top = kDemoWaterCodeBase) {
+    ft::OverlaySectionSpec* code = nullptr;
+    for (ft::OverlaySectionSpec& c : sections)
+        if (c.address == base) code = &c;
+    if (!code || u.here < base || u.here + 4 * u.body.size() > top)
+        throw std::logic_error(fmt::format("demo level: no code below the base for class {}", u.class_id));
+    for (size_t k = 0; k < u.body.size(); ++k) {
+        const size_t offset = u.here - base + 4 * k;
+        const size_t i = offset / 4;
+        const uint32_t filler = 0x34000000u | uint32_t(i >> 16 & 31) << 21 | uint32_t(i & 0xFFFF);
+        uint32_t was = 0;
+        std::memcpy(&was, code->data.data() + offset, 4);
+        if (was != filler) throw std::logic_error(fmt::format("demo level: class {}'s routine over other code", u.class_id));
+        std::memcpy(code->data.data() + offset, &u.body[k], 4);
+    }
+    size_t tables = 0;
+    for (ft::OverlaySectionSpec& s : sections)
+        if (s.address == kDemoWaterClassTable) {
+            const std::vector<uint8_t> entry = ft::word_bytes(std::vector<uint32_t>{u.class_id, u.here, 0});
+            s.data.insert(s.data.end(), entry.begin(), entry.end());
+            ++tables;
+        }
+    if (tables != 1) throw std::logic_error(fmt::format("demo level: no class table for class {}", u.class_id));
+}
+
+// In the level's program whose code starts at `base`: the code carried on
+// with filler past its end up to a routine there, the routine over it, and
+// its class in the class table after the others.
+void put_one_class_past_code(std::vector<ft::OverlaySectionSpec>& sections, uint32_t base, const DemoOneClassUnit& u) {
+    ft::OverlaySectionSpec* code = nullptr;
+    for (ft::OverlaySectionSpec& c : sections)
+        if (c.address == base) code = &c;
+    if (!code) throw std::logic_error(fmt::format("demo level: no code for class {}", u.class_id));
+    const uint32_t end = u.here + 4 * uint32_t(u.body.size());
+    for (const ft::OverlaySectionSpec& s : sections)
+        if (&s != code && s.address < end && s.address + s.data.size() > base + code->data.size())
+            throw std::logic_error(fmt::format("demo level: a section where class {}'s routine goes", u.class_id));
+    while (base + code->data.size() < end) {
+        const size_t i = code->data.size() / 4;
+        const uint32_t filler = 0x34000000u | uint32_t(i >> 16 & 31) << 21 | uint32_t(i & 0xFFFF);
+        for (uint32_t b = 0; b < 4; ++b) code->data.push_back(static_cast<uint8_t>(filler >> (8 * b)));
+    }
+    put_one_class_below_code(sections, base, u, end);
+}
+
 // ---- The level-14 searchlight sentry -----------------------------------------------------
 //
 // Its routine lies at the unit's own address in the level's program, below
@@ -6550,10 +6681,16 @@ void append_carrier(std::vector<PlacedMoby>& out, const DemoVariant& variant) {
 
 // The carrier's 1584-byte block: each part record's moby row at +32 (its
 // place among the placed mobys, -1 for a record without one), the turret
-// list at 1488, all else 0 (its hit points are its set-up's).
-std::vector<uint8_t> demo_carrier_block(int32_t carrier_row) {
+// list at 1488, path `path`, start cuboid `start`, no camera, climb, hide or
+// lift cuboid, all else 0 (its hit points are its set-up's).
+std::vector<uint8_t> demo_carrier_block(int32_t carrier_row, int32_t path, int32_t start) {
+    namespace cp = game::rerer_carrier_pvar;
     std::vector<uint8_t> b(1584, 0);
     const auto word = [&b](size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    word(cp::kPath, path);
+    word(cp::kStartCuboid, start);
+    for (const uint64_t at : {cp::kCameraFrom, cp::kCameraTo, cp::kClimbCuboid, cp::kHideCuboid, cp::kLiftCuboid})
+        word(at, -1);
     for (size_t j = 0; j < 17; ++j) word(48 * j + 32, -1);
     int32_t row = carrier_row + 1;
     for (size_t i = 0; i < D::kCarrierTurretParts.size(); ++i) {
@@ -7196,6 +7333,16 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
                                   demo_voruziz_hazards_pvar(variant)));
         out.back().yaw = 3.1415927f;
     }
+    // The drone (at its flight path's start), the lightning and the bolt
+    // after it.
+    if (variant.voruziz_storm) {
+        const int32_t pvar = demo_voruziz_hazards_pvar(variant);
+        out.push_back(demo_object(D::kVoruzizDroneClass, D::kVoruzizDroneFlightA[0], kDemoVoruzizHazardsSpawnId + 1,
+                                  pvar + 1));
+        out.push_back(demo_object(D::kVoruzizLightningClass, D::kVoruzizLightningSpot, kDemoVoruzizHazardsSpawnId + 2,
+                                  pvar + 2));
+        out.push_back(demo_object(D::kVoruzizBoltClass, D::kVoruzizBoltSpot, kDemoVoruzizHazardsSpawnId + 3, pvar + 3));
+    }
     // The level-14 sentry at its body path's start and its controller, both
     // in group 0, after everything else.
     if (variant.voruziz_sentry) {
@@ -7264,6 +7411,15 @@ std::vector<std::vector<uint8_t>> pvar_blocks() {
 formats::Ps2Vec point(float x, float y, float z) {
     using formats::Ps2Float;
     return {Ps2Float::from_host(x), Ps2Float::from_host(y), Ps2Float::from_host(z), Ps2Float::from_host(0)};
+}
+
+// The carrier's path: from its spot due west, kCarrierPathStep apart.
+formats::PathPoints demo_carrier_path() {
+    formats::PathPoints out;
+    const auto& s = D::kCarrierSpot;
+    for (size_t k = 0; k < D::kCarrierPathPoints; ++k)
+        out.push_back(point(s[0] - D::kCarrierPathStep * float(k), s[1], s[2]));
+    return out;
 }
 
 // The sand shark's territory: the level's path after the toad's.
@@ -7672,6 +7828,13 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
             game::test::put_shape_float(trigger, at, 1.0f / D::kDedazaLoggerTriggerHalf);
         cuboids.push_back(trigger);
     }
+    // The carrier's start cuboid round the hero's start.
+    const int32_t carrier_start_cuboid = variant.carrier ? int32_t(cuboids.size()) : -1;
+    if (carrier_start_cuboid >= 0)
+        cuboids.push_back(game::test::cuboid_at(D::kHeroStart[0], D::kHeroStart[1], D::kHeroStart[2] + 1.0f));
+    // The bolt's anchor.
+    const int32_t bolt_anchor = variant.voruziz_storm ? int32_t(cuboids.size()) : -1;
+    if (bolt_anchor >= 0) cuboids.push_back(demo_voruziz_bolt_anchor());
     g.set_section("cuboids", ft::shape_section(cuboids));
     // The water: the ripple-zone manager's block, and a second cuboid round
     // the level for its first zone.
@@ -7831,7 +7994,8 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         int32_t carrier_row = -1;
         for (size_t k = 0; k < placed.size(); ++k)
             if (placed[k].class_id == D::kCarrierClass) carrier_row = int32_t(k);
-        blocks.push_back(demo_carrier_block(carrier_row));
+        blocks.push_back(demo_carrier_block(carrier_row, int32_t(level_paths.size()), carrier_start_cuboid));
+        level_paths.push_back(demo_carrier_path());
     }
     if (variant.scene_trigger) {
         if (blocks.size() != size_t(demo_scene_trigger_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
@@ -8326,6 +8490,33 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         const auto& lo = D::kVoruzizZapperAreaMin;
         const auto& hi = D::kVoruzizZapperAreaMax;
         level_paths.push_back({point(lo[0], lo[1], z), point(hi[0], lo[1], z), point(hi[0], hi[1], z), point(lo[0], hi[1], z)});
+    }
+    // The drone's, the lightning's and the bolt's blocks, then the drone's
+    // flight paths, guard region, target points and run path, and the
+    // lightning's spline.
+    if (variant.voruziz_storm) {
+        if (blocks.size() != size_t(demo_voruziz_hazards_pvar(variant) + 1)) throw std::logic_error("demo level: pvar blocks moved");
+        const int32_t paths = int32_t(level_paths.size());
+        blocks.push_back(demo_voruziz_drone_block(paths));
+        blocks.push_back(demo_voruziz_lightning_block(paths + 5));
+        blocks.push_back(demo_voruziz_bolt_block(bolt_anchor));
+        const auto path_of = [](const auto& list) {
+            formats::PathPoints pts;
+            for (const auto& p : list) pts.push_back(point(p[0], p[1], p[2]));
+            return pts;
+        };
+        level_paths.push_back(path_of(D::kVoruzizDroneFlightA));
+        level_paths.push_back(path_of(D::kVoruzizDroneFlightB));
+        const float z = D::kFloorHeight;
+        const auto& lo = D::kVoruzizDroneAreaMin;
+        const auto& hi = D::kVoruzizDroneAreaMax;
+        level_paths.push_back({point(lo[0], lo[1], z), point(hi[0], lo[1], z), point(hi[0], hi[1], z), point(lo[0], hi[1], z)});
+        formats::PathPoints targets;
+        for (size_t k = 0; k < D::kVoruzizDroneTargets; ++k)
+            targets.push_back(point(D::kVoruzizZapperSpot[0], D::kVoruzizZapperSpot[1], D::kVoruzizZapperSpot[2]));
+        level_paths.push_back(targets);
+        level_paths.push_back(path_of(D::kVoruzizDroneRun));
+        level_paths.push_back(path_of(D::kVoruzizLightningPoints));
     }
     // The sentry's and the controller's blocks, then the body, spot and
     // sortie paths.
@@ -9528,6 +9719,20 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kVoruzizZapperClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kVoruzizZapperClass)] = demo_voruziz_zapper_class();
     }
+    // The drone's box of eight joints; the small boxes of its bombs, pieces
+    // and flash, of the zapper's debris and sparks; the lightning's and the
+    // bolt's, too small to be seen.
+    if (variant.voruziz_storm) {
+        spec.placed_mobys.push_back({int32_t(D::kVoruzizDroneClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kVoruzizDroneClass)] = demo_voruziz_zapper_class();
+        for (const uint16_t c : {D::kVoruzizBombClass, D::kVoruzizDroneDebrisClass, D::kVoruzizDroneFlashClass,
+                                 D::kVoruzizZapperDebrisClasses[0], D::kVoruzizZapperDebrisClasses[1],
+                                 D::kVoruzizLightningClass, D::kVoruzizBoltClass}) {
+            const bool unseen = c == D::kVoruzizLightningClass || c == D::kVoruzizBoltClass;
+            spec.placed_mobys.push_back({int32_t(c), 0, 0, 0, 0, 0, -1, -1});
+            spec.class_blocks[int32_t(c)] = small_box_class(unseen ? 0.01f : 0.3f);
+        }
+    }
     // The sentry's box of eight joints.
     if (variant.voruziz_sentry) {
         spec.placed_mobys.push_back({int32_t(D::kVoruzizSentryClass), 0, 0, 0, 0, 0, -1, -1});
@@ -9714,7 +9919,8 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
                       short_gadget_stream = variant.short_gadget_stream,
                       beast_textures = variant.zezadu_beast,
                       laser_texture = variant.rorive_laser_gates,
-                      beam_texture = variant.ririz_barriers || variant.rerer_hatchery || variant.dodiv_curtain,
+                      beam_texture = variant.ririz_barriers || variant.rerer_hatchery || variant.dodiv_curtain ||
+                                     variant.voruziz_storm,
                       hologram_textures = variant.ririz_bot_pads,
                       boss_beam_texture = variant.zidedi_ship](ft::CoreWriter& core) {
         edit_core(core, kind, wrench_model, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture,
@@ -10102,6 +10308,14 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.rarovi_guards || variant.rarovi_bombs) {
         if (variant.second_level) throw std::logic_error("demo level: the level-15 units' level 15 and a second level");
         levels.emplace(15u, demo_spec(variant));
+    }
+    if (variant.voruziz_storm && !variant.voruziz_hazards)
+        throw std::logic_error("demo level: the drone, lightning and bolt without the zapper's level 14");
+    // Level 14 whole, with nothing of its own.
+    if (variant.voruziz_bare) {
+        if (variant.second_level || variant.voruziz_hazards || variant.voruziz_sentry)
+            throw std::logic_error("demo level: the bare level 14 and another level 14 or a second level");
+        levels.emplace(14u, demo_spec(variant));
     }
     // Level 14 whole, for the zapper.
     if (variant.voruziz_hazards) {
@@ -10731,7 +10945,27 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.voruziz_hazards) {
         if (sea == DemoSeaKind::kHalfBlendedLiquid)
             throw std::logic_error("demo level: the zapper's level-14 program and the liquid's");
+        // The lightning's, the zapper debris' and sparks' routines over the
+        // code's filler, before the code moves down.
+        if (variant.voruziz_storm) {
+            put_one_class_level_code(start.extra_overlay_sections, demo_voruziz_lightning_unit());
+            for (const size_t k : {size_t{2}, size_t{3}}) put_one_class_level_code(start.extra_overlay_sections, demo_voruziz_storm_parts()[k]);
+        }
         demo_code_down_to(start.extra_overlay_sections, kDemoVoruzizHazardsCodeBase, demo_voruziz_zapper_unit());
+        if (std::ranges::find(start.overlay_levels, 14u) == start.overlay_levels.end()) start.overlay_levels.push_back(14u);
+    }
+    // The drone's and its pieces' routines over the filler the code now
+    // reaches down with, the bolt's and the bombs' past the code's end (the
+    // code carried on up to them).
+    if (variant.voruziz_storm) {
+        put_one_class_below_code(start.extra_overlay_sections, kDemoVoruzizHazardsCodeBase, demo_voruziz_drone_unit());
+        put_one_class_below_code(start.extra_overlay_sections, kDemoVoruzizHazardsCodeBase, demo_voruziz_storm_parts()[0]);
+        put_one_class_past_code(start.extra_overlay_sections, kDemoVoruzizHazardsCodeBase, demo_voruziz_bolt_unit());
+        put_one_class_past_code(start.extra_overlay_sections, kDemoVoruzizHazardsCodeBase, demo_voruziz_storm_parts()[1]);
+    }
+    // The bare level 14's program is the start state's.
+    if (variant.voruziz_bare) {
+        if (sea == DemoSeaKind::kHalfBlendedLiquid) throw std::logic_error("demo level: the bare level-14 program and the liquid's");
         if (std::ranges::find(start.overlay_levels, 14u) == start.overlay_levels.end()) start.overlay_levels.push_back(14u);
     }
     // The code reaching down to the sentry's routine, likewise.

@@ -975,13 +975,19 @@ struct DemoLevel {
     // kCarrierTurretParts) and the ships the turrets' hits count on (class
     // kCarrierShipClass, the last one an escort of kCarrierEscortClass, at
     // kCarrierShipSpots, in part records kCarrierShipParts), all small boxes
-    // that are not updated. The carrier arms its turrets on its first tick
-    // and holds; they aim at the hero, and once its holding counter has
-    // passed 1200 ticks with the hero this near they fire shots (class
-    // kCarrierShotClass, a small box).
+    // that are not updated. Its path starts at kCarrierSpot and runs west,
+    // kCarrierPathPoints points kCarrierPathStep apart; its start cuboid
+    // stands round the hero's start, and it shows no camera, hide, lift or
+    // climb cuboid. It arms its turrets on its first tick, sets off with
+    // the hero in its start cuboid on its second, slows to its hold a few
+    // points along and holds; the turrets aim at the hero, and once its
+    // holding counter has passed 1200 ticks with the hero this near they
+    // fire shots (class kCarrierShotClass, a small box).
     static constexpr uint16_t kCarrierClass = 1274, kCarrierShipClass = 1275, kCarrierTurretClass = 1276,
                               kCarrierEscortClass = 1277, kCarrierShotClass = 184;
     static constexpr float kCarrierReach = 30.0f;
+    static constexpr float kCarrierPathStep = 4.0f;
+    static constexpr size_t kCarrierPathPoints = 14;
     static constexpr std::array<float, 3> kCarrierSpot = {56.0f, 48.0f + kCarrierReach, 20.0f};
     static constexpr std::array<std::array<float, 3>, 5> kCarrierTurretSpots = {
         {{52.0f, 74.0f, 21.0f}, {60.0f, 74.0f, 21.0f}, {56.0f, 76.0f, 23.0f}, {52.0f, 82.0f, 21.0f}, {60.0f, 82.0f, 21.0f}}};
@@ -2018,6 +2024,44 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kVoruzizZapperSpot = {64.0f, 48.0f, 20.0f};
     static constexpr float kVoruzizZapperEyeHeight = 1.0f;
     static constexpr std::array<float, 2> kVoruzizZapperAreaMin = {40.0f, 32.0f}, kVoruzizZapperAreaMax = {80.0f, 64.0f};
+    // With `voruziz_storm` as well, the level-14 bomber drone
+    // (kVoruzizDroneClass, a box of eight joints), hidden until the hero
+    // enters its guard region (the square kVoruzizDroneAreaMin ..
+    // kVoruzizDroneAreaMax west of his start), then flying in along its
+    // flight path kVoruzizDroneFlightA (its end the hover point, north-east
+    // of the zapper) and bombing its target points, all at the zapper's
+    // spot; flight path B ends and the run path starts at the hover point
+    // too; its health kVoruzizDroneHealth (one hit destroys it). Its
+    // bombs (kVoruzizBombClass), burning pieces (kVoruzizDroneDebrisClass)
+    // and muzzle flash (kVoruzizDroneFlashClass) are small boxes, and so are
+    // the zapper's burning debris and sparks (kVoruzizZapperDebrisClasses).
+    // The sky lightning (kVoruzizLightningClass, a box too small to be seen,
+    // at kVoruzizLightningSpot) strikes the points of its spline
+    // kVoruzizLightningPoints round the hero's start. The bolt hazard
+    // (kVoruzizBoltClass, such a box at its anchor; its ribbons in the beam
+    // texture kBeamTexture) spans its anchor cuboid
+    // at kVoruzizBoltSpot, its rope running north-south over
+    // 2 x kVoruzizBoltSide, always on (off-time 0), far from the hero.
+    static constexpr uint16_t kVoruzizDroneClass = 31, kVoruzizBombClass = 1193, kVoruzizDroneDebrisClass = 81,
+                              kVoruzizDroneFlashClass = 639;
+    static constexpr std::array<uint16_t, 2> kVoruzizZapperDebrisClasses = {325, 403};
+    static constexpr std::array<float, 2> kVoruzizDroneAreaMin = {32.0f, 32.0f}, kVoruzizDroneAreaMax = {53.0f, 64.0f};
+    static constexpr std::array<std::array<float, 3>, 2> kVoruzizDroneFlightA = {
+        {{84.0f, 70.0f, 34.0f}, {66.0f, 54.0f, 26.0f}}};
+    static constexpr std::array<std::array<float, 3>, 2> kVoruzizDroneFlightB = {
+        {{84.0f, 30.0f, 34.0f}, {66.0f, 54.0f, 26.0f}}};
+    static constexpr std::array<std::array<float, 3>, 2> kVoruzizDroneRun = {
+        {{66.0f, 54.0f, 26.0f}, {58.0f, 54.0f, 26.0f}}};
+    static constexpr size_t kVoruzizDroneTargets = 3;
+    static constexpr float kVoruzizDroneHealth = 1.0f;
+    static constexpr uint16_t kVoruzizLightningClass = 684, kVoruzizBoltClass = 1224;
+    static constexpr std::array<float, 3> kVoruzizLightningSpot = {52.0f, 52.0f, 20.0f};
+    static constexpr std::array<std::array<float, 3>, 6> kVoruzizLightningPoints = {
+        {{50.0f, 56.0f, 20.0f}, {52.0f, 40.0f, 20.0f}, {46.0f, 50.0f, 20.0f}, {58.0f, 58.0f, 20.0f},
+         {44.0f, 44.0f, 20.0f}, {48.0f, 60.0f, 20.0f}}};
+    static constexpr std::array<float, 3> kVoruzizBoltSpot = {40.0f, 60.0f, 21.5f};
+    static constexpr float kVoruzizBoltSide = 3.0f, kVoruzizBoltHalfWidth = 0.25f;
+    static constexpr uint16_t kVoruzizBoltOnTime = 60;
     // With `voruziz_sentry`, the level-14 searchlight sentry and its
     // controller (class kVoruzizSentryClass, their routine at the unit's own
     // address in the level-14 program, a box of eight joints), both in moby
@@ -3024,6 +3068,15 @@ struct DemoVariant {
     // in the level's program, which is also the level-14 program (its code
     // reaching down to the zapper's).
     bool voruziz_hazards = false;
+    // With `voruziz_hazards` (never without it), level 14 and level 1 also
+    // hold the level-14 bomber drone, the sky lightning and a bolt hazard,
+    // placed after the zapper, their blocks after its block, their paths
+    // after its region path (the drone's flight paths A and B, guard region,
+    // target points and run path, then the lightning's spline), the bolt's
+    // anchor after the other cuboids, their routines at the units' own
+    // addresses in the level's program, and the classes the drone and the
+    // zapper spawn.
+    bool voruziz_storm = false;
     // The data folder also holds level 14 whole, as with `voruziz_hazards`
     // (never with it nor with `second_level`), and both hold the level-14
     // searchlight sentry and its controller (placed after everything else,
@@ -3034,6 +3087,10 @@ struct DemoVariant {
     // at the unit's own address in the level's program, which is also the
     // level-14 program (its code reaching down to the sentry's).
     bool voruziz_sentry = false;
+    // The data folder also holds level 14 whole, as with `voruziz_hazards`
+    // (never with it, with `voruziz_sentry` nor with `second_level`), with
+    // none of the level's own units: the plain floor on level 14.
+    bool voruziz_bare = false;
     // Level 15 whole as with `rarovi_guards` (never with `second_level`),
     // both levels holding the level-15 bomb dropper above the path platform
     // (so only with `path_platform`), placed after everything else in the

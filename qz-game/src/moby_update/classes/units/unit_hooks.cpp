@@ -20,6 +20,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/shock_pool.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/conveyor.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/story.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/laser_gate.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/searchlight.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/gadgetbot_companions.hpp"
@@ -229,6 +230,10 @@ FxBatch LevelUnitHooks::zidedi_u475_1262_ring_batch_hook(const MobyArray& table,
 }
 
 void LevelUnitHooks::rarovi_u546_655_frame_hook(ServicesContext& ctx, uint64_t slot) { shock_pool_frame_hook(ctx, slot); }
+
+void LevelUnitHooks::rarovi_u506_1419_captions_frame_hook(ServicesContext& ctx, uint64_t slot) {
+    rarovi_story_captions(ctx, slot);
+}
 
 FxBatches LevelUnitHooks::rarovi_u546_655_bolt_batch_hook(const MobyArray&, const GameState& game, uint64_t) {
     return shock_pool_bolt_fx(game);

@@ -304,6 +304,7 @@ public:
     void zidedi_u475_1262_ring_frame_hook(ServicesContext& ctx, uint64_t slot) override;
     FxBatch zidedi_u475_1262_ring_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     void rarovi_u546_655_frame_hook(ServicesContext& ctx, uint64_t slot) override;
+    void rarovi_u506_1419_captions_frame_hook(ServicesContext& ctx, uint64_t slot) override;
     FxBatches rarovi_u546_655_bolt_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     FxBatches rarovi_u535_78_shimmer_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     FxBatch vazida_u506_471_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot,

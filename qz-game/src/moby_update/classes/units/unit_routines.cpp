@@ -248,6 +248,8 @@
 #include "qz-game/src/moby_update/classes/units/vazida/trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper_grenade.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/scene_npc.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/story.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/logger.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/small.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/trigger_box.hpp"
@@ -644,6 +646,10 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U545 541", &vazida_trooper_update},
     BuiltUnit{"U545 281 grenade", &vazida_grenade_update},
     BuiltUnit{"U535 78", &rarovi_barrier_field_update},
+    BuiltUnit{"U499 1446", &rarovi_scene_npc_update},
+    BuiltUnit{"U506 1419", &rarovi_story_trigger_update},
+    BuiltUnit{"U503 1388", &rarovi_story_item_update},
+    BuiltUnit{"U511 1469", &rarovi_story_hints_update},
     BuiltUnit{"U162 217", &dedaza_logger_update},
     BuiltUnit{"U599 1563", &vuduza_finale_fx_update},
     BuiltUnit{"U480 1403", &zidedi_small_update},

@@ -156,6 +156,26 @@ void scene_request_11(ServicesContext& ctx, Ps2Float a, Ps2Float b) {
     ctx.game.scene_requests.push_back(r);
 }
 
+void scene_request_15(ServicesContext& ctx, uint64_t flag, uint64_t row) {
+    SceneRequest r;
+    r.code = 15;
+    // The body's bytes follow the command's first four.
+    ScenePayload body;
+    for (size_t i = 0; i < 8; ++i) {
+        at(body.bytes, 4 + i) = static_cast<uint8_t>(flag >> (8 * i));
+        at(body.bytes, 12 + i) = static_cast<uint8_t>(row >> (8 * i));
+    }
+    r.body = body;
+    ctx.game.scene_requests.push_back(r);
+}
+
+void scene_request_21(ServicesContext& ctx, uint32_t a) {
+    SceneRequest r;
+    r.code = 21;
+    r.argument = a;
+    ctx.game.scene_requests.push_back(r);
+}
+
 void push_flag_event(ServicesContext& ctx, int64_t word) {
     if (word < 0) return;
     SceneRequest r;

@@ -67,6 +67,12 @@ void scene_request_10(ServicesContext& ctx, Ps2Float a, Ps2Float b, uint8_t flag
 // A kind-11 request of the follow camera: a and b its two values (the eye
 // height and its rate).
 void scene_request_11(ServicesContext& ctx, Ps2Float a, Ps2Float b);
+// A kind-15 request of the follow camera: with flag 1 its attention goes to
+// the moby row, with 0 it is released (the row word is then left 0). The
+// flag is the 64-bit word at 8 of the command, the row the one at 16.
+void scene_request_15(ServicesContext& ctx, uint64_t flag, uint64_t row = 0);
+// A kind-21 request of the follow camera: the 32-bit word a.
+void scene_request_21(ServicesContext& ctx, uint32_t a);
 // A kind-24 request with the flag word; nothing for a negative word.
 void push_flag_event(ServicesContext& ctx, int64_t word);
 // A kind-23 request: the follow camera raises the trigger of level camera n

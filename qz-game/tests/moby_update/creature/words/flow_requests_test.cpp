@@ -218,6 +218,39 @@ TEST(SceneRequests, KindTenReachesTheFollowCameraWithItsFlagAsTheOption) {
     EXPECT_TRUE(rig.game().scene_requests.empty());
 }
 
+// Kind 15 carries the flag in the command's 64-bit word at 8 and the row in
+// the one at 16 (a release leaves the row 0); kind 21 its word at 4.
+TEST(SceneRequests, KindsFifteenAndTwentyOneCarryTheirWordsWhereTheCameraReadsThem) {
+    struct Case {
+        uint64_t flag, row;
+    };
+    const Case cases[] = {{1, 37}, {0, 0}, {1, 0x1'0000'0002ull}};
+    FlowRig rig;
+    for (const Case& c : cases) scene_request_15(rig.ctx, c.flag, c.row);
+    scene_request_15(rig.ctx, 0);
+    scene_request_21(rig.ctx, 0);
+    scene_request_21(rig.ctx, 0xDEADBEEFu);
+    const std::vector<CameraCommand> commands = hero_requests_drain(rig.game());
+    ASSERT_EQ(commands.size(), 6u);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(commands[i].kind, 15);
+        EXPECT_EQ(commands[i].u64_at(8), cases[i].flag);
+        EXPECT_EQ(commands[i].u64_at(16), cases[i].row);
+        EXPECT_EQ(commands[i].u32_at(4), 0u);
+    }
+    EXPECT_EQ(commands[3].kind, 15);
+    EXPECT_EQ(commands[3].u64_at(8), 0u);
+    EXPECT_EQ(commands[3].u64_at(16), 0u);
+    for (size_t i = 4; i < 6; ++i) {
+        EXPECT_EQ(commands[i].kind, 21);
+        EXPECT_EQ(commands[i].option, 0);
+        EXPECT_EQ(commands[i].u64_at(8), 0u);
+    }
+    EXPECT_EQ(commands[4].u32_at(4), 0u);
+    EXPECT_EQ(commands[5].u32_at(4), 0xDEADBEEFu);
+}
+
 // The point goes to the context's hero point; the hero record's own position
 // is left to the hero code.
 TEST(SceneRequests, KindZeroMovesTheHeroPointUnlessItsSubKindIsThree) {

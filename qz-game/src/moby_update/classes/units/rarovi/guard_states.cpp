@@ -347,11 +347,13 @@ void raguard_st_post_or_patrol(ServicesContext& ctx, uint64_t m, const Ps2Vec& f
     }
     if (!raguard_st_has_patrol(t, m)) {
         // The reaction to the disguise's action, else the turn back to the
-        // post's heading.
+        // post's heading. An unlinked guard holds back while its cooldown
+        // runs (no draw); otherwise one draw in 120 makes it react.
         bool reacts = false;
         if (raguard_st_disguise_action(ctx, m)) {
-            reacts = raguard_st_unlinked(t, m) ? pvar_read_u16(t, m, rgstate_p::kDisguiseCooldown) == 0
-                                               : rand_field15(rand_next(ctx.seed)) % 120 == 0;
+            const bool held =
+                raguard_st_unlinked(t, m) && pvar_read_u16(t, m, rgstate_p::kDisguiseCooldown) != 0;
+            reacts = !held && rand_field15(rand_next(ctx.seed)) % 120 == 0;
         }
         if (reacts) {
             raguard_st_react(ctx, m, rgstate_s::kPost, 0);

@@ -197,6 +197,34 @@ TEST(RaroviAlarmHunt, OneReleaseAtATimeInSightAndTheCountdownOnlyAfterARelease) 
     EXPECT_EQ(pvar_read_u32(h.ctx.table, kRatStation, rat_p::kRelease), 0u);
 }
 
+TEST(RaroviAlarmHunt, AReleasedMemberTakesItsClassTemplatesGridByteAndNoneWithoutATemplate) {
+    struct Case {
+        const char* name;
+        bool has_template;
+        uint8_t grid;
+        uint8_t want;
+    };
+    const Case cases[] = {
+        {"a template kept in the grid", true, 1, 1},
+        {"a template left out of the grid", true, 0, 0},
+        {"no template (the provider's not-found)", false, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaroviAlarmRig r;
+        r.station(8);
+        if (c.has_template) {
+            MobySpawnTemplate t;
+            t.kept_in_grid = c.grid;
+            static_cast<test::CreatureRig&>(r).level.level.classes->templates[200] = t;
+        }
+        r.moby(kRatMemberA).kept_in_grid = 7;
+        ASSERT_TRUE(alarm_spawner_release(r.ctx, 2, rat_h::point(120, 130, 8, 1)));
+        EXPECT_EQ(r.moby(kRatMemberA).state, 2);
+        EXPECT_EQ(r.moby(kRatMemberA).kept_in_grid, c.want);
+    }
+}
+
 TEST(RaroviAlarmGlow, TheStationsPulseRunsBetweenItsBaseAndPeak) {
     RaroviAlarmRig r;
     r.station(1);

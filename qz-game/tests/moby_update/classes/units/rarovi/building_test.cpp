@@ -14,12 +14,16 @@
 
 #include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/building.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/services/destruction.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
+#include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rarovi_arena.hpp"
+#include "qz-game/tests/support/rng_steps.hpp"
 
 namespace qz::game {
 namespace {
@@ -237,6 +241,121 @@ TEST(RaroviBuilding, ItsSmokeSettlesHalfAUnitBelowItsFoot) {
         EXPECT_FLOAT_EQ(p.f32(44).to_host(), 7.5f) << k;
     }
     EXPECT_EQ(smoke, 20);
+}
+
+// The wide kind's wreck starts 10 over the foot and flies along twice the
+// hit's sixth-unit direction plus a twelfth toward the burst centre and the
+// lift, times its speed draw; it spins at 0.35 of the spawn's angles.
+TEST(RaroviBuilding, TheWideKindsWreckFliesUpFromItsTopAndSpinsSlower) {
+    BuildingRig r;
+    r.house(kRaroviBuildingWide);
+    const float foot_w = bdt_h::f(r.moby(kBdtHouse).position.w);
+    // A direction 7 long; the centre straight over the wreck's start.
+    r.hit(kBdtHouse, kBdtBuildingHit, bdt_h::point(120, 120, 8 + 16, 1), bdt_h::point(2, 3, 6, 0));
+    uint32_t seed = r.ctx.seed;
+    r.run();
+    uint64_t wreck = 0;
+    for (uint64_t k = 0; k < r.ctx.table.size(); ++k) {
+        if (r.moby(k).class_id == 201 && r.moby(k).state < 128) wreck = k;
+    }
+    ASSERT_NE(wreck, 0u);
+    // The 25 pieces with their spawns come first.
+    for (int k = 0; k < 25 * 13; ++k) (void)rand_next(seed);
+    const float s = ps2_rand_float(seed, bdt_h::w(0.75f), bdt_h::w(1.25f)).to_host();
+    const uint32_t life = ((rand_next(seed) >> 16) & 0x7FFF) % 41 + 60;
+    const MobyRecord& m = r.moby(wreck);
+    EXPECT_FLOAT_EQ(bdt_h::f(m.position.z), 18.0f);
+    const float want[3] = {s * (2.0f * 2.0f / 42.0f), s * (2.0f * 3.0f / 42.0f),
+                           s * (2.0f * 6.0f / 42.0f + 1.0f / 12.0f + 0.05f)};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(bdt_h::pvar_f32(r.ctx.table, wreck, 4 * static_cast<uint64_t>(k)), want[k], 1e-6f) << k;
+    }
+    EXPECT_FLOAT_EQ(bdt_h::pvar_f32(r.ctx.table, wreck, 12), s * (1.0f - foot_w));
+    EXPECT_EQ(pvar_read_u32(r.ctx.table, wreck, 40), life);
+    const float pi = 3.1415927f;
+    const float spins[3] = {ps2_rand_float(seed, bdt_h::w(-pi), bdt_h::w(pi)).to_host(),
+                            ps2_rand_float(seed, bdt_h::w(-pi), bdt_h::w(pi)).to_host(),
+                            ps2_rand_float(seed, bdt_h::w(-pi), bdt_h::w(pi)).to_host()};
+    EXPECT_FLOAT_EQ(bdt_h::f(m.rotation.x), spins[0] * 0.35f);
+    EXPECT_FLOAT_EQ(bdt_h::f(m.rotation.y), spins[1] * 0.35f);
+    EXPECT_FLOAT_EQ(bdt_h::f(m.rotation.z), spins[2] * 0.35f);
+    EXPECT_EQ(bdt_h::f(m.rotation.w), 0.0f);
+}
+
+// The burst's draws, counted apart from the explosion's. Each piece draws
+// its start (spread, angle and height: 3; the long kind's two angles, two
+// offsets and height: 5), its speed, class, size, lifetime and gravity; the
+// wide kind's wreck its speed and lifetime; each puff its start, speed, two
+// colours, size and variant. A piece that finds room adds the spawn's own
+// five (three angles, the spin and its sign), and every puff the particle
+// spawn's own step. The explosion's draws are
+// learnt by running it alone from the seed it meets inside the burst.
+TEST(RaroviBuilding, TheBurstDrawsItsCountPerPieceAndPuff) {
+    struct Case {
+        const char* name;
+        uint16_t cls;
+        bool room;
+        uint32_t before_blast, after_blast;  // the building's own draws around the explosion
+    };
+    const Case cases[] = {
+        {"plain, no room", kRaroviBuildingPlain, false, 25 * 8, 20 * (8 + 1)},
+        {"wide, no room", kRaroviBuildingWide, false, 25 * 8 + 2, 20 * (8 + 1)},
+        {"long, no room", kRaroviBuildingLong, false, 25 * 10, 20 * (10 + 1)},
+        {"plain, room", kRaroviBuildingPlain, true, 25 * (8 + 5), 20 * (8 + 1)},
+        {"wide, room", kRaroviBuildingWide, true, 25 * (8 + 5) + 2 + 5, 20 * (8 + 1)},
+        {"long, room", kRaroviBuildingLong, true, 25 * (10 + 5), 20 * (10 + 1)},
+    };
+    const ExplosionRecord blast{0.0f, 0.0f, 10.0f, 5.0f, 100000.0f, 3.0f, 15.0f, 20, 3, 4, 1, 0, 1};
+    const Ps2Vec at = bdt_h::point(120, 118, 10, 1);
+    const auto rig = [](BuildingRig& r, uint16_t cls, bool room) {
+        r.house(cls);
+        if (!room) {
+            for (MobyRecord& m : r.ctx.table.records) {
+                if (m.state == moby_state::kRemoved || m.state == moby_state::kFree) m.state = 1;
+            }
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BuildingRig r;
+        rig(r, c.cls, c.room);
+        r.hit(kBdtHouse, kBdtBuildingHit, at, bdt_h::point(0, 1, 0, 0));
+        const uint32_t start = r.ctx.seed;
+        r.run();
+        ASSERT_TRUE(r.gone(kBdtHouse));
+        // The explosion alone, in a twin rig, from the seed the burst hands it.
+        BuildingRig alone;
+        rig(alone, c.cls, c.room);
+        alone.ctx.seed = start;
+        for (uint32_t k = 0; k < c.before_blast; ++k) (void)rand_next(alone.ctx.seed);
+        const uint32_t blast_from = alone.ctx.seed;
+        explode_at(alone.ctx, blast, kBdtHouse, at, 0);
+        const uint32_t blast_steps = test::lcg_steps(blast_from, alone.ctx.seed);
+        EXPECT_GT(blast_steps, 0u);
+        EXPECT_EQ(test::lcg_steps(start, r.ctx.seed), c.before_blast + blast_steps + c.after_blast);
+    }
+    // No burst, no draw: a standing building out of the giant body, a hit
+    // without the flag, and the placing tick.
+    struct Quiet {
+        const char* name;
+        uint8_t body, state;
+        int32_t flags;
+    };
+    const Quiet quiet[] = {
+        {"out of the giant body", 1, 1, kBdtBuildingHit},
+        {"a hit without the flag", 2, 1, 0x770000},
+        {"placed", 2, 0, 0},
+    };
+    for (const Quiet& q : quiet) {
+        SCOPED_TRACE(q.name);
+        BuildingRig r;
+        r.ctx.hero.active_body = q.body;
+        r.house(kRaroviBuildingLong, q.state);
+        if (q.flags != 0) r.hit(kBdtHouse, q.flags, at, bdt_h::point(0, 1, 0, 0));
+        const uint32_t start = r.ctx.seed;
+        r.run();
+        EXPECT_EQ(r.ctx.seed, start);
+    }
 }
 
 // ---- Headless ---------------------------------------------------------------

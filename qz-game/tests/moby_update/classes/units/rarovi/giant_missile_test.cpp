@@ -10,14 +10,22 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/game_state/damage.hpp"
+#include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_missile.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
+#include "qz-game/src/rng/rng.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/services/spawn_helpers.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/moby_run_fakes.hpp"
 #include "qz-game/tests/support/rarovi_arena.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 
@@ -319,6 +327,321 @@ TEST(GiantMissileImpact, ShakeWeakensWithTheViewersDistance) {
         EXPECT_NEAR(r.game().shake_requests[0].strength.to_host(), c.strength, 2e-4f) << c.dist;
         EXPECT_EQ(r.game().moby_events.size(), 1u) << c.dist;
         EXPECT_EQ(r.moby(kGmtMissile).scene_state, 0) << c.dist;
+    }
+}
+
+// An explosion of the kind at P = (120, 120, 8.5) with the viewer `dist`
+// above it, the effect load `load`, and the particle recorder on. With
+// `room` false every free slot is taken first, so no moby spawns (and none
+// of their draws) happen.
+struct GmtBlast {
+    GiantMissileRig r;
+    ParticleSystem pool;
+    uint32_t before = 0;
+    GmtBlast(uint8_t kind, float dist, float load = 0.0f, bool room = true,
+             const GiantMissileImpact& impact = {}) {
+        r.ctx.particles = &pool;
+        r.game().load_factor = gmt_h::w(load);
+        r.missile(120, 120, 8.5f, 0.0f, 0.0f);
+        r.moby(kGmtMissile).scene_state = kind;
+        r.ctx.view_position = gmt_h::point(120, 120, 8.5f + dist, 1);
+        if (!room) {
+            for (MobyRecord& m : r.ctx.table.records) {
+                if (m.state == moby_state::kRemoved || m.state == moby_state::kFree) m.state = 1;
+            }
+        }
+        before_live = r.live();
+        before = r.ctx.seed;
+        giant_missile_explode(r.ctx, kGmtMissile, impact);
+    }
+    std::vector<bool> before_live;
+    // The mobys of the class that the blast spawned.
+    std::vector<uint64_t> spawned(uint16_t class_id) {
+        std::vector<uint64_t> rows;
+        for (uint64_t k = 0; k < r.ctx.table.size(); ++k) {
+            if (k < before_live.size() && before_live[k]) continue;
+            if (!r.gone(k) && r.moby(k).class_id == class_id) rows.push_back(k);
+        }
+        return rows;
+    }
+    const test::RecordingParticles& parts() { return r.run.particles; }
+};
+
+uint32_t gmt_bits(float x) { return std::bit_cast<uint32_t>(x); }
+uint32_t gmt_flushed_bits(float x) {
+    return std::fpclassify(x) == FP_SUBNORMAL ? gmt_bits(x) & 0x80000000u : gmt_bits(x);
+}
+
+TEST(GiantMissileImpact, ALevelHitsBurstTurnsTheTangentAboutTheNormalInTheOrderWritten) {
+    // A tilted surface: N of length exactly 1 with two nonzero lanes, T not
+    // perpendicular to it, and a rebound.
+    GiantMissileImpact impact;
+    impact.normal = {0.6f, 0.0f, 0.8f};
+    impact.tangent = {0.36f, 0.48f, 0.8f};
+    impact.rebound = {0.01f, -0.02f, 0.03f};
+    ASSERT_EQ(hv::length(impact.normal), 1.0f);
+    GmtBlast b(1, 30.0f, 0.0f, true, impact);
+    const auto& burst = b.parts().type15;
+    ASSERT_EQ(burst.size(), 10u);
+
+    // The plain model: V = T cos + S sin + N c (1 - cos), the last product
+    // taken left to right, with the draws in the order of the burst.
+    const hv::Vec3& t = impact.tangent;
+    const hv::Vec3& n = impact.normal;
+    const hv::Vec3 side{n[1] * t[2] - n[2] * t[1], n[2] * t[0] - n[0] * t[2], n[0] * t[1] - n[1] * t[0]};
+    const float c = (t[0] * n[0] + t[1] * n[1]) + t[2] * n[2];
+    uint32_t seed = b.before;
+    int other_order_differs = 0;
+    for (size_t k = 0; k < burst.size(); ++k) {
+        SCOPED_TRACE(k);
+        const float theta = ps2_rand_angle(seed).to_host();
+        hv::Vec3 v = t, w = t;
+        if (std::fabs(theta) >= 1e-05f) {
+            const float cs = host::cos_f32(theta), sn = host::sin_f32(theta);
+            for (size_t i = 0; i < 3; ++i) {
+                v[i] = (t[i] * cs + side[i] * sn) + (n[i] * c) * (1.0f - cs);
+                w[i] = (t[i] * cs + side[i] * sn) + n[i] * (c * (1.0f - cs));
+            }
+        }
+        const float m = ps2_rand_float(seed, gmt_h::w(8.5f), gmt_h::w(16.5f)).to_host();
+        const auto finish = [&](hv::Vec3 u) {
+            const float l = host::sqrt_f32((u[0] * u[0] + u[1] * u[1]) + u[2] * u[2]);
+            const float k2 = m * 0.016666668f / l;
+            for (float& lane : u) lane = lane * k2;
+            u[2] = u[2] + 0.083333336f;
+            for (size_t i = 0; i < 3; ++i) u[i] = u[i] + impact.rebound[i];
+            return u;
+        };
+        const hv::Vec3 want = finish(v), other = finish(w);
+        const int32_t life = ps2_rand_range(seed, 60, 120);
+        rand_next(seed);  // the particle's own step
+        EXPECT_EQ(burst[k][11], static_cast<uint32_t>(life));
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(burst[k][4 + i], gmt_flushed_bits(want[i])) << "lane " << i;
+            other_order_differs += gmt_bits(want[i]) != gmt_bits(other[i]) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(other_order_differs, 0) << "the inputs tell the two orders apart";
+}
+
+TEST(GiantMissileFlight, TheStruckMobysPushDirectionDividesByTheLength) {
+    // Level flight (pitch 0) at a solid moby 0.9 ahead; the first tick flies
+    // straight at cruise speed, so v' = speed (cos yaw, sin yaw, -0).
+    int reciprocal_differs = 0;
+    for (const float yaw : {0.3f, 0.7f, 1.1f, 2.0f, -2.6f, 0.05f}) {
+        SCOPED_TRACE(yaw);
+        GiantMissileRig r;
+        r.solid(kGmtTarget, 0.6f);
+        const float speed = 1.6666667f;
+        r.place(kGmtTarget, 120 + 0.9f * std::cos(yaw), 110 + 0.9f * std::sin(yaw), 12);
+        r.follow(kGmtTarget);
+        r.missile(120, 110, 12, yaw, 0.0f);
+        r.set_f(kGmtMissile, gmt_p::kSpeed, speed);
+        r.tick();
+        ASSERT_TRUE(r.gone(kGmtMissile));
+        // The sweep's record (the blast's area hit follows it with its own).
+        const DamageRecord* swept = nullptr;
+        for (const DamageRecord& e : r.game().damage_table.records) {
+            if (e.target == kGmtTarget && e.hit_kind == 0x00830000) swept = &e;
+        }
+        ASSERT_NE(swept, nullptr);
+        const DamageRecord& d = *swept;
+        const float x = speed * host::cos_f32(yaw), y = speed * host::sin_f32(yaw), z = speed * -0.0f;
+        const float l = host::sqrt_f32((x * x + y * y) + z * z);
+        EXPECT_EQ(d.direction.x.bits, gmt_flushed_bits(x / l));
+        EXPECT_EQ(d.direction.y.bits, gmt_flushed_bits(y / l));
+        const float inv = 1.0f / l;
+        reciprocal_differs += (gmt_bits(x / l) != gmt_bits(x * inv)) + (gmt_bits(y / l) != gmt_bits(y * inv));
+    }
+    EXPECT_GT(reciprocal_differs, 0) << "the yaws tell a division from a product with the reciprocal apart";
+}
+
+TEST(GiantMissileImpact, TheViewersDistanceAndTheLoadThinTheFlashesAndTheDebris) {
+    struct Case {
+        const char* name;
+        float dist, load;
+        size_t flashes, debris;
+        float cut;  // the flash size cut, in 60ths
+    };
+    const Case cases[] = {
+        {"at the blast point", 0.0f, 0.0f, 0, 2, 7.0f},
+        {"5 units away", 5.0f, 0.0f, 2, 2, 2.0f},
+        {"within 9 units", 9.0f, 0.0f, 3, 2, 0.0f},
+        {"just beyond 9 units", 9.5f, 0.0f, 3, 4, 0.0f},
+        {"far, effect load 0.95", 20.0f, 0.95f, 3, 2, 0.0f},
+        {"far, effect load just under 0.95", 20.0f, 0.94f, 3, 4, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GmtBlast b(2, c.dist, c.load);
+        const auto& flashes = b.parts().type11;
+        ASSERT_EQ(flashes.size(), 2 * c.flashes) << "two type-11 glows a flash";
+        for (size_t k = 0; k + 1 < flashes.size(); k += 2) {
+            const float size = flashes[k].b.to_host();
+            const float uncut = size + c.cut * 0.016666668f;
+            EXPECT_GE(uncut, 8.0f / 60.0f - 1e-6f);
+            EXPECT_LE(uncut, 10.0f / 60.0f + 1e-6f);
+            EXPECT_EQ(flashes[k + 1].b.to_host(), size * 0.5f);
+        }
+        EXPECT_EQ(b.parts().type08.size(), 10u) << "the sparks";
+        EXPECT_EQ(b.parts().type15.size(), 10u) << "the fire burst";
+        EXPECT_EQ(b.spawned(kBlastShellClass).size(), c.debris);
+        EXPECT_EQ(b.spawned(explosion_chunk_template().class_id).size(), 1u) << "the chunk, whatever the distance";
+        ASSERT_EQ(b.r.game().shake_requests.size(), 1u);
+        if (c.dist == 0.0f) {
+            EXPECT_EQ(b.r.game().shake_requests[0].strength.to_host(), 0.4f);
+            const uint64_t chunk = b.spawned(explosion_chunk_template().class_id).at(0);
+            const hv::Vec3 v = hv::point(pvar_read_vec4(b.r.ctx.table, chunk, 0));
+            EXPECT_EQ(v, (hv::Vec3{0.0f, 0.0f, 0.0f})) << "the chunk lies still";
+        }
+    }
+}
+
+TEST(GiantMissileImpact, AMobyHitBurstsAllRoundALevelHitAlongTheSurface) {
+    GiantMissileImpact still;  // a flat floor, no rebound
+    still.rebound = {0.0f, 0.0f, 0.0f};
+    for (const uint8_t kind : {uint8_t{1}, uint8_t{2}}) {
+        SCOPED_TRACE(int{kind});
+        GmtBlast b(kind, 30.0f, 0.0f, true, still);
+        const auto& burst = b.parts().type15;
+        ASSERT_EQ(burst.size(), 10u);
+        int below_lift = 0, above_lift = 0;
+        for (const ParticleWords& w : burst) {
+            const hv::Vec3 v{std::bit_cast<float>(w[4]), std::bit_cast<float>(w[5]),
+                             std::bit_cast<float>(w[6]) - 0.083333336f};
+            const float speed = hv::length(v);
+            EXPECT_GE(speed, 8.5f / 60.0f - 1e-5f);
+            EXPECT_LE(speed, 16.5f / 60.0f + 1e-5f);
+            if (kind == 1) {
+                EXPECT_EQ(std::bit_cast<float>(w[6]), 0.083333336f) << "in the floor's plane, lifted";
+            }
+            below_lift += v[2] < -1e-3f ? 1 : 0;
+            above_lift += v[2] > 1e-3f ? 1 : 0;
+        }
+        if (kind == 2) {
+            EXPECT_GT(below_lift, 0) << "all round";
+            EXPECT_GT(above_lift, 0) << "all round";
+        }
+    }
+}
+
+TEST(GiantMissileImpact, FlashesSparksAndTheEventAgainstAPlainModel) {
+    // No room for moby spawns, so the chunk's spawn draws nothing: the
+    // flashes start after the burst's 40 draws and the chunk's 4.
+    GmtBlast b(1, 30.0f, 0.0f, false);
+    uint32_t seed = b.before;
+    for (int k = 0; k < 44; ++k) rand_next(seed);
+    const auto range = [&](int32_t lo, int32_t hi) { return ps2_rand_range(seed, lo, hi); };
+    const auto& flashes = b.parts().type11;
+    ASSERT_EQ(flashes.size(), 6u);
+    for (size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const float sz = ps2_rand_float(seed, gmt_h::w(8.0f), gmt_h::w(10.0f)).to_host();
+        (void)ps2_randi(seed, 6);  // the hot colour
+        (void)ps2_randi(seed, 6);  // the cool colour
+        const int32_t f1 = range(15, 20), f2 = range(25, 30);
+        const auto& hot = flashes[2 * k];
+        EXPECT_EQ(hot.a.to_host(), 400000.0f);
+        EXPECT_EQ(hot.b.to_host(), sz * 0.016666668f);
+        EXPECT_EQ(hot.ints[2], f1);
+        EXPECT_EQ(hot.ints[3], f2);
+        EXPECT_EQ(hot.ints[4], 0);
+        EXPECT_EQ(hot.ints[5], 0);
+        const int32_t f3 = range(5, 10), f4 = range(15, 20);
+        const auto& white = flashes[2 * k + 1];
+        EXPECT_EQ(white.b.to_host(), sz * 0.016666668f * 0.5f);
+        EXPECT_EQ(white.ints[0], 0x7FFFFFFF);
+        EXPECT_EQ(white.ints[1], 0x00FFFFFF);
+        EXPECT_EQ(white.ints[2], f3);
+        EXPECT_EQ(white.ints[3], f4);
+        EXPECT_EQ(white.ints[4], 0);
+        EXPECT_EQ(white.ints[5], 0);
+    }
+    const auto& sparks = b.parts().type08;
+    ASSERT_EQ(sparks.size(), 10u);
+    for (size_t k = 0; k < sparks.size(); ++k) {
+        SCOPED_TRACE(k);
+        hv::Vec3 d{};
+        for (float& lane : d) lane = ps2_rand_float(seed, gmt_h::w(-1.0f), gmt_h::w(1.0f)).to_host();
+        const float m = ps2_rand_float(seed, gmt_h::w(0.0f), gmt_h::w(3.0f)).to_host();
+        (void)ps2_randi(seed, 6);
+        (void)ps2_randi(seed, 6);
+        const int32_t f = range(20, 35);
+        const float l = host::sqrt_f32((d[0] * d[0] + d[1] * d[1]) + d[2] * d[2]);
+        const float k2 = m * 0.016666668f / l;
+        EXPECT_EQ(sparks[k].velocity.x.to_host(), d[0] * k2);
+        EXPECT_EQ(sparks[k].velocity.y.to_host(), d[1] * k2);
+        EXPECT_EQ(sparks[k].velocity.z.to_host(), d[2] * k2);
+        EXPECT_EQ(sparks[k].frames, f);
+        EXPECT_EQ(sparks[k].size.to_host(), 200000.0f);
+    }
+    EXPECT_EQ(seed, b.r.ctx.seed) << "the sparks are the last draws";
+
+    const MobyEvent& e = b.r.game().moby_events.back();
+    EXPECT_EQ(e.slot, kGmtMissile);
+    EXPECT_EQ(e.sound, 0);
+    EXPECT_EQ(e.kind, 0u);
+    EXPECT_EQ(e.class_id, kGiantMissileClass);
+}
+
+TEST(GiantMissileImpact, TheAreaHitStrikesWhatStandsWithinTwoUnits) {
+    struct Case {
+        float gap;
+        bool hit;
+    };
+    for (const Case c : {Case{1.0f, true}, Case{3.0f, false}}) {
+        SCOPED_TRACE(c.gap);
+        GiantMissileRig r;
+        r.solid(kGmtTarget, 0.6f);
+        r.place(kGmtTarget, 120 + c.gap, 120, 8.5f);
+        r.follow(kGmtTarget);
+        ParticleSystem pool;
+        r.ctx.particles = &pool;
+        r.missile(120, 120, 8.5f, 0.0f, 0.0f);
+        r.moby(kGmtMissile).scene_state = 1;
+        giant_missile_explode(r.ctx, kGmtMissile, GiantMissileImpact{});
+        const std::optional<uint8_t> e = damage_current_entry(r.ctx.table, r.game().damage_table, kGmtTarget);
+        ASSERT_EQ(e.has_value(), c.hit);
+        if (!c.hit) continue;
+        const DamageRecord& d = r.game().damage_table.records[*e];
+        EXPECT_EQ(d.source, kGmtMissile);
+        EXPECT_EQ(d.hit_kind, 0x810000);
+        EXPECT_EQ(d.strength.to_host(), 3.0f);
+        EXPECT_EQ(d.direction.z.to_host(), 1.0f) << "the push's height";
+        EXPECT_NEAR(d.direction.x.to_host(), 1.0f, 1e-5f) << "pushed away from the blast";
+        EXPECT_EQ(d.byte_a, 3);
+        EXPECT_EQ(d.byte_b, 1);
+    }
+}
+
+TEST(GiantMissileImpact, TheBlastDrawsInItsOrderAndCount) {
+    // The blast's own draws: the burst (angle, size, lifetime and the
+    // particle's step: 4 a particle on a level hit; the moby hit's two angles
+    // make it 5), the chunk (three spread draws and its lifetime), 7 a flash
+    // (size, two colours, four lifetimes) and 7 a spark (three directions,
+    // speed, two colours, lifetime). With room, the chunk's spawn adds its
+    // two spins and its growth and every smoke debris its three angles.
+    struct Case {
+        const char* name;
+        uint8_t kind;
+        float dist, load;
+        bool room;
+        uint32_t steps;
+    };
+    const Case cases[] = {
+        {"level hit at the viewer, no room", 1, 0.0f, 0.0f, false, 40 + 4 + 0 + 70},
+        {"moby hit at the viewer, no room", 2, 0.0f, 0.0f, false, 50 + 4 + 0 + 70},
+        {"level hit 5 away, no room", 1, 5.0f, 0.0f, false, 40 + 4 + 2 * 7 + 70},
+        {"level hit far, no room", 1, 30.0f, 0.0f, false, 40 + 4 + 3 * 7 + 70},
+        {"level hit at the viewer, room", 1, 0.0f, 0.0f, true, 40 + 4 + 3 + 0 + 70 + 2 * 3},
+        {"level hit far, room", 1, 30.0f, 0.0f, true, 40 + 4 + 3 + 3 * 7 + 70 + 4 * 3},
+        {"level hit 9 away, room", 1, 9.0f, 0.0f, true, 40 + 4 + 3 + 3 * 7 + 70 + 2 * 3},
+        {"moby hit 9.5 away, room", 2, 9.5f, 0.0f, true, 50 + 4 + 3 + 3 * 7 + 70 + 4 * 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GmtBlast b(c.kind, c.dist, c.load, c.room);
+        EXPECT_EQ(test::lcg_steps(b.before, b.r.ctx.seed), c.steps);
     }
 }
 

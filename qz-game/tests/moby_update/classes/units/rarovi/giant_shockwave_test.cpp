@@ -112,13 +112,41 @@ TEST(GiantShockwave, HitsWhatStandsInsideOnTheHerosBehalfEveryTickUntilItEnds) {
     struct Case {
         const char* name;
         bool hero_present;
+        bool in_body;  // the body active, its moby the hero record's
         uint64_t source;
     };
-    const Case cases[] = {{"hero present", true, 0}, {"hero absent: moby 0 the source", false, 0}};
+    const Case cases[] = {
+        {"hero present", true, false, 0},
+        {"hero absent: moby 0 the source", false, false, 0},
+        {"hero absent, in the body: the body's moby the source", false, true, kGswBody},
+        {"hero present, in the body: the hero's moby the source", true, true, 0},
+    };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         GiantShockwaveRig r;
         r.ctx.hero_found = c.hero_present;
+        if (c.in_body) {
+            r.ctx.hero.active_body = 2;
+            r.ctx.hero.body_moby = kGswBody;
+            r.solid(kGswBody, 0.5f);
+        }
+        // The body faces 30 degrees left of +x, the hero's moby +x: the hits
+        // push along the source's facing.
+        r.moby(kGswBody).rotation.z = gsw_h::w(0.5235988f);
         const uint64_t ring = r.request();
+        if (c.in_body) {
+            giant_shockwave_update(r.ctx, ring);
+            const std::optional<uint8_t> e = damage_current_entry(r.ctx.table, r.game().damage_table, kGswNear);
+            ASSERT_TRUE(e.has_value());
+            const DamageRecord& d = r.game().damage_table.records[*e];
+            EXPECT_EQ(d.source, c.source);
+            const float yaw = c.source == kGswBody ? 0.5235988f : 0.0f;
+            EXPECT_NEAR(d.direction.x.to_host(), std::cos(yaw), 1e-6f);
+            EXPECT_NEAR(d.direction.y.to_host(), std::sin(yaw), 1e-6f);
+            EXPECT_EQ(damage_current_entry(r.ctx.table, r.game().damage_table, c.source), std::nullopt)
+                << "the source is never hit by its own ring";
+            continue;
+        }
         int near_hits = 0, far_hits = 0, hero_hits = 0, ticks = 0;
         int first_far = -1;
         while (!r.gone(ring) && ticks < 40) {

@@ -2,8 +2,8 @@
 // (with the flights that are never put to sleep), the hits (the exact death
 // blow, the throw of a class-71 hit), noticing and the disguise, the sight
 // limit, the rest draw, the squad alert (the wall that hides a fellow, no
-// group, the hero walking to a point), the setup and the start links, and
-// a headless run of a squad, pinned.
+// group, the hero walking to a point), the setup and the start links, the
+// walking turn and speed, and a headless run of a squad, pinned.
 #include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
 
 #include <cmath>
@@ -442,6 +442,71 @@ TEST(RaroviGuardTurns, AQuarterTurnEndsNinetyDegreesOnAndATargetAheadStopsIt) {
     EXPECT_EQ(s.moby(kRgtGuard).scene_state, 1);
 }
 
+// The walking turn: the rate (kept at 312) gains 0.0034906589 a tick up to
+// 0.11635529 and loses the same braking when the guard would overshoot
+// (1.1 times it when even that is too little); the heading moves by the new
+// rate. Far off the walking speed
+// stays 0; straight ahead it rises by 0.0025 a tick to the speed asked for
+// and the guard steps along its heading.
+TEST(RaroviGuardWalk, TheTurnRateAndTheWalkingSpeedAgainstAPlainModel) {
+    const float accel = 0.0034906589f, top = 0.11635529f;
+    struct Case {
+        const char* name;
+        float off;          // the point's bearing from the guard, heading 0
+        float rate;         // the rate at the start
+        float rate_change;  // a tick
+        int ticks;
+        bool ahead;  // within a quarter turn: the guard walks while it turns
+    };
+    const Case cases[] = {
+        {"from rest, far to the left", 3.0f, 0.0f, accel, 12, false},
+        {"from rest, far to the right", -3.0f, 0.0f, -accel, 12, false},
+        {"at the top rate, far off", 3.0f, top, 0.0f, 6, false},
+        {"at the top rate, just short: the harder braking", 0.3f, top, -(accel * 1.1f), 2, true},
+        {"slow, just short: the braking", 0.012f, 0.01f, -accel, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaroviGuardRig r;
+        r.guard(kRgtGuard, 120, 120, 4);
+        rgt_h::set_pvar_f32(r.ctx.table, kRgtGuard, rgt_p::kWalkTurnRate, c.rate);
+        const Ps2Vec p = rgt_h::point(120 + 10 * std::cos(c.off), 120 + 10 * std::sin(c.off), 8, 1);
+        float rate = c.rate, heading = 0.0f;
+        for (int k = 0; k < c.ticks; ++k) {
+            EXPECT_FALSE(rarovi_guard_walk_to(r.ctx, kRgtGuard, 0.05f, p));
+            rate += c.rate_change;
+            heading += rate;
+            EXPECT_EQ(r.f32(kRgtGuard, rgt_p::kWalkTurnRate), rate) << k;
+            EXPECT_EQ(rgt_h::f(r.moby(kRgtGuard).rotation.z), heading) << k;
+            EXPECT_EQ(r.f32(kRgtGuard, rgt_p::kWalkSpeed), c.ahead ? 0.0025f * static_cast<float>(k + 1) : 0.0f)
+                << k;
+        }
+        if (!c.ahead) {
+            EXPECT_FLOAT_EQ(rgt_h::f(r.moby(kRgtGuard).position.x), 120.0f);
+            EXPECT_FLOAT_EQ(rgt_h::f(r.moby(kRgtGuard).position.y), 120.0f);
+        }
+    }
+    // Straight ahead: no turn, the speed ramps to 1/30 and the guard walks.
+    RaroviGuardRig r;
+    r.guard(kRgtGuard, 120, 120, 4);
+    const Ps2Vec p = rgt_h::point(130, 120, 8, 1);
+    float v = 0.0f, walked = 0.0f;
+    for (int k = 0; k < 16; ++k) {
+        const float before = rgt_h::f(r.moby(kRgtGuard).position.x);
+        EXPECT_FALSE(rarovi_guard_walk_to(r.ctx, kRgtGuard, 0.033333335f, p));
+        v = k < 13 ? v + 0.0025f : 0.033333335f;
+        walked += v;
+        EXPECT_EQ(r.f32(kRgtGuard, rgt_p::kWalkSpeed), v) << k;
+        EXPECT_EQ(rgt_h::f(r.moby(kRgtGuard).rotation.z), 0.0f) << k;
+        // (The first two steps also settle the guard onto the floor.)
+        if (k > 1) {
+            EXPECT_NEAR(rgt_h::f(r.moby(kRgtGuard).position.x) - before, v, 2e-5f) << k;
+        }
+        EXPECT_NEAR(rgt_h::f(r.moby(kRgtGuard).position.y), 120.0f, 1e-5f) << k;
+    }
+    EXPECT_NEAR(rgt_h::f(r.moby(kRgtGuard).position.x), 120.0f + walked, 2e-4f);
+}
+
 TEST(RaroviGuardPatrol, AnArrivedGuardWaitsForAFellowStillWalkingToItsWaypoint) {
     for (const int32_t fellow_waypoint : {0, 1, -1}) {
         SCOPED_TRACE(fellow_waypoint);
@@ -465,6 +530,181 @@ TEST(RaroviGuardPatrol, AnArrivedGuardWaitsForAFellowStillWalkingToItsWaypoint) 
     }
 }
 
+TEST(RaroviGuardPatrol, OnlyAWalkingFellowOnAPatrolPathHoldsTheSquad) {
+    struct Case {
+        const char* name;
+        int32_t patrol;
+        uint32_t arrived;
+        uint8_t unit_byte;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"walking on the patrol path", test::kRaroviPatrol, 0, 0, true},
+        {"arrived at its waypoint", test::kRaroviPatrol, 1, 0, false},
+        {"no patrol path", -1, 0, 0, false},
+        {"busy (unit byte 1)", test::kRaroviPatrol, 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaroviGuardRig r;
+        r.guard(kRgtGuard, 110, 110, 2, test::kRaroviArea);
+        r.guard(kRgtFellowA, 120, 110, 4, test::kRaroviArea);
+        r.set_i32(kRgtGuard, rgt_p::kPatrol, test::kRaroviPatrol);
+        r.set_i32(kRgtFellowA, rgt_p::kPatrol, c.patrol);
+        r.group(0, {kRgtGuard, kRgtFellowA});
+        r.set_i32(kRgtGuard, rgt_p::kWaypoint, 0);
+        r.set_i32(kRgtFellowA, rgt_p::kWaypoint, 1);
+        pvar_write_u32(r.ctx.table, kRgtGuard, rgt_p::kAtWaypoint, 1);  // the guard itself has arrived
+        pvar_write_u32(r.ctx.table, kRgtFellowA, rgt_p::kAtWaypoint, c.arrived);
+        r.moby(kRgtFellowA).scene_state = c.unit_byte;
+        EXPECT_EQ(rarovi_guard_may_advance(r.ctx, kRgtGuard), !c.holds);
+    }
+}
+
+TEST(RaroviGuardAlarm, TheRunStopsShortOfTheAlarmAndNeedsOne) {
+    for (const bool alarm : {true, false}) {
+        SCOPED_TRACE(alarm);
+        RaroviGuardRig r;
+        r.guard(kRgtGuard, 120, 120, rarovi_guard_state::kRunToAlarm);
+        pvar_write_u32(r.ctx.table, kRgtGuard, rgt_p::kTargetResult, 2);
+        r.moby(kRgtOther).class_id = 408;
+        r.moby(kRgtOther).state = 1;
+        r.moby(kRgtOther).group = 255;
+        r.moby(kRgtOther).pvars.assign(28, 0);
+        r.place(kRgtOther, 124, 120, 8);
+        if (alarm) r.set_i32(kRgtGuard, rgt_p::kAlarm, static_cast<int32_t>(kRgtOther));
+        int ticks = 0;
+        while (r.moby(kRgtGuard).state == rarovi_guard_state::kRunToAlarm && ticks < 300) {
+            rarovi_guard_run_state(r.ctx, kRgtGuard, r.ctx.hero.position);
+            moby_anim_advance(r.ctx, kRgtGuard);
+            ++ticks;
+        }
+        if (alarm) {
+            EXPECT_EQ(r.moby(kRgtGuard).state, rarovi_guard_state::kWorkAlarm);
+            EXPECT_EQ(r.moby(kRgtOther).state, 2) << "the alarm was started";
+            EXPECT_NEAR(r.moby(kRgtGuard).position.x.to_host(), 122.5f, 0.2f) << "1.5 short of it";
+            EXPECT_GT(ticks, 20);
+        } else {
+            EXPECT_EQ(r.moby(kRgtGuard).state, rarovi_guard_state::kRunToAlarm);
+            EXPECT_EQ(r.moby(kRgtGuard).position.x.to_host(), 120.0f) << "nowhere to run to";
+            EXPECT_EQ(r.moby(kRgtOther).state, 1);
+        }
+    }
+}
+
+TEST(RaroviGuardAlarm, APokeStartsAnIdleAlarmFromItsFirstFrameAndRestartsAWaitingOnesCountdown) {
+    struct Case {
+        const char* name;
+        uint8_t state;
+        uint32_t on;
+        size_t block;
+        uint8_t want_state;
+        uint32_t want_countdown;
+    };
+    const Case cases[] = {
+        {"idle: started", 1, 0, 28, 2, 0},
+        {"waiting and off: the countdown restarts", 3, 0, 28, 3, 120},
+        {"waiting and on: left alone", 3, 1, 28, 3, 0},
+        {"too short a block: left alone", 1, 0, 24, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaroviGuardRig r;
+        r.animated(408, 4, 8);
+        MobyRecord& a = r.moby(kRgtOther);
+        a.class_id = 408;
+        a.state = c.state;
+        a.pvars.assign(c.block, 0);
+        if (c.block >= 28) pvar_write_u32(r.ctx.table, kRgtOther, 8, c.on);
+        rarovi_guard_poke_alarm(r.ctx, kRgtOther);
+        EXPECT_EQ(r.moby(kRgtOther).state, c.want_state);
+        if (c.block >= 28) {
+            EXPECT_EQ(pvar_read_u32(r.ctx.table, kRgtOther, 24), c.want_countdown);
+        }
+        if (c.state == 1 && c.want_state == 2) {
+            EXPECT_EQ(r.moby(kRgtOther).anim.target_sequence, 1);
+            EXPECT_EQ(r.moby(kRgtOther).anim.next_frame, 0) << "from its first frame";
+        }
+    }
+}
+
+TEST(RaroviGuardAlarm, TheHerosWalkToAPointSendsALookingGuardBackAndSilencesItsAlarm) {
+    struct Case {
+        const char* name;
+        bool linked;
+        uint32_t on;
+        bool silenced;
+    };
+    const Case cases[] = {
+        {"an alarm that is on", true, 1, true},
+        {"an alarm that is off", true, 0, false},
+        {"no alarm", false, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaroviGuardRig r;
+        r.guard(kRgtGuard, 120, 120, rarovi_guard_state::kLook);
+        pvar_write_u32(r.ctx.table, kRgtGuard, rgt_p::kTargetResult, 2);
+        MobyRecord& a = r.moby(kRgtOther);
+        a.class_id = 408;
+        a.group = 255;
+        a.pvars.assign(28, 0);
+        pvar_write_u32(r.ctx.table, kRgtOther, 8, c.on);
+        pvar_write_u32(r.ctx.table, kRgtOther, 24, 77);
+        if (c.linked) r.set_i32(kRgtGuard, rgt_p::kAlarm, static_cast<int32_t>(kRgtOther));
+        r.game().console_globals[0x161ABC] = 0x3F800000u;
+        r.ctx.hero.state = kRaroviGuardHeroWalkState;
+        rarovi_guard_run_state(r.ctx, kRgtGuard, r.ctx.hero.position);
+        EXPECT_EQ(r.moby(kRgtGuard).state, rarovi_guard_state::kBackToPost);
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, kRgtOther, 8), c.silenced ? 0u : c.on);
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, kRgtOther, 24), c.silenced ? 0u : 77u);
+        EXPECT_EQ(r.game().console_globals[0x161ABC], c.silenced ? 0u : 0x3F800000u) << "the shared alarm level";
+    }
+}
+
+TEST(RaroviGuardSearch, ALookingGuardAimsAtATargetItIsAwareOfAndOtherwiseSearchesOrStandsDown) {
+    // Calm (no alert time): without the aim the guard stands down.
+    struct Case {
+        const char* name;
+        uint32_t result;  // 2: no target
+        uint8_t unaware;
+        uint8_t want;
+    };
+    const Case cases[] = {
+        {"a target it is aware of, straight ahead", 0, 0, rarovi_guard_state::kAimRight},
+        {"a target it is not aware of", 0, 1, rarovi_guard_state::kBackToPost},
+        {"no target", 2, 0, rarovi_guard_state::kBackToPost},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaroviGuardRig r;
+        r.guard(kRgtGuard, 120, 120, rarovi_guard_state::kLook);
+        pvar_write_u32(r.ctx.table, kRgtGuard, rgt_p::kTargetResult, c.result);
+        pvar_write_u8(r.ctx.table, kRgtGuard, rgt_p::kUnaware, c.unaware);
+        pvar_write_vec4(r.ctx.table, kRgtGuard, rgt_p::kTargetPosition, rgt_h::point(130, 120, 8, 1));
+        rarovi_guard_run_state(r.ctx, kRgtGuard, rgt_h::point(130, 120, 8, 1));
+        EXPECT_EQ(r.moby(kRgtGuard).state, c.want);
+    }
+}
+
+TEST(RaroviGuardAlarm, BackAtThePostAfterTheAlarmACalmGuardStandsDownAnAlertOneLooks) {
+    for (const bool alert : {false, true}) {
+        SCOPED_TRACE(alert);
+        RaroviGuardRig r;
+        r.guard(kRgtGuard, 120, 120, rarovi_guard_state::kAfterAlarm);
+        pvar_write_vec4(r.ctx.table, kRgtGuard, rgt_p::kPost, rgt_h::point(120, 120, 8, 0));
+        pvar_write_u32(r.ctx.table, kRgtGuard, rgt_p::kTargetResult, 2);
+        pvar_write_vec4(r.ctx.table, kRgtGuard, rgt_p::kTargetPosition, rgt_h::point(130, 120, 8, 1));
+        pvar_write_u16(r.ctx.table, kRgtGuard, rgt_p::kAlertTimer, alert ? 50 : 0);
+        pvar_write_u32(r.ctx.table, kRgtGuard, rgt_p::kAtWaypoint, 1);
+        r.moby(kRgtGuard).scene_state = 1;
+        rarovi_guard_run_state(r.ctx, kRgtGuard, r.ctx.hero.position);
+        EXPECT_EQ(r.moby(kRgtGuard).state, alert ? rarovi_guard_state::kLook : rarovi_guard_state::kPost);
+        EXPECT_EQ(r.moby(kRgtGuard).scene_state, alert ? 1 : 0);
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, kRgtGuard, rgt_p::kAtWaypoint), alert ? 1u : 0u);
+    }
+}
+
 TEST(RaroviGuardDisguise, TheReactionAtAPostNeverRunsInTheCooldownAndOtherwiseByTheDraw) {
     const auto at_post = [](RaroviGuardRig& r, bool linked, uint16_t cooldown) {
         r.guard(kRgtGuard, 120, 120, 2);
@@ -473,36 +713,44 @@ TEST(RaroviGuardDisguise, TheReactionAtAPostNeverRunsInTheCooldownAndOtherwiseBy
         pvar_write_u16(r.ctx.table, kRgtGuard, rgt_p::kDisguiseCooldown, cooldown);
         if (linked) r.set_i32(kRgtGuard, rgt_p::kLinkA, static_cast<int32_t>(kRgtOther));
         r.ctx.hero.state = kRaroviGuardHeroDisguiseAction;
-    };
-    {
-        RaroviGuardRig r;
-        at_post(r, false, 30);
         r.moby(kRgtGuard).rotation.z = rgt_h::w(2.0f);
-        rarovi_guard_run_state(r.ctx, kRgtGuard, r.ctx.hero.position);
-        EXPECT_EQ(r.moby(kRgtGuard).state, rarovi_guard_state::kTurnMinus)
-            << "the cooldown holds the reaction: the guard turns back to its post's heading";
-    }
-    {
+    };
+    struct Case {
+        bool linked;
+        uint16_t cooldown;
+        bool draws;
+    };
+    // Unlinked: held (and no draw) while the cooldown runs, else one draw in
+    // 120. Linked: the draw decides whatever the cooldown.
+    const Case cases[] = {{false, 30, false}, {false, 1, false}, {false, 0, true}, {true, 30, true}, {true, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "linked " << c.linked << " cooldown " << c.cooldown);
+        int reactions = 0;
         RaroviGuardRig r;
-        at_post(r, false, 0);
-        rarovi_guard_run_state(r.ctx, kRgtGuard, r.ctx.hero.position);
-        EXPECT_EQ(r.moby(kRgtGuard).state, rarovi_guard_state::kDisguiseReaction);
-        EXPECT_EQ(r.byte(kRgtGuard, rgt_p::kNextState), 2);
+        for (uint32_t k = 0; k < 1200; ++k) {
+            r.ctx.seed = k * 0x2545f491u + 7;
+            at_post(r, c.linked, c.cooldown);
+            const uint32_t before = r.ctx.seed;
+            rarovi_guard_run_state(r.ctx, kRgtGuard, r.ctx.hero.position);
+            ASSERT_EQ(test::lcg_steps(before, r.ctx.seed), c.draws ? 1u : 0u);
+            const bool reacted = r.moby(kRgtGuard).state == rarovi_guard_state::kDisguiseReaction;
+            ASSERT_EQ(reacted, c.draws && ((r.ctx.seed >> 16) & 0x7FFFu) % 120 == 0) << k;
+            if (reacted) {
+                EXPECT_EQ(r.byte(kRgtGuard, rgt_p::kNextState), 2);
+                EXPECT_EQ(r.byte(kRgtGuard, rgt_p::kNextSequence), 0);
+            } else {
+                EXPECT_EQ(r.moby(kRgtGuard).state, rarovi_guard_state::kTurnMinus)
+                    << "no reaction: the guard turns back to its post's heading";
+            }
+            reactions += reacted ? 1 : 0;
+        }
+        if (c.draws) {
+            EXPECT_GT(reactions, 2);
+            EXPECT_LT(reactions, 25) << "about one in 120";
+        } else {
+            EXPECT_EQ(reactions, 0);
+        }
     }
-    int reactions = 0;
-    for (uint32_t k = 0; k < 1200; ++k) {
-        RaroviGuardRig r;
-        r.ctx.seed = k * 0x2545f491u + 7;
-        at_post(r, true, 30);
-        const uint32_t before = r.ctx.seed;
-        rarovi_guard_run_state(r.ctx, kRgtGuard, r.ctx.hero.position);
-        EXPECT_EQ(test::lcg_steps(before, r.ctx.seed), 1u);
-        const bool reacted = r.moby(kRgtGuard).state == rarovi_guard_state::kDisguiseReaction;
-        EXPECT_EQ(reacted, ((r.ctx.seed >> 16) & 0x7FFFu) % 120 == 0);
-        reactions += reacted ? 1 : 0;
-    }
-    EXPECT_GT(reactions, 2);
-    EXPECT_LT(reactions, 25) << "about one in 120";
 }
 
 TEST(RaroviGuardFlights, AThrownGuardThatLandsOnTheFloorExplodes) {
@@ -521,6 +769,73 @@ TEST(RaroviGuardFlights, AThrownGuardThatLandsOnTheFloorExplodes) {
     bool exploded = false;
     for (const auto& e : r.game().moby_events) exploded = exploded || e.sound == 13;
     EXPECT_TRUE(exploded);
+}
+
+TEST(RaroviGuardFlights, AThrowEndingInTheAirRecoversOnlyWithNothingBelowAndNearItsPost) {
+    // A thrown guard hanging still (no gravity) whose throw animation ends
+    // this tick. The arena's floor (z 8) covers x, y 80..160; x 70 has
+    // nothing below. The probe runs down to the height 0.01 itself, so a
+    // guard high over the floor still finds it.
+    struct Case {
+        const char* name;
+        float x, z, post_z;
+        bool destroyed;
+    };
+    const Case cases[] = {
+        {"nothing below, at its post's height", 70, 8.0f, 8.0f, false},
+        {"nothing below, 4.9 under its post", 70, 3.1f, 8.0f, false},
+        {"nothing below, 5 under its post", 70, 3.0f, 8.0f, true},
+        {"nothing below, above its post", 70, 12.0f, 8.0f, false},
+        {"22 over the floor, at its post's height", 120, 30.0f, 30.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaroviGuardRig r;
+        r.guard(kRgtGuard, c.x, 100, rarovi_guard_state::kThrown);
+        r.place(kRgtGuard, c.x, 100, c.z);
+        pvar_write_vec4(r.ctx.table, kRgtGuard, rgt_p::kPost, rgt_h::point(c.x, 100, c.post_z, 0));
+        pvar_write_u32(r.ctx.table, kRgtGuard, rgt_p::kTargetResult, 2);
+        r.moby(kRgtGuard).anim.advance_flags = 2;  // the throw's animation has ended
+        const size_t events = r.game().moby_events.size();
+        rarovi_guard_run_state(r.ctx, kRgtGuard, r.ctx.hero.position);
+        EXPECT_EQ(r.gone(kRgtGuard), c.destroyed);
+        EXPECT_EQ(r.game().moby_events.size() - events, c.destroyed ? 1u : 0u) << "the blast's event";
+        if (!c.destroyed) {
+            EXPECT_EQ(r.moby(kRgtGuard).state, rarovi_guard_state::kStance) << "engaged through the stance";
+        }
+    }
+}
+
+TEST(RaroviGuardAlarm, WorkingTheAlarmSetsItsCountdownAndLeavesANonAlarmLinkAlone) {
+    // The guard's work at the alarm ends: an ungrouped alarm with its 28-byte
+    // block gets the 180-frame countdown; a linked moby without a group and
+    // with a shorter block (no alarm: the run to it counts it as off) is left
+    // as it is, and the guard still turns away.
+    struct Case {
+        const char* name;
+        size_t block;
+        bool counted;
+    };
+    const Case cases[] = {{"an alarm", 28, true}, {"no alarm, 8-byte block", 8, false}, {"no alarm, no block", 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaroviGuardRig r;
+        r.guard(kRgtGuard, 120, 120, rarovi_guard_state::kWorkAlarm);
+        pvar_write_u32(r.ctx.table, kRgtGuard, rgt_p::kTargetResult, 2);
+        r.set_i32(kRgtGuard, rgt_p::kAlarm, static_cast<int32_t>(kRgtOther));
+        r.moby(kRgtOther).group = 255;
+        r.moby(kRgtOther).pvars.assign(c.block, 0);
+        r.moby(kRgtGuard).anim.advance_flags = 2;
+        rarovi_guard_run_state(r.ctx, kRgtGuard, rgt_h::point(120, 140, 8, 1));
+        ASSERT_EQ(r.moby(kRgtOther).pvars.size(), c.block);
+        if (c.counted) {
+            EXPECT_EQ(pvar_read_u32(r.ctx.table, kRgtOther, 8), 1u);
+            EXPECT_EQ(pvar_read_u32(r.ctx.table, kRgtOther, 24), 180u);
+        } else {
+            EXPECT_EQ(r.moby(kRgtOther).pvars, std::vector<uint8_t>(c.block, 0));
+        }
+        EXPECT_NE(r.moby(kRgtGuard).state, rarovi_guard_state::kWorkAlarm) << "the guard turns away";
+    }
 }
 
 // ---- The arm guns, the shot, the broadcast, the glow and the eyes ------------------------------
@@ -746,6 +1061,51 @@ TEST(RaroviGuardEyes, ThreeGlowsOfTheGuardsColourAndOneCallPerTick) {
     EXPECT_EQ(r.game().deferred.calls.back().argument, kRgtGuard);
 }
 
+TEST(RaroviGuardHead, TheLookPointTakesTheWatchedFellowFirstAndNothingWhenItNamesNoMoby) {
+    // The guard at (120, 120) facing +x in its post state; the watched
+    // fellow (row 2) stands to its left, the guard that raised it (row 3) to
+    // its right. The head turns 0.7 and the body 0.3 of the way, limited to
+    // 60 degrees.
+    struct Case {
+        const char* name;
+        uint32_t watched;  // index + 1
+        uint16_t striking;
+        uint16_t squad_timer;
+        int want;  // sign of the head's yaw goal
+    };
+    const Case cases[] = {
+        {"the striking fellow", kRgtFellowA + 1, 1, 5, +1},
+        {"a striking flag naming no moby: no point, the raiser is not looked at", 0, 1, 5, 0},
+        {"a striking flag naming a row past the table", 200, 1, 5, 0},
+        {"no striking flag: the raiser while the squad timer runs", kRgtFellowA + 1, 0, 5, -1},
+        {"nothing", kRgtFellowA + 1, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaroviGuardRig r;
+        r.guard(kRgtGuard, 120, 120, 2);
+        r.place(kRgtFellowA, 120, 130, 8);
+        r.place(kRgtFellowB, 120, 110, 8);
+        pvar_write_u32(r.ctx.table, kRgtGuard, rgt_p::kWatched, c.watched);
+        pvar_write_u16(r.ctx.table, kRgtGuard, rgt_p::kWatchedStrikes, c.striking);
+        pvar_write_u16(r.ctx.table, kRgtGuard, rgt_p::kSquadTimer, c.squad_timer);
+        pvar_write_u32(r.ctx.table, kRgtGuard, rgt_p::kRaisedBy, kRgtFellowB + 1);
+        rarovi_guard_aim_head(r.ctx, kRgtGuard);
+        // The manipulators take their goals and start turning the joints'
+        // yaw angles toward them.
+        const float head = r.f32(kRgtGuard, rgt_p::kHeadManip + 72);
+        const float body = r.f32(kRgtGuard, rgt_p::kBodyManip + 72);
+        if (c.want == 0) {
+            EXPECT_EQ(head, 0.0f);
+            EXPECT_EQ(body, 0.0f);
+        } else {
+            EXPECT_GT(head * static_cast<float>(c.want), 0.0f);
+            EXPECT_GT(body * static_cast<float>(c.want), 0.0f);
+            EXPECT_GT(std::fabs(head), std::fabs(body)) << "the head takes 0.7 of the turn, the body 0.3";
+        }
+    }
+}
+
 // ---- A headless run ---------------------------------------------------------------------------------
 
 // A squad of three in the area, two of them on the patrol path and the
@@ -821,6 +1181,78 @@ TEST(RaroviGuardHeadless, ASquadRunsRepeatablyAndAsPinned) {
     const auto digests = test::run_headless(build, tick, rarovi_guard_squad_digest, 1800);
     EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, rarovi_guard_squad_digest, 1800)));
     EXPECT_TRUE(test::matches_golden(kRaroviGuardGoldens, "RaroviGuardSquad", digests));
+}
+
+// Two guards at their posts facing the hero, who stands in the disguise 8
+// units in front of them and does the disguise's action in every other
+// stretch of 150 ticks; the first guard is unlinked, the second linked to a
+// moby (row 4) that its reaction releases. 1,800 ticks.
+constexpr uint64_t kRgtPostA = 1, kRgtPostB = 2, kRgtPostLink = 4;
+struct RaroviGuardDisguiseRun : RaroviGuardRig {
+    int reactions_a = 0, reactions_b = 0, held_reactions = 0;
+    RaroviGuardDisguiseRun() {
+        animated(kRaroviGuardClass, 24, 8);
+        guard(kRgtPostA, 116, 112, 0, test::kRaroviArea, 1.5707964f);
+        guard(kRgtPostB, 124, 112, 0, test::kRaroviArea, 1.5707964f);
+        set_i32(kRgtPostB, rgt_p::kLinkA, static_cast<int32_t>(kRgtPostLink));
+        moby(kRgtPostLink).class_id = 600;
+        moby(kRgtPostLink).state = 1;
+        ctx.hero.active_body = kRaroviGuardDisguiseBody;
+        hero_at(120, 120);
+    }
+    void tick(uint64_t t) {
+        ctx.frame = t;
+        ctx.hero.state = (t / 150) % 2 == 1 ? kRaroviGuardHeroDisguiseAction : 0;
+        game().deferred.calls.clear();
+        for (uint64_t g : {kRgtPostA, kRgtPostB}) {
+            if (gone(g)) continue;
+            const uint8_t was = moby(g).state;
+            // The frame step counts the cooldown down before the handler runs.
+            const bool held = pvar_read_u16(ctx.table, g, rgt_p::kDisguiseCooldown) > 1 &&
+                              i32(g, rgt_p::kLinkA) == -1 && i32(g, rgt_p::kLinkB) == -1;
+            step(g);
+            if (gone(g)) continue;
+            moby_anim_advance(ctx, g);
+            if (was != rarovi_guard_state::kDisguiseReaction && moby(g).state == rarovi_guard_state::kDisguiseReaction) {
+                (g == kRgtPostA ? reactions_a : reactions_b) += 1;
+                held_reactions += held ? 1 : 0;
+            }
+        }
+    }
+};
+
+void rarovi_guard_disguise_digest(Digest& d, const std::unique_ptr<RaroviGuardDisguiseRun>& v) {
+    for (uint64_t s = 1; s < v->ctx.table.size(); ++s) {
+        const MobyRecord& m = v->ctx.table[s];
+        d.add(m.position, m.rotation, m.pvars, m.state, m.flags, m.scene_state, m.kept_in_grid);
+    }
+    d.add(v->ctx.seed, v->game().moby_events.size());
+}
+
+const test::GoldenDigests kRaroviGuardDisguiseGoldens[] = {
+    {"RaroviGuardDisguise", 1800, 0xd1914224fa176ac6,
+     {0xb361e1a1a288169c, 0xe83d7343ea05d5ec, 0xe83d7343ea05d5ec, 0x2cbf55208d4cc8db, 0x5174290b595c18d2,
+      0x970f9c371fecd9fb, 0x72c8868052a4163e, 0x3cd42e4258ce5374, 0x6120f24f89f80792, 0x6e1705a44607d5a7,
+      0x78abd65455b51e40, 0x29f7bb4c608c8d86, 0xdee9fdf2a4e0c393, 0x51f7cb6ff7ebd2d2, 0x1fb8f4526ace918e,
+      0xe472c08ce7da9d9e, 0x342dd3169bac0964, 0x8645b521bda7a11e, 0x04fe04a29bc5fdcd, 0x1d375e877d745fc6,
+      0xa299e6baafd1fece, 0xf23153c6a749f45a, 0xac9099c6feabfcba, 0xeda4c2c2795db930, 0xa8bb33790a3902da,
+      0x4908412174ff1f8e, 0x0107fcb3ed0856f8, 0x13c12526ab7806aa, 0xdb125c9dbf9bba75, 0xafb975da6640a377,
+      0xe3b5838d6b000ccb}},
+};
+
+TEST(RaroviGuardHeadless, ThePostsReactToTheDisguisesActionRepeatablyAndAsPinned) {
+    auto build = [] { return std::make_unique<RaroviGuardDisguiseRun>(); };
+    auto tick = [](std::unique_ptr<RaroviGuardDisguiseRun>& v, uint64_t t) { v->tick(t); };
+    const auto digests = test::run_headless(build, tick, rarovi_guard_disguise_digest, 1800);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, rarovi_guard_disguise_digest, 1800)));
+    EXPECT_TRUE(test::matches_golden(kRaroviGuardDisguiseGoldens, "RaroviGuardDisguise", digests));
+    RaroviGuardDisguiseRun r;
+    for (uint64_t t = 0; t < 1800; ++t) r.tick(t);
+    EXPECT_EQ(r.held_reactions, 0) << "never while an unlinked guard's cooldown runs";
+    EXPECT_GT(r.reactions_a, 0);
+    EXPECT_LT(r.reactions_a, 12) << "the unlinked guard: about once in 120 ticks of the action, after its cooldown";
+    EXPECT_GT(r.reactions_b, 0);
+    EXPECT_EQ(r.moby(kRgtPostLink).state, 2) << "the linked guard's reaction released its moby";
 }
 
 TEST(RaroviGuardHeadless, TheSquadIsThrownAndTheFatalHitEndsTheFirstGuard) {

@@ -916,11 +916,15 @@ TEST(RererCarrier, TheSetUpArmsTheTurretsThenTheyStepEveryTick) {
     r.set_u32(kCarrier, cb::turret_part(4), 17);
     r.set_u32(kCarrier, cb::part_moby(17), 20);
     r.moby(20).pvars.assign(16, 0);
+    // The carrier's group is not finished (the neutral table counts every
+    // group as finished).
+    const LevelGroupRecords groups;
     ServicesContext ctx = r.context();
+    ctx.level_groups = &groups;
     rerer_carrier_update(ctx, kCarrier);
     EXPECT_EQ(r.moby(kCarrier).pvars.size(), kRererCarrierBlock);
     EXPECT_EQ(r.hit_points(), 100);
-    EXPECT_EQ(r.moby(kCarrier).state, rerer_carrier_state::kHolding);
+    EXPECT_EQ(r.moby(kCarrier).state, rerer_carrier_state::kWaiting);
     EXPECT_EQ(r.global(0x1FB688 + 4 * 3), 0u);
     EXPECT_EQ(r.global(tw::kTurretsBeaten), 0u);
     EXPECT_EQ(r.global(falling_slots::kFirstBlock), 0xBF800000u);
@@ -931,8 +935,12 @@ TEST(RererCarrier, TheSetUpArmsTheTurretsThenTheyStepEveryTick) {
     EXPECT_EQ(r.moby(turret_row(4)).pvars.size(), 16u);
     EXPECT_EQ(r.moby(20).pvars.size(), 16u);
     // Holding: the counter rises a tick and the turrets aim.
+    // Without a path set-up put it at the origin: back at the hero's height.
+    r.moby(kCarrier).state = rerer_carrier_state::kHolding;
+    r.moby(kCarrier).position = {f(0.0f), f(0.0f), f(30.0f), f(1.0f)};
     for (int k = 0; k < 3; ++k) {
         ServicesContext c2 = r.context();
+        c2.level_groups = &groups;
         rerer_carrier_update(c2, kCarrier);
     }
     EXPECT_EQ(r.global(tw::kTurretsWake), 3u);
@@ -982,6 +990,18 @@ struct TurretField : TurretRig {
         moby(kCarrier).rotation.z = f(3.054326f);
         moby(kCarrier).state = rerer_carrier_state::kHolding;
     }
+    // The carrier's holding as its turrets see it, without its bob, turn
+    // and attached mobys: the wake counter and the turrets' step; beaten,
+    // the falling parts alone.
+    void hold(ServicesContext& ctx) {
+        if (moby(kCarrier).state == rerer_carrier_state::kBeaten) {
+            level_global_sync(ctx, kCarrier);
+            return;
+        }
+        uint32_t& wake = level.game.console_globals[tw::kTurretsWake];
+        ++wake;
+        carrier_turrets_step(ctx, kCarrier);
+    }
     void tick(uint64_t t) {
         const float k = float(t);
         hero = {f(60.0f * host::cos_f32(k * 0.004f)), f(120.0f - 0.1f * k), f(31.0f + host::sin_f32(k * 0.01f)),
@@ -996,7 +1016,7 @@ struct TurretField : TurretRig {
             else if (m >= 0) hit(uint64_t(m), 0x40000, 0);
         }
         ServicesContext ctx = context();
-        rerer_carrier_update(ctx, kCarrier);
+        hold(ctx);
         // The shots are not flown here: each one ends 30 ticks after it was made.
         for (uint64_t r : shots())
             if (pvar_read_u16(level.table, r, 30) == 0) despawn_moby(ctx, r);
