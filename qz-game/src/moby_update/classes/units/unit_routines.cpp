@@ -248,6 +248,8 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/hazard_panel.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/timed_targets.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/wave_beast.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/panel_door.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/flap_gate.hpp"
 
 namespace qz::game {
 
@@ -634,6 +636,8 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U467 404", &zidedi_hazard_panel_update},
     BuiltUnit{"U462 231", &zidedi_timed_targets_update},
     BuiltUnit{"U238 1068", &ririz_wave_beast_update},
+    BuiltUnit{"U363 1157", &panel_door_update},
+    BuiltUnit{"U376 1248", &flap_gate_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
