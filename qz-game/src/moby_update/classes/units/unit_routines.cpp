@@ -250,6 +250,8 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/wave_beast.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/panel_door.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/flap_gate.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/group_watch.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/parachute.hpp"
 
 namespace qz::game {
 
@@ -638,6 +640,8 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U238 1068", &ririz_wave_beast_update},
     BuiltUnit{"U363 1157", &panel_door_update},
     BuiltUnit{"U376 1248", &flap_gate_update},
+    BuiltUnit{"U401 1350", &group_watch_update},
+    BuiltUnit{"1219 parachute", &parachute_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of

@@ -44,8 +44,8 @@ struct FlapGateRig {
         g.flags = 0x0101;
         g.position = {f(0), f(0), f(6), f(0)};
         g.rotation = {f(0.25f), f(0.5f), f(1.0f), f(0)};
-        g.matrix[0] = f(0.0f);
-        g.matrix[1] = f(2.0f);
+        g.matrix[0] = f(1.2f);
+        g.matrix[1] = f(1.6f);
         g.matrix[3] = f(0.125f);
         g.pvars.assign(fgt::kBlock, 0);
         put(fgt::kTrigger, 0);
@@ -155,7 +155,8 @@ TEST(DadurudeFlapGate, StagesRiseTiltAndFold) {
     EXPECT_GT(f1, 0.0f);
     for (const uint64_t at : {fgt::kFirst, fgt::kSecond}) {
         EXPECT_EQ(r.flap(at).position.z.to_host(), 6.0f + (4.0f * f1 - 4.0f));
-        EXPECT_EQ(r.flap(at).position.y.to_host(), 0.5f) << "half a unit along the gate's first row";
+        EXPECT_NEAR(r.flap(at).position.x.to_host(), 0.3f, 1e-6f) << "half a unit along the gate's first row";
+        EXPECT_NEAR(r.flap(at).position.y.to_host(), 0.4f, 1e-6f);
         EXPECT_EQ(r.flap(at).position.w.to_host(), 0.125f);
     }
     EXPECT_GT(r.run_stage(), 10);
@@ -177,6 +178,32 @@ TEST(DadurudeFlapGate, StagesRiseTiltAndFold) {
     const MobyArray before = r.level.table;
     r.tick();
     EXPECT_EQ(r.level.table, before) << "open is final";
+}
+
+TEST(DadurudeFlapGate, RisingFlapsKeepToTheGateWhenItsRowIsZero) {
+    FlapGateRig r;
+    r.m(kFgtGate).matrix = {};
+    r.m(kFgtGate).matrix[2] = f(0.0f);
+    r.tick();
+    r.hero_at(11.0f, 0.0f);
+    r.tick();
+    r.tick();
+    for (const uint64_t at : {fgt::kFirst, fgt::kSecond}) {
+        EXPECT_EQ(r.flap(at).position.x.to_host(), 0.0f);
+        EXPECT_EQ(r.flap(at).position.y.to_host(), 0.0f);
+        EXPECT_LT(r.flap(at).position.z.to_host(), 6.0f);
+    }
+    // A row along z only: its length counts z, the flap moves in x, y by its
+    // x, y parts alone (none).
+    FlapGateRig up;
+    up.m(kFgtGate).matrix = {};
+    up.m(kFgtGate).matrix[0] = f(0.3f);
+    up.m(kFgtGate).matrix[2] = f(0.4f);
+    up.tick();
+    up.hero_at(11.0f, 0.0f);
+    up.tick();
+    up.tick();
+    EXPECT_NEAR(up.flap(fgt::kFirst).position.x.to_host(), 0.3f, 1e-6f) << "0.3 / 0.5 x 0.5";
 }
 
 TEST(DadurudeFlapGate, OneFlapOrNoneStillRunTheStages) {
@@ -234,8 +261,8 @@ void flap_gate_digest(Digest& d, const std::unique_ptr<FlapGateRun>& r) {
 }
 
 const test::GoldenDigests kFlapGateGoldens[] = {
-    {"FlapGate", 200, 0xbd5d743a5af5d2a1,
-     {0xe773b531658585b9, 0xfdfce58c72b08267, 0xb71bb32320fe7702, 0xd2b45b887ddb5ca2, 0xd2b45b887ddb5ca2}},
+    {"FlapGate", 200, 0xc65ec64dd24fc008,
+     {0xe773b531658585b9, 0x84ab897d564e66ce, 0x67251061dc5da969, 0xbb7197847127076d, 0xbb7197847127076d}},
 };
 
 TEST(DadurudeFlapGateHeadless, ThreeStagesRepeatablyAndAsPinned) {
