@@ -252,6 +252,8 @@
 #include "qz-game/src/moby_update/classes/units/dadurude/flap_gate.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/group_watch.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/parachute.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/shot.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/item_giver.hpp"
 
 namespace qz::game {
 
@@ -642,6 +644,8 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U376 1248", &flap_gate_update},
     BuiltUnit{"U401 1350", &group_watch_update},
     BuiltUnit{"1219 parachute", &parachute_update},
+    BuiltUnit{"184 shot", &rerer_shot_update},
+    BuiltUnit{"U398 328", &rerer_item_giver_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
