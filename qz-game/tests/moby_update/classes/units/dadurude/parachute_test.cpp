@@ -158,6 +158,17 @@ TEST(DadurudeParachute, FirstCountingHitShootsItDown) {
     }
 }
 
+TEST(DadurudeParachute, PickupInRowZeroFallsToo) {
+    ParachuteRig r;
+    r.link(1);
+    r.m(0).state = 1;
+    r.hanging();
+    r.hit(0x10000, 1.0f);
+    r.tick();
+    EXPECT_EQ(r.state(), 3);
+    EXPECT_EQ(r.m(0).state, kDadurudeParachutePickupFalls);
+}
+
 TEST(DadurudeParachute, SurvivedHitFlashesAndReturnsToHanging) {
     ParachuteRig r;
     r.hanging();

@@ -16,6 +16,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
+#include "qz-game/tests/support/creature_rig.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/voruziz_level.hpp"
 
@@ -216,6 +217,46 @@ TEST(RererItemGiver, FailedOrLostPropsAreSpawnedAgain) {
     r.update();
     EXPECT_GT(r.prop(igt::kSecondProp), 0);
     EXPECT_LT(r.prop(igt::kSecondProp), int64_t(r.v.level.table.size()));
+}
+
+TEST(RererItemGiver, PendingDialogIsShownOnce) {
+    ItemGiverRig r;
+    r.update();
+    GameState& g = r.v.level.game;
+    struct Case {
+        const char* what;
+        uint8_t lock;
+        uint64_t active, moby;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"its own request", 1, 1, kIgtGiver, true},
+        {"another moby's", 1, 1, 5, false},
+        {"not of kind 1", 1, 0, kIgtGiver, false},
+        {"no request", 0, 1, kIgtGiver, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g.interaction_lock = c.lock;
+        g.interaction_active = c.active;
+        g.interaction_moby = c.moby;
+        r.giver().flags = 0x0011;
+        r.update();
+        EXPECT_EQ(g.interaction_lock, c.shown ? 0 : c.lock);
+        EXPECT_EQ(g.interaction_active, c.shown ? 0u : c.active);
+        EXPECT_EQ(r.giver().flags, c.shown ? 0x0010 : 0x0011);
+    }
+}
+
+TEST(RererItemGiver, IdleSequenceFollowsValueSeventy) {
+    ItemGiverRig r;
+    r.v.level.classes->data[kRererItemGiverClass] = test::creature_class_data(3, 8);
+    r.update();
+    EXPECT_EQ(r.giver().anim.target_sequence, 1);
+    r.v.level.game.interaction_values.assign(121, 0);
+    r.v.level.game.interaction_values[70] = 5;
+    r.update();
+    EXPECT_EQ(r.giver().anim.target_sequence, 0);
 }
 
 struct ItemGiverRun {

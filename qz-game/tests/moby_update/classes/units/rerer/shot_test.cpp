@@ -92,12 +92,14 @@ TEST(RererShot, RangeByLevelAndOwner) {
         {"elsewhere, owner of class 255: past 128", 11, 255, kRstOwner + 1, 129.0f, true},
         {"class 255 but no owner: 64", 11, 255, 0, 65.0f, true},
         {"owner past the table: 64", 11, 255, 500, 65.0f, true},
+        {"owner in row 0 of class 255: 128", 11, 255, 1, 127.0f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RererShotRig r;
         r.level.game.current_level = c.level;
         r.m_owner().class_id = c.owner_class;
+        r.level.table.records[0].class_id = c.owner == 1 ? c.owner_class : 0;
         r.owner(c.owner);
         r.level.hero.position = {f(100.5f), f(100.0f + c.hero_gap), f(20.0f), f(1.0f)};
         r.tick();
