@@ -209,6 +209,15 @@ TEST(RererShot, HitThrowsFiveSparksAndEnds) {
     }
 }
 
+// A frame factor of -0.2 scales 15 frames to -2 and 10 to -1: the sparks'
+// life range is empty and the draw stops the program, as the console does.
+TEST(RererShot, EmptySparkLifeRangeStops) {
+    RererShotRig r;
+    r.level.game.frame_time_factor = f(-0.2f);
+    r.velocity(0.0f, 0.0f, -12.0f);
+    EXPECT_DEATH(r.tick(), "rand_range: division by zero \\(break 7 on the PS2\\)");
+}
+
 TEST(RererShot, ShortBlockDespawns) {
     RererShotRig r;
     r.shot().pvars.resize(rst::kBlock - 1);
