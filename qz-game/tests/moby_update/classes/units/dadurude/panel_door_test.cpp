@@ -302,6 +302,23 @@ TEST(DadurudePanelDoor, PanelsFollowTheProgress) {
     }
 }
 
+// The door's first row scaled to 7 moves the rows 0, 1 ahead and 2, 3
+// behind in all three lanes, and its fourth lane moves the panels' own.
+TEST(DadurudePanelDoor, PanelsTakeAllLanesOfTheFirstRow) {
+    PanelDoorRig r;
+    r.m(kPdtDoor).position.w = f(1.0f);
+    r.m(kPdtDoor).matrix = {f(0), f(0), f(2), f(0.5f), f(0), f(3), f(0), f(0.25f),
+                            f(0), f(0), f(1), f(0),    f(0), f(0), f(0), f(1)};
+    r.tick();
+    for (uint64_t k = 0; k < kDadurudeDoorPanels; ++k) {
+        SCOPED_TRACE(k);
+        const MobyRecord& p = r.m(static_cast<uint64_t>(r.i32(pdt::kPanels + 4 * k)));
+        const bool ahead = k / 6 < 2;
+        EXPECT_EQ(p.position.z.to_host(), ahead ? 12.0f : -2.0f);
+        EXPECT_EQ(p.position.w.to_host(), ahead ? 1.5f : 0.5f);
+    }
+}
+
 TEST(DadurudePanelDoor, IsTheRowOfItsRecord) {
     const std::span<const UnitRoutine, kUnitCount> routines = unit_routines();
     EXPECT_EQ(routines[274], &panel_door_update);
