@@ -254,6 +254,8 @@
 #include "qz-game/src/moby_update/classes/units/dadurude/parachute.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/shot.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/item_giver.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/scene_glow.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/checkpoint.hpp"
 
 namespace qz::game {
 
@@ -646,6 +648,9 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"1219 parachute", &parachute_update},
     BuiltUnit{"184 shot", &rerer_shot_update},
     BuiltUnit{"U398 328", &rerer_item_giver_update},
+    BuiltUnit{"U445 1557", &rerer_scene_glow_update},
+    BuiltUnit{"U481 1558", &zidedi_scene_glow_update},
+    BuiltUnit{"U411 1404", &rerer_checkpoint_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
