@@ -43,6 +43,8 @@
 #include "qz-game/src/moby_update/classes/units/dadurude/panel_door.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/parachute.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/item_giver.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/scene_glow.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/checkpoint.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/shot.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/brawler.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/biter.hpp"
@@ -506,6 +508,7 @@ enum class PvarsKind : uint16_t {
     ZidediHazardPanel, ZidediTimedTargets,
     WaveBeast,
     DadurudePanelDoor, DadurudeFlapGate, DadurudeGroupWatch, DadurudeParachute, RererShot, RererItemGiver,
+    RererSceneGlow, ZidediSceneGlow, RererCheckpoint,
 };
 
 struct PvarsSlot {
@@ -1005,6 +1008,11 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RererShot, {kRererShotClass, kRererShotClass, kRererShotClass, kRererShotClass}},
     {PvarsKind::RererItemGiver,
      {kRererItemGiverClass, kRererItemGiverClass, kRererItemGiverClass, kRererItemGiverClass}},
+    {PvarsKind::RererSceneGlow, {kRererSceneGlowClass, kRererSceneGlowClass, kRererSceneGlowClass, kRererSceneGlowClass}},
+    {PvarsKind::ZidediSceneGlow,
+     {kZidediSceneGlowClass, kZidediSceneGlowClass, kZidediSceneGlowClass, kZidediSceneGlowClass}},
+    {PvarsKind::RererCheckpoint,
+     {kRererCheckpointClass, kRererCheckpointClass, kRererCheckpointClass, kRererCheckpointClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1383,6 +1391,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::DadurudeParachute: return around(dadurude_parachute_pvar::kBlock);
         case PvarsKind::RererShot: return around(rerer_shot_pvar::kBlock);
         case PvarsKind::RererItemGiver: return around(rerer_item_giver_pvar::kBlock);
+        case PvarsKind::RererSceneGlow:
+        case PvarsKind::ZidediSceneGlow: return around(4);
+        case PvarsKind::RererCheckpoint: return around(rerer_checkpoint_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1705,7 +1716,10 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::DadurudeGroupWatch:
         case PvarsKind::DadurudeParachute:
         case PvarsKind::RererShot:
-        case PvarsKind::RererItemGiver: return true;
+        case PvarsKind::RererItemGiver:
+        case PvarsKind::RererSceneGlow:
+        case PvarsKind::ZidediSceneGlow:
+        case PvarsKind::RererCheckpoint: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2832,6 +2846,9 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::DadurudeParachute:
         case PvarsKind::RererShot:
         case PvarsKind::RererItemGiver:
+        case PvarsKind::RererSceneGlow:
+        case PvarsKind::ZidediSceneGlow:
+        case PvarsKind::RererCheckpoint:
             // Now and then in one of their states (or past them) first.
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 7);
             if (kind == PvarsKind::DadurudePanelDoor) panel_door_update(ctx, slot);
@@ -2839,6 +2856,9 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             else if (kind == PvarsKind::DadurudeGroupWatch) group_watch_update(ctx, slot);
             else if (kind == PvarsKind::DadurudeParachute) parachute_update(ctx, slot);
             else if (kind == PvarsKind::RererShot) rerer_shot_update(ctx, slot);
+            else if (kind == PvarsKind::RererSceneGlow) rerer_scene_glow_update(ctx, slot);
+            else if (kind == PvarsKind::ZidediSceneGlow) zidedi_scene_glow_update(ctx, slot);
+            else if (kind == PvarsKind::RererCheckpoint) rerer_checkpoint_update(ctx, slot);
             else rerer_item_giver_update(ctx, slot);
             return;
         case PvarsKind::WaveBeast:

@@ -129,6 +129,14 @@ TEST(RererCheckpoint, TheGatesKeepItIdle) {
     EXPECT_EQ(marked.m().state, moby_state::kRemovedStatic);
 }
 
+TEST(RererCheckpoint, CuboidZeroIsABoxToo) {
+    CpRig r(3, -1, 0);
+    r.hero_at(31.0f, 1.0f, 0.0f);
+    r.tick();
+    EXPECT_EQ(r.level.game.level_bytes.at(95), 1);
+    EXPECT_TRUE(r.level.game.flow_requests.empty()) << "a negative request queues nothing";
+}
+
 TEST(RererCheckpoint, TheBoxIsInclusive) {
     struct Case {
         float x, y, z;
@@ -153,6 +161,7 @@ TEST(RererCheckpoint, AnEntryPastTheTableTriggersEveryTick) {
         uint64_t logged;
     };
     const Case cases[] = {
+        {-92, 0},   // the first entry
         {35, 127},  // the last entry: marked once, then despawned
         {36, 128},
         {1000, 1092},
