@@ -72,6 +72,8 @@ TEST(GameWrites, AppliedWithinTheirRangesAndPrinted) {
     const std::vector<Case> cases = {
         {write(K::Flag, 127, 9), "Flag(127, 9)", [](auto& s) { s.progress_bytes[127] = 9; }},
         {write(K::Flag, 128, 9), "Flag(128, 9)", nullptr},
+        {write(K::Flag, 0x8000005b, 1), "Flag(2147483739, 1)", nullptr},
+        {write(K::Flag, 0xffffffffffffffff, 1), "Flag(18446744073709551615, 1)", nullptr},
         {write(K::ClearFlag, 0), "ClearFlag(0)", nullptr},
         {write(K::GoldWeapon, 39), "GoldWeapon(39)", [](auto& s) { s.gold_weapon_flags[39] = 1; }},
         {write(K::GoldWeapon, 40), "GoldWeapon(40)", nullptr},

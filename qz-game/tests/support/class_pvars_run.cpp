@@ -38,6 +38,14 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/timed_targets.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/fighter_wave.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/wave_beast.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/flap_gate.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/group_watch.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/panel_door.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/parachute.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/item_giver.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/scene_glow.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/checkpoint.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/shot.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/brawler.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/biter.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
@@ -509,6 +517,8 @@ enum class PvarsKind : uint16_t {
     ZidediFollower, ZidediTriggerBox,
     ZidediHazardPanel, ZidediTimedTargets,
     WaveBeast,
+    DadurudePanelDoor, DadurudeFlapGate, DadurudeGroupWatch, DadurudeParachute, RererShot, RererItemGiver,
+    RererSceneGlow, ZidediSceneGlow, RererCheckpoint,
 };
 
 struct PvarsSlot {
@@ -1014,6 +1024,22 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::ZidediTimedTargets,
      {kZidediTimedTargetClass, kZidediTimedTargetClass, kZidediTimedTargetClass, kZidediTimedTargetClass}},
     {PvarsKind::WaveBeast, {kWaveBeastClass, kWaveBeastClass, kWaveBeastClass, kWaveBeastClass}},
+    {PvarsKind::DadurudePanelDoor,
+     {kDadurudePanelDoorClass, kDadurudePanelDoorClass, kDadurudePanelDoorClass, kDadurudePanelDoorClass}},
+    {PvarsKind::DadurudeFlapGate,
+     {kDadurudeFlapGateClass, kDadurudeFlapGateClass, kDadurudeFlapGateClass, kDadurudeFlapGateClass}},
+    {PvarsKind::DadurudeGroupWatch,
+     {kDadurudeGroupWatchClass, kDadurudeGroupWatchClass, kDadurudeGroupWatchClass, kDadurudeGroupWatchClass}},
+    {PvarsKind::DadurudeParachute,
+     {kDadurudeParachuteClass, kDadurudeParachuteClass, kDadurudeParachuteClass, kDadurudeParachuteClass}},
+    {PvarsKind::RererShot, {kRererShotClass, kRererShotClass, kRererShotClass, kRererShotClass}},
+    {PvarsKind::RererItemGiver,
+     {kRererItemGiverClass, kRererItemGiverClass, kRererItemGiverClass, kRererItemGiverClass}},
+    {PvarsKind::RererSceneGlow, {kRererSceneGlowClass, kRererSceneGlowClass, kRererSceneGlowClass, kRererSceneGlowClass}},
+    {PvarsKind::ZidediSceneGlow,
+     {kZidediSceneGlowClass, kZidediSceneGlowClass, kZidediSceneGlowClass, kZidediSceneGlowClass}},
+    {PvarsKind::RererCheckpoint,
+     {kRererCheckpointClass, kRererCheckpointClass, kRererCheckpointClass, kRererCheckpointClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1397,6 +1423,15 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::ZidediHazardPanel: return around(zidedi_hazard_panel_pvar::kBlock);
         case PvarsKind::ZidediTimedTargets: return around(zidedi_timed_targets_pvar::kBlock);
         case PvarsKind::WaveBeast: return around(wave_beast_pvar::kBlock);
+        case PvarsKind::DadurudePanelDoor: return around(dadurude_panel_door_pvar::kBlock);
+        case PvarsKind::DadurudeFlapGate: return around(dadurude_flap_gate_pvar::kBlock);
+        case PvarsKind::DadurudeGroupWatch: return around(dadurude_group_watch_pvar::kBlock);
+        case PvarsKind::DadurudeParachute: return around(dadurude_parachute_pvar::kBlock);
+        case PvarsKind::RererShot: return around(rerer_shot_pvar::kBlock);
+        case PvarsKind::RererItemGiver: return around(rerer_item_giver_pvar::kBlock);
+        case PvarsKind::RererSceneGlow:
+        case PvarsKind::ZidediSceneGlow: return around(4);
+        case PvarsKind::RererCheckpoint: return around(rerer_checkpoint_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1717,6 +1752,15 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::ZidediHazardPanel:
         case PvarsKind::ZidediTimedTargets: return true;
         case PvarsKind::WaveBeast: return true;
+        case PvarsKind::DadurudePanelDoor:
+        case PvarsKind::DadurudeFlapGate:
+        case PvarsKind::DadurudeGroupWatch:
+        case PvarsKind::DadurudeParachute:
+        case PvarsKind::RererShot:
+        case PvarsKind::RererItemGiver:
+        case PvarsKind::RererSceneGlow:
+        case PvarsKind::ZidediSceneGlow:
+        case PvarsKind::RererCheckpoint: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2894,6 +2938,27 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             else if (kind == PvarsKind::ZidediTriggerBox) zidedi_trigger_box_update(ctx, slot);
             else if (kind == PvarsKind::ZidediHazardPanel) zidedi_hazard_panel_update(ctx, slot);
             else zidedi_timed_targets_update(ctx, slot);
+            return;
+        case PvarsKind::DadurudePanelDoor:
+        case PvarsKind::DadurudeFlapGate:
+        case PvarsKind::DadurudeGroupWatch:
+        case PvarsKind::DadurudeParachute:
+        case PvarsKind::RererShot:
+        case PvarsKind::RererItemGiver:
+        case PvarsKind::RererSceneGlow:
+        case PvarsKind::ZidediSceneGlow:
+        case PvarsKind::RererCheckpoint:
+            // Now and then in one of their states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 7);
+            if (kind == PvarsKind::DadurudePanelDoor) panel_door_update(ctx, slot);
+            else if (kind == PvarsKind::DadurudeFlapGate) flap_gate_update(ctx, slot);
+            else if (kind == PvarsKind::DadurudeGroupWatch) group_watch_update(ctx, slot);
+            else if (kind == PvarsKind::DadurudeParachute) parachute_update(ctx, slot);
+            else if (kind == PvarsKind::RererShot) rerer_shot_update(ctx, slot);
+            else if (kind == PvarsKind::RererSceneGlow) rerer_scene_glow_update(ctx, slot);
+            else if (kind == PvarsKind::ZidediSceneGlow) zidedi_scene_glow_update(ctx, slot);
+            else if (kind == PvarsKind::RererCheckpoint) rerer_checkpoint_update(ctx, slot);
+            else rerer_item_giver_update(ctx, slot);
             return;
         case PvarsKind::WaveBeast:
             // Now and then in one of its states (or past them) first; its

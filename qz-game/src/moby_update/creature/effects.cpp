@@ -1,4 +1,5 @@
 #include "qz-game/src/moby_update/creature/effects.hpp"
+#include "qz-game/src/moby_update/creature/ricochet_sparks.hpp"
 
 #include <bit>
 #include <cmath>
@@ -131,6 +132,11 @@ RicochetVec ricochet_scaled(const RicochetVec& v, float length) {
 
 void spawn_ricochet_sparks(ServicesContext& ctx, const Ps2Vec& point, const Ps2Vec& velocity,
                            const std::array<float, 3>& normal) {
+    spawn_ricochet_sparks(ctx, point, velocity, normal, {w(90000.0f), w(0.083333336f), w(0.15f)});
+}
+
+void spawn_ricochet_sparks(ServicesContext& ctx, const Ps2Vec& point, const Ps2Vec& velocity,
+                           const std::array<float, 3>& normal, const RicochetSparkStyle& style) {
     const RicochetVec n = ricochet_scaled(normal, 1.0f);
     RicochetVec r{f(velocity.x), f(velocity.y), f(velocity.z)};
     const float d = (r[0] * n[0] + r[1] * n[1]) + r[2] * n[2];
@@ -141,10 +147,11 @@ void spawn_ricochet_sparks(ServicesContext& ctx, const Ps2Vec& point, const Ps2V
         RicochetVec q{};
         for (float& c : q) c = f(ps2_rand_float(ctx.seed, w(-1.0f), w(1.0f)));
         q = ricochet_scaled(q, o);
-        const float speed = f(ps2_rand_float(ctx.seed, w(0.083333336f), w(0.15f)));
+        const float speed = f(ps2_rand_float(ctx.seed, style.speed_min, style.speed_max));
         const RicochetVec dir = ricochet_scaled({r[0] + q[0], r[1] + q[1], r[2] + q[2]}, speed);
         const int32_t life = ps2_rand_range(ctx.seed, scaled_frames(ctx, 10), scaled_frames(ctx, 15));
-        spawn_particle_type27(ctx, w(90000.0f), point, creature_host::point(dir[0], dir[1], dir[2], 0.0f), wrapping_cast<int32_t>(0x7f2f4f6fu), life);
+        spawn_particle_type27(ctx, style.size, point, creature_host::point(dir[0], dir[1], dir[2], 0.0f),
+                              wrapping_cast<int32_t>(0x7f2f4f6fu), life);
     }
 }
 

@@ -101,6 +101,9 @@ void jet_fall(ServicesContext& ctx, uint64_t slot) {
 
 constexpr uint64_t kFanOpening = 108;  // the f32 at 108..111 is the last one the fan reads
 constexpr uint64_t kFanRows = 4;
+// 15 degrees between columns; one degree.
+constexpr float kFanColumnStep = 0.2617994f;
+constexpr float kFanDegree = 0.017453292f;
 constexpr uint64_t kFanColumns = 6;
 
 // x, y, z scaled to length `length` (zero for a zero vector), w kept.
@@ -165,17 +168,18 @@ void fan_children_place(ServicesContext& ctx, uint64_t slot) {
     const float low_b = std::min(90.0f, std::max(0.0f, 90.0f - 180.0f * (opening - 0.5f)));
     const float heading = fan.rotation.z.to_host();
     const float base_odd = host::one_turn_wrap(heading), base_even = host::one_turn_wrap(heading + kPi);
-    const std::array<float, 3> centre = {fan.position.x.to_host(), fan.position.y.to_host(), fan.position.z.to_host()};
+    const std::array<float, 4> centre = {fan.position.x.to_host(), fan.position.y.to_host(), fan.position.z.to_host(),
+                                         fan.position.w.to_host()};
 
     for (uint64_t r = 0; r < kFanRows; ++r) {
         for (uint64_t i = 0; i < kFanColumns; ++i) {
             const int32_t child = wrapping_cast<int32_t>(formats::load_le32(ctx.table[slot].pvars.data() + 24 * r + 4 * i));
             if (child < 0 || static_cast<uint64_t>(child) >= ctx.table.size()) continue;
             const float sign = r < 2 ? 1.0f : -1.0f;
-            std::array<float, 3> base = {centre[0] + sign * forward[0], centre[1] + sign * forward[1],
-                                         centre[2] + sign * forward[2]};
-            float t = (static_cast<float>(i) - 2.5f) * kPi / 12.0f;
-            const float u = (r < 2 ? low_a : low_b) * kPi / 180.0f;
+            std::array<float, 4> base = {centre[0] + sign * forward[0], centre[1] + sign * forward[1],
+                                         centre[2] + sign * forward[2], centre[3] + sign * forward[3]};
+            float t = (static_cast<float>(i) - 2.5f) * kFanColumnStep;
+            const float u = (r < 2 ? low_a : low_b) * kFanDegree;
             const bool odd = r % 2 == 1;
             float turn_base;
             if (odd) {
@@ -204,6 +208,7 @@ void fan_children_place(ServicesContext& ctx, uint64_t slot) {
             m.position.x = Ps2Float::from_host(base[0]);
             m.position.y = Ps2Float::from_host(base[1]);
             m.position.z = Ps2Float::from_host(base[2]);
+            m.position.w = Ps2Float::from_host(base[3]);
             moby_refresh_grid(ctx.game, ctx.table, ctx.classes, static_cast<uint64_t>(child));
         }
     }

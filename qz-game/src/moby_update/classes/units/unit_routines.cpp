@@ -256,6 +256,14 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/hazard_panel.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/timed_targets.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/wave_beast.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/panel_door.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/flap_gate.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/group_watch.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/parachute.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/shot.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/item_giver.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/scene_glow.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/checkpoint.hpp"
 
 namespace qz::game {
 
@@ -657,6 +665,15 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U467 404", &zidedi_hazard_panel_update},
     BuiltUnit{"U462 231", &zidedi_timed_targets_update},
     BuiltUnit{"U238 1068", &ririz_wave_beast_update},
+    BuiltUnit{"U363 1157", &panel_door_update},
+    BuiltUnit{"U376 1248", &flap_gate_update},
+    BuiltUnit{"U401 1350", &group_watch_update},
+    BuiltUnit{"1219 parachute", &parachute_update},
+    BuiltUnit{"184 shot", &rerer_shot_update},
+    BuiltUnit{"U398 328", &rerer_item_giver_update},
+    BuiltUnit{"U445 1557", &rerer_scene_glow_update},
+    BuiltUnit{"U481 1558", &zidedi_scene_glow_update},
+    BuiltUnit{"U411 1404", &rerer_checkpoint_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
