@@ -191,6 +191,10 @@ void digest_fields(Digest& d, const GameState& s) {
         d.add(s.sellers.freeze_word);
     }
     if (s.mission_intro != 0) d.add(s.mission_intro);
+    if (!s.kill_counters.empty()) {
+        d.add(static_cast<uint64_t>(s.kill_counters.size()));
+        for (const auto& [id, count] : s.kill_counters) d.add(id, count);
+    }
     // What the game asks of the HUD, left out while untouched.
     if (!(s.hud_asks == HudAsks{}) || !s.countdown_texts.empty()) d.add(s.hud_asks, s.countdown_texts);
     if (!s.progress_events.empty()) {

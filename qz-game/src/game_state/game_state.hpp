@@ -1361,6 +1361,9 @@ struct GameState {
     std::vector<ActorMark> actor_marks;
     std::array<uint8_t, 4> actor_head_flags{};
     std::map<uint32_t, uint32_t> console_globals;
+    // Counts kept by counter id (level 14's downed ships at 0x15EE08); a
+    // missing id counts 0.
+    std::map<uint32_t, int32_t> kill_counters;
     // A second table of console words of the same form, kept apart from the
     // first (the control lift and the rorive talkers keep theirs here); read
     // it with ps2_global_read like the first.

@@ -296,10 +296,8 @@ void voruziz_carrier_steer(ServicesContext& ctx, uint64_t row, const Ps2Vec& tar
 void voruziz_carrier_destroyed(ServicesContext& ctx, uint64_t row, uint8_t state) {
     GameState& g = ctx.game;
     if (g.current_level == kCarrierLevel) {
-        // The count is the console word at the counter's address (an i32).
-        uint32_t& word = g.console_globals[kVoruzizShipKillCounter];
-        const int32_t kills = strict_add(wrapping_cast<int32_t>(word), 1);
-        word = wrapping_cast<uint32_t>(kills);
+        int32_t& kills = g.kill_counters[kVoruzizShipKillCounter];
+        kills = strict_add(kills, 1);
         const bool told = kVoruzizShipKillFlag < g.story_flags.size() && at(g.story_flags, kVoruzizShipKillFlag) != 0;
         if (kills >= 3 && !told) {
             story_flag_set(ctx, kVoruzizShipKillFlag);

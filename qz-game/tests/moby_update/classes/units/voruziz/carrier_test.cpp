@@ -48,8 +48,8 @@ Ps2Float cst_w(float v) { return Ps2Float::from_host(v); }
 Ps2Vec cst_point(float x, float y, float z) { return {cst_w(x), cst_w(y), cst_w(z), cst_w(1.0f)}; }
 float cst_h(Ps2Float v) { return v.to_host(); }
 int32_t cst_kills(GameState& g) {
-    const auto it = g.console_globals.find(kVoruzizShipKillCounter);
-    return it == g.console_globals.end() ? 0 : static_cast<int32_t>(it->second);
+    const auto it = g.kill_counters.find(kVoruzizShipKillCounter);
+    return it == g.kill_counters.end() ? 0 : it->second;
 }
 
 struct VzShipRig {
@@ -325,7 +325,7 @@ TEST(VoruzizCarrierDestroyed, OnOtherLevelsNothingIsCountedAndTheShipHidesSilent
         ServicesContext ctx = rig.context();
         voruziz_carrier_destroyed(ctx, kCstCarrier, 2);
     }
-    EXPECT_EQ(rig.game().console_globals.count(kVoruzizShipKillCounter), 0u);
+    EXPECT_EQ(rig.game().kill_counters.count(kVoruzizShipKillCounter), 0u);
     EXPECT_TRUE(rig.game().story_flags.size() <= 24 || rig.game().story_flags[24] == 0);
     EXPECT_EQ(m.state, 2);
     EXPECT_EQ(m.flags & 0x41, 0x41);
@@ -916,7 +916,6 @@ TEST(VoruzizFlagEvent25, QueuesTheWordAndNothingForANegativeOne) {
 
 void cst_digest_ships(Digest& d, const test::VoruzizLevel& v) {
     test::digest_fields(d, v.level);
-    for (const auto& [address, word] : v.level.game.console_globals) d.add(address, word);
     for (const SceneRequest& r : v.level.game.scene_requests) {
         d.add(r.code);
         d.add(r.extra);
