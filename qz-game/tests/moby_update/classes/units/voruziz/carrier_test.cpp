@@ -964,10 +964,10 @@ const test::GoldenDigests kVzShipGoldens[] = {
       0xef1f32fd87ceae0c, 0x421c4b8768f919ce, 0x2f9abcdf2d9491d2, 0x59dc7c4e39b78a2d, 0x59dc7c4e39b78a2d,
       0x59dc7c4e39b78a2d, 0x59dc7c4e39b78a2d, 0x59dc7c4e39b78a2d, 0x59dc7c4e39b78a2d, 0x59dc7c4e39b78a2d,
       0x59dc7c4e39b78a2d}},
-    {"VoruzizPatrolShot", 720, 0x9aba5eb03b420433,
-     {0xcb8d4fdf7b04f8ee, 0xbfbbf64379d14ee9, 0xc296d3133950e9ca, 0x0ac648fab804e3b6, 0x8cb0239477dc702a,
-      0xbb83af205dd71178, 0x7246b8e573dad36e, 0x41d291264fe08f98, 0x7f91b0c34619a034, 0x819315fe3a52ae19,
-      0x896e2a817ed0e29a, 0x1a966e9ab85023ae, 0xcacfb81d8978f6fb}},
+    {"VoruzizPatrolShot", 720, 0xed9aced42cc8b9f3,
+     {0xcb8d4fdf7b04f8ee, 0xbfbbf64379d14ee9, 0x75d6b3625cbd75d8, 0xfdea68b1a27c4831, 0xf6ecf8ecc25646a4,
+      0x125197e921e37132, 0x559761fb121663a7, 0x41e821056e08a7c3, 0x3cae3bbb7e586450, 0x023fac87965f7cfb,
+      0xc3321d4ddae5e4c1, 0xb5d6302f8b07faf3, 0xff37941fa6f83506}},
 };
 
 TEST(VoruzizCarrierHeadless, ShowReleaseAndLeaveRunRepeatablyAndAsPinned) {
