@@ -42,6 +42,7 @@
 #include "qz-game/src/moby_update/classes/units/dadurude/group_watch.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/panel_door.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/parachute.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/valve_wheel.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/item_giver.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/scene_glow.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/checkpoint.hpp"
@@ -521,6 +522,7 @@ enum class PvarsKind : uint16_t {
     WaveBeast,
     DadurudePanelDoor, DadurudeFlapGate, DadurudeGroupWatch, DadurudeParachute, RererShot, RererItemGiver,
     RererSceneGlow, ZidediSceneGlow, RererCheckpoint, RererPoseSwitcher, RererThrusterHelp,
+    DadurudeValveWheel,
 };
 
 struct PvarsSlot {
@@ -1046,6 +1048,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kRererPoseSwitcherClass, kRererPoseSwitcherClass, kRererPoseSwitcherClass, kRererPoseSwitcherClass}},
     {PvarsKind::RererThrusterHelp,
      {kRererThrusterHelpClass, kRererThrusterHelpClass, kRererThrusterHelpClass, kRererThrusterHelpClass}},
+    {PvarsKind::DadurudeValveWheel,
+     {kDadurudeValveWheelClass, kDadurudeValveWheelClass, kDadurudeValveWheelClass, kDadurudeValveWheelClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1440,6 +1444,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RererCheckpoint: return around(rerer_checkpoint_pvar::kBlock);
         case PvarsKind::RererPoseSwitcher: return around(0);
         case PvarsKind::RererThrusterHelp: return around(16);
+        case PvarsKind::DadurudeValveWheel: return around(dadurude_valve_wheel_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1770,7 +1775,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::ZidediSceneGlow:
         case PvarsKind::RererCheckpoint:
         case PvarsKind::RererPoseSwitcher:
-        case PvarsKind::RererThrusterHelp: return true;
+        case PvarsKind::RererThrusterHelp:
+        case PvarsKind::DadurudeValveWheel: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2960,6 +2966,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::RererCheckpoint:
         case PvarsKind::RererPoseSwitcher:
         case PvarsKind::RererThrusterHelp:
+        case PvarsKind::DadurudeValveWheel:
             // Now and then in one of their states (or past them) first.
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 7);
             if (kind == PvarsKind::DadurudePanelDoor) panel_door_update(ctx, slot);
@@ -2972,6 +2979,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             else if (kind == PvarsKind::RererCheckpoint) rerer_checkpoint_update(ctx, slot);
             else if (kind == PvarsKind::RererPoseSwitcher) rerer_pose_switcher_update(ctx, slot);
             else if (kind == PvarsKind::RererThrusterHelp) rerer_thruster_help_update(ctx, slot);
+            else if (kind == PvarsKind::DadurudeValveWheel) dadurude_valve_wheel_update(ctx, slot);
             else rerer_item_giver_update(ctx, slot);
             return;
         case PvarsKind::WaveBeast:

@@ -260,6 +260,7 @@
 #include "qz-game/src/moby_update/classes/units/dadurude/flap_gate.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/group_watch.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/parachute.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/valve_wheel.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/shot.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/item_giver.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/scene_glow.hpp"
@@ -678,6 +679,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U411 1404", &rerer_checkpoint_update},
     BuiltUnit{"U390 339", &rerer_pose_switcher_update},
     BuiltUnit{"U391 help", &rerer_thruster_help_update},
+    BuiltUnit{"U390 1180", &dadurude_valve_wheel_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
