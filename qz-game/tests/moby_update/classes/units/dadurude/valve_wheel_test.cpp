@@ -217,6 +217,21 @@ TEST(DadurudeValveWheel, TurnsSixtyDegreesAndStops) {
     }
 }
 
+TEST(DadurudeValveWheel, AStoredSpeedIsHeldToTheTopSpeed) {
+    // A 60-degree turn from rest never comes near the top speed; a speed
+    // the level's block starts with does.
+    WheelRig r;
+    r.ready();
+    r.tick();
+    ASSERT_EQ(r.w().state, kDadurudeValveWheelTurning);
+    pvar_write_f32(r.level.table, kVwWheel, dvw::kSpeed, f(0.013f));
+    r.tick();
+    EXPECT_EQ(r.speed(), 0.0130899707f);
+    EXPECT_EQ(r.heading(), 0.5f + 0.0130899707f);
+    r.tick();
+    EXPECT_EQ(r.speed(), 0.0130899707f) << "held there";
+}
+
 TEST(DadurudeValveWheel, AShortBlockAndOtherStatesDoNothing) {
     WheelRig shortw;
     shortw.w().pvars.resize(11);
