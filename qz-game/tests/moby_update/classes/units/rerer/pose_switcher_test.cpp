@@ -32,10 +32,10 @@ constexpr uint64_t kPsw = 1;
 
 // The critter in row 1 at (10, 10, 0) with class data of seven sequences of
 // four frames; the hero far away.
-struct PoseRig {
+struct PswRig {
     test::MobyRunLevel level = test::MobyRunLevel::plain(4, 2);
     uint64_t frame = 1;
-    PoseRig() {
+    PswRig() {
         level.game.current_level = 12;
         level.classes->data[kRererPoseSwitcherClass] = test::creature_class_data(7, 4);
         for (uint64_t row = 1; row < 4; ++row) {
@@ -90,7 +90,7 @@ TEST(RererPoseSwitcher, StartsInItsBasePoseWithADrawnPause) {
     };
     for (const Case& c : cases) {
         for (uint32_t seed : {1234u, 99u, 0xdeadbeefu, 7u}) {
-            PoseRig r;
+            PswRig r;
             r.level.game.frame_time_factor = f(c.factor);
             ASSERT_EQ(formats::ps2_scale_frames(f(c.factor), 180), c.divisor) << c.what;
             r.level.seed = seed;
@@ -108,7 +108,7 @@ TEST(RererPoseSwitcher, ALongPauseKeepsItsLowByte) {
     // A seed whose drawn pause out of 900 is 256 or more.
     uint32_t seed = 1;
     while (int32_t(((seed * 1103515245u + 12345u) >> 16) & 0x7fff) % 900 < 300) ++seed;
-    PoseRig r;
+    PswRig r;
     r.level.game.frame_time_factor = f(5.0f);
     r.level.seed = seed;
     r.tick();
@@ -121,7 +121,7 @@ TEST(RererPoseSwitcher, ADivisorOfMinusOneGivesNoPause) {
     // A frame time that scales 180 to -1.
     const Ps2Float factor = f(-1.0f / 120.0f);
     ASSERT_EQ(formats::ps2_scale_frames(factor, 180), -1);
-    PoseRig r;
+    PswRig r;
     r.level.game.frame_time_factor = factor;
     r.m().scene_state = 77;
     r.tick();
@@ -130,7 +130,7 @@ TEST(RererPoseSwitcher, ADivisorOfMinusOneGivesNoPause) {
 }
 
 TEST(RererPoseSwitcherDeathTest, ADivisorOfZeroStopsTheProgram) {
-    PoseRig r;
+    PswRig r;
     r.level.game.frame_time_factor = f(0.0f);
     ASSERT_EQ(formats::ps2_scale_frames(f(0.0f), 180), 0);
     EXPECT_DEATH(r.tick(), "randi\\(0\\): division by zero \\(break 7 on the PS2\\)");
@@ -163,7 +163,7 @@ TEST(RererPoseSwitcher, RestingWithTheHeroNearAndFar) {
         {"another sequence near the hero is sent on", 7, 7, 90, 5.0f, 0, 2, std::nullopt, 0},
     };
     for (const Case& c : cases) {
-        PoseRig r;
+        PswRig r;
         r.level.seed = psw_seed_with_bit16(true);
         const uint32_t seed = r.level.seed;
         r.rest(c.current, c.next, c.pause);
@@ -178,7 +178,7 @@ TEST(RererPoseSwitcher, RestingWithTheHeroNearAndFar) {
 
 TEST(RererPoseSwitcher, TheDrawPicksTheTransitionFromTheBasePose) {
     for (const bool set : {true, false}) {
-        PoseRig r;
+        PswRig r;
         r.level.seed = psw_seed_with_bit16(set);
         r.rest(0, 0, 0);
         r.tick();
@@ -194,7 +194,7 @@ TEST(RererPoseSwitcher, ATransitionEndsInItsPoseAndRearms) {
     };
     const Case cases[] = {{3, 1}, {4, 0}, {5, 2}, {6, 0}, {0, std::nullopt}, {1, std::nullopt}, {9, std::nullopt}};
     for (const Case& c : cases) {
-        PoseRig r;
+        PswRig r;
         r.m().state = kRererPoseSwitcherTurning;
         r.m().anim.current_sequence = c.current;
         r.m().anim.target_sequence = c.current;
@@ -217,7 +217,7 @@ TEST(RererPoseSwitcher, ATransitionEndsInItsPoseAndRearms) {
 }
 
 TEST(RererPoseSwitcher, APoseAlreadyHeadedForIsNotStartedAgain) {
-    PoseRig r;
+    PswRig r;
     r.m().state = kRererPoseSwitcherTurning;
     r.m().anim.current_sequence = 3;
     r.m().anim.target_sequence = 1;
@@ -228,7 +228,7 @@ TEST(RererPoseSwitcher, APoseAlreadyHeadedForIsNotStartedAgain) {
     EXPECT_EQ(r.m().anim, before);
     EXPECT_EQ(r.m().state, kRererPoseSwitcherResting);
     // Started afresh it would have been reset.
-    PoseRig fresh;
+    PswRig fresh;
     fresh.m().state = kRererPoseSwitcherTurning;
     fresh.m().anim.current_sequence = 3;
     fresh.m().anim.target_sequence = 3;
@@ -241,7 +241,7 @@ TEST(RererPoseSwitcher, APoseAlreadyHeadedForIsNotStartedAgain) {
 
 TEST(RererPoseSwitcher, OtherStatesDoNothing) {
     for (const uint8_t s : {uint8_t{3}, uint8_t{4}, uint8_t{127}, uint8_t{200}}) {
-        PoseRig r;
+        PswRig r;
         r.m().state = s;
         r.m().scene_state = 5;
         r.m().anim.advance_flags = 0x2;
@@ -254,7 +254,7 @@ TEST(RererPoseSwitcher, OtherStatesDoNothing) {
 }
 
 TEST(RererPoseSwitcher, TheHeroNearHoldsTheBasePoseUntilHeLeaves) {
-    PoseRig r;
+    PswRig r;
     r.rest(0, 0, 40);
     r.hero_off(4.0f);
     for (int t = 0; t < 200; ++t) {
@@ -286,8 +286,8 @@ TEST(RererPoseSwitcher, IsTheRowOfItsRecord) {
 // Three critters 30 apart; the hero walks along their row and back every
 // 1200 ticks, passing each within a few units; each tick the critters run
 // and their animations advance.
-struct PoseRun {
-    PoseRig rig;
+struct PswRun {
+    PswRig rig;
     void tick(uint64_t t) {
         const float phase = float(t % 1200);
         const float x = phase < 600.0f ? -20.0f + phase * 0.2f : 100.0f - (phase - 600.0f) * 0.2f;
@@ -300,7 +300,7 @@ struct PoseRun {
     }
 };
 
-void pose_digest(Digest& d, const std::unique_ptr<PoseRun>& r) {
+void psw_digest(Digest& d, const std::unique_ptr<PswRun>& r) {
     for (const MobyRecord& m : r->rig.level.table.records) {
         d.add(m.state, m.scene_state);
         d.add(m.anim.phase, m.anim.current_sequence, m.anim.current_frame, m.anim.target_sequence,
@@ -309,7 +309,7 @@ void pose_digest(Digest& d, const std::unique_ptr<PoseRun>& r) {
     d.add(r->rig.level.seed);
 }
 
-const test::GoldenDigests kPoseGoldens[] = {
+const test::GoldenDigests kPswGoldens[] = {
     {"RererPoseSwitcher", 3000, 0x5b5331e82017a54c,
      {0x386cfbfb8a216036, 0x957fb37fd9bbc77d, 0x72b01bba5859bdb6, 0xab41e02afb3ec1a9, 0x6bf6efa37996ab79,
       0x65b399f09b1b92d3, 0xcf4322f59c197eb5, 0x03a3d46c03d9ff31, 0x6ce4d234c1028b65, 0x07c3c4ded9d8b9bb,
@@ -325,13 +325,13 @@ const test::GoldenDigests kPoseGoldens[] = {
 };
 
 TEST(RererPoseSwitcherHeadless, RunsRepeatablyAndAsPinned) {
-    const auto build = [] { return std::make_unique<PoseRun>(); };
-    const auto tick = [](std::unique_ptr<PoseRun>& r, uint64_t t) { r->tick(t); };
-    const auto digests = test::run_headless(build, tick, pose_digest, 3000);
-    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, pose_digest, 3000)));
-    EXPECT_TRUE(test::matches_golden(kPoseGoldens, "RererPoseSwitcher", digests));
+    const auto build = [] { return std::make_unique<PswRun>(); };
+    const auto tick = [](std::unique_ptr<PswRun>& r, uint64_t t) { r->tick(t); };
+    const auto digests = test::run_headless(build, tick, psw_digest, 3000);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, psw_digest, 3000)));
+    EXPECT_TRUE(test::matches_golden(kPswGoldens, "RererPoseSwitcher", digests));
     // Every critter went through both poses and back.
-    PoseRun run;
+    PswRun run;
     std::array<std::array<bool, 7>, 4> seen{};
     for (uint64_t t = 0; t < 3000; ++t) {
         run.tick(t);

@@ -487,7 +487,7 @@ struct ThRun {
     }
 };
 
-void th_digest(Digest& d, const std::unique_ptr<ThRun>& r) {
+void thh_digest(Digest& d, const std::unique_ptr<ThRun>& r) {
     const GameState& g = r->rig.level.game;
     d.add(r->rig.level.table.records[kTh].pvars);
     for (uint64_t s : {62, 109, 110}) {
@@ -513,8 +513,8 @@ const ThPinned kThPinned[] = {
 TEST(RererThrusterHelpHeadless, HoversRepeatablyAndAsPinned) {
     const auto build = [] { return std::make_unique<ThRun>(); };
     const auto tick = [](std::unique_ptr<ThRun>& r, uint64_t t) { r->tick(t); };
-    const auto digests = test::run_headless(build, tick, th_digest, 80000);
-    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, th_digest, 80000)));
+    const auto digests = test::run_headless(build, tick, thh_digest, 80000);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, thh_digest, 80000)));
     EXPECT_EQ(test::golden_of("RererThrusterHelp", digests).list, kThRunList);
     for (const ThPinned& p : kThPinned) {
         EXPECT_EQ(digests.at(p.tick), p.digest) << "tick " << p.tick;
