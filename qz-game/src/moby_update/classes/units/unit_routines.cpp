@@ -265,6 +265,7 @@
 #include "qz-game/src/moby_update/classes/units/rerer/item_giver.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/scene_glow.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/checkpoint.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/copter.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/pose_switcher.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/thruster_help.hpp"
 
@@ -680,6 +681,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U390 339", &rerer_pose_switcher_update},
     BuiltUnit{"U391 help", &rerer_thruster_help_update},
     BuiltUnit{"U390 1180", &dadurude_valve_wheel_update},
+    BuiltUnit{"U430 336", &rerer_copter_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
