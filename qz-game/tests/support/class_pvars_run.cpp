@@ -43,6 +43,7 @@
 #include "qz-game/src/moby_update/classes/units/dadurude/panel_door.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/parachute.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/valve_wheel.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/copter.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/item_giver.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/scene_glow.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/checkpoint.hpp"
@@ -522,7 +523,7 @@ enum class PvarsKind : uint16_t {
     WaveBeast,
     DadurudePanelDoor, DadurudeFlapGate, DadurudeGroupWatch, DadurudeParachute, RererShot, RererItemGiver,
     RererSceneGlow, ZidediSceneGlow, RererCheckpoint, RererPoseSwitcher, RererThrusterHelp,
-    DadurudeValveWheel,
+    DadurudeValveWheel, RererCopter,
 };
 
 struct PvarsSlot {
@@ -1050,6 +1051,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kRererThrusterHelpClass, kRererThrusterHelpClass, kRererThrusterHelpClass, kRererThrusterHelpClass}},
     {PvarsKind::DadurudeValveWheel,
      {kDadurudeValveWheelClass, kDadurudeValveWheelClass, kDadurudeValveWheelClass, kDadurudeValveWheelClass}},
+    {PvarsKind::RererCopter, {kRererCopterClass, kRererCopterClass, kRererCopterClass, kRererCopterClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1445,6 +1447,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RererPoseSwitcher: return around(0);
         case PvarsKind::RererThrusterHelp: return around(16);
         case PvarsKind::DadurudeValveWheel: return around(dadurude_valve_wheel_pvar::kBlock);
+        case PvarsKind::RererCopter: return around(rerer_copter_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1776,7 +1779,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RererCheckpoint:
         case PvarsKind::RererPoseSwitcher:
         case PvarsKind::RererThrusterHelp:
-        case PvarsKind::DadurudeValveWheel: return true;
+        case PvarsKind::DadurudeValveWheel:
+        case PvarsKind::RererCopter: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2967,6 +2971,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::RererPoseSwitcher:
         case PvarsKind::RererThrusterHelp:
         case PvarsKind::DadurudeValveWheel:
+        case PvarsKind::RererCopter:
             // Now and then in one of their states (or past them) first.
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 7);
             if (kind == PvarsKind::DadurudePanelDoor) panel_door_update(ctx, slot);
@@ -2980,6 +2985,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             else if (kind == PvarsKind::RererPoseSwitcher) rerer_pose_switcher_update(ctx, slot);
             else if (kind == PvarsKind::RererThrusterHelp) rerer_thruster_help_update(ctx, slot);
             else if (kind == PvarsKind::DadurudeValveWheel) dadurude_valve_wheel_update(ctx, slot);
+            else if (kind == PvarsKind::RererCopter) rerer_copter_update(ctx, slot);
             else rerer_item_giver_update(ctx, slot);
             return;
         case PvarsKind::WaveBeast:
