@@ -42,9 +42,13 @@
 #include "qz-game/src/moby_update/classes/units/dadurude/group_watch.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/panel_door.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/parachute.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/valve_wheel.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/copter.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/item_giver.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/scene_glow.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/checkpoint.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/pose_switcher.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/thruster_help.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/shot.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/brawler.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/biter.hpp"
@@ -518,7 +522,8 @@ enum class PvarsKind : uint16_t {
     ZidediHazardPanel, ZidediTimedTargets,
     WaveBeast,
     DadurudePanelDoor, DadurudeFlapGate, DadurudeGroupWatch, DadurudeParachute, RererShot, RererItemGiver,
-    RererSceneGlow, ZidediSceneGlow, RererCheckpoint,
+    RererSceneGlow, ZidediSceneGlow, RererCheckpoint, RererPoseSwitcher, RererThrusterHelp,
+    DadurudeValveWheel, RererCopter,
 };
 
 struct PvarsSlot {
@@ -1040,6 +1045,13 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kZidediSceneGlowClass, kZidediSceneGlowClass, kZidediSceneGlowClass, kZidediSceneGlowClass}},
     {PvarsKind::RererCheckpoint,
      {kRererCheckpointClass, kRererCheckpointClass, kRererCheckpointClass, kRererCheckpointClass}},
+    {PvarsKind::RererPoseSwitcher,
+     {kRererPoseSwitcherClass, kRererPoseSwitcherClass, kRererPoseSwitcherClass, kRererPoseSwitcherClass}},
+    {PvarsKind::RererThrusterHelp,
+     {kRererThrusterHelpClass, kRererThrusterHelpClass, kRererThrusterHelpClass, kRererThrusterHelpClass}},
+    {PvarsKind::DadurudeValveWheel,
+     {kDadurudeValveWheelClass, kDadurudeValveWheelClass, kDadurudeValveWheelClass, kDadurudeValveWheelClass}},
+    {PvarsKind::RererCopter, {kRererCopterClass, kRererCopterClass, kRererCopterClass, kRererCopterClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1432,6 +1444,10 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RererSceneGlow:
         case PvarsKind::ZidediSceneGlow: return around(4);
         case PvarsKind::RererCheckpoint: return around(rerer_checkpoint_pvar::kBlock);
+        case PvarsKind::RererPoseSwitcher: return around(0);
+        case PvarsKind::RererThrusterHelp: return around(16);
+        case PvarsKind::DadurudeValveWheel: return around(dadurude_valve_wheel_pvar::kBlock);
+        case PvarsKind::RererCopter: return around(rerer_copter_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1760,7 +1776,11 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RererItemGiver:
         case PvarsKind::RererSceneGlow:
         case PvarsKind::ZidediSceneGlow:
-        case PvarsKind::RererCheckpoint: return true;
+        case PvarsKind::RererCheckpoint:
+        case PvarsKind::RererPoseSwitcher:
+        case PvarsKind::RererThrusterHelp:
+        case PvarsKind::DadurudeValveWheel:
+        case PvarsKind::RererCopter: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2948,6 +2968,10 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::RererSceneGlow:
         case PvarsKind::ZidediSceneGlow:
         case PvarsKind::RererCheckpoint:
+        case PvarsKind::RererPoseSwitcher:
+        case PvarsKind::RererThrusterHelp:
+        case PvarsKind::DadurudeValveWheel:
+        case PvarsKind::RererCopter:
             // Now and then in one of their states (or past them) first.
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 7);
             if (kind == PvarsKind::DadurudePanelDoor) panel_door_update(ctx, slot);
@@ -2958,6 +2982,10 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             else if (kind == PvarsKind::RererSceneGlow) rerer_scene_glow_update(ctx, slot);
             else if (kind == PvarsKind::ZidediSceneGlow) zidedi_scene_glow_update(ctx, slot);
             else if (kind == PvarsKind::RererCheckpoint) rerer_checkpoint_update(ctx, slot);
+            else if (kind == PvarsKind::RererPoseSwitcher) rerer_pose_switcher_update(ctx, slot);
+            else if (kind == PvarsKind::RererThrusterHelp) rerer_thruster_help_update(ctx, slot);
+            else if (kind == PvarsKind::DadurudeValveWheel) dadurude_valve_wheel_update(ctx, slot);
+            else if (kind == PvarsKind::RererCopter) rerer_copter_update(ctx, slot);
             else rerer_item_giver_update(ctx, slot);
             return;
         case PvarsKind::WaveBeast:

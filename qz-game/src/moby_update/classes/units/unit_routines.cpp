@@ -260,10 +260,14 @@
 #include "qz-game/src/moby_update/classes/units/dadurude/flap_gate.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/group_watch.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/parachute.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/valve_wheel.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/shot.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/item_giver.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/scene_glow.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/checkpoint.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/copter.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/pose_switcher.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/thruster_help.hpp"
 
 namespace qz::game {
 
@@ -674,6 +678,10 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U445 1557", &rerer_scene_glow_update},
     BuiltUnit{"U481 1558", &zidedi_scene_glow_update},
     BuiltUnit{"U411 1404", &rerer_checkpoint_update},
+    BuiltUnit{"U390 339", &rerer_pose_switcher_update},
+    BuiltUnit{"U391 help", &rerer_thruster_help_update},
+    BuiltUnit{"U390 1180", &dadurude_valve_wheel_update},
+    BuiltUnit{"U430 336", &rerer_copter_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
