@@ -21,6 +21,7 @@
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
+#include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rarovi_arena.hpp"
@@ -429,6 +430,42 @@ TEST(RaroviSeeker, TheFlightTurnsToSequenceTwoAtTheEndOfSequenceOne) {
     }
 }
 
+// The flight keeps a quarter unit off the level: flown into the wall it
+// stops with its sphere against it.
+TEST(RaroviSeeker, TheFlightStopsAtTheWall) {
+    SeekerRig r;
+    r.on();
+    r.hero_at(120, 175, 9);
+    r.ctx.hero.look_point = skt_h::point(150, 150, 8.5f, 1);
+    r.orb(skt_s::kHoming, 0, 120, 159.6f, 10.0f);
+    r.set_countdown(100);
+    r.tick();
+    EXPECT_NEAR(r.moby(kSktOrb).position.y.to_host(), 160.0f - 0.25f, 1e-4f);
+    EXPECT_EQ(r.moby(kSktOrb).position.x.to_host(), 120.0f);
+}
+
+// Both starts blend over 10 frames: the same step as a start of the
+// sequence with that blend.
+TEST(RaroviSeeker, ItsSequencesBlendOverTenFrames) {
+    struct Case {
+        uint8_t state, sequence;
+    };
+    for (const Case& c : {Case{skt_s::kRising, 1}, Case{skt_s::kHoming, 2}}) {
+        SeekerRig r;
+        r.on();
+        r.orb(c.state, 0);
+        r.set_countdown(c.state == skt_s::kRising ? 0 : 100);
+        r.moby(kSktOrb).anim.current_sequence = 1;
+        r.moby(kSktOrb).anim.target_sequence = 0;
+        r.moby(kSktOrb).anim.advance_flags = 0x2;
+        r.seeker(kSktTarget, 140, 100, 9.5f, skt_s::kDormant, -1);
+        ASSERT_TRUE(moby_play_anim(r.ctx, kSktTarget, c.sequence, 0, 10));
+        r.tick();
+        EXPECT_EQ(r.moby(kSktOrb).anim.target_sequence, c.sequence);
+        EXPECT_EQ(r.moby(kSktOrb).anim.step, r.moby(kSktTarget).anim.step) << int(c.sequence);
+    }
+}
+
 TEST(RaroviSeeker, TheBlastHitsWhatIsNearAndPutsItToSleep) {
     SeekerRig r;
     r.on();
@@ -436,7 +473,12 @@ TEST(RaroviSeeker, TheBlastHitsWhatIsNearAndPutsItToSleep) {
     r.moby(kSktTarget).class_id = 600;
     r.moby(kSktTarget).state = 1;
     r.stand(kSktTarget, 110.6f, 100, 9.5f);
+    // Out of the blast's reach of 1.0 (its sphere 0.4 included).
+    r.moby(kSktTarget + 1).class_id = 600;
+    r.moby(kSktTarget + 1).state = 1;
+    r.stand(kSktTarget + 1, 108.4f, 100, 9.5f);
     r.tick();
+    EXPECT_FALSE(damage_current_entry(r.ctx.table, r.game().damage_table, kSktTarget + 1).has_value());
     const MobyRecord& m = r.moby(kSktOrb);
     EXPECT_EQ(m.state, skt_s::kDormant);
     EXPECT_EQ(m.always_active, 0);
@@ -449,6 +491,8 @@ TEST(RaroviSeeker, TheBlastHitsWhatIsNearAndPutsItToSleep) {
     EXPECT_EQ(d.hit_kind, 0x10001);
     EXPECT_EQ(d.strength.to_host(), 1.0f);
     EXPECT_EQ(d.source, kSktOrb);
+    EXPECT_EQ(d.byte_a, 0);
+    EXPECT_EQ(d.byte_b, 1);
     // A second tick: dormant, nothing more.
     const uint32_t seed = r.ctx.seed;
     r.tick();
@@ -530,6 +574,7 @@ TEST(RaroviSeeker, TheGlowNeedsItsMobyAndAGroupWithMembers) {
     const Case cases[] = {
         {"a group of two awake orbs", kSktGroup, false, true, 8},
         {"group byte 128 and up", 200, false, false, 0},
+        {"group byte 128, the table longer", 128, false, false, 0},
         {"a group past the table", 60, false, false, 0},
         {"an absent group", -1, false, false, 0},
         {"an empty group: its end mark first", kSktGroup, true, false, 0},
@@ -539,6 +584,10 @@ TEST(RaroviSeeker, TheGlowNeedsItsMobyAndAGroupWithMembers) {
         r.seekers({1, 2}, 110, 100, 9.5f, kSktGroup, 0);
         if (c.group == -1) r.game().groups.groups[kSktGroup].reset();
         else if (c.group != kSktGroup) r.moby(1).group = static_cast<uint8_t>(c.group);
+        if (c.group == 128) {
+            r.game().groups.groups.resize(130);
+            r.game().groups.groups[128] = std::vector<uint16_t>{1, 2, 0xFFFF};
+        }
         if (c.only_end_mark) r.game().groups.groups[kSktGroup] = std::vector<uint16_t>{0xFFFF, 1, 2};
         const FxBatch b = rarovi_seeker_glow(r.ctx.table, r.game(), 1);
         EXPECT_EQ(b.has_value(), c.drawn) << c.what;
