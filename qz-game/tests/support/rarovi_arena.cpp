@@ -11,6 +11,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/hover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/jet_bot.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/seeker.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/shock_pool.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
@@ -220,6 +221,30 @@ void RaroviArena::barrier(uint64_t row, float x, float y, float z, int32_t link,
     m.scene_state = 255;
     m.always_active = 1;
     set_i32(row, barrier_field_pvar::kLink, link);
+}
+
+void RaroviArena::seeker(uint64_t row, float x, float y, float z, uint8_t state, int32_t stamp) {
+    game().current_level = 15;
+    animated(kRaroviSeekerClass, 4, 8);
+    MobyRecord& m = moby(row);
+    m.class_id = kRaroviSeekerClass;
+    m.state = state;
+    m.pvars.assign(rarovi_seeker_pvar::kBlock, 0);
+    place(row, x, y, z);
+    m.always_active = 1;
+    m.kept_in_grid = 1;
+    set_i32(row, rarovi_seeker_pvar::kStamp, stamp);
+    if (stamp >= 0 && game().marker_buffer.size() < static_cast<size_t>(stamp) + 4)
+        game().marker_buffer.resize(static_cast<size_t>(stamp) + 4);
+}
+
+void RaroviArena::seekers(std::initializer_list<uint64_t> rows, float x, float y, float z, uint8_t g, int32_t stamp) {
+    float k = 0.0f;
+    for (uint64_t r : rows) {
+        seeker(r, x + k, y, z, 0, stamp);
+        k += 1.0f;
+    }
+    group(g, rows);
 }
 
 }  // namespace qz::game::test
