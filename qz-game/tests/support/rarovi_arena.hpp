@@ -36,6 +36,10 @@
 // Barrier fields: class 78 with their 24-byte blocks, upright (rows 0, 1
 // and 2 along x, y and z, turned about z by the heading), on level 15 with
 // the arena's level-group table (every group's state 0).
+// Timed panels: class 1209 with their 32-byte blocks, identity rows (the
+// second axis +y: pressed from the +y side), spawn id 60 + row, level 15;
+// the class's joint 0 lies off the panel's origin, so the pressing radius
+// a group's master takes (the joint's distance) is not 0.
 #pragma once
 
 #include <array>
@@ -86,6 +90,9 @@ struct RaroviArena : UnitArena {
     // group, its voice none; puts the level on 15 with the arena's group
     // table in the context.
     void barrier(uint64_t row, float x, float y, float z, int32_t link, uint8_t group, float heading = 0.0f);
+    // A timed panel in state 0 at the point with the time limit in frames
+    // and the restore flag.
+    void timed_panel(uint64_t row, float x, float y, float z, int32_t limit, uint32_t restore = 0);
     LevelGroupRecords groups;
 };
 
