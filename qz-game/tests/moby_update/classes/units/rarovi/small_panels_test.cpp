@@ -89,6 +89,11 @@ struct PanelRig : test::RaroviArena {
         return out;
     }
     size_t count_of(uint64_t row, int32_t sound) { return frames_of(row, sound).size(); }
+    // Ticks until A's time runs out, at most 4,000 ticks: whether it did.
+    bool run_out() {
+        for (int k = 0; k < 4000 && count_of(kRtptA, kRtptTimeUp) == 0; ++k) tick();
+        return count_of(kRtptA, kRtptTimeUp) != 0;
+    }
 };
 
 // ---- Set-up and the master -------------------------------------------------------------------
@@ -270,7 +275,7 @@ TEST(RaroviTimedPanel, APressedPanelCountsOnceAnAttemptAndAgainAfterAFailure) {
     EXPECT_EQ(r.count_of(kRtptB, kRtptPress), 1u);
     EXPECT_EQ(r.byte(kRtptA, rtpt_p::kPressCount), 1) << "standing on it presses once";
     r.away();
-    while (r.count_of(kRtptA, kRtptTimeUp) == 0) r.tick();
+    ASSERT_TRUE(r.run_out());
     r.tick();
     EXPECT_EQ(r.u16(kRtptB, rtpt_p::kPressed), 0);
     EXPECT_EQ(r.colour(kRtptB), 0u);
@@ -342,7 +347,7 @@ TEST(RaroviTimedPanel, TheTickSoundQuickensAsTheTimeRunsOut) {
         r.tick();
         const uint64_t pressed = r.ctx.frame;
         r.away();
-        while (r.count_of(kRtptA, kRtptTimeUp) == 0) r.tick();
+        ASSERT_TRUE(r.run_out()) << c.limit;
         const std::vector<uint64_t> ticks = r.frames_of(kRtptA, kRtptTick);
         ASSERT_GE(ticks.size(), 3u) << c.limit;
         EXPECT_EQ(ticks[0], pressed) << "the first tick sounds on the master's first step";
@@ -369,7 +374,7 @@ TEST(RaroviTimedPanel, TheDefaultAttemptFailsAfter900FramesAndTheGroupResets) {
     r.on(kRtptB);
     r.tick();
     r.away();
-    while (r.count_of(kRtptA, kRtptTimeUp) == 0) {
+    for (int k = 0; k < 2000 && r.count_of(kRtptA, kRtptTimeUp) == 0; ++k) {
         ASSERT_EQ(r.moby(kRtptA).state, rtpt_s::kRunning);
         r.tick();
     }
