@@ -119,6 +119,8 @@ TEST(RaroviTimedPanel, AShortBlockNeverActs) {
 }
 
 TEST(RaroviTimedPanel, TheFirstToStartClaimsTheGroupAndCountsItsRunningMembers) {
+  for (size_t extra_block : {size_t{23}, size_t{24}}) {
+    SCOPED_TRACE(extra_block);
     PanelRig r;
     r.three(0);
     // Beside the panels: a running moby of another class, a dead panel and a
@@ -127,9 +129,9 @@ TEST(RaroviTimedPanel, TheFirstToStartClaimsTheGroupAndCountsItsRunningMembers) 
     r.moby(kRtptOther).state = 1;
     r.moby(kRtptOther).pvars.assign(32, 0);
     r.timed_panel(kRtptExtra, 130, 120, 8, 0);
-    r.moby(kRtptExtra).pvars.resize(23);
+    r.moby(kRtptExtra).pvars.resize(extra_block);
     r.timed_panel(6, 134, 120, 8, 0);
-    r.moby(6).state = 200;
+    r.moby(6).state = 128;
     r.group(kRtptGroup, {kRtptB, kRtptOther, kRtptA, 6, kRtptC, kRtptExtra});
     for (uint64_t row : {kRtptA, kRtptB, kRtptC}) {
         r.moby(row).colour_override = 0x99u;
@@ -155,7 +157,12 @@ TEST(RaroviTimedPanel, TheFirstToStartClaimsTheGroupAndCountsItsRunningMembers) 
     }
     EXPECT_EQ(r.u32(kRtptOther, rtpt_p::kMaster), 0u) << "another class is counted, not claimed";
     EXPECT_EQ(r.u32(6, rtpt_p::kMaster), 0u) << "a dead panel is neither";
-    EXPECT_EQ(r.moby(kRtptExtra).pvars, std::vector<uint8_t>(23, 0)) << "too short to claim";
+    if (extra_block < 24) {
+        EXPECT_EQ(r.moby(kRtptExtra).pvars, std::vector<uint8_t>(23, 0)) << "too short to claim";
+    } else {
+        EXPECT_EQ(r.u32(kRtptExtra, rtpt_p::kMaster), kRtptB + 1) << "24 bytes hold the claim";
+        EXPECT_EQ(r.byte(kRtptExtra, rtpt_p::kClaimed), 1);
+    }
     EXPECT_EQ(r.moby(kRtptB).state, rtpt_s::kIdle);
     // A claimed panel only resets on its start: it keeps its master.
     r.update(kRtptA);
@@ -169,6 +176,7 @@ TEST(RaroviTimedPanel, TheFirstToStartClaimsTheGroupAndCountsItsRunningMembers) 
         EXPECT_EQ(r.byte(row, rtpt_p::kPressCount), 0) << row;
     }
     EXPECT_TRUE(r.game().moby_events.empty()) << "the start is silent";
+  }
 }
 
 TEST(RaroviTimedPanel, APanelWithoutGroupCountsNoMembers) {
@@ -202,27 +210,54 @@ TEST(RaroviTimedPanel, PressedOnlyWithinTheRadiusOnTheFrontSide) {
     const Case cases[] = {
         {"half a unit in front", 0.0f, 0.5f, 0.0f, false, true},
         {"beside, in the plane", 0.9f, 0.0f, 0.0f, true, true},
+        {"beside, the other way", -0.9f, 0.0f, 0.0f, true, true},
         {"above", 0.0f, 0.0f, 0.9f, true, true},
+        {"below", 0.0f, 0.0f, -0.9f, true, true},
         {"just behind the plane", 0.0f, -0.19f, 0.0f, false, true},
         {"a fifth behind: the limit", 0.0f, -0.2f, 0.0f, false, false},
         {"behind", 0.0f, -0.5f, 0.0f, false, false},
         {"just inside the radius", 0.0f, 0.999f, 0.0f, true, true},
         {"just outside the radius", 0.0f, 1.001f, 0.0f, true, false},
+        {"on the radius", -1.0f, 0.0f, 0.0f, true, false},
         {"outside, diagonally", 0.6f, 0.6f, 0.6f, true, false},
     };
     for (const Case& c : cases) {
-        // At y 0.2 the hero a fifth behind stands at y 0: the panel's
-        // distance from him along its axis is 0.2 exactly.
+        // At (0, 0.2) the hero a fifth behind stands at y 0 and the one a
+        // radius off at x = -radius: his distances are 0.2 and the radius
+        // exactly.
         PanelRig r;
-        r.timed_panel(kRtptA, 110, 0.2f, 8, 0);
+        r.timed_panel(kRtptA, 0, 0.2f, 8, 0);
         r.order = {kRtptA};
         r.tick();
         const float k = c.in_radii ? r.radius(kRtptA) : 1.0f;
-        r.hero_at(110 + c.dx * k, 0.2f + c.dy * k, 8 + c.dz * k);
+        r.hero_at(0 + c.dx * k, 0.2f + c.dy * k, 8 + c.dz * k);
         r.tick();
         EXPECT_EQ(r.u16(kRtptA, rtpt_p::kPressed), c.pressed ? 1 : 0) << c.what;
         EXPECT_EQ(r.colour(kRtptA), c.pressed ? kRtptGreen : 0u) << c.what;
         EXPECT_EQ(r.count_of(kRtptA, kRtptPress), c.pressed ? 1u : 0u) << c.what;
+    }
+}
+
+TEST(RaroviTimedPanel, APanelLyingFlatIsPressedFromAbove) {
+    struct Case {
+        float dx, dy, dz;
+        bool pressed;
+    };
+    const Case cases[] = {{0, 0, 0.5f, true}, {0, 0, -0.5f, false}, {0, 0.5f, 0, true}, {0, -0.5f, 0, true},
+                          {0.5f, 0, 0, true}, {-0.5f, 0, 0, true}};
+    for (const Case& c : cases) {
+        PanelRig r;
+        r.timed_panel(kRtptA, 110, 120, 8, 0);
+        // Rows: x along x, the second axis up, the third along -y.
+        MobyRecord& m = r.moby(kRtptA);
+        m.matrix[4] = m.matrix[5] = m.matrix[6] = m.matrix[8] = m.matrix[10] = rtpt_h::w(0.0f);
+        m.matrix[6] = rtpt_h::w(1.0f);
+        m.matrix[9] = rtpt_h::w(-1.0f);
+        r.order = {kRtptA};
+        r.tick();
+        r.hero_at(110 + c.dx, 120 + c.dy, 8 + c.dz);
+        r.tick();
+        EXPECT_EQ(r.u16(kRtptA, rtpt_p::kPressed), c.pressed ? 1 : 0) << c.dx << "/" << c.dy << "/" << c.dz;
     }
 }
 
@@ -247,7 +282,8 @@ TEST(RaroviTimedPanel, APressStartsTheMastersAttemptWithItsScaledLimit) {
         uint16_t frames;
     };
     const Case cases[] = {
-        {0, 1.0f, 900}, {-5, 1.0f, 900}, {0, 0.5f, 900}, {100, 1.0f, 100}, {100, 0.5f, 50}, {70000, 1.0f, 4464},
+        {0, 1.0f, 900},   {-5, 1.0f, 900},  {0, 0.5f, 900},       {1, 1.0f, 1},
+        {100, 1.0f, 100}, {100, 0.5f, 50}, {70000, 1.0f, 4464},
     };
     for (const Case& c : cases) {
         PanelRig r;
@@ -287,7 +323,8 @@ TEST(RaroviTimedPanel, APressedPanelCountsOnceAnAttemptAndAgainAfterAFailure) {
 }
 
 TEST(RaroviTimedPanel, AMasterThatIsNotThereStartsNothing) {
-    for (uint32_t master : {0u, 7u, 8u, 1000u}) {  // none; row 6, free; past the table
+    const uint32_t rows = uint32_t(PanelRig().ctx.table.size());
+    for (uint32_t master : {0u, 7u, rows + 1, 0xFFFFFFFFu}) {  // none; row 6, free; past the table
         PanelRig r;
         r.three(0);
         r.tick();
@@ -301,6 +338,20 @@ TEST(RaroviTimedPanel, AMasterThatIsNotThereStartsNothing) {
         EXPECT_EQ(r.moby(kRtptA).state, rtpt_s::kIdle) << master;
         EXPECT_EQ(r.moby(kRtptA).pvars, a) << master;
     }
+}
+
+TEST(RaroviTimedPanel, RowZeroCanBeTheMaster) {
+    PanelRig r;
+    r.three(0);
+    r.tick();
+    r.moby(0).state = 1;
+    r.moby(0).pvars.assign(32, 0);
+    pvar_write_u32(r.ctx.table, kRtptB, rtpt_p::kMaster, 1);
+    r.on(kRtptB);
+    r.tick();
+    EXPECT_EQ(r.moby(0).state, rtpt_s::kRunning);
+    EXPECT_EQ(r.u16(0, rtpt_p::kTimeLeft), 900);
+    EXPECT_EQ(r.byte(0, rtpt_p::kPressCount), 1);
 }
 
 TEST(RaroviTimedPanel, AMasterWithAShortBlockIsNeitherStartedNorCounted) {
@@ -361,6 +412,23 @@ TEST(RaroviTimedPanel, TheTickSoundQuickensAsTheTimeRunsOut) {
         }
         EXPECT_EQ(ticks.back() - ticks[ticks.size() - 2], half ? 3u : 5u) << "the last gap";
     }
+}
+
+// At a factor of 0.012, 40 frames scale to 0 and 45 to 1: the division
+// takes 1, and the tick sounds every frame to the last (whose gap is 1 / 1).
+TEST(RaroviTimedPanel, AFactorThatScales40FramesTo0StillTicks) {
+    PanelRig r;
+    r.game().frame_time_factor = rtpt_h::w(0.012f);
+    r.three(0);
+    r.tick();
+    r.on(kRtptA);
+    r.tick();
+    r.away();
+    ASSERT_TRUE(r.run_out());
+    const std::vector<uint64_t> ticks = r.frames_of(kRtptA, kRtptTick);
+    ASSERT_EQ(ticks.size(), 899u);
+    for (size_t k = 1; k < ticks.size(); ++k) ASSERT_EQ(ticks[k] - ticks[k - 1], 1u) << k;
+    EXPECT_EQ(r.u16(kRtptA, rtpt_p::kTickTimer), 1) << "the gap set on the last step";
 }
 
 TEST(RaroviTimedPanel, TheDefaultAttemptFailsAfter900FramesAndTheGroupResets) {
@@ -444,6 +512,7 @@ TEST(RaroviTimedPanel, SolvedPanelsBlinkEvery20FramesAndAreRemembered) {
         r.game().frame_time_factor = rtpt_h::w(c.factor);
         r.three(0);
         for (uint64_t row : r.order) pvar_write_u8(r.ctx.table, row, rtpt_p::kBlinkPhase, c.phase);
+        r.moby(kRtptA).spawn_id = 0;
         r.moby(kRtptC).spawn_id = -1;
         r.tick();
         for (uint64_t row : r.order) {
@@ -482,6 +551,7 @@ TEST(RaroviTimedPanel, ARememberedPanelWithItsRestoreFlagSolvesTheGroupAtOnce) {
         int pending;  // -1 none, else the respawn map's flag byte
         uint32_t restore;
         bool solved;
+        int16_t id = 62;  // B's spawn id
     };
     const Case cases[] = {
         {"in the level's set", true, -1, 1, true},
@@ -490,12 +560,15 @@ TEST(RaroviTimedPanel, ARememberedPanelWithItsRestoreFlagSolvesTheGroupAtOnce) {
         {"a zero flag, but in the set", true, 0, 1, true},
         {"remembered without the flag", true, 3, 0, false},
         {"not remembered", false, -1, 1, false},
+        {"spawn id 0", true, 3, 1, true, 0},
+        {"no spawn id, whatever the sets hold", true, 3, 1, false, -1},
     };
     for (const Case& c : cases) {
         PanelRig r;
         r.three(0);
         pvar_write_u32(r.ctx.table, kRtptB, rtpt_p::kRestore, c.restore);
-        const int16_t id = r.moby(kRtptB).spawn_id;
+        r.moby(kRtptB).spawn_id = c.id;
+        const int16_t id = c.id;
         if (c.in_set) r.game().destroyed_ids.insert({15, id});
         if (c.pending >= 0) r.game().pending_respawn_ids[id] = uint8_t(c.pending);
         r.tick();  // the start
