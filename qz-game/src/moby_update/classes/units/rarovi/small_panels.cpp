@@ -34,7 +34,8 @@ using host_words::h;
 
 // Without a limit of its own an attempt lasts 900 frames (not scaled).
 constexpr int32_t kRtpDefaultLimit = 900;
-// The hero presses from the side the panel's second axis points away from.
+// The hero presses from the side the panel's second axis points to, or from
+// less than 0.2 behind the panel.
 constexpr float kRtpFacing = 0.2f;
 
 int32_t rtp_frames(const ServicesContext& ctx, int32_t n) {
