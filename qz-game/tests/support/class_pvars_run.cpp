@@ -514,7 +514,7 @@ enum class PvarsKind : uint16_t {
     VoruzizPlatform, VoruzizTowerSegment,
     VoruzizCarrier, VoruzizPatrol, VoruzizPayload,
     RaroviBombDropper, RaroviBomb, RaroviSceneFx,
-    RaroviSparkArm,
+    RaroviSparkArm, RaroviTimedPanel,
     VazidaChaser,
     VazidaArena, VazidaSlideBlock, VazidaConveyor,
     VazidaFieldEmitter, VazidaFieldSwitch, VazidaFieldBeam,
@@ -1009,6 +1009,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RaroviSceneFx, {kRaroviSceneFxClass, kRaroviSceneFxClass, kRaroviSceneFxClass, kRaroviSceneFxClass}},
     {PvarsKind::RaroviSparkArm,
      {kRaroviSparkArmClass, kRaroviSparkArmClass, kRaroviSparkArmClass, kRaroviSparkArmClass}},
+    {PvarsKind::RaroviTimedPanel,
+     {kRaroviTimedPanelClass, kRaroviTimedPanelClass, kRaroviTimedPanelClass, kRaroviTimedPanelClass}},
     {PvarsKind::VazidaChaser, {kVazidaChaserClass, kVazidaChaserClass, kVazidaChaserClass, kVazidaChaserClass}},
     {PvarsKind::VazidaArena, {kVazidaArenaClass, kVazidaSlideBlockClass, kVazidaArenaGuardClass, kVazidaArenaClass}},
     {PvarsKind::VazidaSlideBlock,
@@ -1431,6 +1433,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RaroviBomb: return around(rarovi_bomb_pvar::kBlock);
         case PvarsKind::RaroviSceneFx: return around(4);
         case PvarsKind::RaroviSparkArm: return around(rarovi_spark_arm_pvar::kBlock);
+        case PvarsKind::RaroviTimedPanel: return around(rarovi_timed_panel_pvar::kBlock);
         case PvarsKind::VazidaChaser: return around(vazida_chaser_pvar::kBlock);
         case PvarsKind::VazidaArena: return around(vazida_arena_pvar::kBlock);
         case PvarsKind::VazidaSlideBlock: return around(vazida_slide_block_pvar::kBlock);
@@ -2911,6 +2914,11 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             // Now and then in one of its states (or past them) first.
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 8);
             rarovi_spark_arm_update(ctx, slot);
+            return;
+        case PvarsKind::RaroviTimedPanel:
+            // Now and then in one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 6);
+            rarovi_timed_panel_update(ctx, slot);
             return;
         case PvarsKind::VazidaChaser:
             // Now and then in one of its states (or past them) first.

@@ -41,6 +41,10 @@
 // offset or countdown, their frame stamp at a marker-buffer offset (the
 // buffer grown to hold it; -1 none); seekers(...) puts several in one group
 // sharing one stamp.
+// Timed panels: class 1209 with their 32-byte blocks, identity rows (the
+// second axis +y: pressed from the +y side), spawn id 60 + row, level 15;
+// the class's joint 0 lies off the panel's origin, so the pressing radius
+// a group's master takes (the joint's distance) is not 0.
 #pragma once
 
 #include <array>
@@ -98,6 +102,9 @@ struct RaroviArena : UnitArena {
     // point, all in group g (its member list with the end mark) and all on
     // the stamp offset.
     void seekers(std::initializer_list<uint64_t> rows, float x, float y, float z, uint8_t g, int32_t stamp);
+    // A timed panel in state 0 at the point with the time limit in frames
+    // and the restore flag.
+    void timed_panel(uint64_t row, float x, float y, float z, int32_t limit, uint32_t restore = 0);
     LevelGroupRecords groups;
 };
 

@@ -648,6 +648,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U551 1394", &rarovi_bomb_dropper_update},
     BuiltUnit{"U551 1257", &rarovi_bomb_update},
     BuiltUnit{"U560 1560", &rarovi_scene_fx_update},
+    BuiltUnit{"U487 1209", &rarovi_timed_panel_update},
     BuiltUnit{"U485 221", &rarovi_spark_arm_update},
     BuiltUnit{"U521 1445", &vazida_chaser_update},
     BuiltUnit{"U552 654", &vazida_arena_update},
