@@ -120,6 +120,9 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/alarm_spawner.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/shock_pool.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/story.hpp"
+#include "qz-game/src/moby_update/classes/floor_switch.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/small.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/mines.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/shell_launcher.hpp"
@@ -3610,6 +3613,114 @@ std::vector<uint8_t> demo_rarovi_dropper_block() {
     return b;
 }
 
+// ---- The level-15 shock pool, its floor switch and the story trigger ---------------------
+//
+// The pool's and the trigger's routines lie at the units' own addresses in
+// the level's program, which is also the level-15 program; the floor
+// switch's over the code's filler here and at the switch's own address in
+// the level-5 program, beside the sea's.
+static_assert(D::kRaroviPoolClass == game::kShockPoolClass && D::kRaroviPoolPadClass == game::kShockPoolPadClass &&
+              D::kRaroviStoryClass == game::kRaroviStoryTriggerClass);
+DemoOneClassUnit demo_rarovi_pool_unit() {
+    return {D::kRaroviPoolClass, 0x2D6810, 0x2D6810, demo_two_load_routine(0x34010655u, 0x341E2D68u)};
+}
+DemoOneClassUnit demo_rarovi_story_unit() {
+    return {D::kRaroviStoryClass, 0x2EB4C0, 0x2EB4C0, demo_two_load_routine(0x34011419u, 0x341E2EB4u)};
+}
+DemoOneClassUnit demo_floor_switch_unit() {
+    return {D::kRaroviPoolPadClass, 0x2BEC80, 0x30C5B0, demo_two_load_routine(0x34010830u, 0x341E30C5u)};
+}
+
+// The level-5 program with the floor switch's routine beside the sea's.
+std::vector<uint8_t> demo_floor_switch_reference_overlay() {
+    const std::array<DemoOneClassUnit, 2> units = {demo_floor_switch_unit(), demo_sea_reference_unit()};
+    return demo_units_reference_overlay(units);
+}
+
+// The rows of the pool and its switch in the moby table.
+struct DemoRaroviPoolRows {
+    int32_t pool = -1, pad = -1;
+};
+
+// The indices of the pool's cuboids and of the trigger's among the level's.
+struct DemoRaroviPoolCuboids {
+    int32_t presence = -1, zone = -1, water = -1, chain = -1, entry = -1, arrival = -1;
+};
+
+// A cuboid round `c` of half sides `half`.
+formats::ShapeRecord demo_rarovi_box(const std::array<float, 3>& c, const std::array<float, 3>& half) {
+    formats::ShapeRecord r = game::test::cuboid_at(c[0], c[1], c[2]);
+    game::test::put_shape_float(r, 64, 1.0f / half[0]);
+    game::test::put_shape_float(r, 84, 1.0f / half[1]);
+    game::test::put_shape_float(r, 104, 1.0f / half[2]);
+    return r;
+}
+
+// The pool's cuboids (its presence, its strike zone over the water pool,
+// its water cuboid centred on the water's surface, its chain's points) and
+// the trigger's entry and arrival cuboids, from index `first` on.
+std::vector<formats::ShapeRecord> demo_rarovi_pool_cuboids(DemoRaroviPoolCuboids& at, int32_t first) {
+    std::vector<formats::ShapeRecord> out;
+    const float h = D::kRaroviPoolPresenceHalf;
+    at.presence = first + int32_t(out.size());
+    out.push_back(demo_rarovi_box(D::kRaroviPoolPresence, {h, h, h}));
+    const float cx = (D::kPoolMin[0] + D::kPoolMax[0]) / 2, cy = (D::kPoolMin[1] + D::kPoolMax[1]) / 2;
+    const std::array<float, 3> half = {(D::kPoolMax[0] - D::kPoolMin[0]) / 2, (D::kPoolMax[1] - D::kPoolMin[1]) / 2,
+                                       4.0f};
+    at.zone = first + int32_t(out.size());
+    out.push_back(demo_rarovi_box({cx, cy, D::kPoolFloor + 2.0f}, half));
+    at.water = first + int32_t(out.size());
+    out.push_back(demo_rarovi_box({cx, cy, D::kWaterHeight}, half));
+    at.chain = first + int32_t(out.size());
+    for (const auto& c : D::kRaroviPoolChain) out.push_back(game::test::cuboid_at(c[0], c[1], c[2]));
+    at.entry = first + int32_t(out.size());
+    out.push_back(game::test::cuboid_at(D::kRaroviStoryEntry[0], D::kRaroviStoryEntry[1], D::kRaroviStoryEntry[2]));
+    at.arrival = first + int32_t(out.size());
+    out.push_back(game::test::cuboid_at(D::kRaroviStoryArrival[0], D::kRaroviStoryArrival[1], D::kRaroviStoryArrival[2]));
+    return out;
+}
+
+// The pool's 300-byte block: its one switch the pad in row `pad`, its
+// switched-off seconds, one strike zone, one water cuboid, one chain of
+// three points, no lights, no reset cuboids, no voices and no point light.
+std::vector<uint8_t> demo_rarovi_pool_block(const DemoRaroviPoolRows& rows, const DemoRaroviPoolCuboids& at) {
+    namespace pp = game::shock_pool_pvar;
+    std::vector<uint8_t> b(pp::kBlock, 0);
+    const auto put = [&b](uint64_t offset, int32_t v) { std::memcpy(b.data() + offset, &v, 4); };
+    for (uint64_t k = 0; k < 4; ++k) put(pp::kSwitches + 4 * k, k == 0 ? rows.pad : -1);
+    std::memcpy(b.data() + pp::kOffSeconds, &D::kRaroviPoolOffSeconds, 4);
+    for (uint64_t k = 0; k < 12; ++k) put(pp::kStrikeZones + 4 * k, k == 0 ? at.zone : -1);
+    for (uint64_t k = 0; k < 4; ++k) put(pp::kWater + 4 * k, k == 0 ? at.water : -1);
+    put(pp::kResetA, -1);
+    for (uint64_t k = 0; k < 3; ++k) put(pp::kLights + 4 * k, -1);
+    for (const uint64_t v : {pp::kVoiceA, pp::kVoiceB}) put(v, -1);
+    for (uint64_t k = 0; k < 24; ++k)
+        put(pp::kChains + 4 * k, k < D::kRaroviPoolChain.size() ? at.chain + int32_t(k) : -1);
+    put(pp::kLightSlot, -1);
+    put(pp::kPresence, at.presence);
+    put(pp::kResetB, -1);
+    return b;
+}
+
+// The floor switch's 16-byte block: no path, no respawn group counting.
+std::vector<uint8_t> demo_floor_switch_block() {
+    std::vector<uint8_t> b(game::floor_switch_pvar::kBlock, 0);
+    const int32_t none = -1;
+    std::memcpy(b.data() + game::floor_switch_pvar::kPath, &none, 4);
+    return b;
+}
+
+// The trigger's 16-byte block: its entry and arrival cuboids, the pool in
+// row `pool` the moby that must be switched off first.
+std::vector<uint8_t> demo_rarovi_story_block(int32_t pool, const DemoRaroviPoolCuboids& at) {
+    namespace sp = game::rarovi_story_trigger_pvar;
+    std::vector<uint8_t> b(sp::kBlock, 0);
+    std::memcpy(b.data() + sp::kEntry, &at.entry, 4);
+    std::memcpy(b.data() + sp::kArrival, &at.arrival, 4);
+    std::memcpy(b.data() + sp::kPrerequisite, &pool, 4);
+    return b;
+}
+
 // The rows of the guards (the squad's two, then the waiting one) and of the
 // station in the moby table.
 struct DemoRaroviRows {
@@ -5063,6 +5174,23 @@ std::vector<uint8_t> lock_pad_class(bool outward = false) {
     return class_of_boxes(c);
 }
 
+// The shock pool's floor switch: a pad of 2 x 2 units, kRaroviPoolPadHeight
+// high, solid to the moby collision; sunk into the floor as the switch
+// sets itself up, its top stays above the floor, so the hero steps onto it.
+std::vector<uint8_t> demo_rarovi_pad_class() {
+    constexpr int16_t kTop = int16_t(D::kRaroviPoolPadHeight * 1024.0f);
+    ClassOfBoxes c;
+    c.boxes = {{{-1024, -1024, 0}, {1024, 1024, kTop}, 0, 0}};
+    c.joints = 1;
+    c.sequences = 1;
+    c.frames = 2;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 128, 1500};
+    c.collision = box_collision_blob({-1024, -1024, 0}, {1024, 1024, kTop}, 10, false);
+    c.sequence_spheres = true;
+    return class_of_boxes(c);
+}
+
 // ---- The pause menu's panel frames -------------------------------------------------
 
 // A thin panel on the last of five joints (a chain from joint 0), two
@@ -6326,7 +6454,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 49> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 50> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -6376,6 +6504,7 @@ constexpr std::array<DemoPlaceTaker, 49> kDemoEscapePlaceVariants{{
     {&DemoVariant::voruziz_sentry, "voruziz_sentry"},
     {&DemoVariant::dedaza_logger, "dedaza_logger"},
     {&DemoVariant::rarovi_bombs, "rarovi_bombs"},
+    {&DemoVariant::rarovi_pool, "rarovi_pool"},
 }};
 
 void refuse_two_in_the_escape_place(const DemoVariant& variant) {
@@ -7291,6 +7420,14 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.push_back(demo_object(D::kRaroviBombDropperClass, D::kRaroviDropperSpot, kDemoRaroviSpawnId,
                                   demo_rarovi_pvar(variant)));
     }
+    // The level-15 shock pool, its floor switch and the story trigger,
+    // after everything else.
+    if (variant.rarovi_pool) {
+        const int32_t pvar = demo_rarovi_pvar(variant);
+        out.push_back(demo_object(D::kRaroviPoolClass, D::kRaroviPoolSpot, kDemoRaroviSpawnId, pvar));
+        out.push_back(demo_object(D::kRaroviPoolPadClass, D::kRaroviPoolPadSpot, kDemoRaroviSpawnId + 1, pvar + 1));
+        out.push_back(demo_object(D::kRaroviStoryClass, D::kRaroviStorySpot, kDemoRaroviSpawnId + 2, pvar + 2));
+    }
     return out;
 }
 
@@ -7759,6 +7896,11 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     // The bolt's anchor.
     const int32_t bolt_anchor = variant.voruziz_storm ? int32_t(cuboids.size()) : -1;
     if (bolt_anchor >= 0) cuboids.push_back(demo_voruziz_bolt_anchor());
+    // The shock pool's and the story trigger's cuboids.
+    DemoRaroviPoolCuboids pool_cuboids;
+    if (variant.rarovi_pool)
+        for (formats::ShapeRecord& r : demo_rarovi_pool_cuboids(pool_cuboids, int32_t(cuboids.size())))
+            cuboids.push_back(r);
     g.set_section("cuboids", ft::shape_section(cuboids));
     // The water: the ripple-zone manager's block, and a second cuboid round
     // the level for its first zone.
@@ -8471,6 +8613,20 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     if (variant.rarovi_bombs) {
         if (blocks.size() != size_t(demo_rarovi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_rarovi_dropper_block());
+    }
+    // The pool's, its switch's and the trigger's blocks.
+    if (variant.rarovi_pool) {
+        if (blocks.size() != size_t(demo_rarovi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        const std::vector<PlacedMoby> placed = placed_mobys(variant);
+        DemoRaroviPoolRows rows;
+        for (size_t k = 0; k < placed.size(); ++k) {
+            if (placed[k].class_id == D::kRaroviPoolClass) rows.pool = int32_t(k);
+            if (placed[k].class_id == D::kRaroviPoolPadClass) rows.pad = int32_t(k);
+        }
+        if (rows.pool < 0 || rows.pad < 0) throw std::logic_error("demo level: the pool's rows");
+        blocks.push_back(demo_rarovi_pool_block(rows, pool_cuboids));
+        blocks.push_back(demo_floor_switch_block());
+        blocks.push_back(demo_rarovi_story_block(rows.pool, pool_cuboids));
     }
     if (variant.dedaza_units) {
         if (blocks.size() != size_t(demo_dedaza_units_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
@@ -9677,6 +9833,16 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kRaroviBombClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kRaroviBombClass)] = small_box_class(0.3f);
     }
+    // The pool's and the trigger's boxes, too small to be seen; the floor
+    // switch's pad, solid to the moby collision.
+    if (variant.rarovi_pool) {
+        for (const uint16_t c : {D::kRaroviPoolClass, D::kRaroviStoryClass}) {
+            spec.placed_mobys.push_back({int32_t(c), 0, 0, 0, 0, 0, -1, -1});
+            spec.class_blocks[int32_t(c)] = small_box_class(0.01f);
+        }
+        spec.placed_mobys.push_back({int32_t(D::kRaroviPoolPadClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRaroviPoolPadClass)] = demo_rarovi_pad_class();
+    }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
         spec.placed_mobys.push_back({int32_t(D::kRozozuzHintsClass), 0, 0, 0, 0, 0, -1, -1});
@@ -9837,14 +10003,14 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
                       salesman = variant.terminal && variant.vendor_terminal && variant.vendor_salesman,
                       glow_texture = variant.pulse_lights || variant.main_road || variant.zurorad_units ||
                                      variant.rorive_riders || variant.voruziz_rail_bots || variant.rarovi_guards ||
-                                     variant.voruziz_hazards || variant.voruziz_sentry,
+                                     variant.voruziz_hazards || variant.voruziz_sentry || variant.rarovi_pool,
                       trail_texture = variant.rorive_riders,
                       vendor_models = variant.terminal && variant.vendor_terminal && variant.vendor_models,
                       short_gadget_stream = variant.short_gadget_stream,
                       beast_textures = variant.zezadu_beast,
                       laser_texture = variant.rorive_laser_gates,
                       beam_texture = variant.ririz_barriers || variant.rerer_hatchery || variant.dodiv_curtain ||
-                                     variant.voruziz_storm,
+                                     variant.voruziz_storm || variant.rarovi_pool,
                       hologram_textures = variant.ririz_bot_pads,
                       boss_beam_texture = variant.zidedi_ship](ft::CoreWriter& core) {
         edit_core(core, kind, wrench_model, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture,
@@ -10229,7 +10395,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         levels.emplace(11u, demo_spec(variant));
     }
     // Level 15 whole, for the guards and their station.
-    if (variant.rarovi_guards || variant.rarovi_bombs) {
+    if (variant.rarovi_guards || variant.rarovi_bombs || variant.rarovi_pool) {
         if (variant.second_level) throw std::logic_error("demo level: the level-15 units' level 15 and a second level");
         levels.emplace(15u, demo_spec(variant));
     }
@@ -10271,6 +10437,19 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
                      ft::vagp_bytes(fmt::format("demo-track-{}", track), 44100, ft::adpcm_sample(flags)));
         }
         put_file(dir / "levels/01/level_header.bin", ft::level_header_with_music(words));
+    }
+    // Level 15's scenes 3 and 4, which the story trigger asks for.
+    if (variant.rarovi_pool) {
+        std::vector<uint8_t> header;
+        for (const uint64_t scene : {uint64_t{3}, uint64_t{4}}) {
+            const std::vector<std::vector<uint8_t>> chunks{formats::wad_pack(ft::scene_chunk_bytes(
+                ft::scene_chunk_of(D::kRaroviStorySceneTicks, 0, formats::SceneRegion::Ntsc)))};
+            std::vector<int32_t> sectors;
+            put_file(dir / fmt::format("levels/15/scene/{:02}_ntsc.bin", scene), ft::scene_region_file(chunks, 10, sectors));
+            if (header.empty()) header = ft::level_header_with_scene(scene, sectors, {});
+            else demo_header_add_scene(header, scene, sectors);
+        }
+        put_file(dir / "levels/15/level_header.bin", header);
     }
     if (variant.pda_scene) {
         const std::vector<std::vector<uint8_t>> chunks{formats::wad_pack(
@@ -10673,6 +10852,15 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         put_one_class_level_code(start.extra_overlay_sections, demo_rarovi_dropper_unit());
         put_one_class_level_code(start.extra_overlay_sections, demo_rarovi_bomb_unit());
     }
+    // The pool's, the trigger's and the floor switch's routines, and the
+    // level-5 program with the switch's beside the sea's.
+    if (variant.rarovi_pool) {
+        if (variant.rorive_laser_gates || variant.rorive_riders || variant.rorive_lift_pad)
+            throw std::logic_error("demo level: the floor switch's and another level-5 program");
+        for (const DemoOneClassUnit& u : {demo_rarovi_pool_unit(), demo_rarovi_story_unit(), demo_floor_switch_unit()})
+            put_one_class_level_code(start.extra_overlay_sections, u);
+        put_file(dir / "levels/05/overlay.bin", demo_floor_switch_reference_overlay());
+    }
     // The level-8 flame's and grind mine's routines and the level-8 program.
     if (variant.zurorad_units) {
         if (variant.zurorad_tank || variant.zurorad_battle || variant.zurorad_ferry || variant.zurorad_weather)
@@ -10903,7 +11091,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         demo_code_down_to(start.extra_overlay_sections, kDemoLoggerCodeBase, demo_dedaza_logger_unit());
         if (std::ranges::find(start.overlay_levels, 4u) == start.overlay_levels.end()) start.overlay_levels.push_back(4u);
     }
-    if (variant.rarovi_bombs && std::ranges::find(start.overlay_levels, 15u) == start.overlay_levels.end())
+    if ((variant.rarovi_bombs || variant.rarovi_pool) &&
+        std::ranges::find(start.overlay_levels, 15u) == start.overlay_levels.end())
         start.overlay_levels.push_back(15u);
     write_start_state_files(dir, start);
     if (variant.ririz_barriers && variant.second_level == 6u) demo_ririz_level6_program(dir / "levels/06/overlay.bin");

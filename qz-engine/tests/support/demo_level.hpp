@@ -2089,6 +2089,38 @@ struct DemoLevel {
     static constexpr uint16_t kRaroviBombDropperClass = 1394, kRaroviBombClass = 1257;
     static constexpr std::array<float, 3> kRaroviDropperSpot = {81.0f, 90.0f, 24.0f};
     static constexpr float kRaroviDropperDelay = 0.0f;
+    // With `rarovi_pool`, a level-15 shock pool (kRaroviPoolClass, a box
+    // too small to be seen, on the water pool's floor at kRaroviPoolSpot)
+    // whose presence cuboid (centre kRaroviPoolPresence, half side
+    // kRaroviPoolPresenceHalf) holds the pool, the ledge's top and the way
+    // north of the pool; its one strike zone and its one water cuboid are
+    // the pool's water (kPoolMin .. kPoolMax), its one bolt chain runs over
+    // the water through kRaroviPoolChain, it has no lights and no reset
+    // cuboids, and its one switch is a floor switch (kRaroviPoolPadClass, a
+    // pad of 2 x 2 units, kRaroviPoolPadHeight high) at kRaroviPoolPadSpot, which
+    // switches the pool off for kRaroviPoolOffSeconds seconds. Walking east
+    // from kRaroviPoolPadWalkStart the hero steps onto the pad and comes on
+    // into the entry cuboid (round kRaroviStoryEntry) of the story trigger
+    // (kRaroviStoryClass, never drawn, at kRaroviStorySpot), which waits
+    // for the pool to be switched off (state 3); it places him at its
+    // arrival cuboid round kRaroviStoryArrival. Level 15 holds its scenes 3
+    // and 4, one chunk of kRaroviStorySceneTicks ticks each without actors.
+    // The pool's bolts are drawn with FX textures kGlowTexture and
+    // kBeamTexture.
+    static constexpr uint16_t kRaroviPoolClass = 655, kRaroviPoolPadClass = 830, kRaroviStoryClass = 1419;
+    static constexpr std::array<float, 3> kRaroviPoolSpot = {86.0f, 66.0f, 16.0f};
+    static constexpr std::array<float, 3> kRaroviPoolPresence = {86.0f, 72.0f, 20.0f};
+    static constexpr float kRaroviPoolPresenceHalf = 16.0f;
+    static constexpr std::array<std::array<float, 3>, 3> kRaroviPoolChain = {
+        {{82.0f, 64.0f, 20.5f}, {86.0f, 68.0f, 20.5f}, {90.0f, 64.0f, 20.5f}}};
+    static constexpr float kRaroviPoolOffSeconds = 5.0f;
+    static constexpr std::array<float, 3> kRaroviPoolPadSpot = {88.0f, 80.0f, 20.0f};
+    static constexpr float kRaroviPoolPadHeight = 0.6f;
+    static constexpr std::array<float, 3> kRaroviPoolPadWalkStart = {82.0f, 80.0f, 20.0f};
+    static constexpr std::array<float, 3> kRaroviStorySpot = {93.0f, 80.0f, 20.0f};
+    static constexpr std::array<float, 3> kRaroviStoryEntry = {93.0f, 80.0f, 21.0f};
+    static constexpr std::array<float, 3> kRaroviStoryArrival = {88.0f, 76.0f, 20.0f};
+    static constexpr int16_t kRaroviStorySceneTicks = 24;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -3099,6 +3131,16 @@ struct DemoVariant {
     // at the units' own addresses in the level's program, which is also the
     // level-15 program.
     bool rarovi_bombs = false;
+    // Level 15 whole as with `rarovi_guards` (never with `second_level`),
+    // both levels holding the level-15 shock pool, its floor switch and the
+    // story trigger, placed after everything else in the escape
+    // controller's place (never combined with any variant that takes it),
+    // their blocks after every other moby's, their cuboids after the
+    // others, the pool's and the trigger's routines at the units' own
+    // addresses in the level's program, which is also the level-15
+    // program, and the switch's beside the sea's in the level-5 program;
+    // level 15 also holds the trigger's scenes 3 and 4.
+    bool rarovi_pool = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
