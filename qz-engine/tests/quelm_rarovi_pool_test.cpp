@@ -6,7 +6,9 @@
 // level-5 program. The hero swimming in the pool's water is struck by its
 // bolts and hurt; stepping onto the switch turns the pool off, and while
 // it is off its countdown text shows; walking on into the trigger's cuboid
-// then starts the trigger's scenes 3 and 4.
+// then starts the trigger's scenes 3 and 4. With the barrier field and the
+// beam mover as well, a picture from the south shows the barrier's
+// shimmer, the beam mover's ribbon and the pool's bolt.
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 #include <fmt/format.h>
@@ -20,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/src/png_file.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/demo_refusals.hpp"
 #include "qz-engine/tests/support/pinned_digests.hpp"
@@ -184,6 +187,91 @@ TEST_F(QuelmDemoRaroviPool, OnTheSwitchThePoolGoesOffAndTheStoryTriggerPlaysItsS
     expect_pinned_digests(ticks, {{0, 0xc3bc34a94397d4b9}, {60, 0xac831f56162bd09f}, {120, 0x6f8987c60fc7dd43},
                                   {180, 0xcd9d3f8802ff1c2d}, {240, 0x159865165115735e},
                                   {kFrames - 2, 0xc533d165b3807396}});
+}
+
+// A picture of `variant`'s level 15 from the fields' camera after `frames`
+// ticks, the hero standing at `hero`, with its trace.
+struct PoolPicture {
+    std::vector<PoolTick> ticks;
+    platform::PngPicture picture;
+};
+PoolPicture pool_picture(const fs::path& dir, const DemoVariant& variant, const std::array<float, 3>& hero,
+                         uint64_t frames) {
+    const fs::path data = dir / "data";
+    write_demo_folder(data, variant);
+    std::map<std::string, std::string> env = sky_trace_env(frames, dir);
+    const auto& c = D::kRaroviFieldsCamera;
+    env["QZ_CAM"] = fmt::format("{},{},{},{},{},{}", c[0], c[1], c[2], c[3], c[4], c[5]);
+    env["QZ_LEVEL"] = "15";
+    env["QZ_HERO_AT"] = fmt::format("{},{},{}", hero[0], hero[1], hero[2]);
+    env["QZ_PLAY_SCRIPT"] = "0-0:stick 0 0";
+    const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
+    EXPECT_EQ(r.status, 0) << r.err;
+    PoolPicture out;
+    out.ticks = pool_ticks(play_trace_ticks(r.out));
+    auto png = platform::read_png(dir / "last.png");
+    EXPECT_TRUE(png.ok()) << dir;
+    if (png.ok()) out.picture = std::move(png).value();
+    return out;
+}
+
+// Pixel counts of a picture: white pixels in its upper right (the part
+// above two fifths of the height, right of the middle: where the beam
+// mover stands) and elsewhere; dark pixels (the barrier's motes); and
+// yellow ones (the barrier's layers over the floor).
+struct FieldsPixels {
+    size_t corner_white = 0, white = 0, dark = 0, yellow = 0;
+};
+FieldsPixels fields_pixels(const platform::PngPicture& a) {
+    FieldsPixels n;
+    for (size_t y = 0; y < a.height; ++y)
+        for (size_t x = 0; x < a.width; ++x) {
+            const size_t p = (y * a.width + x) * a.channels;
+            const int r = a.pixels[p], g = a.pixels[p + 1], b = a.pixels[p + 2];
+            const bool corner = y < a.height * 2 / 5 && x > a.width / 2;
+            if (r > 220 && g > 220 && b > 220) ++(corner ? n.corner_white : n.white);
+            if (r < 90 && g < 90 && b < 90) ++n.dark;
+            if (r > 120 && g > 150 && b < 80) ++n.yellow;
+        }
+    return n;
+}
+
+// From the south, 40 ticks in: with the barrier and the beam mover, the
+// barrier's shimmer layers (yellow over the green floor and the pool) and
+// its dark motes show, and the beam mover's ribbon shines white in the
+// upper right, whether the hero stands on the ledge or far away at his
+// start; the pool's bolt (white over the pool) shows only while he is in
+// its presence cuboid. The pool alone shows its bolt, no shimmer, no motes
+// and no ribbon.
+TEST(QuelmDemoRaroviFields, ThePictureShowsTheShimmerTheRibbonAndTheBolt) {
+    const fs::path dir = fresh_dir("demo-rarovi-fields");
+    const PoolPicture all = pool_picture(dir / "all", {.rarovi_pool = true, .rarovi_fields = true}, D::kLedgeTop, 40);
+    const PoolPicture away = pool_picture(dir / "away", {.rarovi_pool = true, .rarovi_fields = true}, D::kHeroStart, 40);
+    const PoolPicture pool = pool_picture(dir / "pool", {.rarovi_pool = true}, D::kLedgeTop, 40);
+    for (const PoolPicture* p : {&all, &away, &pool}) {
+        ASSERT_GE(p->ticks.size(), 39u);
+        EXPECT_EQ(p->ticks.back().state, 1u) << "active: " << p->ticks.back().t.line;
+    }
+    const FieldsPixels a = fields_pixels(all.picture), b = fields_pixels(away.picture), c = fields_pixels(pool.picture);
+    const auto text = [](const FieldsPixels& n) {
+        return fmt::format("corner white {} white {} dark {} yellow {}", n.corner_white, n.white, n.dark, n.yellow);
+    };
+    const std::string seen = "with the hero: " + text(a) + "; away: " + text(b) + "; the pool alone: " + text(c);
+    for (const FieldsPixels* n : {&a, &b}) {
+        EXPECT_GT(n->corner_white, 200u) << "the ribbon: " << seen;
+        EXPECT_GT(n->dark, 200u) << "the motes: " << seen;
+        EXPECT_GT(n->yellow, c.yellow + 10000) << "the layers: " << seen;
+    }
+    EXPECT_LT(c.corner_white, 10u) << seen;
+    EXPECT_LT(c.dark, 10u) << seen;
+    EXPECT_GT(a.white, 200u) << "the bolt through the shimmer: " << seen;
+    EXPECT_GT(c.white, 1000u) << "the bolt: " << seen;
+    EXPECT_LT(b.white, 30u) << "no bolt: " << seen;
+}
+
+// The barrier and the beam mover come only with the pool.
+TEST(QuelmDemoRaroviFieldsFolder, NeedThePool) {
+    EXPECT_THROW(write_demo_folder(fresh_dir("demo-rarovi-fields-alone"), {.rarovi_fields = true}), std::logic_error);
 }
 
 // The pool, its switch and the trigger take the place (blocks, spawn ids)

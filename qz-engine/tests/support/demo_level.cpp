@@ -121,6 +121,8 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/alarm_spawner.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/shock_pool.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/story.hpp"
 #include "qz-game/src/moby_update/classes/floor_switch.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/small.hpp"
@@ -3718,6 +3720,38 @@ std::vector<uint8_t> demo_rarovi_story_block(int32_t pool, const DemoRaroviPoolC
     std::memcpy(b.data() + sp::kEntry, &at.entry, 4);
     std::memcpy(b.data() + sp::kArrival, &at.arrival, 4);
     std::memcpy(b.data() + sp::kPrerequisite, &pool, 4);
+    return b;
+}
+
+// The barrier's and the beam mover's routines lie at the units' own
+// addresses in the level's program, far below the code's base: the code of
+// a folder with them reaches down to kDemoRaroviFieldsCodeBase.
+static_assert(D::kRaroviBarrierClass == game::kBarrierFieldClass && D::kRaroviBeamMoverClass == game::kBeamMoverClass &&
+              D::kRaroviBarrierTexture == game::kBarrierFieldTexture);
+constexpr uint32_t kDemoRaroviFieldsCodeBase = 0x2A2000;
+DemoOneClassUnit demo_rarovi_barrier_unit() {
+    return {D::kRaroviBarrierClass, 0x2A2BF0, 0x2A2BF0, demo_two_load_routine(0x34010078u, 0x341E2A2Bu)};
+}
+DemoOneClassUnit demo_rarovi_beam_mover_unit() {
+    return {D::kRaroviBeamMoverClass, 0x2A6E68, 0x2A6E68, demo_two_load_routine(0x34010123u, 0x341E2A6Eu)};
+}
+
+// The barrier's 24-byte block: no contact point yet, no link, not fading.
+std::vector<uint8_t> demo_rarovi_barrier_block() {
+    namespace bp = game::barrier_field_pvar;
+    std::vector<uint8_t> b(bp::kBlock, 0);
+    const int32_t none = -1;
+    std::memcpy(b.data() + bp::kLink, &none, 4);
+    return b;
+}
+
+// The beam mover's 52-byte block: a wheel (kind 0) of its radius and
+// speed from phase 0; its centre and heading are taken when it is placed.
+std::vector<uint8_t> demo_rarovi_beam_mover_block() {
+    namespace bp = game::beam_mover_pvar;
+    std::vector<uint8_t> b(bp::kBlock, 0);
+    std::memcpy(b.data() + bp::kRadius, &D::kRaroviBeamMoverRadius, 4);
+    std::memcpy(b.data() + bp::kSpeed, &D::kRaroviBeamMoverSpeed, 4);
     return b;
 }
 
@@ -7428,6 +7462,14 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.push_back(demo_object(D::kRaroviPoolPadClass, D::kRaroviPoolPadSpot, kDemoRaroviSpawnId + 1, pvar + 1));
         out.push_back(demo_object(D::kRaroviStoryClass, D::kRaroviStorySpot, kDemoRaroviSpawnId + 2, pvar + 2));
     }
+    // The barrier field and the beam mover after them.
+    if (variant.rarovi_fields) {
+        if (!variant.rarovi_pool) throw std::logic_error("demo level: the barrier and the beam mover without the pool");
+        const int32_t pvar = demo_rarovi_pvar(variant);
+        out.push_back(demo_object(D::kRaroviBarrierClass, D::kRaroviBarrierSpot, kDemoRaroviSpawnId + 3, pvar + 3));
+        out.back().yaw = D::kRaroviBarrierYaw;
+        out.push_back(demo_object(D::kRaroviBeamMoverClass, D::kRaroviBeamMoverSpot, kDemoRaroviSpawnId + 4, pvar + 4));
+    }
     return out;
 }
 
@@ -8628,6 +8670,10 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         blocks.push_back(demo_floor_switch_block());
         blocks.push_back(demo_rarovi_story_block(rows.pool, pool_cuboids));
     }
+    if (variant.rarovi_fields) {
+        blocks.push_back(demo_rarovi_barrier_block());
+        blocks.push_back(demo_rarovi_beam_mover_block());
+    }
     if (variant.dedaza_units) {
         if (blocks.size() != size_t(demo_dedaza_units_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         const std::vector<PlacedMoby> placed = placed_mobys(variant);
@@ -8942,7 +8988,8 @@ formats::Record16 demo_fx_record(int32_t palette, int32_t pixels, int32_t width,
 
 void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bool ring, bool menu_art,
                            bool canvas_colours, bool glow = false, bool beast = false, bool laser = false,
-                           bool beam = false, bool trail = false, bool hologram = false, bool boss_beam = false) {
+                           bool beam = false, bool trail = false, bool hologram = false, bool boss_beam = false,
+                           bool barrier = false) {
     std::vector<ft::Rgba> first(3);
     first[1] = {0, 0, 255, 0x80};
     first[2] = {255, 0, 0, 0x40};
@@ -9144,6 +9191,20 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bo
         core.fx_textures[at] = demo_fx_record(boss_palette, int32_t(bank.size()), 8, 8);
         bank.insert(bank.end(), 64, uint8_t{0});
     }
+    // With `barrier`, the level-15 barrier's shimmer texture
+    // (D::kRaroviBarrierTexture): 8 x 8 texels of kRaroviBarrierColour.
+    if (barrier) {
+        const auto& c = D::kRaroviBarrierColour;
+        const int32_t barrier_palette = int32_t(bank.size());
+        const std::vector<uint8_t> barrier_bytes = ft::console_palette(std::vector<ft::Rgba>{{c[0], c[1], c[2], 0x80}});
+        bank.insert(bank.end(), barrier_bytes.begin(), barrier_bytes.end());
+        const size_t at = size_t(D::kRaroviBarrierTexture);
+        while (core.fx_textures.size() <= at) core.fx_textures.push_back(demo_fx_record(-1, -1, 0, 0));
+        if (core.fx_textures[at].bytes != demo_fx_record(-1, -1, 0, 0).bytes)
+            throw std::logic_error("demo level: the barrier's FX texture is taken");
+        core.fx_textures[at] = demo_fx_record(barrier_palette, int32_t(bank.size()), 8, 8);
+        bank.insert(bank.end(), 64, uint8_t{0});
+    }
     core.set_block(ft::CoreBlockField::FxBank, bank);
 }
 
@@ -9152,7 +9213,7 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bo
 void edit_core(ft::CoreWriter& core, DemoSeaKind kind, bool wrench_model, bool rope_texture, bool ring_texture,
                bool menu_art, bool canvas_colours, bool glow_texture = false, bool beast_textures = false,
                bool laser_texture = false, bool beam_texture = false, bool trail_texture = false,
-               bool hologram_textures = false, bool boss_beam_texture = false) {
+               bool hologram_textures = false, bool boss_beam_texture = false, bool barrier_texture = false) {
     core.part_defs = demo_particle_definitions();
     add_demo_particle_textures(core);
     // The Roridev's model joins the level's gadget classes.
@@ -9161,7 +9222,7 @@ void edit_core(ft::CoreWriter& core, DemoSeaKind kind, bool wrench_model, bool r
     add_packed_gadget(core, D::kRoridevModelClass, roridev);
     add_demo_sea_pictures(core, kind, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture,
                           beast_textures, laser_texture, beam_texture, trail_texture, hologram_textures,
-                          boss_beam_texture);
+                          boss_beam_texture, barrier_texture);
     for (auto& record : core.moby_classes) {
         int32_t id = 0;
         std::memcpy(&id, record.bytes.data() + 4, 4);
@@ -9843,6 +9904,14 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kRaroviPoolPadClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kRaroviPoolPadClass)] = demo_rarovi_pad_class();
     }
+    // The barrier's box, too small to be seen (it shows as its shimmer), and
+    // the beam mover's small box.
+    if (variant.rarovi_fields) {
+        spec.placed_mobys.push_back({int32_t(D::kRaroviBarrierClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRaroviBarrierClass)] = small_box_class(0.01f);
+        spec.placed_mobys.push_back({int32_t(D::kRaroviBeamMoverClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRaroviBeamMoverClass)] = small_box_class(0.4f);
+    }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
         spec.placed_mobys.push_back({int32_t(D::kRozozuzHintsClass), 0, 0, 0, 0, 0, -1, -1});
@@ -10012,9 +10081,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
                       beam_texture = variant.ririz_barriers || variant.rerer_hatchery || variant.dodiv_curtain ||
                                      variant.voruziz_storm || variant.rarovi_pool,
                       hologram_textures = variant.ririz_bot_pads,
-                      boss_beam_texture = variant.zidedi_ship](ft::CoreWriter& core) {
+                      boss_beam_texture = variant.zidedi_ship,
+                      barrier_texture = variant.rarovi_fields](ft::CoreWriter& core) {
         edit_core(core, kind, wrench_model, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture,
-                  beast_textures, laser_texture, beam_texture, trail_texture, hologram_textures, boss_beam_texture);
+                  beast_textures, laser_texture, beam_texture, trail_texture, hologram_textures, boss_beam_texture,
+                  barrier_texture);
         if (held_item_model) held_item_model_edit(core, held_item_texture);
         if (frames) {
             core.add_moby_class(D::kMenuFrameClass, menu_frame_class(sized_frames));
@@ -11048,6 +11119,12 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     }
     if (variant.dadurude_ship && std::ranges::find(start.overlay_levels, 11u) == start.overlay_levels.end())
         start.overlay_levels.push_back(11u);
+    // The code reaching down to the barrier's routine, the beam mover's over
+    // the filler it reaches down with.
+    if (variant.rarovi_fields) {
+        demo_code_down_to(start.extra_overlay_sections, kDemoRaroviFieldsCodeBase, demo_rarovi_barrier_unit());
+        put_one_class_below_code(start.extra_overlay_sections, kDemoRaroviFieldsCodeBase, demo_rarovi_beam_mover_unit());
+    }
     if (variant.rarovi_guards) {
         demo_code_down_to(start.extra_overlay_sections, kDemoRaroviCodeBase, demo_rarovi_guard_unit());
         if (std::ranges::find(start.overlay_levels, 15u) == start.overlay_levels.end()) start.overlay_levels.push_back(15u);

@@ -2121,6 +2121,26 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kRaroviStoryEntry = {93.0f, 80.0f, 21.0f};
     static constexpr std::array<float, 3> kRaroviStoryArrival = {88.0f, 76.0f, 20.0f};
     static constexpr int16_t kRaroviStorySceneTicks = 24;
+    // With `rarovi_fields` as well, a level-15 barrier field
+    // (kRaroviBarrierClass, its own model a box too small to be seen) at
+    // kRaroviBarrierSpot south of the pool, turned by kRaroviBarrierYaw so
+    // that its plane runs along x (10 units wide, 5 high), with no link, its
+    // shimmer drawn with FX texture kRaroviBarrierTexture (8 x 8 texels of
+    // kRaroviBarrierColour); and a beam mover (kRaroviBeamMoverClass, a small
+    // box) on a wheel of radius kRaroviBeamMoverRadius round
+    // kRaroviBeamMoverSpot north-east of the pool, turning at
+    // kRaroviBeamMoverSpeed units a second, its ray pointing down onto the
+    // floor, its ribbon drawn with kBeamTexture. kRaroviFieldsCamera looks
+    // at the barrier, the pool's bolt chain and the beam mover from the
+    // south (eye, then target).
+    static constexpr uint16_t kRaroviBarrierClass = 78, kRaroviBeamMoverClass = 123;
+    static constexpr std::array<float, 3> kRaroviBarrierSpot = {86.0f, 58.0f, 20.0f};
+    static constexpr float kRaroviBarrierYaw = 1.5707964f;
+    static constexpr uint16_t kRaroviBarrierTexture = 44;
+    static constexpr std::array<uint8_t, 3> kRaroviBarrierColour = {255, 40, 255};
+    static constexpr std::array<float, 3> kRaroviBeamMoverSpot = {92.0f, 76.0f, 24.0f};
+    static constexpr float kRaroviBeamMoverRadius = 1.0f, kRaroviBeamMoverSpeed = 2.0f;
+    static constexpr std::array<float, 6> kRaroviFieldsCamera = {86.0f, 44.0f, 27.0f, 88.0f, 68.0f, 21.0f};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -3141,6 +3161,12 @@ struct DemoVariant {
     // program, and the switch's beside the sea's in the level-5 program;
     // level 15 also holds the trigger's scenes 3 and 4.
     bool rarovi_pool = false;
+    // With `rarovi_pool` (never without it), level 15 and level 1 also hold
+    // the level-15 barrier field and a beam mover, placed after the story
+    // trigger, their blocks after its block, their routines at the units'
+    // own addresses in the level's program (its code reaching down to the
+    // barrier's), and the barrier's FX texture.
+    bool rarovi_fields = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
