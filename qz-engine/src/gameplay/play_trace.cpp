@@ -358,7 +358,9 @@ std::string play_trace_line(const PlayTraceValues& v) {
             (v.rarovi_pool ? fmt::format(" pool st {} countdown {} texts {} {}", v.rarovi_pool->state,
                                          v.rarovi_pool->countdown, v.rarovi_pool->texts, v.rarovi_pool->text)
                            : std::string()) +
-            (v.rarovi_story ? fmt::format(" story st {}", *v.rarovi_story) : std::string()),
+            (v.rarovi_story ? fmt::format(" story st {}", *v.rarovi_story) : std::string()) +
+            (v.zuvovuzaz_host ? fmt::format(" host st {} item31 {}", v.zuvovuzaz_host->state, v.zuvovuzaz_host->item)
+                              : std::string()),
         v.menu, v.digest);
     return line;
 }
@@ -477,6 +479,10 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
             if (v.rarovi_pool->text.empty()) v.rarovi_pool->text = "-";
         }
         if (running && !v.rarovi_story && m.class_id == 1419 && m.pvars.size() >= 16) v.rarovi_story = m.state;
+        if (running && !v.zuvovuzaz_host && m.class_id == 1455 && m.pvars.size() >= 480) {
+            const std::vector<uint8_t>& owned = play.game.game.owned_items;
+            v.zuvovuzaz_host = PlayTraceValues::ZuvovuzazHostShown{m.state, owned.size() > 31 ? uint32_t{owned[31]} : 0};
+        }
         if (running && !v.rarovi_alarm && m.class_id == 408 && m.pvars.size() >= 28) {
             const game::GameState& g = play.game.game;
             PlayTraceValues::RaroviAlarmShown shown{

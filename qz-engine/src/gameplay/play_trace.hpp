@@ -627,6 +627,14 @@ struct PlayTraceValues {
     };
     std::optional<RaroviPoolShown> rarovi_pool;
     std::optional<uint32_t> rarovi_story;
+    // The first running level-16 zuvovuzaz host (class 1455) with its
+    // 480-byte block: its state and the game state's owned byte of item 31,
+    // the item it grants (shown after the story trigger).
+    struct ZuvovuzazHostShown {
+        uint32_t state = 0;
+        uint32_t item = 0;
+    };
+    std::optional<ZuvovuzazHostShown> zuvovuzaz_host;
     // The digest of the game's records after the tick (hero, follow camera,
     // moby table and its private variables, tick and game state).
     uint64_t digest = 0;

@@ -121,6 +121,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/alarm_spawner.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/shock_pool.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/zuvovuzaz_host.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/story.hpp"
@@ -3755,6 +3756,26 @@ std::vector<uint8_t> demo_rarovi_beam_mover_block() {
     return b;
 }
 
+// ---- The level-16 zuvovuzaz host -----------------------------------------------------
+//
+// Its routine lies at the unit's own address in the level's program, which
+// is also the level-16 program.
+static_assert(D::kVazidaHostClass == game::kZuvovuzazHostClass);
+DemoOneClassUnit demo_vazida_host_unit() {
+    return {D::kVazidaHostClass, 0x2E6808, 0x2E6808, demo_two_load_routine(0x34011455u, 0x341E2E68u)};
+}
+
+// Its 480-byte block: the interaction block set up by its first tick, no
+// moby groups in either set.
+std::vector<uint8_t> demo_vazida_host_block() {
+    namespace hp = game::zuvovuzaz_host_pvar;
+    std::vector<uint8_t> b(hp::kBlock, 0);
+    const int32_t none = -1;
+    for (uint64_t k = 0; k < 16; ++k) std::memcpy(b.data() + hp::kFirstGroups + 4 * k, &none, 4);
+    for (uint64_t k = 0; k < 8; ++k) std::memcpy(b.data() + hp::kSecondGroups + 4 * k, &none, 4);
+    return b;
+}
+
 // The rows of the guards (the squad's two, then the waiting one) and of the
 // station in the moby table.
 struct DemoRaroviRows {
@@ -6422,6 +6443,14 @@ game::test::TalkData demo_talk_data(const DemoVariant& v) {
         const auto line = [](uint16_t next) { return game::InteractionEntry{0, -1, next, 0, 0, 0, 0, 0}; };
         d.scripts.push_back({{line(1), line(1)}, 0});
     }
+    // The host's script, level 16's one slot (the slot level 18's range
+    // held).
+    if (v.vazida_host) {
+        d.ranges[17] = d.ranges[18] = D::kVazidaHostTalkSlot + 1;
+        d.slots[size_t(D::kVazidaHostTalkSlot)] = int32_t(d.scripts.size());
+        const auto line = [](uint16_t next) { return game::InteractionEntry{0, -1, next, 0, 0, 0, 0, 0}; };
+        d.scripts.push_back({{line(4), line(2), line(3), line(4), line(4)}, 0});
+    }
     d.items.assign(74, -1);
     return d;
 }
@@ -6488,7 +6517,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 50> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 51> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -6539,6 +6568,7 @@ constexpr std::array<DemoPlaceTaker, 50> kDemoEscapePlaceVariants{{
     {&DemoVariant::dedaza_logger, "dedaza_logger"},
     {&DemoVariant::rarovi_bombs, "rarovi_bombs"},
     {&DemoVariant::rarovi_pool, "rarovi_pool"},
+    {&DemoVariant::vazida_host, "vazida_host"},
 }};
 
 void refuse_two_in_the_escape_place(const DemoVariant& variant) {
@@ -7461,6 +7491,13 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.push_back(demo_object(D::kRaroviPoolClass, D::kRaroviPoolSpot, kDemoRaroviSpawnId, pvar));
         out.push_back(demo_object(D::kRaroviPoolPadClass, D::kRaroviPoolPadSpot, kDemoRaroviSpawnId + 1, pvar + 1));
         out.push_back(demo_object(D::kRaroviStoryClass, D::kRaroviStorySpot, kDemoRaroviSpawnId + 2, pvar + 2));
+    }
+    // The level-16 host facing west, in the level's first talk slot, after
+    // everything else.
+    if (variant.vazida_host) {
+        out.push_back(demo_object(D::kVazidaHostClass, D::kVazidaHostSpot, kDemoRaroviSpawnId, demo_rarovi_pvar(variant)));
+        out.back().yaw = 3.1415927f;
+        out.back().talk_slot = 0;
     }
     // The barrier field and the beam mover after them.
     if (variant.rarovi_fields) {
@@ -8669,6 +8706,10 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         blocks.push_back(demo_rarovi_pool_block(rows, pool_cuboids));
         blocks.push_back(demo_floor_switch_block());
         blocks.push_back(demo_rarovi_story_block(rows.pool, pool_cuboids));
+    }
+    if (variant.vazida_host) {
+        if (blocks.size() != size_t(demo_rarovi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_vazida_host_block());
     }
     if (variant.rarovi_fields) {
         blocks.push_back(demo_rarovi_barrier_block());
@@ -9904,6 +9945,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kRaroviPoolPadClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kRaroviPoolPadClass)] = demo_rarovi_pad_class();
     }
+    // The host's box of four joints.
+    if (variant.vazida_host) {
+        spec.placed_mobys.push_back({int32_t(D::kVazidaHostClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kVazidaHostClass)] = demo_dedaza_box_class(1.0f, 4, 4);
+    }
     // The barrier's box, too small to be seen (it shows as its shimmer), and
     // the beam mover's small box.
     if (variant.rarovi_fields) {
@@ -10465,6 +10511,11 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         if (variant.second_level) throw std::logic_error("demo level: the combat ship's level 11 and a second level");
         levels.emplace(11u, demo_spec(variant));
     }
+    // Level 16 whole, for the host.
+    if (variant.vazida_host) {
+        if (variant.second_level) throw std::logic_error("demo level: the host's level 16 and a second level");
+        levels.emplace(16u, demo_spec(variant));
+    }
     // Level 15 whole, for the guards and their station.
     if (variant.rarovi_guards || variant.rarovi_bombs || variant.rarovi_pool) {
         if (variant.second_level) throw std::logic_error("demo level: the level-15 units' level 15 and a second level");
@@ -10923,6 +10974,12 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         put_one_class_level_code(start.extra_overlay_sections, demo_rarovi_dropper_unit());
         put_one_class_level_code(start.extra_overlay_sections, demo_rarovi_bomb_unit());
     }
+    // The host's routine; level 16's program is written with the start
+    // state's below.
+    if (variant.vazida_host) {
+        put_one_class_level_code(start.extra_overlay_sections, demo_vazida_host_unit());
+        if (std::ranges::find(start.overlay_levels, 16u) == start.overlay_levels.end()) start.overlay_levels.push_back(16u);
+    }
     // The pool's, the trigger's and the floor switch's routines, and the
     // level-5 program with the switch's beside the sea's.
     if (variant.rarovi_pool) {
@@ -10980,7 +11037,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     }
     // The talk tables (the seller's script, the talker's), and in the
     // level's code the words that address them.
-    if (variant.item_seller || variant.talker_conversation || variant.zurorad_units) {
+    if (variant.item_seller || variant.talker_conversation || variant.zurorad_units || variant.vazida_host) {
         uint32_t slot_table = 0, items = 0;
         const std::vector<uint32_t> words =
             game::test::talk_words(demo_talk_data(variant), kDemoTalkTables, slot_table, items);

@@ -2141,6 +2141,16 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kRaroviBeamMoverSpot = {92.0f, 76.0f, 24.0f};
     static constexpr float kRaroviBeamMoverRadius = 1.0f, kRaroviBeamMoverSpeed = 2.0f;
     static constexpr std::array<float, 6> kRaroviFieldsCamera = {86.0f, 44.0f, 27.0f, 88.0f, 68.0f, 21.0f};
+    // With `vazida_host`, the level-16 zuvovuzaz host (kVazidaHostClass, a
+    // box of four joints and four sequences) at kVazidaHostSpot, in the
+    // level's first talk slot, with no moby groups to switch. Its script
+    // (level 16's only one, in talk slot kVazidaHostTalkSlot): entry 0 leads
+    // to entry 4, and entry 4 to itself, neither with a message. The hero
+    // at kVazidaHostTalkSpot faces it from the west, within its reach.
+    static constexpr uint16_t kVazidaHostClass = 1455;
+    static constexpr std::array<float, 3> kVazidaHostSpot = {64.0f, 52.0f, 20.0f};
+    static constexpr std::array<float, 3> kVazidaHostTalkSpot = {61.0f, 52.0f, 20.0f};
+    static constexpr int32_t kVazidaHostTalkSlot = 50;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -3167,6 +3177,15 @@ struct DemoVariant {
     // own addresses in the level's program (its code reaching down to the
     // barrier's), and the barrier's FX texture.
     bool rarovi_fields = false;
+    // The data folder also holds level 16 whole, written from the same
+    // synthetic level as level 1 (its program the one level 1 has, so never
+    // with `second_level`), and both hold the level-16 zuvovuzaz host
+    // (placed after everything else, in the escape controller's place,
+    // never combined with any variant that takes it), its block after every
+    // other moby's, its routine at the unit's own address in the level's
+    // program, which is also the level-16 program, and its script among the
+    // talk tables.
+    bool vazida_host = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
