@@ -354,7 +354,13 @@ std::string play_trace_line(const PlayTraceValues& v) {
                                          v.rarovi_bomb->state, v.rarovi_bomb->carrier,
                                          trace_place(v.rarovi_bomb->carrier_place))
                            : std::string()) +
-            (v.blast_shells != 0 ? fmt::format(" blast shells {}", v.blast_shells) : std::string()),
+            (v.blast_shells != 0 ? fmt::format(" blast shells {}", v.blast_shells) : std::string()) +
+            (v.rarovi_pool ? fmt::format(" pool st {} countdown {} texts {} {}", v.rarovi_pool->state,
+                                         v.rarovi_pool->countdown, v.rarovi_pool->texts, v.rarovi_pool->text)
+                           : std::string()) +
+            (v.rarovi_story ? fmt::format(" story st {}", *v.rarovi_story) : std::string()) +
+            (v.zuvovuzaz_host ? fmt::format(" host st {} item31 {}", v.zuvovuzaz_host->state, v.zuvovuzaz_host->item)
+                              : std::string()),
         v.menu, v.digest);
     return line;
 }
@@ -462,6 +468,21 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
                 v.rarovi_bomb->carrier_place = trace_xyz(t.mobys[carrier - 1].position);
         }
         if (running && m.class_id == 112) ++v.blast_shells;
+        if (running && !v.rarovi_pool && m.class_id == 655 && m.pvars.size() >= 300) {
+            const game::GameState& g = play.game.game;
+            v.rarovi_pool = PlayTraceValues::RaroviPoolShown{m.state, block_word(m.pvars, 16) >> 16,
+                                                             g.countdown_texts.size(), {}};
+            if (!g.countdown_texts.empty()) {
+                const std::vector<uint8_t>& text = g.countdown_texts.front();
+                for (size_t k = 0; k < 8 && k < text.size() && text[k] != 0; ++k) v.rarovi_pool->text.push_back(char(text[k]));
+            }
+            if (v.rarovi_pool->text.empty()) v.rarovi_pool->text = "-";
+        }
+        if (running && !v.rarovi_story && m.class_id == 1419 && m.pvars.size() >= 16) v.rarovi_story = m.state;
+        if (running && !v.zuvovuzaz_host && m.class_id == 1455 && m.pvars.size() >= 480) {
+            const std::vector<uint8_t>& owned = play.game.game.owned_items;
+            v.zuvovuzaz_host = PlayTraceValues::ZuvovuzazHostShown{m.state, owned.size() > 31 ? uint32_t{owned[31]} : 0};
+        }
         if (running && !v.rarovi_alarm && m.class_id == 408 && m.pvars.size() >= 28) {
             const game::GameState& g = play.game.game;
             PlayTraceValues::RaroviAlarmShown shown{

@@ -613,6 +613,28 @@ struct PlayTraceValues {
     };
     std::optional<RaroviBombShown> rarovi_bomb;
     uint64_t blast_shells = 0;
+    // The first running level-15 shock pool (class 655) with its 300-byte
+    // block: its state, its timer (the u16 at 18: the countdown while it is
+    // switched off, state 3), the countdown texts the game state holds after
+    // the tick and the first one's eight characters up to the first zero
+    // ("-" for none); and the first running story trigger (class 1419) with
+    // its 16-byte block: its state (shown after the blast shells).
+    struct RaroviPoolShown {
+        uint32_t state = 0;
+        uint32_t countdown = 0;
+        uint64_t texts = 0;
+        std::string text = "-";
+    };
+    std::optional<RaroviPoolShown> rarovi_pool;
+    std::optional<uint32_t> rarovi_story;
+    // The first running level-16 zuvovuzaz host (class 1455) with its
+    // 480-byte block: its state and the game state's owned byte of item 31,
+    // the item it grants (shown after the story trigger).
+    struct ZuvovuzazHostShown {
+        uint32_t state = 0;
+        uint32_t item = 0;
+    };
+    std::optional<ZuvovuzazHostShown> zuvovuzaz_host;
     // The digest of the game's records after the tick (hero, follow camera,
     // moby table and its private variables, tick and game state).
     uint64_t digest = 0;

@@ -120,6 +120,12 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/alarm_spawner.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/shock_pool.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/zuvovuzaz_host.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/story.hpp"
+#include "qz-game/src/moby_update/classes/floor_switch.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/small.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/mines.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/shell_launcher.hpp"
@@ -3610,6 +3616,166 @@ std::vector<uint8_t> demo_rarovi_dropper_block() {
     return b;
 }
 
+// ---- The level-15 shock pool, its floor switch and the story trigger ---------------------
+//
+// The pool's and the trigger's routines lie at the units' own addresses in
+// the level's program, which is also the level-15 program; the floor
+// switch's over the code's filler here and at the switch's own address in
+// the level-5 program, beside the sea's.
+static_assert(D::kRaroviPoolClass == game::kShockPoolClass && D::kRaroviPoolPadClass == game::kShockPoolPadClass &&
+              D::kRaroviStoryClass == game::kRaroviStoryTriggerClass);
+DemoOneClassUnit demo_rarovi_pool_unit() {
+    return {D::kRaroviPoolClass, 0x2D6810, 0x2D6810, demo_two_load_routine(0x34010655u, 0x341E2D68u)};
+}
+DemoOneClassUnit demo_rarovi_story_unit() {
+    return {D::kRaroviStoryClass, 0x2EB4C0, 0x2EB4C0, demo_two_load_routine(0x34011419u, 0x341E2EB4u)};
+}
+DemoOneClassUnit demo_floor_switch_unit() {
+    return {D::kRaroviPoolPadClass, 0x2BEC80, 0x30C5B0, demo_two_load_routine(0x34010830u, 0x341E30C5u)};
+}
+
+// The level-5 program with the floor switch's routine beside the sea's.
+std::vector<uint8_t> demo_floor_switch_reference_overlay() {
+    const std::array<DemoOneClassUnit, 2> units = {demo_floor_switch_unit(), demo_sea_reference_unit()};
+    return demo_units_reference_overlay(units);
+}
+
+// The rows of the pool and its switch in the moby table.
+struct DemoRaroviPoolRows {
+    int32_t pool = -1, pad = -1;
+};
+
+// The indices of the pool's cuboids and of the trigger's among the level's.
+struct DemoRaroviPoolCuboids {
+    int32_t presence = -1, zone = -1, water = -1, chain = -1, entry = -1, arrival = -1;
+};
+
+// A cuboid round `c` of half sides `half`.
+formats::ShapeRecord demo_rarovi_box(const std::array<float, 3>& c, const std::array<float, 3>& half) {
+    formats::ShapeRecord r = game::test::cuboid_at(c[0], c[1], c[2]);
+    game::test::put_shape_float(r, 64, 1.0f / half[0]);
+    game::test::put_shape_float(r, 84, 1.0f / half[1]);
+    game::test::put_shape_float(r, 104, 1.0f / half[2]);
+    return r;
+}
+
+// The pool's cuboids (its presence, its strike zone over the water pool,
+// its water cuboid centred on the water's surface, its chain's points) and
+// the trigger's entry and arrival cuboids, from index `first` on.
+std::vector<formats::ShapeRecord> demo_rarovi_pool_cuboids(DemoRaroviPoolCuboids& at, int32_t first) {
+    std::vector<formats::ShapeRecord> out;
+    const float h = D::kRaroviPoolPresenceHalf;
+    at.presence = first + int32_t(out.size());
+    out.push_back(demo_rarovi_box(D::kRaroviPoolPresence, {h, h, h}));
+    const float cx = (D::kPoolMin[0] + D::kPoolMax[0]) / 2, cy = (D::kPoolMin[1] + D::kPoolMax[1]) / 2;
+    const std::array<float, 3> half = {(D::kPoolMax[0] - D::kPoolMin[0]) / 2, (D::kPoolMax[1] - D::kPoolMin[1]) / 2,
+                                       4.0f};
+    at.zone = first + int32_t(out.size());
+    out.push_back(demo_rarovi_box({cx, cy, D::kPoolFloor + 2.0f}, half));
+    at.water = first + int32_t(out.size());
+    out.push_back(demo_rarovi_box({cx, cy, D::kWaterHeight}, half));
+    at.chain = first + int32_t(out.size());
+    for (const auto& c : D::kRaroviPoolChain) out.push_back(game::test::cuboid_at(c[0], c[1], c[2]));
+    at.entry = first + int32_t(out.size());
+    out.push_back(game::test::cuboid_at(D::kRaroviStoryEntry[0], D::kRaroviStoryEntry[1], D::kRaroviStoryEntry[2]));
+    at.arrival = first + int32_t(out.size());
+    out.push_back(game::test::cuboid_at(D::kRaroviStoryArrival[0], D::kRaroviStoryArrival[1], D::kRaroviStoryArrival[2]));
+    return out;
+}
+
+// The pool's 300-byte block: its one switch the pad in row `pad`, its
+// switched-off seconds, one strike zone, one water cuboid, one chain of
+// three points, no lights, no reset cuboids, no voices and no point light.
+std::vector<uint8_t> demo_rarovi_pool_block(const DemoRaroviPoolRows& rows, const DemoRaroviPoolCuboids& at) {
+    namespace pp = game::shock_pool_pvar;
+    std::vector<uint8_t> b(pp::kBlock, 0);
+    const auto put = [&b](uint64_t offset, int32_t v) { std::memcpy(b.data() + offset, &v, 4); };
+    for (uint64_t k = 0; k < 4; ++k) put(pp::kSwitches + 4 * k, k == 0 ? rows.pad : -1);
+    std::memcpy(b.data() + pp::kOffSeconds, &D::kRaroviPoolOffSeconds, 4);
+    for (uint64_t k = 0; k < 12; ++k) put(pp::kStrikeZones + 4 * k, k == 0 ? at.zone : -1);
+    for (uint64_t k = 0; k < 4; ++k) put(pp::kWater + 4 * k, k == 0 ? at.water : -1);
+    put(pp::kResetA, -1);
+    for (uint64_t k = 0; k < 3; ++k) put(pp::kLights + 4 * k, -1);
+    for (const uint64_t v : {pp::kVoiceA, pp::kVoiceB}) put(v, -1);
+    for (uint64_t k = 0; k < 24; ++k)
+        put(pp::kChains + 4 * k, k < D::kRaroviPoolChain.size() ? at.chain + int32_t(k) : -1);
+    put(pp::kLightSlot, -1);
+    put(pp::kPresence, at.presence);
+    put(pp::kResetB, -1);
+    return b;
+}
+
+// The floor switch's 16-byte block: no path, no respawn group counting.
+std::vector<uint8_t> demo_floor_switch_block() {
+    std::vector<uint8_t> b(game::floor_switch_pvar::kBlock, 0);
+    const int32_t none = -1;
+    std::memcpy(b.data() + game::floor_switch_pvar::kPath, &none, 4);
+    return b;
+}
+
+// The trigger's 16-byte block: its entry and arrival cuboids, the pool in
+// row `pool` the moby that must be switched off first.
+std::vector<uint8_t> demo_rarovi_story_block(int32_t pool, const DemoRaroviPoolCuboids& at) {
+    namespace sp = game::rarovi_story_trigger_pvar;
+    std::vector<uint8_t> b(sp::kBlock, 0);
+    std::memcpy(b.data() + sp::kEntry, &at.entry, 4);
+    std::memcpy(b.data() + sp::kArrival, &at.arrival, 4);
+    std::memcpy(b.data() + sp::kPrerequisite, &pool, 4);
+    return b;
+}
+
+// The barrier's and the beam mover's routines lie at the units' own
+// addresses in the level's program, far below the code's base: the code of
+// a folder with them reaches down to kDemoRaroviFieldsCodeBase.
+static_assert(D::kRaroviBarrierClass == game::kBarrierFieldClass && D::kRaroviBeamMoverClass == game::kBeamMoverClass &&
+              D::kRaroviBarrierTexture == game::kBarrierFieldTexture);
+constexpr uint32_t kDemoRaroviFieldsCodeBase = 0x2A2000;
+DemoOneClassUnit demo_rarovi_barrier_unit() {
+    return {D::kRaroviBarrierClass, 0x2A2BF0, 0x2A2BF0, demo_two_load_routine(0x34010078u, 0x341E2A2Bu)};
+}
+DemoOneClassUnit demo_rarovi_beam_mover_unit() {
+    return {D::kRaroviBeamMoverClass, 0x2A6E68, 0x2A6E68, demo_two_load_routine(0x34010123u, 0x341E2A6Eu)};
+}
+
+// The barrier's 24-byte block: no contact point yet, no link, not fading.
+std::vector<uint8_t> demo_rarovi_barrier_block() {
+    namespace bp = game::barrier_field_pvar;
+    std::vector<uint8_t> b(bp::kBlock, 0);
+    const int32_t none = -1;
+    std::memcpy(b.data() + bp::kLink, &none, 4);
+    return b;
+}
+
+// The beam mover's 52-byte block: a wheel (kind 0) of its radius and
+// speed from phase 0; its centre and heading are taken when it is placed.
+std::vector<uint8_t> demo_rarovi_beam_mover_block() {
+    namespace bp = game::beam_mover_pvar;
+    std::vector<uint8_t> b(bp::kBlock, 0);
+    std::memcpy(b.data() + bp::kRadius, &D::kRaroviBeamMoverRadius, 4);
+    std::memcpy(b.data() + bp::kSpeed, &D::kRaroviBeamMoverSpeed, 4);
+    return b;
+}
+
+// ---- The level-16 zuvovuzaz host -----------------------------------------------------
+//
+// Its routine lies at the unit's own address in the level's program, which
+// is also the level-16 program.
+static_assert(D::kVazidaHostClass == game::kZuvovuzazHostClass);
+DemoOneClassUnit demo_vazida_host_unit() {
+    return {D::kVazidaHostClass, 0x2E6808, 0x2E6808, demo_two_load_routine(0x34011455u, 0x341E2E68u)};
+}
+
+// Its 480-byte block: the interaction block set up by its first tick, no
+// moby groups in either set.
+std::vector<uint8_t> demo_vazida_host_block() {
+    namespace hp = game::zuvovuzaz_host_pvar;
+    std::vector<uint8_t> b(hp::kBlock, 0);
+    const int32_t none = -1;
+    for (uint64_t k = 0; k < 16; ++k) std::memcpy(b.data() + hp::kFirstGroups + 4 * k, &none, 4);
+    for (uint64_t k = 0; k < 8; ++k) std::memcpy(b.data() + hp::kSecondGroups + 4 * k, &none, 4);
+    return b;
+}
+
 // The rows of the guards (the squad's two, then the waiting one) and of the
 // station in the moby table.
 struct DemoRaroviRows {
@@ -5063,6 +5229,23 @@ std::vector<uint8_t> lock_pad_class(bool outward = false) {
     return class_of_boxes(c);
 }
 
+// The shock pool's floor switch: a pad of 2 x 2 units, kRaroviPoolPadHeight
+// high, solid to the moby collision; sunk into the floor as the switch
+// sets itself up, its top stays above the floor, so the hero steps onto it.
+std::vector<uint8_t> demo_rarovi_pad_class() {
+    constexpr int16_t kTop = int16_t(D::kRaroviPoolPadHeight * 1024.0f);
+    ClassOfBoxes c;
+    c.boxes = {{{-1024, -1024, 0}, {1024, 1024, kTop}, 0, 0}};
+    c.joints = 1;
+    c.sequences = 1;
+    c.frames = 2;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 128, 1500};
+    c.collision = box_collision_blob({-1024, -1024, 0}, {1024, 1024, kTop}, 10, false);
+    c.sequence_spheres = true;
+    return class_of_boxes(c);
+}
+
 // ---- The pause menu's panel frames -------------------------------------------------
 
 // A thin panel on the last of five joints (a chain from joint 0), two
@@ -6260,6 +6443,14 @@ game::test::TalkData demo_talk_data(const DemoVariant& v) {
         const auto line = [](uint16_t next) { return game::InteractionEntry{0, -1, next, 0, 0, 0, 0, 0}; };
         d.scripts.push_back({{line(1), line(1)}, 0});
     }
+    // The host's script, level 16's one slot (the slot level 18's range
+    // held).
+    if (v.vazida_host) {
+        d.ranges[17] = d.ranges[18] = D::kVazidaHostTalkSlot + 1;
+        d.slots[size_t(D::kVazidaHostTalkSlot)] = int32_t(d.scripts.size());
+        const auto line = [](uint16_t next) { return game::InteractionEntry{0, -1, next, 0, 0, 0, 0, 0}; };
+        d.scripts.push_back({{line(4), line(2), line(3), line(4), line(4)}, 0});
+    }
     d.items.assign(74, -1);
     return d;
 }
@@ -6326,7 +6517,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 49> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 51> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -6376,6 +6567,8 @@ constexpr std::array<DemoPlaceTaker, 49> kDemoEscapePlaceVariants{{
     {&DemoVariant::voruziz_sentry, "voruziz_sentry"},
     {&DemoVariant::dedaza_logger, "dedaza_logger"},
     {&DemoVariant::rarovi_bombs, "rarovi_bombs"},
+    {&DemoVariant::rarovi_pool, "rarovi_pool"},
+    {&DemoVariant::vazida_host, "vazida_host"},
 }};
 
 void refuse_two_in_the_escape_place(const DemoVariant& variant) {
@@ -7291,6 +7484,29 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.push_back(demo_object(D::kRaroviBombDropperClass, D::kRaroviDropperSpot, kDemoRaroviSpawnId,
                                   demo_rarovi_pvar(variant)));
     }
+    // The level-15 shock pool, its floor switch and the story trigger,
+    // after everything else.
+    if (variant.rarovi_pool) {
+        const int32_t pvar = demo_rarovi_pvar(variant);
+        out.push_back(demo_object(D::kRaroviPoolClass, D::kRaroviPoolSpot, kDemoRaroviSpawnId, pvar));
+        out.push_back(demo_object(D::kRaroviPoolPadClass, D::kRaroviPoolPadSpot, kDemoRaroviSpawnId + 1, pvar + 1));
+        out.push_back(demo_object(D::kRaroviStoryClass, D::kRaroviStorySpot, kDemoRaroviSpawnId + 2, pvar + 2));
+    }
+    // The level-16 host facing west, in the level's first talk slot, after
+    // everything else.
+    if (variant.vazida_host) {
+        out.push_back(demo_object(D::kVazidaHostClass, D::kVazidaHostSpot, kDemoRaroviSpawnId, demo_rarovi_pvar(variant)));
+        out.back().yaw = 3.1415927f;
+        out.back().talk_slot = 0;
+    }
+    // The barrier field and the beam mover after them.
+    if (variant.rarovi_fields) {
+        if (!variant.rarovi_pool) throw std::logic_error("demo level: the barrier and the beam mover without the pool");
+        const int32_t pvar = demo_rarovi_pvar(variant);
+        out.push_back(demo_object(D::kRaroviBarrierClass, D::kRaroviBarrierSpot, kDemoRaroviSpawnId + 3, pvar + 3));
+        out.back().yaw = D::kRaroviBarrierYaw;
+        out.push_back(demo_object(D::kRaroviBeamMoverClass, D::kRaroviBeamMoverSpot, kDemoRaroviSpawnId + 4, pvar + 4));
+    }
     return out;
 }
 
@@ -7759,6 +7975,11 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     // The bolt's anchor.
     const int32_t bolt_anchor = variant.voruziz_storm ? int32_t(cuboids.size()) : -1;
     if (bolt_anchor >= 0) cuboids.push_back(demo_voruziz_bolt_anchor());
+    // The shock pool's and the story trigger's cuboids.
+    DemoRaroviPoolCuboids pool_cuboids;
+    if (variant.rarovi_pool)
+        for (formats::ShapeRecord& r : demo_rarovi_pool_cuboids(pool_cuboids, int32_t(cuboids.size())))
+            cuboids.push_back(r);
     g.set_section("cuboids", ft::shape_section(cuboids));
     // The water: the ripple-zone manager's block, and a second cuboid round
     // the level for its first zone.
@@ -8472,6 +8693,28 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (blocks.size() != size_t(demo_rarovi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_rarovi_dropper_block());
     }
+    // The pool's, its switch's and the trigger's blocks.
+    if (variant.rarovi_pool) {
+        if (blocks.size() != size_t(demo_rarovi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        const std::vector<PlacedMoby> placed = placed_mobys(variant);
+        DemoRaroviPoolRows rows;
+        for (size_t k = 0; k < placed.size(); ++k) {
+            if (placed[k].class_id == D::kRaroviPoolClass) rows.pool = int32_t(k);
+            if (placed[k].class_id == D::kRaroviPoolPadClass) rows.pad = int32_t(k);
+        }
+        if (rows.pool < 0 || rows.pad < 0) throw std::logic_error("demo level: the pool's rows");
+        blocks.push_back(demo_rarovi_pool_block(rows, pool_cuboids));
+        blocks.push_back(demo_floor_switch_block());
+        blocks.push_back(demo_rarovi_story_block(rows.pool, pool_cuboids));
+    }
+    if (variant.vazida_host) {
+        if (blocks.size() != size_t(demo_rarovi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_vazida_host_block());
+    }
+    if (variant.rarovi_fields) {
+        blocks.push_back(demo_rarovi_barrier_block());
+        blocks.push_back(demo_rarovi_beam_mover_block());
+    }
     if (variant.dedaza_units) {
         if (blocks.size() != size_t(demo_dedaza_units_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         const std::vector<PlacedMoby> placed = placed_mobys(variant);
@@ -8786,7 +9029,8 @@ formats::Record16 demo_fx_record(int32_t palette, int32_t pixels, int32_t width,
 
 void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bool ring, bool menu_art,
                            bool canvas_colours, bool glow = false, bool beast = false, bool laser = false,
-                           bool beam = false, bool trail = false, bool hologram = false, bool boss_beam = false) {
+                           bool beam = false, bool trail = false, bool hologram = false, bool boss_beam = false,
+                           bool barrier = false) {
     std::vector<ft::Rgba> first(3);
     first[1] = {0, 0, 255, 0x80};
     first[2] = {255, 0, 0, 0x40};
@@ -8988,6 +9232,20 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bo
         core.fx_textures[at] = demo_fx_record(boss_palette, int32_t(bank.size()), 8, 8);
         bank.insert(bank.end(), 64, uint8_t{0});
     }
+    // With `barrier`, the level-15 barrier's shimmer texture
+    // (D::kRaroviBarrierTexture): 8 x 8 texels of kRaroviBarrierColour.
+    if (barrier) {
+        const auto& c = D::kRaroviBarrierColour;
+        const int32_t barrier_palette = int32_t(bank.size());
+        const std::vector<uint8_t> barrier_bytes = ft::console_palette(std::vector<ft::Rgba>{{c[0], c[1], c[2], 0x80}});
+        bank.insert(bank.end(), barrier_bytes.begin(), barrier_bytes.end());
+        const size_t at = size_t(D::kRaroviBarrierTexture);
+        while (core.fx_textures.size() <= at) core.fx_textures.push_back(demo_fx_record(-1, -1, 0, 0));
+        if (core.fx_textures[at].bytes != demo_fx_record(-1, -1, 0, 0).bytes)
+            throw std::logic_error("demo level: the barrier's FX texture is taken");
+        core.fx_textures[at] = demo_fx_record(barrier_palette, int32_t(bank.size()), 8, 8);
+        bank.insert(bank.end(), 64, uint8_t{0});
+    }
     core.set_block(ft::CoreBlockField::FxBank, bank);
 }
 
@@ -8996,7 +9254,7 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bo
 void edit_core(ft::CoreWriter& core, DemoSeaKind kind, bool wrench_model, bool rope_texture, bool ring_texture,
                bool menu_art, bool canvas_colours, bool glow_texture = false, bool beast_textures = false,
                bool laser_texture = false, bool beam_texture = false, bool trail_texture = false,
-               bool hologram_textures = false, bool boss_beam_texture = false) {
+               bool hologram_textures = false, bool boss_beam_texture = false, bool barrier_texture = false) {
     core.part_defs = demo_particle_definitions();
     add_demo_particle_textures(core);
     // The Roridev's model joins the level's gadget classes.
@@ -9005,7 +9263,7 @@ void edit_core(ft::CoreWriter& core, DemoSeaKind kind, bool wrench_model, bool r
     add_packed_gadget(core, D::kRoridevModelClass, roridev);
     add_demo_sea_pictures(core, kind, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture,
                           beast_textures, laser_texture, beam_texture, trail_texture, hologram_textures,
-                          boss_beam_texture);
+                          boss_beam_texture, barrier_texture);
     for (auto& record : core.moby_classes) {
         int32_t id = 0;
         std::memcpy(&id, record.bytes.data() + 4, 4);
@@ -9677,6 +9935,29 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kRaroviBombClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kRaroviBombClass)] = small_box_class(0.3f);
     }
+    // The pool's and the trigger's boxes, too small to be seen; the floor
+    // switch's pad, solid to the moby collision.
+    if (variant.rarovi_pool) {
+        for (const uint16_t c : {D::kRaroviPoolClass, D::kRaroviStoryClass}) {
+            spec.placed_mobys.push_back({int32_t(c), 0, 0, 0, 0, 0, -1, -1});
+            spec.class_blocks[int32_t(c)] = small_box_class(0.01f);
+        }
+        spec.placed_mobys.push_back({int32_t(D::kRaroviPoolPadClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRaroviPoolPadClass)] = demo_rarovi_pad_class();
+    }
+    // The host's box of four joints.
+    if (variant.vazida_host) {
+        spec.placed_mobys.push_back({int32_t(D::kVazidaHostClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kVazidaHostClass)] = demo_dedaza_box_class(1.0f, 4, 4);
+    }
+    // The barrier's box, too small to be seen (it shows as its shimmer), and
+    // the beam mover's small box.
+    if (variant.rarovi_fields) {
+        spec.placed_mobys.push_back({int32_t(D::kRaroviBarrierClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRaroviBarrierClass)] = small_box_class(0.01f);
+        spec.placed_mobys.push_back({int32_t(D::kRaroviBeamMoverClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRaroviBeamMoverClass)] = small_box_class(0.4f);
+    }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
         spec.placed_mobys.push_back({int32_t(D::kRozozuzHintsClass), 0, 0, 0, 0, 0, -1, -1});
@@ -9837,18 +10118,20 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
                       salesman = variant.terminal && variant.vendor_terminal && variant.vendor_salesman,
                       glow_texture = variant.pulse_lights || variant.main_road || variant.zurorad_units ||
                                      variant.rorive_riders || variant.voruziz_rail_bots || variant.rarovi_guards ||
-                                     variant.voruziz_hazards || variant.voruziz_sentry,
+                                     variant.voruziz_hazards || variant.voruziz_sentry || variant.rarovi_pool,
                       trail_texture = variant.rorive_riders,
                       vendor_models = variant.terminal && variant.vendor_terminal && variant.vendor_models,
                       short_gadget_stream = variant.short_gadget_stream,
                       beast_textures = variant.zezadu_beast,
                       laser_texture = variant.rorive_laser_gates,
                       beam_texture = variant.ririz_barriers || variant.rerer_hatchery || variant.dodiv_curtain ||
-                                     variant.voruziz_storm,
+                                     variant.voruziz_storm || variant.rarovi_pool,
                       hologram_textures = variant.ririz_bot_pads,
-                      boss_beam_texture = variant.zidedi_ship](ft::CoreWriter& core) {
+                      boss_beam_texture = variant.zidedi_ship,
+                      barrier_texture = variant.rarovi_fields](ft::CoreWriter& core) {
         edit_core(core, kind, wrench_model, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture,
-                  beast_textures, laser_texture, beam_texture, trail_texture, hologram_textures, boss_beam_texture);
+                  beast_textures, laser_texture, beam_texture, trail_texture, hologram_textures, boss_beam_texture,
+                  barrier_texture);
         if (held_item_model) held_item_model_edit(core, held_item_texture);
         if (frames) {
             core.add_moby_class(D::kMenuFrameClass, menu_frame_class(sized_frames));
@@ -10228,8 +10511,13 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         if (variant.second_level) throw std::logic_error("demo level: the combat ship's level 11 and a second level");
         levels.emplace(11u, demo_spec(variant));
     }
+    // Level 16 whole, for the host.
+    if (variant.vazida_host) {
+        if (variant.second_level) throw std::logic_error("demo level: the host's level 16 and a second level");
+        levels.emplace(16u, demo_spec(variant));
+    }
     // Level 15 whole, for the guards and their station.
-    if (variant.rarovi_guards || variant.rarovi_bombs) {
+    if (variant.rarovi_guards || variant.rarovi_bombs || variant.rarovi_pool) {
         if (variant.second_level) throw std::logic_error("demo level: the level-15 units' level 15 and a second level");
         levels.emplace(15u, demo_spec(variant));
     }
@@ -10271,6 +10559,19 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
                      ft::vagp_bytes(fmt::format("demo-track-{}", track), 44100, ft::adpcm_sample(flags)));
         }
         put_file(dir / "levels/01/level_header.bin", ft::level_header_with_music(words));
+    }
+    // Level 15's scenes 3 and 4, which the story trigger asks for.
+    if (variant.rarovi_pool) {
+        std::vector<uint8_t> header;
+        for (const uint64_t scene : {uint64_t{3}, uint64_t{4}}) {
+            const std::vector<std::vector<uint8_t>> chunks{formats::wad_pack(ft::scene_chunk_bytes(
+                ft::scene_chunk_of(D::kRaroviStorySceneTicks, 0, formats::SceneRegion::Ntsc)))};
+            std::vector<int32_t> sectors;
+            put_file(dir / fmt::format("levels/15/scene/{:02}_ntsc.bin", scene), ft::scene_region_file(chunks, 10, sectors));
+            if (header.empty()) header = ft::level_header_with_scene(scene, sectors, {});
+            else demo_header_add_scene(header, scene, sectors);
+        }
+        put_file(dir / "levels/15/level_header.bin", header);
     }
     if (variant.pda_scene) {
         const std::vector<std::vector<uint8_t>> chunks{formats::wad_pack(
@@ -10673,6 +10974,21 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         put_one_class_level_code(start.extra_overlay_sections, demo_rarovi_dropper_unit());
         put_one_class_level_code(start.extra_overlay_sections, demo_rarovi_bomb_unit());
     }
+    // The host's routine; level 16's program is written with the start
+    // state's below.
+    if (variant.vazida_host) {
+        put_one_class_level_code(start.extra_overlay_sections, demo_vazida_host_unit());
+        if (std::ranges::find(start.overlay_levels, 16u) == start.overlay_levels.end()) start.overlay_levels.push_back(16u);
+    }
+    // The pool's, the trigger's and the floor switch's routines, and the
+    // level-5 program with the switch's beside the sea's.
+    if (variant.rarovi_pool) {
+        if (variant.rorive_laser_gates || variant.rorive_riders || variant.rorive_lift_pad)
+            throw std::logic_error("demo level: the floor switch's and another level-5 program");
+        for (const DemoOneClassUnit& u : {demo_rarovi_pool_unit(), demo_rarovi_story_unit(), demo_floor_switch_unit()})
+            put_one_class_level_code(start.extra_overlay_sections, u);
+        put_file(dir / "levels/05/overlay.bin", demo_floor_switch_reference_overlay());
+    }
     // The level-8 flame's and grind mine's routines and the level-8 program.
     if (variant.zurorad_units) {
         if (variant.zurorad_tank || variant.zurorad_battle || variant.zurorad_ferry || variant.zurorad_weather)
@@ -10721,7 +11037,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     }
     // The talk tables (the seller's script, the talker's), and in the
     // level's code the words that address them.
-    if (variant.item_seller || variant.talker_conversation || variant.zurorad_units) {
+    if (variant.item_seller || variant.talker_conversation || variant.zurorad_units || variant.vazida_host) {
         uint32_t slot_table = 0, items = 0;
         const std::vector<uint32_t> words =
             game::test::talk_words(demo_talk_data(variant), kDemoTalkTables, slot_table, items);
@@ -10860,6 +11176,12 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     }
     if (variant.dadurude_ship && std::ranges::find(start.overlay_levels, 11u) == start.overlay_levels.end())
         start.overlay_levels.push_back(11u);
+    // The code reaching down to the barrier's routine, the beam mover's over
+    // the filler it reaches down with.
+    if (variant.rarovi_fields) {
+        demo_code_down_to(start.extra_overlay_sections, kDemoRaroviFieldsCodeBase, demo_rarovi_barrier_unit());
+        put_one_class_below_code(start.extra_overlay_sections, kDemoRaroviFieldsCodeBase, demo_rarovi_beam_mover_unit());
+    }
     if (variant.rarovi_guards) {
         demo_code_down_to(start.extra_overlay_sections, kDemoRaroviCodeBase, demo_rarovi_guard_unit());
         if (std::ranges::find(start.overlay_levels, 15u) == start.overlay_levels.end()) start.overlay_levels.push_back(15u);
@@ -10903,7 +11225,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         demo_code_down_to(start.extra_overlay_sections, kDemoLoggerCodeBase, demo_dedaza_logger_unit());
         if (std::ranges::find(start.overlay_levels, 4u) == start.overlay_levels.end()) start.overlay_levels.push_back(4u);
     }
-    if (variant.rarovi_bombs && std::ranges::find(start.overlay_levels, 15u) == start.overlay_levels.end())
+    if ((variant.rarovi_bombs || variant.rarovi_pool) &&
+        std::ranges::find(start.overlay_levels, 15u) == start.overlay_levels.end())
         start.overlay_levels.push_back(15u);
     write_start_state_files(dir, start);
     if (variant.ririz_barriers && variant.second_level == 6u) demo_ririz_level6_program(dir / "levels/06/overlay.bin");

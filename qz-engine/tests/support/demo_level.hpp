@@ -2089,6 +2089,68 @@ struct DemoLevel {
     static constexpr uint16_t kRaroviBombDropperClass = 1394, kRaroviBombClass = 1257;
     static constexpr std::array<float, 3> kRaroviDropperSpot = {81.0f, 90.0f, 24.0f};
     static constexpr float kRaroviDropperDelay = 0.0f;
+    // With `rarovi_pool`, a level-15 shock pool (kRaroviPoolClass, a box
+    // too small to be seen, on the water pool's floor at kRaroviPoolSpot)
+    // whose presence cuboid (centre kRaroviPoolPresence, half side
+    // kRaroviPoolPresenceHalf) holds the pool, the ledge's top and the way
+    // north of the pool; its one strike zone and its one water cuboid are
+    // the pool's water (kPoolMin .. kPoolMax), its one bolt chain runs over
+    // the water through kRaroviPoolChain, it has no lights and no reset
+    // cuboids, and its one switch is a floor switch (kRaroviPoolPadClass, a
+    // pad of 2 x 2 units, kRaroviPoolPadHeight high) at kRaroviPoolPadSpot, which
+    // switches the pool off for kRaroviPoolOffSeconds seconds. Walking east
+    // from kRaroviPoolPadWalkStart the hero steps onto the pad and comes on
+    // into the entry cuboid (round kRaroviStoryEntry) of the story trigger
+    // (kRaroviStoryClass, never drawn, at kRaroviStorySpot), which waits
+    // for the pool to be switched off (state 3); it places him at its
+    // arrival cuboid round kRaroviStoryArrival. Level 15 holds its scenes 3
+    // and 4, one chunk of kRaroviStorySceneTicks ticks each without actors.
+    // The pool's bolts are drawn with FX textures kGlowTexture and
+    // kBeamTexture.
+    static constexpr uint16_t kRaroviPoolClass = 655, kRaroviPoolPadClass = 830, kRaroviStoryClass = 1419;
+    static constexpr std::array<float, 3> kRaroviPoolSpot = {86.0f, 66.0f, 16.0f};
+    static constexpr std::array<float, 3> kRaroviPoolPresence = {86.0f, 72.0f, 20.0f};
+    static constexpr float kRaroviPoolPresenceHalf = 16.0f;
+    static constexpr std::array<std::array<float, 3>, 3> kRaroviPoolChain = {
+        {{82.0f, 64.0f, 20.5f}, {86.0f, 68.0f, 20.5f}, {90.0f, 64.0f, 20.5f}}};
+    static constexpr float kRaroviPoolOffSeconds = 5.0f;
+    static constexpr std::array<float, 3> kRaroviPoolPadSpot = {88.0f, 80.0f, 20.0f};
+    static constexpr float kRaroviPoolPadHeight = 0.6f;
+    static constexpr std::array<float, 3> kRaroviPoolPadWalkStart = {82.0f, 80.0f, 20.0f};
+    static constexpr std::array<float, 3> kRaroviStorySpot = {93.0f, 80.0f, 20.0f};
+    static constexpr std::array<float, 3> kRaroviStoryEntry = {93.0f, 80.0f, 21.0f};
+    static constexpr std::array<float, 3> kRaroviStoryArrival = {88.0f, 76.0f, 20.0f};
+    static constexpr int16_t kRaroviStorySceneTicks = 24;
+    // With `rarovi_fields` as well, a level-15 barrier field
+    // (kRaroviBarrierClass, its own model a box too small to be seen) at
+    // kRaroviBarrierSpot south of the pool, turned by kRaroviBarrierYaw so
+    // that its plane runs along x (10 units wide, 5 high), with no link, its
+    // shimmer drawn with FX texture kRaroviBarrierTexture (8 x 8 texels of
+    // kRaroviBarrierColour); and a beam mover (kRaroviBeamMoverClass, a small
+    // box) on a wheel of radius kRaroviBeamMoverRadius round
+    // kRaroviBeamMoverSpot north-east of the pool, turning at
+    // kRaroviBeamMoverSpeed units a second, its ray pointing down onto the
+    // floor, its ribbon drawn with kBeamTexture. kRaroviFieldsCamera looks
+    // at the barrier, the pool's bolt chain and the beam mover from the
+    // south (eye, then target).
+    static constexpr uint16_t kRaroviBarrierClass = 78, kRaroviBeamMoverClass = 123;
+    static constexpr std::array<float, 3> kRaroviBarrierSpot = {86.0f, 58.0f, 20.0f};
+    static constexpr float kRaroviBarrierYaw = 1.5707964f;
+    static constexpr uint16_t kRaroviBarrierTexture = 44;
+    static constexpr std::array<uint8_t, 3> kRaroviBarrierColour = {255, 40, 255};
+    static constexpr std::array<float, 3> kRaroviBeamMoverSpot = {92.0f, 76.0f, 24.0f};
+    static constexpr float kRaroviBeamMoverRadius = 1.0f, kRaroviBeamMoverSpeed = 2.0f;
+    static constexpr std::array<float, 6> kRaroviFieldsCamera = {86.0f, 44.0f, 27.0f, 88.0f, 68.0f, 21.0f};
+    // With `vazida_host`, the level-16 zuvovuzaz host (kVazidaHostClass, a
+    // box of four joints and four sequences) at kVazidaHostSpot, in the
+    // level's first talk slot, with no moby groups to switch. Its script
+    // (level 16's only one, in talk slot kVazidaHostTalkSlot): entry 0 leads
+    // to entry 4, and entry 4 to itself, neither with a message. The hero
+    // at kVazidaHostTalkSpot faces it from the west, within its reach.
+    static constexpr uint16_t kVazidaHostClass = 1455;
+    static constexpr std::array<float, 3> kVazidaHostSpot = {64.0f, 52.0f, 20.0f};
+    static constexpr std::array<float, 3> kVazidaHostTalkSpot = {61.0f, 52.0f, 20.0f};
+    static constexpr int32_t kVazidaHostTalkSlot = 50;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -3099,6 +3161,31 @@ struct DemoVariant {
     // at the units' own addresses in the level's program, which is also the
     // level-15 program.
     bool rarovi_bombs = false;
+    // Level 15 whole as with `rarovi_guards` (never with `second_level`),
+    // both levels holding the level-15 shock pool, its floor switch and the
+    // story trigger, placed after everything else in the escape
+    // controller's place (never combined with any variant that takes it),
+    // their blocks after every other moby's, their cuboids after the
+    // others, the pool's and the trigger's routines at the units' own
+    // addresses in the level's program, which is also the level-15
+    // program, and the switch's beside the sea's in the level-5 program;
+    // level 15 also holds the trigger's scenes 3 and 4.
+    bool rarovi_pool = false;
+    // With `rarovi_pool` (never without it), level 15 and level 1 also hold
+    // the level-15 barrier field and a beam mover, placed after the story
+    // trigger, their blocks after its block, their routines at the units'
+    // own addresses in the level's program (its code reaching down to the
+    // barrier's), and the barrier's FX texture.
+    bool rarovi_fields = false;
+    // The data folder also holds level 16 whole, written from the same
+    // synthetic level as level 1 (its program the one level 1 has, so never
+    // with `second_level`), and both hold the level-16 zuvovuzaz host
+    // (placed after everything else, in the escape controller's place,
+    // never combined with any variant that takes it), its block after every
+    // other moby's, its routine at the unit's own address in the level's
+    // program, which is also the level-16 program, and its script among the
+    // talk tables.
+    bool vazida_host = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
