@@ -645,6 +645,8 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U560 1560", &rarovi_scene_fx_update},
     BuiltUnit{"U556 1430", &rarovi_item_socket_update},
     BuiltUnit{"U556 1428", &rarovi_socket_item_update},
+    BuiltUnit{"U530 67", &rarovi_linked_door_update},
+    BuiltUnit{"U536 92", &rarovi_lift_gate_update},
     BuiltUnit{"U485 221", &rarovi_spark_arm_update},
     BuiltUnit{"U521 1445", &vazida_chaser_update},
     BuiltUnit{"U552 654", &vazida_arena_update},

@@ -115,4 +115,71 @@ void rarovi_socket_item_update(ServicesContext& ctx, uint64_t slot);
 // grid).
 void rarovi_group_set_visible(ServicesContext& ctx, int32_t group, bool visible);
 
+// ---- The sliding door and the lift gate ----------------------------------
+//
+// The sliding door ("U530 67") slides its distance sideways along its
+// heading in 36 ticks when the hero enters its opening cuboid or its linked
+// socket (class 1430) or panel (class 1209) stands in state 4, stays open
+// while the hero or the camera is in its keep-open cuboid, and closes again;
+// a linked or one-shot door stays open for good and is remembered, and a
+// remembered one-shot door opens at once. The lift gate ("U536 92") travels
+// 4.25 units: with no closing cuboid it rises in 36 ticks for anyone; with
+// one it sinks in 7.2 ticks, only for the hero in body 2 or when its linked
+// moby is gone (held open then unless the siren is wanted), raises flag word
+// 0 while open, and stays down once progress byte 16 is set.
+//
+// Both blocks are grown to 44 bytes every tick. Door: 0 home position (4 x
+// f32); 16 opening cuboid; 20 keep-open cuboid; 24 slide offset (f32); 28
+// linked moby; 32 the moving sound's voice; 36 slide distance (f32); 40
+// one-shot flag. Gate: 0 home position; 16 opening cuboid; 20 keep-open
+// cuboid; 24 travel (f32); 28 the moving sound's voice; 32 closing cuboid
+// (-1: raising); 36 linked moby; 40 held-open flag. Cuboids, links and
+// voices are i32, -1 none.
+
+inline constexpr uint16_t kRaroviDoorClass = 67;
+inline constexpr uint16_t kRaroviLiftGateClass = 92;
+inline constexpr uint16_t kRaroviTimedPanelClass = 1209;
+
+namespace rarovi_door_pvar {
+inline constexpr uint64_t kHome = 0;
+inline constexpr uint64_t kOpenCuboid = 16;
+inline constexpr uint64_t kKeepCuboid = 20;
+inline constexpr uint64_t kOffset = 24;
+inline constexpr uint64_t kLink = 28;
+inline constexpr uint64_t kVoice = 32;
+inline constexpr uint64_t kDistance = 36;
+inline constexpr uint64_t kOneShot = 40;
+inline constexpr uint64_t kBlock = 44;
+}  // namespace rarovi_door_pvar
+
+namespace rarovi_gate_pvar {
+inline constexpr uint64_t kHome = 0;
+inline constexpr uint64_t kOpenCuboid = 16;
+inline constexpr uint64_t kKeepCuboid = 20;
+inline constexpr uint64_t kTravel = 24;
+inline constexpr uint64_t kVoice = 28;
+inline constexpr uint64_t kCloseCuboid = 32;
+inline constexpr uint64_t kLink = 36;
+inline constexpr uint64_t kHeldOpen = 40;
+inline constexpr uint64_t kBlock = 44;
+}  // namespace rarovi_gate_pvar
+
+// The states of both: 0 set-up, 1 closed, 2 opening, 3 open, 4 closing, 5
+// open for good (the door) or down (the gate).
+namespace rarovi_door_state {
+inline constexpr uint8_t kSetUp = 0;
+inline constexpr uint8_t kClosed = 1;
+inline constexpr uint8_t kOpening = 2;
+inline constexpr uint8_t kOpen = 3;
+inline constexpr uint8_t kClosing = 4;
+inline constexpr uint8_t kStays = 5;
+}  // namespace rarovi_door_state
+
+inline constexpr float kRaroviLiftGateTravel = 4.25f;
+
+// "U530 67".
+void rarovi_linked_door_update(ServicesContext& ctx, uint64_t slot);
+// "U536 92".
+void rarovi_lift_gate_update(ServicesContext& ctx, uint64_t slot);
+
 }  // namespace qz::game
