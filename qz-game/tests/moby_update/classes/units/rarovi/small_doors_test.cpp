@@ -269,6 +269,13 @@ TEST(RaroviLinkedDoor, ALinkedSocketOrPanelInState4OpensItForGood) {
         EXPECT_EQ(r.state(), rdr_s::kStays) << c.what;
         EXPECT_EQ(r.fv(rdr_d::kOffset), 3.0f) << c.what;
     }
+    // A link just past the table opens nothing.
+    {
+        DoorRig r;
+        r.door(3.0f, int32_t(r.ctx.table.size()), 0, 0.0f, -1);
+        for (int k = 0; k < 3; ++k) r.tick();
+        EXPECT_EQ(r.state(), rdr_s::kClosed);
+    }
     // A linked door the hero opens stays open too.
     DoorRig r;
     r.door(1.0f, int32_t(kRdrLink));
@@ -555,6 +562,15 @@ TEST(RaroviLiftGate, ALinkedMobyGoneHoldsItOpenUnlessTheSirenIsWanted) {
     }
 }
 
+TEST(RaroviLiftGate, ALinkJustPastTheTableIsGone) {
+    DoorRig r;
+    r.gate(-1, int32_t(r.ctx.table.size()));
+    r.tick();
+    r.tick();
+    EXPECT_EQ(r.state(), rdr_s::kOpening);
+    EXPECT_EQ(r.iv(rdr_g::kHeldOpen), 1);
+}
+
 TEST(RaroviLiftGate, TheCameraInTheOpeningCuboidInterruptsTheClose) {
     DoorRig r;
     r.gate(-1);
@@ -584,6 +600,35 @@ TEST(RaroviLiftGate, TheCameraInTheOpeningCuboidInterruptsTheClose) {
     EXPECT_EQ(r.z(), kRdrZ + (travel - 0.11805556f));
     r.tick();
     EXPECT_EQ(r.fv(rdr_g::kTravel), (travel - 0.11805556f) + 0.11805556f);
+}
+
+// A close that comes down to exactly 0 takes one tick more: only a travel
+// below 0 ends it.
+TEST(RaroviLiftGate, ACloseEndsOnlyBelowZero) {
+    for (int32_t close : {-1, int32_t{kRdrClose}}) {
+        DoorRig r;
+        r.gate(close);
+        r.tick();
+        const float step = close == -1 ? 0.11805556f : 0.5902778f;
+        r.moby(kRdrMe).state = rdr_s::kClosing;
+        rdr_h::set_pvar_f32(r.ctx.table, kRdrMe, rdr_g::kTravel, step);
+        r.tick();
+        EXPECT_EQ(r.state(), rdr_s::kClosing) << close;
+        EXPECT_EQ(r.fv(rdr_g::kTravel), 0.0f) << close;
+        r.tick();
+        EXPECT_EQ(r.state(), close == -1 ? rdr_s::kClosed : rdr_s::kStays) << close;
+        EXPECT_EQ(r.fv(rdr_g::kTravel), 0.0f) << close;
+    }
+    DoorRig d;
+    d.door(0.6f);
+    d.tick();
+    d.moby(kRdrMe).state = rdr_s::kClosing;
+    rdr_h::set_pvar_f32(d.ctx.table, kRdrMe, rdr_d::kOffset, 0.016666668f);
+    d.tick();
+    EXPECT_EQ(d.state(), rdr_s::kClosing);
+    EXPECT_EQ(d.fv(rdr_d::kOffset), 0.0f);
+    d.tick();
+    EXPECT_EQ(d.state(), rdr_s::kClosed);
 }
 
 TEST(RaroviDoors, TheRegistryRowsRunThem) {

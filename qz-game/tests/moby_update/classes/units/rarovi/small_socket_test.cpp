@@ -404,6 +404,33 @@ TEST(RaroviItemSocket, ThePhaseIsWrappedByTwoHalfTurns) {
     EXPECT_EQ(r.state(), rsk_s::kUsed);
 }
 
+// The item comes out along heading - pi/2 and is turned to heading + pi/2,
+// both wrapped by two half turns; at the origin the sign of sin(-pi) shows.
+TEST(RaroviItemSocket, ItsAnglesAreWrappedByTwoHalfTurns) {
+    const auto wrap = [](float a) {
+        if (a >= 3.1415927f || a != a) return (a + -3.1415927f) + -3.1415927f;
+        if (a < -3.1415927f) return (a + 3.1415927f) + 3.1415927f;
+        return a;
+    };
+    for (float heading : {0.0f, 2.0f, -2.0f, -5.0f, 4.0f, -1.5707964f, 1.5707964f, 3.0f}) {
+        SocketRig r;
+        r.socket(heading);
+        r.place(kRskSocket, 0, 0, 8);
+        r.tick();
+        r.hero_at(0, 1, 8);
+        r.tick();
+        ASSERT_EQ(r.state(), rsk_s::kHandOver) << heading;
+        r.tick();
+        ASSERT_GE(r.item(), 0) << heading;
+        const MobyRecord& item = r.moby(uint64_t(r.item()));
+        const float a = wrap(heading - 1.5707964f), b = wrap(heading + 1.5707964f);
+        EXPECT_EQ(item.rotation.z.to_host(), b) << heading;
+        EXPECT_EQ(item.position.x.to_host(), 2.0f * host::cos_f32(a)) << heading;
+        EXPECT_EQ(item.position.y.to_host(), 2.0f * host::sin_f32(a)) << heading;
+        EXPECT_EQ(r.game().hero_snapshot_cache->second.pose_heading[0].to_host(), b) << heading;
+    }
+}
+
 // ---- Used ----------------------------------------------------------------------------------
 
 TEST(RaroviItemSocket, AUsedSocketKeepsItsItemInside) {
@@ -534,7 +561,7 @@ TEST(RaroviItemSocket, ALinkedMobyCarriesItFromTheWaitOn) {
     first.place(kRskLink, 90, 90, 12);
     first.tick();
     EXPECT_EQ(first.moby(kRskSocket).position.z.to_host(), kRskZ) << "none followed in state 0";
-    for (int32_t link : {-1, -5, 100000}) {
+    for (int32_t link : {-1, -5, 100000, int32_t(SocketRig{}.ctx.table.size())}) {
         SocketRig none;
         none.set_i32(kRskSocket, rsk_p::kLink, link);
         none.tick();
