@@ -246,21 +246,23 @@ TEST(RaroviLinkedDoor, ALinkedSocketOrPanelInState4OpensItForGood) {
         {"another class in state 4", 44, 4, int32_t(kRdrLink), false},
         {"a link past the table", kRaroviSocketClass, 4, 100000, false},
         {"a negative link", kRaroviSocketClass, 4, -3, false},
+        {"a socket in row 0", kRaroviSocketClass, 4, 0, true},
     };
     for (const Case& c : cases) {
         DoorRig r;
         r.door(3.0f, c.link, 0, 0.0f, -1);  // no opening cuboid: only the link opens it
-        r.moby(kRdrLink).class_id = c.link_class;
-        r.moby(kRdrLink).state = 1;
+        const uint64_t row = c.link == 0 ? 0 : kRdrLink;
+        r.moby(row).class_id = c.link_class;
+        r.moby(row).state = 1;
         r.where(RdrAt::Open, RdrAt::Open);
         r.tick();
         r.tick();
         ASSERT_EQ(r.state(), rdr_s::kClosed) << c.what;
-        r.moby(kRdrLink).state = c.link_state;
+        r.moby(row).state = c.link_state;
         r.tick();
         EXPECT_EQ(r.state(), c.opens ? rdr_s::kOpening : rdr_s::kClosed) << c.what;
         if (!c.opens) continue;
-        r.moby(kRdrLink).state = 1;
+        r.moby(row).state = 1;
         EXPECT_EQ(r.until_state_changes(40), 37) << c.what;
         EXPECT_EQ(r.state(), rdr_s::kStays) << c.what;
         EXPECT_TRUE(r.game().destroyed_ids.contains({15, 44})) << c.what;
