@@ -138,7 +138,6 @@ void rarovi_group_set_visible(ServicesContext& ctx, int32_t group, bool visible)
 
 inline constexpr uint16_t kRaroviDoorClass = 67;
 inline constexpr uint16_t kRaroviLiftGateClass = 92;
-inline constexpr uint16_t kRaroviTimedPanelClass = 1209;
 
 namespace rarovi_door_pvar {
 inline constexpr uint64_t kHome = 0;

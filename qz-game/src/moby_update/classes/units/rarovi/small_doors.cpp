@@ -38,6 +38,8 @@ constexpr uint64_t kRgateDownByte = 16;
 // The hero's body the lowering gate opens for.
 constexpr uint8_t kRgateBody = 2;
 constexpr uint8_t kRdoorLinkDone = 4;
+// The timed switch panels' class, the other kind of link.
+constexpr uint16_t kRdoorPanelClass = 1209;
 
 int32_t rdoor_i(const MobyArray& t, uint64_t slot, uint64_t at) { return creature_host::pvar_i32(t, slot, at); }
 void rdoor_set_i(MobyArray& t, uint64_t slot, uint64_t at, int32_t v) {
@@ -96,7 +98,7 @@ bool rdoor_link_done(const MobyArray& t, uint64_t slot) {
     const int32_t link = rdoor_i(t, slot, rdoor_p::kLink);
     if (!rdoor_row(t, link)) return false;
     const MobyRecord& l = t[static_cast<uint64_t>(link)];
-    return (l.class_id == kRaroviSocketClass || l.class_id == kRaroviTimedPanelClass) && l.state == kRdoorLinkDone;
+    return (l.class_id == kRaroviSocketClass || l.class_id == kRdoorPanelClass) && l.state == kRdoorLinkDone;
 }
 
 void rdoor_closed(ServicesContext& ctx, uint64_t slot) {

@@ -36,6 +36,7 @@ namespace rdr_g = rarovi_gate_pvar;
 namespace rdr_s = rarovi_door_state;
 
 constexpr uint64_t kRdrMe = 1, kRdrLink = 2;
+constexpr uint16_t kRdrPanelClass = 1209;  // the timed switch panels
 // The cuboids after the arena's five: opening y 110..114, keep-open y
 // 117..123, closing y 121..123 (inside the keep-open one), all about x 120.
 constexpr int32_t kRdrOpen = 5, kRdrKeep = 6, kRdrClose = 7;
@@ -242,7 +243,7 @@ TEST(RaroviLinkedDoor, ALinkedSocketOrPanelInState4OpensItForGood) {
         {"socket in state 4", kRaroviSocketClass, 4, int32_t(kRdrLink), true},
         {"socket in state 3", kRaroviSocketClass, 3, int32_t(kRdrLink), false},
         {"socket in state 5", kRaroviSocketClass, 5, int32_t(kRdrLink), false},
-        {"panel in state 4", kRaroviTimedPanelClass, 4, int32_t(kRdrLink), true},
+        {"panel in state 4", kRdrPanelClass, 4, int32_t(kRdrLink), true},
         {"another class in state 4", 44, 4, int32_t(kRdrLink), false},
         {"a link past the table", kRaroviSocketClass, 4, 100000, false},
         {"a negative link", kRaroviSocketClass, 4, -3, false},
