@@ -1122,6 +1122,13 @@ struct GameState {
     std::vector<std::array<uint8_t, 16>> level_flags16;
     std::vector<uint8_t> story_flags;  // 32; a write first grows it
     int32_t bolts = 0;
+    // The flag words that units raise for one another (the level-15 item
+    // socket's word 1 once it holds its item, the lift gate's word 0 while it
+    // stands open).
+    std::array<int32_t, 106> flag_words{};
+    // The follow camera's float that lets a scene waiting in camera sub-mode
+    // 1 go on once it is not 0.
+    Ps2Float camera_float{};
     // The side word the level's sellers publish with a purchase (the change
     // log's kind-10 record carries it too).
     uint32_t side_word = 0;

@@ -520,6 +520,7 @@ enum class PvarsKind : uint16_t {
     VazidaFieldEmitter, VazidaFieldSwitch, VazidaFieldBeam,
     VazidaTrooper, VazidaGrenade,
     RaroviBarrierField,
+    RaroviItemSocket, RaroviLinkedDoor, RaroviLiftGate,
     DedazaLoggerUnit,
     ZidediFollower, ZidediTriggerBox,
     ZidediHazardPanel, ZidediTimedTargets,
@@ -1027,6 +1028,10 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kVazidaTrooperClass, kVazidaTrooperPadClass, kVazidaTrooperClass, kVazidaTrooperClass}},
     {PvarsKind::VazidaGrenade, {kVazidaGrenadeClass, kVazidaGrenadeClass, kVazidaGrenadeClass, kVazidaGrenadeClass}},
     {PvarsKind::RaroviBarrierField, {kBarrierFieldClass, kBarrierFieldClass, kBarrierFieldClass, kBarrierFieldClass}},
+    {PvarsKind::RaroviItemSocket,
+     {kRaroviSocketClass, kRaroviSocketItemClass, kRaroviSocketClass, kRaroviSocketClass}},
+    {PvarsKind::RaroviLinkedDoor, {kRaroviDoorClass, kRaroviDoorClass, kRaroviDoorClass, kRaroviDoorClass}},
+    {PvarsKind::RaroviLiftGate, {kRaroviLiftGateClass, kRaroviLiftGateClass, kRaroviLiftGateClass, kRaroviLiftGateClass}},
     {PvarsKind::DedazaLoggerUnit, {kDedazaLoggerUnitClass, kDedazaLoggerPartnerClass, kDedazaLoggerUnitClass, kDedazaLoggerUnitClass}},
     {PvarsKind::ZidediFollower, {kZidediSmallClass, kZidediSmallClass, kZidediSmallClass, kZidediSmallClass}},
     {PvarsKind::ZidediTriggerBox,
@@ -1444,6 +1449,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VazidaTrooper: return around(vazida_trooper_pvar::kBlock);
         case PvarsKind::VazidaGrenade: return around(vazida_grenade_pvar::kBlock);
         case PvarsKind::RaroviBarrierField: return around(barrier_field_pvar::kBlock);
+        case PvarsKind::RaroviItemSocket: return around(rarovi_socket_pvar::kBlock);
+        case PvarsKind::RaroviLinkedDoor: return around(rarovi_door_pvar::kBlock);
+        case PvarsKind::RaroviLiftGate: return around(rarovi_gate_pvar::kBlock);
         case PvarsKind::DedazaLoggerUnit: return around(dedaza_logger_pvar::kUnitBlock);
         case PvarsKind::ZidediFollower: return around(zidedi_small_pvar::kBlock);
         case PvarsKind::ZidediTriggerBox: return around(zidedi_trigger_box_pvar::kBlock);
@@ -2973,6 +2981,17 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
             rarovi_barrier_field_update(ctx, slot);
             (void)barrier_field_shimmer(ctx.table, ctx.game, slot);
+            return;
+        case PvarsKind::RaroviItemSocket:
+        case PvarsKind::RaroviLinkedDoor:
+        case PvarsKind::RaroviLiftGate:
+            // Now and then in one of their states (or past them) first; the
+            // socket's class row runs the item's update.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 7);
+            if (kind == PvarsKind::RaroviLinkedDoor) rarovi_linked_door_update(ctx, slot);
+            else if (kind == PvarsKind::RaroviLiftGate) rarovi_lift_gate_update(ctx, slot);
+            else if (ctx.table[slot].class_id == kRaroviSocketItemClass) rarovi_socket_item_update(ctx, slot);
+            else rarovi_item_socket_update(ctx, slot);
             return;
         case PvarsKind::DedazaLoggerUnit:
             // Now and then in one of its states (or past them) first.
