@@ -17,7 +17,7 @@ namespace qz::game {
 
 namespace {
 
-namespace rth = rerer_thruster_help_pvar;
+namespace rthp = rerer_thruster_help_pvar;
 
 constexpr uint64_t kThrusterFirstHover = 109, kThrusterSteered = 110, kThrusterItemHint = 62;
 constexpr int32_t kThrusterFirstHoverHelp = 12003, kThrusterSteerHelp = 12004, kThrusterItemHelp = 12000;
@@ -71,7 +71,7 @@ void thruster_first_hover(ServicesContext& ctx, uint64_t row) {
     }
     thruster_mark(g, kThrusterFirstHover);
     // The count is 0 or 1 here, never the switched-off mark.
-    if (pvar_cuboid_holds_hero(ctx, row, rth::kCuboid) && help_state_free(g))
+    if (pvar_cuboid_holds_hero(ctx, row, rthp::kCuboid) && help_state_free(g))
         thruster_show(ctx, kThrusterFirstHoverHelp, kThrusterFirstHover);
 }
 
@@ -84,13 +84,13 @@ void thruster_steering(ServicesContext& ctx, uint64_t row) {
                                          kThrusterRepeatQuiet);
     if (!due || ctx.hero.state != kRererThrusterHelpHoverState) return;
     MobyArray& t = ctx.table;
-    thruster_count_up(t, row, rth::kHoverTicks);
+    thruster_count_up(t, row, rthp::kHoverTicks);
     const HeroRecord& hero = ctx.hero;
     if ((hero.input.pad.buttons & kThrusterSteerButtons) != 0 &&
         hero.stick_magnitude.to_host() > kThrusterSteerStick) {
-        thruster_count_up(t, row, rth::kSteerTicks);
-        if (pvar_read_u32(t, row, rth::kSteerTicks) > kThrusterSteerTicks) {
-            pvar_write_u32(t, row, rth::kHoverTicks, 0);
+        thruster_count_up(t, row, rthp::kSteerTicks);
+        if (pvar_read_u32(t, row, rthp::kSteerTicks) > kThrusterSteerTicks) {
+            pvar_write_u32(t, row, rthp::kHoverTicks, 0);
             // The count is 0 or 1 here, never the switched-off mark.
             HintSlot rec = help_record_slot(g, kThrusterSteered);
             rec.shown = wrapping_cast<int16_t>(rec.shown + 1);
@@ -98,12 +98,12 @@ void thruster_steering(ServicesContext& ctx, uint64_t row) {
             thruster_mark(g, kThrusterSteered);
         }
     } else {
-        pvar_extend(t, row, rth::kSteerTicks + 4);
-        pvar_write_u32(t, row, rth::kSteerTicks, 0);
+        pvar_extend(t, row, rthp::kSteerTicks + 4);
+        pvar_write_u32(t, row, rthp::kSteerTicks, 0);
     }
     // The count is at most 2 here, never the switched-off mark.
     const int64_t after = int64_t{thruster_count(g, kThrusterSteered)} * kThrusterHoverPerCount + kThrusterHoverFirst;
-    if (int64_t{pvar_read_u32(t, row, rth::kHoverTicks)} > after && help_state_free(g))
+    if (int64_t{pvar_read_u32(t, row, rthp::kHoverTicks)} > after && help_state_free(g))
         thruster_show(ctx, kThrusterSteerHelp, kThrusterSteered);
 }
 
@@ -112,7 +112,7 @@ void thruster_steering(ServicesContext& ctx, uint64_t row) {
 void rerer_thruster_help_update(ServicesContext& ctx, uint64_t row) {
     const MobyArray& t = ctx.table;
     const int32_t group =
-        t[row].pvars.size() < rth::kGroup + 4 ? 0 : wrapping_cast<int32_t>(pvar_read_u32(t, row, rth::kGroup));
+        t[row].pvars.size() < rthp::kGroup + 4 ? 0 : wrapping_cast<int32_t>(pvar_read_u32(t, row, rthp::kGroup));
     if (group_count_alive(ctx, group, -1) == 0) story_flag_raise(ctx, kRererThrusterHelpFlag);
     thruster_first_hover(ctx, row);
     thruster_steering(ctx, row);
