@@ -1,0 +1,607 @@
+// The rerer drone: the set-up and its rider, the escort's launch delay, the
+// launch by cuboid and by the battle word, the approach's braking, the
+// damage each attacker class does, the stagger and its return, the bursts
+// and the patrol legs (and a drone without a patrol path that keeps firing),
+// the camera's attention, the removals of the battle and the ending, the
+// destroyed drone and the escort's return, the registry row and a headless
+// run of a wave.
+#include "qz-game/src/moby_update/classes/units/rerer/drone.hpp"
+
+#include <bit>
+#include <cmath>
+#include <memory>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/drone_rider.hpp"
+#include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
+#include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/creature/react/hit_react.hpp"
+#include "qz-game/src/moby_update/scheduler/frame_run.hpp"
+#include "qz-game/src/moby_update/unit_registry_rows.hpp"
+#include "qz-game/src/moby_update/services/spawning.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
+#include "qz-game/src/rng/rng.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/level_group_fakes.hpp"
+#include "qz-game/tests/support/unit_creatures.hpp"
+
+namespace qz::game {
+namespace {
+
+namespace rdt_p = rerer_drone_pvar;
+namespace rdt_s = rerer_drone_state;
+namespace rdt_w = rerer_drone_word;
+namespace rdt_h = creature_host;
+
+constexpr uint64_t kRdtA = 1, kRdtB = 2, kRdtSource = 3;
+// Paths 2 (the approach: (100, 100) to (110, 100) and (120, 100), z 14), 3
+// (the patrol leg from (120, 110) to (120, 130)) and 4 (no points).
+constexpr int32_t kRdtApproach = 2, kRdtPatrol = 3, kRdtEmpty = 4;
+
+uint8_t rdt_body(const SceneRequest& q, size_t k) { return std::get<ScenePayload>(q.body).bytes.at(k); }
+
+struct RererDroneRig : test::UnitArena {
+    test::RecordingLevelGroups groups;
+    RererDroneRig() : UnitArena(4) {
+        ctx.level_groups = &groups;
+        animated(kRererDroneClass, 4, 8);
+        animated(kDroneRiderClass, 4, 8);
+        auto p = [](float x, float y) { return rdt_h::point(x, y, 14, 0); };
+        game().path_table.push_back({p(100, 100), p(110, 100), p(120, 100)});
+        game().path_table.push_back({p(120, 110), p(120, 130)});
+        game().path_table.push_back({});
+        game().current_level = 12;
+        hero_at(150, 150);
+        ctx.seed = 0x2b71u;
+    }
+    void drone(uint64_t row, bool escort = false) {
+        MobyRecord& m = moby(row);
+        m.class_id = kRererDroneClass;
+        m.state = rdt_s::kSetup;
+        m.pvars.assign(rdt_p::kSize, 0);
+        m.always_active = 1;
+        place(row, 90, 90, 14);
+        set_i(row, rdt_p::kLaunchCuboid, -1);
+        set_i(row, rdt_p::kApproachPath, kRdtApproach);
+        set_i(row, rdt_p::kPatrolPath, -1);
+        set_i(row, rdt_p::kVoice, -1);
+        set_i(row, rdt_p::kEscort, escort ? 1 : 0);
+    }
+    void set_i(uint64_t row, uint64_t at, int32_t v) { pvar_write_u32(ctx.table, row, at, std::bit_cast<uint32_t>(v)); }
+    int32_t i(uint64_t row, uint64_t at) { return rdt_h::pvar_i32(ctx.table, row, at); }
+    int16_t i16(uint64_t row, uint64_t at) { return rdt_h::pvar_i16(ctx.table, row, at); }
+    float f(uint64_t row, uint64_t at) { return rdt_h::pvar_f32(ctx.table, row, at); }
+    uint8_t state(uint64_t row) { return moby(row).state; }
+    void step(uint64_t row) { rerer_drone_update(ctx, row); }
+    // Set up, then put in state s at the approach path's end facing +x.
+    void in_state(uint64_t row, uint8_t s) {
+        step(row);
+        moby(row).state = s;
+        moby(row).flags = static_cast<uint16_t>(moby(row).flags & ~0x41u);
+        place(row, 120, 100, 14);
+        moby(row).rotation.z = rdt_h::w(0.0f);
+    }
+    void word(uint32_t address, uint32_t v) { game().console_globals[address] = v; }
+    uint64_t count_class(uint16_t c) {
+        uint64_t n = 0;
+        for (uint64_t s = 0; s < ctx.table.size(); ++s)
+            n += ctx.table[s].class_id == c && ctx.table[s].state < 128 ? 1 : 0;
+        return n;
+    }
+    std::optional<uint64_t> rider(uint64_t row) {
+        const int32_t k = i(row, rdt_p::kRider);
+        if (k <= 0) return std::nullopt;
+        return static_cast<uint64_t>(k - 1);
+    }
+    // A class-code hit from the source moby of the class given.
+    void hit_from(uint64_t row, uint16_t source_class, float strength, bool marked = false) {
+        moby(kRdtSource).class_id = source_class;
+        moby(kRdtSource).state = 1;
+        HitTemplate h;
+        h.source_kind = 1;
+        h.source = kRdtSource;
+        h.hit_kind = 0x10000;
+        h.strength = rdt_h::w(strength);
+        h.direction_present = 1;
+        h.direction = rdt_h::point(1, 0, 1, marked ? Ps2Float::from_bits(kPlanarPushMarker).to_host() : 0.0f);
+        damage_submit(ctx.table, game().damage_table, row, h);
+    }
+};
+
+TEST(RererDrone, TheSetUpSpawnsAHiddenRiderAndWaitsAtThePathsStart) {
+    RererDroneRig r;
+    r.drone(kRdtA);
+    r.moby(kRdtA).spawn_mark = 40;
+    r.step(kRdtA);
+    EXPECT_EQ(r.state(kRdtA), rdt_s::kWaiting);
+    EXPECT_EQ(r.f(kRdtA, rdt_p::kHealth), 6.0f);
+    EXPECT_EQ(r.moby(kRdtA).spawn_mark, 128);
+    EXPECT_EQ(r.moby(kRdtA).flags & 0x1041u, 0x41u);
+    EXPECT_EQ(rdt_h::f(r.moby(kRdtA).position.x), 100.0f);
+    EXPECT_EQ(rdt_h::f(r.game().path_table[kRdtApproach][0].w), 10.0f) << "the segment lengths";
+    EXPECT_EQ(rdt_h::f(r.game().path_table[kRdtApproach][2].w), 0.0f) << "the last point keeps its lane";
+    const std::optional<uint64_t> rider = r.rider(kRdtA);
+    ASSERT_TRUE(rider);
+    EXPECT_EQ(r.moby(*rider).class_id, kDroneRiderClass);
+    EXPECT_EQ(r.moby(*rider).flags & 0x41u, 0x41u);
+    EXPECT_EQ(r.moby(*rider).position.x, r.moby(kRdtA).position.x) << "carried by the hover";
+    EXPECT_EQ(r.moby(*rider).flags & 0x6u, 0x6u);
+}
+
+TEST(RererDrone, AnEscortsDelayGrowsWithTheLaunchCount) {
+    struct Case {
+        bool present;
+        uint32_t launched;
+        int32_t extra;  // in units of 35 frames
+    };
+    const Case cases[] = {{false, 0, 0}, {true, 0, 0}, {true, 1, 0}, {true, 2, 1}, {true, 3, 2},
+                          {true, 11, 10}, {true, 12, 10}, {true, 40, 10}};
+    for (const Case& c : cases) {
+        RererDroneRig r;
+        r.drone(kRdtA, true);
+        if (c.present) r.word(rdt_w::kLaunched, c.launched);
+        uint32_t seed = r.ctx.seed;
+        const int32_t base = ps2_rand_range(seed, 240, 400);
+        r.step(kRdtA);
+        EXPECT_EQ(r.i(kRdtA, rdt_p::kLaunchDelay), base + 35 * c.extra) << c.launched;
+    }
+    RererDroneRig r;
+    r.drone(kRdtA, true);
+    r.set_i(kRdtA, rdt_p::kLaunchDelay, 77);
+    r.step(kRdtA);
+    EXPECT_EQ(r.i(kRdtA, rdt_p::kLaunchDelay), 77) << "a delay already set is kept";
+}
+
+TEST(RererDrone, ItLaunchesByItsCuboidOrAnEscortByTheBattleWordAndItsDelay) {
+    struct Case {
+        const char* what;
+        bool escort;
+        int32_t cuboid;
+        bool hero_in;
+        bool battle_present;
+        uint32_t battle;
+        int32_t delay;
+        bool launched;
+    };
+    const Case cases[] = {
+        {"hero in the cuboid", false, test::kUnitCuboidA, true, false, 0, 0, true},
+        {"hero outside", false, test::kUnitCuboidA, false, false, 0, 0, false},
+        {"no cuboid", false, -1, true, false, 0, 0, false},
+        {"escort, battle on, delay out", true, -1, false, true, 1, 1, true},
+        {"escort, battle on, delay running", true, -1, false, true, 1, 5, false},
+        {"escort, battle word 0", true, -1, false, true, 0, 1, false},
+        {"escort, no battle word", true, -1, false, false, 0, 1, false},
+        {"non-escort, battle on", false, -1, false, true, 1, 1, false},
+        {"escort in its cuboid", true, test::kUnitCuboidA, true, false, 0, 5, true},
+    };
+    for (const Case& c : cases) {
+        RererDroneRig r;
+        r.drone(kRdtA, c.escort);
+        r.set_i(kRdtA, rdt_p::kLaunchDelay, 9);
+        r.step(kRdtA);
+        r.set_i(kRdtA, rdt_p::kLaunchCuboid, c.cuboid);
+        r.set_i(kRdtA, rdt_p::kLaunchDelay, c.delay);
+        if (c.battle_present) r.word(rdt_w::kBattleStart, c.battle);
+        r.moby(kRdtA).always_active = 1;
+        if (c.hero_in) r.hero_at(140, 140, 8);
+        r.step(kRdtA);
+        EXPECT_EQ(r.state(kRdtA), c.launched ? rdt_s::kApproach : rdt_s::kWaiting) << c.what;
+        if (!c.launched) continue;
+        EXPECT_EQ(r.moby(kRdtA).flags & 0x1041u, 0x1000u) << c.what;
+        EXPECT_EQ(r.moby(*r.rider(kRdtA)).flags & 0x41u, 0u) << c.what;
+        EXPECT_EQ(rdt_h::pvar_u8(r.ctx.table, kRdtA, 88), 22);
+    }
+}
+
+TEST(RererDrone, ItCruisesWhileMoreThanFiveUnitsRemainAndBrakesAtFive) {
+    struct Case {
+        float remaining;
+        bool cruising;
+    };
+    for (const Case& c : {Case{5.0f, false}, Case{5.5f, true}, Case{4.0f, false}}) {
+        RererDroneRig r;
+        r.game().path_table.push_back({rdt_h::point(100, 100, 14), rdt_h::point(100 + c.remaining, 100, 14)});
+        r.drone(kRdtA);
+        r.set_i(kRdtA, rdt_p::kApproachPath, 5);
+        r.step(kRdtA);
+        r.moby(kRdtA).state = rdt_s::kApproach;
+        r.set_i(kRdtA, rdt_p::kPoint, 1);
+        r.moby(kRdtA).position = rdt_h::point(90, 100, 14);
+        rdt_h::set_pvar_f32(r.ctx.table, kRdtA, rdt_p::kSpeed, 0.1f);
+        // Point 0 again: the remaining length is the one segment.
+        r.set_i(kRdtA, rdt_p::kPoint, 0);
+        r.step(kRdtA);
+        EXPECT_FLOAT_EQ(r.f(kRdtA, rdt_p::kSpeed), c.cruising ? 0.1f + 0.0019444447f : 0.1f - 0.0025000004f)
+            << c.remaining;
+        EXPECT_EQ(r.state(kRdtA), rdt_s::kApproach);
+        EXPECT_GT(rdt_h::f(r.moby(kRdtA).position.x), 90.0f) << "it moved toward the point";
+    }
+}
+
+TEST(RererDrone, AStoppedApproachTurnsToAttackAndAPathPointReachedMovesOn) {
+    RererDroneRig r;
+    r.drone(kRdtA);
+    r.step(kRdtA);
+    r.moby(kRdtA).state = rdt_s::kApproach;
+    rdt_h::set_pvar_f32(r.ctx.table, kRdtA, rdt_p::kSpeed, 0.002f);
+    r.set_i(kRdtA, rdt_p::kPoint, 7) /* clamped to the last point */;
+    r.step(kRdtA);
+    EXPECT_EQ(r.state(kRdtA), rdt_s::kAttack);
+    EXPECT_EQ(r.f(kRdtA, rdt_p::kSpeed), 0.0f);
+
+    RererDroneRig q;
+    q.drone(kRdtA);
+    q.step(kRdtA);
+    q.moby(kRdtA).state = rdt_s::kApproach;
+    q.moby(kRdtA).position = rdt_h::point(109, 100, 14);
+    rdt_h::set_pvar_f32(q.ctx.table, kRdtA, rdt_p::kSpeed, 0.16666667f);
+    q.set_i(kRdtA, rdt_p::kPoint, 1);
+    q.step(kRdtA);
+    EXPECT_EQ(q.i(kRdtA, rdt_p::kPoint), 2) << "within 2 of point 1";
+    EXPECT_FLOAT_EQ(rdt_h::pvar_vec(q.ctx.table, kRdtA, rdt_p::kVelocity)[0], 0.16666667f) << "the step at cruise";
+}
+
+TEST(RererDrone, ShotsOfDronesAndGunnersDoNoHarmAndAShellTakesTen) {
+    struct Case {
+        uint16_t source_class;
+        float strength;
+        float health;
+        uint8_t state;
+    };
+    // A destroyed drone explodes and is removed on the same tick.
+    const Case cases[] = {{184, 3.0f, 6.0f, rdt_s::kAttack},
+                          {kRererDroneShotClass, 3.0f, 6.0f, rdt_s::kAttack},
+                          {458, 0.5f, 6.0f - 10.0f, moby_state::kRemovedStatic},
+                          {77, 1.0f, 5.0f, rdt_s::kAttack},
+                          {77, 5.999f, 6.0f - 5.999f, rdt_s::kAttack},
+                          {77, 6.0f, 0.0f, moby_state::kRemovedStatic}};
+    for (const Case& c : cases) {
+        RererDroneRig r;
+        r.drone(kRdtA);
+        r.in_state(kRdtA, rdt_s::kAttack);
+        r.set_i(kRdtA, rdt_p::kFireCountdown, 1000);
+        const uint64_t events = r.game().moby_events.size();
+        r.hit_from(kRdtA, c.source_class, c.strength);
+        r.step(kRdtA);
+        EXPECT_EQ(r.f(kRdtA, rdt_p::kHealth), c.health) << c.source_class << " " << c.strength;
+        EXPECT_EQ(r.state(kRdtA), c.state) << c.source_class;
+        EXPECT_EQ(r.moby(kRdtA).damage_slot, 255);
+        if (c.state == moby_state::kRemovedStatic) {
+            ASSERT_GT(r.game().moby_events.size(), events);
+            EXPECT_EQ(r.game().moby_events[events].sound, 2);
+        } else {
+            EXPECT_EQ(rdt_h::pvar_u8(r.ctx.table, kRdtA, rdt_p::kFlashLength) != 0, true) << "the flash";
+        }
+    }
+}
+
+TEST(RererDrone, AMarkedHitStaggersItBackwardAndItReturnsToItsState) {
+    RererDroneRig r;
+    r.drone(kRdtA);
+    r.in_state(kRdtA, rdt_s::kAttack);
+    r.set_i(kRdtA, rdt_p::kFireCountdown, 1000);
+    r.hit_from(kRdtA, 77, 1.0f, true);
+    r.step(kRdtA);
+    // The stagger's first tick runs at once.
+    ASSERT_EQ(r.state(kRdtA), rdt_s::kStagger);
+    EXPECT_EQ(r.moby(kRdtA).scene_state, rdt_s::kAttack);
+    EXPECT_EQ(r.i16(kRdtA, rdt_p::kStagger), 59);
+    EXPECT_EQ(r.f(kRdtA, rdt_p::kSpeed), 0.06666667f - 0.0011111113f);
+    // The hit came from the origin, behind and to the right: a roll to the
+    // left and a nose-down pitch, each larger than the drone's own.
+    const float a = std::atan2(100.0f, 120.0f);
+    EXPECT_NEAR(rdt_h::f(r.moby(kRdtA).rotation.x), -0.34906584f * std::sin(a), 1e-5f);
+    EXPECT_NEAR(rdt_h::f(r.moby(kRdtA).rotation.y), 0.08726646f * std::cos(a), 1e-5f);
+    r.hit_from(kRdtA, 77, 1.0f, true);
+    r.step(kRdtA);
+    EXPECT_EQ(r.state(kRdtA), rdt_s::kStagger);
+    EXPECT_EQ(r.i16(kRdtA, rdt_p::kStagger), 58) << "a second marked hit does not restart it";
+    EXPECT_LT(rdt_h::f(r.moby(kRdtA).position.x), 120.0f) << "moving backward";
+    for (int k = 0; k < 57; ++k) r.step(kRdtA);
+    EXPECT_EQ(r.state(kRdtA), rdt_s::kStagger);
+    r.step(kRdtA);
+    EXPECT_EQ(r.state(kRdtA), rdt_s::kAttack);
+    EXPECT_EQ(r.i16(kRdtA, rdt_p::kStagger), 0);
+}
+
+// Ticks of state 3 with the target close by, counting the shots fired and
+// the state the drone ends in.
+struct RdtBurst {
+    uint64_t shots = 0;
+    uint8_t state = 0;
+};
+RdtBurst rdt_burst(bool escort, int32_t patrol, bool launched_present, uint32_t launched, int ticks) {
+    RererDroneRig r;
+    r.drone(kRdtA, escort);
+    if (launched_present) r.word(rdt_w::kLaunched, launched);
+    r.set_i(kRdtA, rdt_p::kPatrolPath, patrol);
+    r.in_state(kRdtA, rdt_s::kAttack);
+    r.hero_at(130, 100, 8);
+    RdtBurst b;
+    for (int k = 0; k < ticks && r.state(kRdtA) == rdt_s::kAttack; ++k) r.step(kRdtA);
+    b.shots = r.count_class(kRererDroneShotClass);
+    b.state = r.state(kRdtA);
+    return b;
+}
+
+TEST(RererDrone, ABurstIsFourShotsOrThreeForLateEscortsThenAPatrolLeg) {
+    struct Case {
+        bool escort;
+        bool present;
+        uint32_t launched;
+        uint64_t shots;
+    };
+    const Case cases[] = {{false, false, 0, 4}, {false, true, 9, 4}, {true, true, 6, 4},
+                          {true, true, 7, 3}, {true, true, 12, 3}, {true, false, 0, 4}};
+    for (const Case& c : cases) {
+        const RdtBurst b = rdt_burst(c.escort, kRdtPatrol, c.present, c.launched, 400);
+        EXPECT_EQ(b.state, rdt_s::kPatrol) << c.escort << " " << c.launched;
+        EXPECT_EQ(b.shots, c.shots) << c.escort << " " << c.launched;
+    }
+}
+
+TEST(RererDrone, WithoutAPatrolPathItKeepsFiringFromState3) {
+    for (const int32_t patrol : {-1, kRdtEmpty, 9}) {
+        const RdtBurst b = rdt_burst(false, patrol, false, 0, 600);
+        EXPECT_EQ(b.state, rdt_s::kAttack) << patrol;
+        // One at once, then one every 41 ticks (40 frames and the expiry).
+        EXPECT_EQ(b.shots, 1u + 599u / 41u) << patrol;
+    }
+}
+
+TEST(RererDrone, TheMuzzleFlashDrawsSevenTimesForEachOfItsParticles) {
+    for (const bool firing : {true, false}) {
+        RererDroneRig r;
+        r.drone(kRdtA);
+        r.in_state(kRdtA, rdt_s::kAttack);
+        r.hero_at(130, 100, 8);
+        if (!firing) r.set_i(kRdtA, rdt_p::kFireCountdown, 1000);
+        uint32_t expected = r.ctx.seed;
+        // Seven of the flash's own for each of its 25 particles, and the one
+        // the type-4 spawn itself takes.
+        for (int k = 0; k < (firing ? 25 * (7 + 1) : 0); ++k) rand_next(expected);
+        r.step(kRdtA);
+        EXPECT_EQ(r.count_class(kRererDroneShotClass), firing ? 1u : 0u);
+        EXPECT_EQ(r.ctx.seed, expected) << firing;
+    }
+}
+
+TEST(RererDrone, APatrolLegFliesToTheFarEndBrakesAndTurnsBackToAttack) {
+    RererDroneRig r;
+    r.drone(kRdtA);
+    r.set_i(kRdtA, rdt_p::kPatrolPath, kRdtPatrol);
+    r.in_state(kRdtA, rdt_s::kPatrol);
+    r.hero_at(110, 120, 8);
+    int k = 0;
+    for (; k < 2000 && r.state(kRdtA) == rdt_s::kPatrol; ++k) r.step(kRdtA);
+    ASSERT_EQ(r.state(kRdtA), rdt_s::kAttack) << k;
+    const rdt_h::Vec4 p = rdt_h::vec(r.moby(kRdtA).position);
+    EXPECT_LT(std::hypot(p[0] - 120.0f, p[1] - 130.0f), 5.5f) << "at the last point";
+    EXPECT_EQ(r.i16(kRdtA, rdt_p::kPatrolBack), 1);
+    EXPECT_EQ(r.i16(kRdtA, rdt_p::kFireCountdown), 50);
+    r.moby(kRdtA).state = rdt_s::kPatrol;
+    for (k = 0; k < 2000 && r.state(kRdtA) == rdt_s::kPatrol; ++k) r.step(kRdtA);
+    const rdt_h::Vec4 q = rdt_h::vec(r.moby(kRdtA).position);
+    EXPECT_LT(std::hypot(q[0] - 120.0f, q[1] - 110.0f), 5.5f) << "back at the first point";
+    EXPECT_EQ(r.i16(kRdtA, rdt_p::kPatrolBack), 0);
+}
+
+TEST(RererDrone, ADroneAboveTheHeroTakesTheCameraAndLetsGoWhenFarOrLow) {
+    struct Case {
+        float hero_x, hero_z;
+        bool holds;
+    };
+    for (const Case& c : {Case{125, 8, true}, Case{142, 8, false}, Case{125, 13.5f, false}, Case{125, 12.9f, true}}) {
+        RererDroneRig r;
+        r.drone(kRdtA);
+        r.in_state(kRdtA, rdt_s::kAttack);
+        r.set_i(kRdtA, rdt_p::kFireCountdown, 1000);
+        r.word(rdt_w::kCameraHolder, static_cast<uint32_t>(kRdtA + 1));
+        r.hero_at(c.hero_x, 100, c.hero_z);
+        r.step(kRdtA);
+        EXPECT_EQ(r.game().console_globals[rdt_w::kCameraHolder], c.holds ? kRdtA + 1 : 0u) << c.hero_x << " " << c.hero_z;
+        if (!c.holds) {
+            ASSERT_EQ(r.game().scene_requests.size(), 1u);
+            EXPECT_EQ(r.game().scene_requests[0].code, 15);
+            EXPECT_EQ(rdt_body(r.game().scene_requests[0], 4), 0);
+        }
+    }
+    // Free: it takes the camera with a kind-21 and a kind-15 request; held by
+    // another running moby it waits.
+    for (const bool other : {false, true}) {
+        RererDroneRig r;
+        r.drone(kRdtA);
+        r.drone(kRdtB);
+        r.step(kRdtB);
+        r.in_state(kRdtA, rdt_s::kAttack);
+        r.set_i(kRdtA, rdt_p::kFireCountdown, 1000);
+        if (other) r.word(rdt_w::kCameraHolder, static_cast<uint32_t>(kRdtB + 1));
+        r.hero_at(125, 100, 8);
+        r.game().scene_requests.clear();
+        r.step(kRdtA);
+        EXPECT_EQ(r.game().console_globals[rdt_w::kCameraHolder], other ? kRdtB + 1 : kRdtA + 1);
+        ASSERT_EQ(r.game().scene_requests.size(), other ? 0u : 2u);
+        if (other) continue;
+        EXPECT_EQ(r.game().scene_requests[0].code, 21);
+        EXPECT_EQ(r.game().scene_requests[1].code, 15);
+        EXPECT_EQ(rdt_body(r.game().scene_requests[1], 4), 1);
+        EXPECT_EQ(rdt_body(r.game().scene_requests[1], 12), kRdtA);
+    }
+}
+
+TEST(RererDrone, TheBattleRemovesAnUnseenDroneAndTheEndingFreesAnEscortsRider) {
+    struct Case {
+        const char* what;
+        bool escort;
+        bool seen;
+        uint32_t level;
+        bool end;
+        bool gone;
+        bool rider_gone;
+    };
+    const Case cases[] = {
+        {"unseen in the battle", false, false, 12, false, true, true},
+        {"seen in the battle", false, true, 12, false, false, false},
+        {"unseen on another level", false, false, 11, false, false, false},
+        {"an escort unseen", true, false, 12, false, false, false},
+        {"an escort at the ending", true, true, 12, true, true, false},
+        {"a non-escort at the ending", false, true, 12, true, false, false},
+    };
+    for (const Case& c : cases) {
+        RererDroneRig r;
+        r.drone(kRdtA, c.escort);
+        r.set_i(kRdtA, rdt_p::kLaunchDelay, 500);
+        r.step(kRdtA);
+        const uint64_t rider = *r.rider(kRdtA);
+        r.word(rdt_w::kBattleStart, 1);
+        r.word(rdt_w::kCameraHolder, static_cast<uint32_t>(kRdtA + 1));
+        if (c.end) r.word(rdt_w::kEndSignal, 1);
+        r.game().current_level = c.level;
+        r.moby(kRdtA).always_active = c.seen ? 1 : 0;
+        r.step(kRdtA);
+        EXPECT_EQ(r.gone(kRdtA), c.gone) << c.what;
+        EXPECT_EQ(r.gone(rider), c.rider_gone) << c.what;
+        if (c.end) {
+            EXPECT_EQ(r.moby(rider).pvars.size() >= 128, true) << c.what;
+        }
+        if (!c.escort && c.level == 12) {
+            EXPECT_EQ(r.game().console_globals[rdt_w::kCameraHolder], 0u) << "the battle lets the camera go";
+        }
+    }
+}
+
+TEST(RererDrone, ADestroyedDroneExplodesAndGoesWhileAnEscortReturnsToItsSetUp) {
+    for (const bool escort : {false, true}) {
+        RererDroneRig r;
+        r.drone(kRdtA, escort);
+        r.set_i(kRdtA, rdt_p::kLaunchDelay, 500);
+        r.in_state(kRdtA, rdt_s::kDestroyed);
+        r.moby(kRdtA).flags = static_cast<uint16_t>(r.moby(kRdtA).flags | 0x1000u);
+        const uint64_t rider = *r.rider(kRdtA);
+        r.step(kRdtA);
+        EXPECT_EQ(r.gone(kRdtA), !escort);
+        EXPECT_FALSE(r.gone(rider)) << "the rider is freed";
+        EXPECT_EQ(r.i(kRdtA, rdt_p::kRider), 0);
+        EXPECT_EQ(r.i(kRdtA, rdt_p::kVoice), -1);
+        if (!escort) continue;
+        EXPECT_EQ(r.state(kRdtA), rdt_s::kSetup);
+        EXPECT_EQ(r.moby(kRdtA).flags & 0x1041u, 0x41u);
+        EXPECT_GE(r.i(kRdtA, rdt_p::kLaunchDelay), 240);
+        EXPECT_LE(r.i(kRdtA, rdt_p::kLaunchDelay), 400);
+        r.step(kRdtA);
+        EXPECT_EQ(r.state(kRdtA), rdt_s::kWaiting);
+        EXPECT_NE(r.i(kRdtA, rdt_p::kRider), 0) << "a new rider";
+    }
+}
+
+TEST(RererDrone, TheEngineLoopRunsInFlightAndStopsOtherwise) {
+    struct Case {
+        uint8_t state;
+        bool asked;
+    };
+    for (const Case& c : {Case{rdt_s::kWaiting, false}, Case{rdt_s::kApproach, true}, Case{rdt_s::kStagger, true},
+                          Case{rdt_s::kAttack, true}}) {
+        RererDroneRig r;
+        r.drone(kRdtA);
+        r.in_state(kRdtA, c.state);
+        r.set_i(kRdtA, rdt_p::kFireCountdown, 1000);
+        r.set_i(kRdtA, rdt_p::kStagger, 100);
+        const uint64_t events = r.game().moby_events.size();
+        r.step(kRdtA);
+        bool asked = false;
+        for (uint64_t k = events; k < r.game().moby_events.size(); ++k)
+            asked = asked || (r.game().moby_events[k].sound == 3 && r.game().moby_events[k].kind == 4);
+        EXPECT_EQ(asked, c.asked) << int{c.state};
+    }
+}
+
+TEST(RererDrone, TheRegistryRowRunsTheUnit) {
+    const auto routines = unit_routines();
+    bool found = false;
+    for (size_t k = 0; k < kUnitCount; ++k) {
+        if (kUnitRows[k].name != "U397 326") continue;
+        found = true;
+        RererDroneRig r;
+        r.drone(kRdtA);
+        routines[k](r.ctx, kRdtA);
+        EXPECT_EQ(r.state(kRdtA), rdt_s::kWaiting);
+    }
+    EXPECT_TRUE(found);
+}
+
+// ---- A headless run ----------------------------------------------------------------------
+
+// Two drones, one launched by its cuboid, the other an escort launched by
+// the battle word at 300, while the hero crosses under them; a marked hit
+// at 700 and a fatal one at 1300 on the first.
+struct RererDroneWave : RererDroneRig {
+    ParticleSystem particles;
+    std::set<uint8_t> seen;
+    RererDroneWave() {
+        run.install(ctx, &particles);
+        drone(kRdtA);
+        drone(kRdtB, true);
+        set_i(kRdtA, rdt_p::kLaunchCuboid, test::kUnitCuboidA);
+        set_i(kRdtA, rdt_p::kPatrolPath, kRdtPatrol);
+        set_i(kRdtB, rdt_p::kPatrolPath, kRdtPatrol);
+        word(rdt_w::kLaunched, 8);
+    }
+    void tick(uint64_t t) {
+        ctx.frame = t;
+        const float u = static_cast<float>(t);
+        if (t < 100) hero_at(140, 140, 8);
+        else hero_at(118 + 8 * std::cos(0.01f * u), 104 + 8 * std::sin(0.013f * u), 8);
+        if (t == 300) word(rdt_w::kBattleStart, 1);
+        if (t == 700 && !gone(kRdtA)) hit_from(kRdtA, 77, 1.0f, true);
+        if (t == 1300 && !gone(kRdtA)) hit_from(kRdtA, 458, 1.0f);
+        for (uint64_t row : {kRdtA, kRdtB}) {
+            if (gone(row)) continue;
+            step(row);
+            if (!gone(row)) seen.insert(state(row));
+        }
+    }
+};
+
+const test::GoldenDigests kRererDroneGoldens[] = {
+    {"RererDroneWave", 1800, 0x943bc91c1612a4cb,
+     {0x5c2e613e706e0a12, 0x12eb06964112f93f, 0x40ffb589591f6d5b, 0x7001fe926760f537, 0x3500fbe52b10addd,
+      0xcc5f7193c781e017, 0x609eecce8b5f163c, 0x3ab4f6ec7fcb8592, 0xaa486597a3e5579c, 0x696b0f68d6b2fc80,
+      0x5132f8541860fa33, 0x100f88db353522d7, 0x2b63ae80164534d2, 0xb110288f291a8e98, 0xb1c70a9a240bb28e,
+      0xc90cb1d19aa5135e, 0x718722c25a22267c, 0x63af19392ff7f5e0, 0x5a35d22105d8fc4f, 0x0732a3b6c97fff9e,
+      0xb6f5376951fa2c9c, 0x93e630cbb851c073, 0x1320dddaefe3a65a, 0x7a2ea82bb76bc3ce, 0xcefe029d6bface94,
+      0x3601ef9089d2d2aa, 0x2670ba8369e64d88, 0xeb21c25d1d099353, 0x563bdc1a36842a1c, 0x53bdc92519b3c645,
+      0x9c4f17b42bceb066}},
+};
+
+auto rerer_drone_digest = [](Digest& d, const std::unique_ptr<RererDroneWave>& v) {
+    for (uint64_t s = 1; s < v->ctx.table.size(); ++s) {
+        const MobyRecord& m = v->ctx.table[s];
+        d.add(m.position, m.rotation, m.pvars, m.state, m.class_id, m.flags, m.scale);
+    }
+    d.add(v->ctx.seed, v->game().moby_events.size(), v->game().scene_requests.size(), v->particles.particles.size());
+    for (const auto& [k, w] : v->game().console_globals) d.add(k, w);
+};
+
+TEST(RererDroneHeadless, AWaveRunsRepeatablyAndAsPinned) {
+    auto build = [] { return std::make_unique<RererDroneWave>(); };
+    auto tick = [](std::unique_ptr<RererDroneWave>& v, uint64_t t) { v->tick(t); };
+    const auto digests = test::run_headless(build, tick, rerer_drone_digest, 1800);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, rerer_drone_digest, 1800)));
+    EXPECT_TRUE(test::matches_golden(kRererDroneGoldens, "RererDroneWave", digests));
+}
+
+TEST(RererDroneHeadless, AWaveLaunchesApproachesAttacksPatrolsStaggersAndIsDestroyed) {
+    RererDroneWave p;
+    for (uint64_t t = 0; t < 1800; ++t) p.tick(t);
+    for (const uint8_t s : {rdt_s::kWaiting, rdt_s::kApproach, rdt_s::kAttack, rdt_s::kPatrol, rdt_s::kStagger})
+        EXPECT_TRUE(p.seen.contains(s)) << int{s};
+    EXPECT_TRUE(p.gone(kRdtA)) << "the shell";
+    EXPECT_FALSE(p.gone(kRdtB));
+}
+
+}  // namespace
+}  // namespace qz::game
