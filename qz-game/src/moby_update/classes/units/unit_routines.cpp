@@ -606,6 +606,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U308 1258 (10)", &straight_shot_update},
     BuiltUnit{"U427 294", &rerer_gunner_update},
     BuiltUnit{"U397 326", &rerer_drone_update},
+    BuiltUnit{"U397 409", &rerer_drone_shot_update},
     BuiltUnit{"U305 help", &zaduvo_help_update},
     BuiltUnit{"U305 1150", &zaduvo_path_platform_update},
     BuiltUnit{"U302 320", &zaduvo_chunk_update},

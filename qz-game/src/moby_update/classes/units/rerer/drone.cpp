@@ -1,13 +1,14 @@
 // The rerer drone's tick: the rider's head, the hit and its stagger, the
 // scale by the hero's body, the engine loop, the battle's and the ending's
 // removals, the states, and the hover that carries the rider; the shot it
-// fires.
+// fires: its flight, trail, hit and burst.
 #include "qz-game/src/moby_update/classes/units/rerer/drone.hpp"
 
 #include <array>
 #include <numbers>
 #include <optional>
 
+#include "qz-game/src/collision_query/collision_result.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/damage.hpp"
@@ -32,6 +33,7 @@
 #include "qz-game/src/moby_update/creature/words/flow_requests.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/src/moby_update/services/collision.hpp"
+#include "qz-game/src/moby_update/services/collision_services.hpp"
 #include "qz-game/src/moby_update/services/destruction.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
@@ -506,6 +508,114 @@ void rdr_hover(ServicesContext& ctx, uint64_t m) {
     }
 }
 
+// ---- The shot ----------------------------------------------------------------------------
+
+namespace rds_p = rerer_drone_shot_pvar;
+
+constexpr uint8_t kRdsFlying = 1, kRdsBursting = 2;
+constexpr uint8_t kRdsSpecialHeroState = 50;
+
+struct RdsOwner {
+    bool valid = false;
+    uint64_t row = 0;
+};
+RdsOwner rds_owner(const MobyArray& t, uint64_t m) {
+    const int64_t k = int64_t{rdr_i(t, m, rds_p::kOwner)} - 1;
+    if (k < 0 || static_cast<uint64_t>(k) >= t.size()) return {};
+    return {true, static_cast<uint64_t>(k)};
+}
+
+// The burst: away from the view by 0.4, a full blast with a short shake in
+// the special case, else the small visual burst; then the shot goes.
+void rds_burst(ServicesContext& ctx, uint64_t m, bool special) {
+    MobyArray& t = ctx.table;
+    const RdrVec p = rdr_pos(t, m);
+    const RdrVec view = rdr_h::vec(ctx.view_position);
+    const std::array<float, 3> d{p[0] - view[0], p[1] - view[1], p[2] - view[2]};
+    const float len = host::sqrt_f32(rdr_h::dot3(d, d));
+    if (len != 0.0f)
+        t[m].position = rdr_h::point(p[0] + d[0] / len * 0.4f, p[1] + d[1] / len * 0.4f, p[2] + d[2] / len * 0.4f, p[3]);
+    if (special) {
+        explode_at(ctx, kRererDroneShotBlast, m, t[m].position, 0);
+        ctx.game.shake_requests.push_back({rdr_h::w(0.025f), wrapping_cast<uint32_t>(rdr_frames(ctx, 20)), 0});
+    } else {
+        spawn_explosion_fx(ctx, explosion_records::kFxStandard, 0.25f, 13.0f, m, t[m].position, 0);
+    }
+    despawn_moby(ctx, m);
+}
+
+enum class RdsHit { kNone, kFriendly, kHostile };
+
+RdsHit rds_hit(ServicesContext& ctx, uint64_t m, const RdsOwner& owner) {
+    MobyArray& t = ctx.table;
+    const std::optional<uint8_t> e = damage_current_entry(t, ctx.game.damage_table, m);
+    if (!e) return RdsHit::kNone;
+    const DamageRecord& rec = qz::at(ctx.game.damage_table.records, *e);
+    if ((wrapping_cast<uint32_t>(rec.hit_kind) & 0x23u) == 0) {
+        t[m].damage_slot = 255;
+        return RdsHit::kNone;
+    }
+    if (rec.source_kind == kNoHitKind) return RdsHit::kNone;
+    const bool friendly = rec.source_kind == 0 ? !owner.valid : owner.valid && rec.source == owner.row;
+    return friendly ? RdsHit::kFriendly : RdsHit::kHostile;
+}
+
+void rds_trail(ServicesContext& ctx, const RdrVec& at, const RdrVec& v) {
+    const float len = host::sqrt_f32(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    std::array<float, 3> off{};
+    if (len != 0.0f)
+        for (size_t k = 0; k < 3; ++k) off[k] = 0.2f * v[k] / len;
+    const Ps2Vec start = rdr_h::point(at[0] - off[0], at[1] - off[1], at[2] - off[2], at[3]);
+    const Ps2Vec drift = rdr_h::point(off[0], off[1], off[2]);
+    const uint32_t r1 = rand_next(ctx.seed), r2 = rand_next(ctx.seed);
+    spawn_particle_type04(ctx, Type04Params{start, drift, 0x6F00AFFFu, 0x000000FFu,
+                                            rdr_frames(ctx, static_cast<int32_t>((r1 >> 16) & 7u) + 15), 40,
+                                            static_cast<int16_t>(((r2 >> 16) & 15u) + 20u), 1});
+    const uint32_t r3 = rand_field15(rand_next(ctx.seed)), r4 = rand_field15(rand_next(ctx.seed));
+    spawn_particle_type04(ctx, Type04Params{start, drift, 0x1FFFFFFFu, 0x004F4F4Fu,
+                                            rdr_frames(ctx, static_cast<int32_t>(r3 % 31u) + 30), 40,
+                                            static_cast<int16_t>(r4 % 26u + 50u), 0});
+}
+
+void rds_fly(ServicesContext& ctx, uint64_t m, const RdsOwner& owner, bool special) {
+    MobyArray& t = ctx.table;
+    const RdrVec old = rdr_pos(t, m);
+    const RdrVec v = rdr_h::pvar_vec(t, m, rds_p::kVelocity);
+    const RdrVec now{old[0] + v[0], old[1] + v[1], old[2] + v[2], old[3] + v[3]};
+    t[m].position = rdr_h::words(now);
+    const float heading = rdr_f(t, m, rds_p::kHeading);
+    t[m].rotation.z = rdr_h::w(heading);
+    t[m].rotation.x = rdr_h::w(wrap_angle(rdr_h::f(t[m].rotation.x) + 0.104719765f));
+    rds_trail(ctx, now, v);
+    CollisionResult hit = collision_segment_query(ctx, rdr_h::words(now), rdr_h::words(old), 0, 1, m);
+    if (hit.kind == kHitNone) hit = collision_probe_ctx(ctx, rdr_h::words(now), rdr_h::w(0.2f), 0, 1, m);
+    if (hit.kind != kHitNone) {
+        if (hit.kind == kHitMoby && hit.moby_index < t.size() && !(owner.valid && hit.moby_index == owner.row)) {
+            float strength = 1.0f;
+            if (special) strength = rdr_word(ctx, rdr_w::kLaunched) < 16 ? 3.0f : 2.0f;
+            HitTemplate h;
+            h.source_kind = 1;
+            h.source = m;
+            h.direction = rdr_h::point(host::cos_f32(heading), host::sin_f32(heading), 1.0f, 5627.9248f);
+            h.hit_kind = 0x10003;
+            h.strength = rdr_h::w(strength);
+            h.direction_present = 1;
+            h.hit_value = static_cast<int16_t>(t[m].class_id);
+            h.byte_a = 0x01;
+            h.byte_b = 0x01;
+            damage_submit(t, ctx.game.damage_table, hit.moby_index, h);
+        }
+        t[m].state = kRdsBursting;
+    }
+    const int32_t life = rdr_i(t, m, rds_p::kLife);
+    if (life >= 2) {
+        rdr_seti(t, m, rds_p::kLife, life - 1);
+    } else {
+        rdr_seti(t, m, rds_p::kLife, 0);
+        t[m].state = kRdsBursting;
+    }
+}
+
 }  // namespace
 
 void rerer_drone_fire(ServicesContext& ctx, float h, float v, const Ps2Vec& velocity, const Ps2Vec& start, bool owned,
@@ -596,6 +706,38 @@ void rerer_drone_update(ServicesContext& ctx, uint64_t m) {
     default: break;
     }
     rdr_hover(ctx, m);
+}
+
+void rerer_drone_shot_update(ServicesContext& ctx, uint64_t m) {
+    MobyArray& t = ctx.table;
+    if (t[m].pvars.size() < rds_p::kSize) {
+        despawn_moby(ctx, m);
+        return;
+    }
+    const RdsOwner owner = rds_owner(t, m);
+    const bool special = ctx.game.current_level == kRdrLevel && ctx.hero.state == kRdsSpecialHeroState;
+    if (t[m].state == kRdsBursting) {
+        rds_burst(ctx, m, special);
+        return;
+    }
+    if (t[m].state != kRdsFlying) return;
+    const RdsHit hit = rds_hit(ctx, m, owner);
+    if (hit == RdsHit::kHostile) {
+        t[m].state = kRdsBursting;
+        return;
+    }
+    if (special && owner.valid) {
+        const uint8_t s = t[owner.row].state;
+        if (s >= 128) {
+            despawn_moby(ctx, m);
+            return;
+        }
+        if (s == 0 || s == 1) {
+            t[m].state = kRdsBursting;
+            return;
+        }
+    }
+    rds_fly(ctx, m, owner, special);
 }
 
 }  // namespace qz::game

@@ -533,11 +533,233 @@ TEST(RererDrone, TheRegistryRowRunsTheUnit) {
     EXPECT_TRUE(found);
 }
 
+// ---- The shot ------------------------------------------------------------------------------
+
+namespace rds_tp = rerer_drone_shot_pvar;
+
+// A shot from the drone in row 1 (set up, in state 3) at (110, 100, 14)
+// flying +x at 0.25 a tick; `life` frames.
+struct RererDroneShotRig : RererDroneRig {
+    uint64_t shot = 0;
+    explicit RererDroneShotRig(int32_t life = 130, bool owned = true) {
+        drone(kRdtA);
+        in_state(kRdtA, rdt_s::kAttack);
+        const std::vector<bool> before = live();
+        rerer_drone_fire(ctx, 0.0f, 0.25f, rdt_h::point(0.25f, 0, 0), rdt_h::point(110, 100, 14), owned, kRdtA, life);
+        shot = made_since(before);
+    }
+    void fly() { rerer_drone_shot_update(ctx, shot); }
+    // A hit on the shot with the kind mask and the source.
+    void hit_shot(uint64_t source_kind, uint64_t source, int32_t mask) {
+        HitTemplate h;
+        h.source_kind = source_kind;
+        h.source = source;
+        h.hit_kind = mask;
+        h.strength = rdt_h::w(1.0f);
+        damage_submit(ctx.table, game().damage_table, shot, h);
+    }
+};
+
+TEST(RererDroneShot, TheSpawnWritesItsFlightAndItsOwner) {
+    for (const bool owned : {true, false}) {
+        RererDroneRig r;
+        r.drone(kRdtA);
+        r.step(kRdtA);
+        const std::vector<bool> before = r.live();
+        rerer_drone_fire(r.ctx, 0.5f, 0.25f, rdt_h::point(0.3f, 0.4f, -0.5f), rdt_h::point(1, 2, 3), owned, kRdtA, 30);
+        const uint64_t s = r.made_since(before);
+        ASSERT_LT(s, r.ctx.table.size());
+        const MobyRecord& m = r.moby(s);
+        EXPECT_EQ(m.class_id, kRererDroneShotClass);
+        EXPECT_EQ(m.state, 1);
+        EXPECT_GE(m.pvars.size(), rds_tp::kSize);
+        EXPECT_EQ(m.always_active, 1);
+        EXPECT_EQ(m.activation_distance, 255);
+        EXPECT_EQ(m.spawn_mark, 126);
+        EXPECT_FLOAT_EQ(rdt_h::f(m.rotation.z), std::atan2(0.4f, 0.3f));
+        EXPECT_FLOAT_EQ(rdt_h::f(m.rotation.y), -std::atan2(-0.5f, 0.5f)) << "nose up for a shot going down";
+        EXPECT_EQ(r.i(s, rds_tp::kOwner), owned ? static_cast<int32_t>(kRdtA + 1) : 0);
+        EXPECT_EQ(r.i(s, rds_tp::kLife), 30);
+        EXPECT_EQ(r.f(s, rds_tp::kHeading), 0.5f);
+        EXPECT_EQ(r.f(s, rds_tp::kSpeed), 0.25f);
+        EXPECT_EQ(rdt_h::pvar_vec(r.ctx.table, s, rds_tp::kVelocity)[1], 0.4f);
+        EXPECT_EQ(rdt_h::f(m.position.z), 3.0f);
+    }
+}
+
+TEST(RererDroneShot, AShortBlockIsRemovedAndAShotOfLifeOneBurstsAtOnce) {
+    {
+        RererDroneShotRig r;
+        r.moby(r.shot).pvars.resize(rds_tp::kSize - 1);
+        r.fly();
+        EXPECT_TRUE(r.gone(r.shot));
+    }
+    for (const int32_t life : {1, 2}) {
+        RererDroneShotRig r(life);
+        r.fly();
+        EXPECT_EQ(r.state(r.shot), life == 1 ? 2 : 1) << life;
+        EXPECT_FLOAT_EQ(rdt_h::f(r.moby(r.shot).position.x), 110.25f) << "it still flew";
+        r.fly();
+        EXPECT_EQ(r.gone(r.shot), life == 1) << life;
+    }
+}
+
+TEST(RererDroneShot, ItFliesSpinsAndLeavesItsTrailWithFourDraws) {
+    RererDroneShotRig r;
+    r.moby(r.shot).rotation.x = rdt_h::w(3.1f);
+    uint32_t expected = r.ctx.seed;
+    // Four of the trail's own, and one that each type-4 spawn takes.
+    for (int k = 0; k < 4 + 2; ++k) rand_next(expected);
+    r.fly();
+    EXPECT_EQ(r.ctx.seed, expected);
+    EXPECT_EQ(r.state(r.shot), 1);
+    EXPECT_EQ(r.i(r.shot, rds_tp::kLife), 129);
+    EXPECT_FLOAT_EQ(rdt_h::f(r.moby(r.shot).position.x), 110.25f);
+    EXPECT_NEAR(rdt_h::f(r.moby(r.shot).rotation.x), 3.1f + 0.104719765f - 2.0f * 3.14159265f, 1e-5f) << "wrapped";
+}
+
+TEST(RererDroneShot, ItHitsOtherMobysButNeverItsOwnerAndBurstsEitherWay) {
+    struct Case {
+        const char* what;
+        uint32_t level;
+        uint8_t hero_state;
+        bool present;
+        uint32_t launched;
+        bool at_owner;
+        float strength;  // 0: no attack given
+    };
+    const Case cases[] = {
+        {"another moby", 12, 0, false, 0, false, 1.0f},
+        {"special, few launched", 12, 50, true, 15, false, 3.0f},
+        {"special, many launched", 12, 50, true, 16, false, 2.0f},
+        {"special, no count", 12, 50, false, 0, false, 3.0f},
+        {"hero state 50 elsewhere", 11, 50, true, 15, false, 1.0f},
+        {"its owner", 12, 0, false, 0, true, 0.0f},
+    };
+    for (const Case& c : cases) {
+        RererDroneShotRig r;
+        r.game().current_level = c.level;
+        r.ctx.hero.state = c.hero_state;
+        if (c.present) r.word(rdt_w::kLaunched, c.launched);
+        const uint64_t target = c.at_owner ? kRdtA : kRdtB;
+        r.moby(target).class_id = c.at_owner ? kRererDroneClass : 77;
+        r.moby(target).state = rdt_s::kAttack;
+        r.stand(target, 110.4f, 100, 14);
+        r.fly();
+        EXPECT_EQ(r.state(r.shot), 2) << c.what;
+        const uint8_t slot = r.moby(target).damage_slot;
+        EXPECT_EQ(slot != 255, c.strength != 0.0f) << c.what;
+        if (slot == 255) continue;
+        const DamageRecord& rec = r.game().damage_table.records.at(slot);
+        EXPECT_EQ(rdt_h::f(rec.strength), c.strength) << c.what;
+        EXPECT_EQ(rec.source, r.shot);
+        EXPECT_EQ(rec.hit_kind, 0x10003);
+        EXPECT_EQ(rec.direction.w.bits, kPlanarPushMarker);
+        EXPECT_EQ(rdt_h::f(rec.direction.x), 1.0f);
+        EXPECT_EQ(rdt_h::f(rec.direction.z), 1.0f);
+    }
+}
+
+TEST(RererDroneShot, HitsOnTheShotBurstItUnlessTheyAreFriendly) {
+    struct Case {
+        const char* what;
+        bool owned;
+        uint64_t source_kind;
+        uint64_t source;
+        int32_t mask;
+        uint8_t state;
+    };
+    const Case cases[] = {
+        {"no hit", true, 0, 0, 0, 1},
+        {"a mask without 0x23", true, 1, kRdtB, 0x10000, 1},
+        {"kind 0, owned", true, 0, 0, 0x1, 2},
+        {"kind 0, no owner", false, 0, 0, 0x1, 1},
+        {"its owner's", true, 1, kRdtA, 0x20, 1},
+        {"another's", true, 1, kRdtB, 0x2, 2},
+        {"another's, no owner", false, 1, kRdtA, 0x2, 2},
+    };
+    for (const Case& c : cases) {
+        RererDroneShotRig r(130, c.owned);
+        if (c.mask != 0) r.hit_shot(c.source_kind, c.source, c.mask);
+        r.fly();
+        EXPECT_EQ(r.state(r.shot), c.state) << c.what;
+        if (c.state == 2) {
+            EXPECT_FLOAT_EQ(rdt_h::f(r.moby(r.shot).position.x), 110.0f) << c.what << ": it did not fly on";
+        }
+        if (c.mask == 0x10000) {
+            EXPECT_EQ(r.moby(r.shot).damage_slot, 255) << "the slot is cleared";
+        }
+    }
+}
+
+TEST(RererDroneShot, WhileSpecialAResetOwnerBurstsItAndARemovedOneTakesItAway) {
+    struct Case {
+        uint8_t owner_state;
+        bool special;
+        bool owned;
+        uint8_t state;  // 255: removed
+    };
+    const Case cases[] = {{0, true, true, 2},   {1, true, true, 2},   {3, true, true, 1}, {128, true, true, 255},
+                          {0, false, true, 1},  {128, false, true, 1}, {0, true, false, 1}};
+    for (const Case& c : cases) {
+        RererDroneShotRig r(130, c.owned);
+        r.ctx.hero.state = c.special ? 50 : 0;
+        r.moby(kRdtA).state = c.owner_state;
+        r.fly();
+        if (c.state == 255) {
+            EXPECT_TRUE(r.gone(r.shot)) << int{c.owner_state};
+        } else {
+            EXPECT_EQ(r.state(r.shot), c.state) << int{c.owner_state} << " " << c.special << " " << c.owned;
+        }
+    }
+}
+
+TEST(RererDroneShot, TheBurstStepsAwayFromTheViewAndIsAFullBlastOnlyWhenSpecial) {
+    struct Case {
+        uint32_t level;
+        uint8_t hero_state;
+        bool shake;
+    };
+    for (const Case& c : {Case{12, 50, true}, Case{12, 0, false}, Case{11, 50, false}}) {
+        RererDroneShotRig r;
+        r.game().current_level = c.level;
+        r.ctx.hero.state = c.hero_state;
+        r.ctx.view_position = rdt_h::point(110, 97, 14, 1);
+        r.moby(r.shot).state = 2;
+        r.game().shake_requests.clear();
+        r.fly();
+        EXPECT_TRUE(r.gone(r.shot));
+        EXPECT_FLOAT_EQ(rdt_h::f(r.moby(r.shot).position.y), 100.4f) << "0.4 away from the view";
+        // The full blast throws its sparks (type 15) and embers (type 8); the
+        // small burst neither. Each shakes once: the small burst by its
+        // record, the blast (whose record does not) by the shot's request.
+        const auto& counts = r.game().particle_types.counts;
+        EXPECT_EQ(counts.contains(15) ? counts.at(15) : 0u, c.shake ? 3u : 0u) << c.level << " " << int{c.hero_state};
+        EXPECT_EQ(counts.contains(8) ? counts.at(8) : 0u, c.shake ? 5u : 0u) << c.level << " " << int{c.hero_state};
+        ASSERT_EQ(r.game().shake_requests.size(), 1u) << c.level << " " << int{c.hero_state};
+        EXPECT_EQ(rdt_h::f(r.game().shake_requests[0].strength), 0.025f);
+        EXPECT_EQ(r.game().shake_requests[0].duration, 20u);
+    }
+}
+
+TEST(RererDroneShot, TheRegistryRowRunsTheShot) {
+    const auto routines = unit_routines();
+    bool found = false;
+    for (size_t k = 0; k < kUnitCount; ++k) {
+        if (kUnitRows[k].name != "U397 409") continue;
+        found = true;
+        RererDroneShotRig r;
+        routines[k](r.ctx, r.shot);
+        EXPECT_FLOAT_EQ(rdt_h::f(r.moby(r.shot).position.x), 110.25f);
+    }
+    EXPECT_TRUE(found);
+}
+
 // ---- A headless run ----------------------------------------------------------------------
 
 // Two drones, one launched by its cuboid, the other an escort launched by
 // the battle word at 300, while the hero crosses under them; a marked hit
-// at 700 and a fatal one at 1300 on the first.
+// at 700 and a fatal one at 1300 on the first. Their shots fly and burst.
 struct RererDroneWave : RererDroneRig {
     ParticleSystem particles;
     std::set<uint8_t> seen;
@@ -563,18 +785,24 @@ struct RererDroneWave : RererDroneRig {
             step(row);
             if (!gone(row)) seen.insert(state(row));
         }
+        for (uint64_t s = 4; s < ctx.table.size(); ++s) {
+            if (ctx.table[s].class_id != kRererDroneShotClass || ctx.table[s].state >= 128) continue;
+            rerer_drone_shot_update(ctx, s);
+            ++shot_ticks;
+        }
     }
+    uint64_t shot_ticks = 0;
 };
 
 const test::GoldenDigests kRererDroneGoldens[] = {
-    {"RererDroneWave", 1800, 0x943bc91c1612a4cb,
-     {0x5c2e613e706e0a12, 0x12eb06964112f93f, 0x40ffb589591f6d5b, 0x7001fe926760f537, 0x3500fbe52b10addd,
-      0xcc5f7193c781e017, 0x609eecce8b5f163c, 0x3ab4f6ec7fcb8592, 0xaa486597a3e5579c, 0x696b0f68d6b2fc80,
-      0x5132f8541860fa33, 0x100f88db353522d7, 0x2b63ae80164534d2, 0xb110288f291a8e98, 0xb1c70a9a240bb28e,
-      0xc90cb1d19aa5135e, 0x718722c25a22267c, 0x63af19392ff7f5e0, 0x5a35d22105d8fc4f, 0x0732a3b6c97fff9e,
-      0xb6f5376951fa2c9c, 0x93e630cbb851c073, 0x1320dddaefe3a65a, 0x7a2ea82bb76bc3ce, 0xcefe029d6bface94,
-      0x3601ef9089d2d2aa, 0x2670ba8369e64d88, 0xeb21c25d1d099353, 0x563bdc1a36842a1c, 0x53bdc92519b3c645,
-      0x9c4f17b42bceb066}},
+    {"RererDroneWave", 1800, 0x47650d12990365c2,
+     {0x606bed7ec021d7db, 0x1aa70c690df83ef1, 0x19e869ff20e13d30, 0x53a4010b4a480109, 0xb4020ff2588b4517,
+      0xef119c38548c7a78, 0xbdaabf7f17f474ff, 0x9af67e128456d8dc, 0xb26eafc4f5aa8896, 0xfa2a2f30ab200a91,
+      0x8565cf1d2c3e5e60, 0x3321e77d6ad29f97, 0x9ae43903879e8844, 0x057bad3a47391065, 0xd7a39839f05185f9,
+      0x7d021bf075a15516, 0xabbe46bed88ffec7, 0x98ac3f2b98e0818e, 0x88fbbc9ba4580390, 0x73a4af05bc1eebd0,
+      0xd1877c95620f85c2, 0x38054078b62bd1a4, 0x22620142dbd2a314, 0x82aaea72c85b7050, 0xd19991e225ec2d15,
+      0x4327ba2d3f513f1a, 0xab7052727a0f2323, 0x7deeb432714ef0d6, 0xa640511123ce957a, 0x9ed1e925ee011056,
+      0x368ae9bf913a1b73}},
 };
 
 auto rerer_drone_digest = [](Digest& d, const std::unique_ptr<RererDroneWave>& v) {
@@ -584,6 +812,8 @@ auto rerer_drone_digest = [](Digest& d, const std::unique_ptr<RererDroneWave>& v
     }
     d.add(v->ctx.seed, v->game().moby_events.size(), v->game().scene_requests.size(), v->particles.particles.size());
     for (const auto& [k, w] : v->game().console_globals) d.add(k, w);
+    for (const DamageRecord& r : v->game().damage_table.records) d.add(r.target, r.source, r.hit_kind);
+    d.add(v->game().shake_requests.size());
 };
 
 TEST(RererDroneHeadless, AWaveRunsRepeatablyAndAsPinned) {
@@ -601,6 +831,8 @@ TEST(RererDroneHeadless, AWaveLaunchesApproachesAttacksPatrolsStaggersAndIsDestr
         EXPECT_TRUE(p.seen.contains(s)) << int{s};
     EXPECT_TRUE(p.gone(kRdtA)) << "the shell";
     EXPECT_FALSE(p.gone(kRdtB));
+    EXPECT_GT(p.shot_ticks, 0u);
+    EXPECT_EQ(p.count_class(kRererDroneShotClass), 0u) << "every shot burst by the end, none lives past 130 frames";
 }
 
 }  // namespace
