@@ -519,6 +519,59 @@ TEST(RererDrone, TheEngineLoopRunsInFlightAndStopsOtherwise) {
     }
 }
 
+TEST(RererDrone, ItAndItsRiderTakeTheTemplatesScaleHalvedForTheGiantBody) {
+    struct Case {
+        uint8_t body;
+        float drone, rider;
+    };
+    for (const Case& c : {Case{0, 0.75f, 1.5f}, Case{1, 0.75f, 1.5f}, Case{2, 0.375f, 0.75f}}) {
+        RererDroneRig r;
+        MobySpawnTemplate a = r.level.level.classes->templates[kRererDroneClass];
+        a.scale = rdt_h::w(0.75f);
+        r.level.level.classes->templates[kRererDroneClass] = a;
+        MobySpawnTemplate b = r.level.level.classes->templates[kDroneRiderClass];
+        b.scale = rdt_h::w(1.5f);
+        r.level.level.classes->templates[kDroneRiderClass] = b;
+        r.drone(kRdtA);
+        r.step(kRdtA);
+        r.ctx.hero.active_body = c.body;
+        r.step(kRdtA);
+        EXPECT_EQ(rdt_h::f(r.moby(kRdtA).scale), c.drone) << int{c.body};
+        EXPECT_EQ(rdt_h::f(r.moby(*r.rider(kRdtA)).scale), c.rider) << int{c.body};
+    }
+}
+
+TEST(RererDrone, ADroneThatLostItsRiderCastsAShadowWhenSeenAndNear) {
+    struct Case {
+        const char* what;
+        bool escort;
+        uint8_t state;
+        bool seen;
+        float hero_x;
+        bool shadow;
+    };
+    const Case cases[] = {
+        {"seen and near", false, rdt_s::kAttack, true, 125, true},
+        {"unseen", false, rdt_s::kAttack, false, 125, false},
+        {"far", false, rdt_s::kAttack, true, 151, false},
+        {"an escort", true, rdt_s::kAttack, true, 125, false},
+        {"still waiting", false, rdt_s::kWaiting, true, 125, false},
+    };
+    for (const Case& c : cases) {
+        RererDroneRig r;
+        r.drone(kRdtA, c.escort);
+        r.set_i(kRdtA, rdt_p::kLaunchDelay, 500);
+        r.in_state(kRdtA, c.state);
+        r.set_i(kRdtA, rdt_p::kFireCountdown, 1000);
+        r.set_i(kRdtA, rdt_p::kRider, 0);
+        r.moby(kRdtA).always_active = c.seen ? 1 : 0;
+        r.moby(kRdtA).shadow_byte = 0;
+        r.hero_at(c.hero_x, 100, 8);
+        r.step(kRdtA);
+        EXPECT_EQ(r.moby(kRdtA).shadow_byte, c.shadow ? 24 : 0) << c.what;
+    }
+}
+
 TEST(RererDrone, TheRegistryRowRunsTheUnit) {
     const auto routines = unit_routines();
     bool found = false;
@@ -739,6 +792,21 @@ TEST(RererDroneShot, TheBurstStepsAwayFromTheViewAndIsAFullBlastOnlyWhenSpecial)
         ASSERT_EQ(r.game().shake_requests.size(), 1u) << c.level << " " << int{c.hero_state};
         EXPECT_EQ(rdt_h::f(r.game().shake_requests[0].strength), 0.025f);
         EXPECT_EQ(r.game().shake_requests[0].duration, 20u);
+    }
+}
+
+TEST(RererDroneShot, TheBurstStepsAwayByItsDistanceAndStaysPutAtTheView) {
+    struct Case {
+        float view_y;
+        float y;
+    };
+    for (const Case& c : {Case{99, 100.4f}, Case{100, 100}, Case{102, 99.6f}}) {
+        RererDroneShotRig r;
+        r.ctx.view_position = rdt_h::point(110, c.view_y, 14, 1);
+        r.moby(r.shot).state = 2;
+        r.fly();
+        EXPECT_FLOAT_EQ(rdt_h::f(r.moby(r.shot).position.y), c.y) << c.view_y;
+        EXPECT_FLOAT_EQ(rdt_h::f(r.moby(r.shot).position.x), 110.0f) << c.view_y;
     }
 }
 
