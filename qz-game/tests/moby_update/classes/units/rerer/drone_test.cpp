@@ -11,6 +11,7 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,7 @@ TEST(RererDrone, ItLaunchesByItsCuboidOrAnEscortByTheBattleWordAndItsDelay) {
     const Case cases[] = {
         {"hero in the cuboid", false, test::kUnitCuboidA, true, false, 0, 0, true},
         {"hero outside", false, test::kUnitCuboidA, false, false, 0, 0, false},
+        {"hero beside it in x", false, test::kUnitCuboidA, false, false, 0, 0, false},
         {"no cuboid", false, -1, true, false, 0, 0, false},
         {"escort, battle on, delay out", true, -1, false, true, 1, 1, true},
         {"escort, battle on, delay running", true, -1, false, true, 1, 5, false},
@@ -187,7 +189,8 @@ TEST(RererDrone, ItLaunchesByItsCuboidOrAnEscortByTheBattleWordAndItsDelay) {
         r.set_i(kRdtA, rdt_p::kLaunchDelay, c.delay);
         if (c.battle_present) r.word(rdt_w::kBattleStart, c.battle);
         r.moby(kRdtA).always_active = 1;
-        if (c.hero_in) r.hero_at(140, 140, 8);
+        if (c.hero_in) r.hero_at(141, 139, 8);
+        if (std::string(c.what) == "hero beside it in x") r.hero_at(150, 140, 8);
         r.step(kRdtA);
         EXPECT_EQ(r.state(kRdtA), c.launched ? rdt_s::kApproach : rdt_s::kWaiting) << c.what;
         if (!c.launched) continue;
@@ -284,16 +287,25 @@ TEST(RererDrone, AMarkedHitStaggersItBackwardAndItReturnsToItsState) {
     r.drone(kRdtA);
     r.in_state(kRdtA, rdt_s::kAttack);
     r.set_i(kRdtA, rdt_p::kFireCountdown, 1000);
-    r.hit_from(kRdtA, 77, 1.0f, true);
+    // A hit from (110, 95) at the ray's point (its height plays no part).
+    HitTemplate h;
+    h.source_kind = 1;
+    h.source = kRdtSource;
+    h.hit_kind = 0x10000;
+    h.strength = rdt_h::w(1.0f);
+    h.direction = rdt_h::point(1, 0, 1, Ps2Float::from_bits(kPlanarPushMarker).to_host());
+    r.moby(kRdtSource).class_id = 77;
+    r.moby(kRdtA).flags = static_cast<uint16_t>(r.moby(kRdtA).flags | moby_flag::kTakesHits);
+    ray_hit_submit(r.ctx.table, r.game().damage_table, kRdtA, h, rdt_h::point(110, 95, 3), 0);
     r.step(kRdtA);
     // The stagger's first tick runs at once.
     ASSERT_EQ(r.state(kRdtA), rdt_s::kStagger);
     EXPECT_EQ(r.moby(kRdtA).scene_state, rdt_s::kAttack);
     EXPECT_EQ(r.i16(kRdtA, rdt_p::kStagger), 59);
     EXPECT_EQ(r.f(kRdtA, rdt_p::kSpeed), 0.06666667f - 0.0011111113f);
-    // The hit came from the origin, behind and to the right: a roll to the
-    // left and a nose-down pitch, each larger than the drone's own.
-    const float a = std::atan2(100.0f, 120.0f);
+    // The hit came from behind and to the right: a roll to the left and a
+    // nose-down pitch, each larger than the drone's own.
+    const float a = std::atan2(5.0f, 10.0f);
     EXPECT_NEAR(rdt_h::f(r.moby(kRdtA).rotation.x), -0.34906584f * std::sin(a), 1e-5f);
     EXPECT_NEAR(rdt_h::f(r.moby(kRdtA).rotation.y), 0.08726646f * std::cos(a), 1e-5f);
     r.hit_from(kRdtA, 77, 1.0f, true);
@@ -465,6 +477,9 @@ TEST(RererDrone, TheBattleRemovesAnUnseenDroneAndTheEndingFreesAnEscortsRider) {
         r.step(kRdtA);
         EXPECT_EQ(r.gone(kRdtA), c.gone) << c.what;
         EXPECT_EQ(r.gone(rider), c.rider_gone) << c.what;
+        if (c.gone) {
+            EXPECT_EQ(r.i(kRdtA, rdt_p::kRider), 0) << c.what;
+        }
         if (c.end) {
             EXPECT_EQ(r.moby(rider).pvars.size() >= 128, true) << c.what;
         }
@@ -572,6 +587,81 @@ TEST(RererDrone, ADroneThatLostItsRiderCastsAShadowWhenSeenAndNear) {
     }
 }
 
+TEST(RererDrone, AnAttackOnLevel12AsksForTheHelpUnlessShownOrTheItemIsOwned) {
+    struct Case {
+        const char* what;
+        uint32_t level;
+        int16_t shown;
+        uint8_t owned;
+        int32_t pending;
+    };
+    const Case cases[] = {{"never shown", 12, 0, 0, 12002},
+                          {"shown before", 12, 1, 0, -1},
+                          {"item owned", 12, 0, 1, -1},
+                          {"another level", 11, 0, 0, -1}};
+    for (const Case& c : cases) {
+        RererDroneRig r;
+        std::vector<uint16_t> table(2 * 148, 0xFFFF);
+        table[2 * 93] = 1;
+        r.game().help_state.help_table = std::make_shared<const std::vector<uint16_t>>(table);
+        set_hint_slot_record(r.game().help_state, 93, {0, c.shown, 0});
+        InventoryCopy items;
+        items.bytes[11] = c.owned;
+        r.ctx.inventory = &items;
+        r.drone(kRdtA);
+        r.in_state(kRdtA, rdt_s::kAttack);
+        r.game().current_level = c.level;
+        r.set_i(kRdtA, rdt_p::kFireCountdown, 1000);
+        r.step(kRdtA);
+        EXPECT_EQ(r.game().help_state.reset_word, c.pending) << c.what;
+        if (c.pending != -1) {
+            EXPECT_EQ(r.game().help_state.pending_index, 93u) << c.what;
+        }
+    }
+}
+
+TEST(RererDrone, TheMuzzleFlashIsTwentyFiveWarmSparksAheadOfTheMuzzle) {
+    RererDroneRig r;
+    ParticleSystem particles;
+    r.run.install(r.ctx, &particles);
+    r.drone(kRdtA);
+    r.in_state(kRdtA, rdt_s::kAttack);
+    r.hero_at(130, 100, 8);
+    r.step(kRdtA);
+    const std::vector<Type04Params>& got = r.run.particles.type04;
+    ASSERT_EQ(got.size(), 25u);
+    const rdt_h::Vec4 at = rdt_h::vec(got[0].position);
+    for (const Type04Params& p : got) {
+        EXPECT_EQ(p.colour_a & 0xFF000000u, 0x7F000000u);
+        const uint32_t low = p.colour_a & 0xFFFFu;
+        EXPECT_GE(low, 28330u);
+        EXPECT_LE(low & 0xFFu, 28330u % 256u + 70u);
+        EXPECT_LE(low, 28330u + 70u + 70u * 256u);
+        EXPECT_EQ(p.colour_b, 255u);
+        EXPECT_GE(p.frames, 30);
+        EXPECT_LE(p.frames, 70);
+        EXPECT_EQ(p.start_size, 30);
+        EXPECT_GE(p.growth, 120);
+        EXPECT_LE(p.growth, 170);
+        EXPECT_EQ(p.blend_index, 1);
+        EXPECT_EQ(p.position, got[0].position) << "one place for all";
+        for (const Ps2Float v : {p.velocity.x, p.velocity.y, p.velocity.z})
+            EXPECT_LE(std::fabs(rdt_h::f(v)), 0.021666666f);
+    }
+    // Half a unit from the muzzle toward the aim point.
+    uint64_t row = 0;
+    for (uint64_t k = 0; k < r.ctx.table.size(); ++k)
+        if (r.moby(k).class_id == kRererDroneShotClass) row = k;
+    ASSERT_NE(row, 0u);
+    // The shot starts at the muzzle.
+    const rdt_h::Vec4 shot = rdt_h::vec(r.moby(row).position);
+    const rdt_h::Vec4 aim = rdt_h::vec(r.ctx.hero.head_point);
+    const float dx = aim[0] - shot[0], dy = aim[1] - shot[1], dz = aim[2] - shot[2];
+    const float len = std::sqrt(dx * dx + dy * dy + dz * dz);
+    EXPECT_NEAR(at[0], shot[0] + 0.5f * dx / len, 1e-4f);
+    EXPECT_NEAR(at[2], shot[2] + 0.5f * dz / len, 1e-4f);
+}
+
 TEST(RererDrone, TheRegistryRowRunsTheUnit) {
     const auto routines = unit_routines();
     bool found = false;
@@ -594,11 +684,11 @@ namespace rds_tp = rerer_drone_shot_pvar;
 // flying +x at 0.25 a tick; `life` frames.
 struct RererDroneShotRig : RererDroneRig {
     uint64_t shot = 0;
-    explicit RererDroneShotRig(int32_t life = 130, bool owned = true) {
+    explicit RererDroneShotRig(int32_t life = 130, bool owned = true, uint64_t owner = kRdtA) {
         drone(kRdtA);
         in_state(kRdtA, rdt_s::kAttack);
         const std::vector<bool> before = live();
-        rerer_drone_fire(ctx, 0.0f, 0.25f, rdt_h::point(0.25f, 0, 0), rdt_h::point(110, 100, 14), owned, kRdtA, life);
+        rerer_drone_fire(ctx, 0.0f, 0.25f, rdt_h::point(0.25f, 0, 0), rdt_h::point(110, 100, 14), owned, owner, life);
         shot = made_since(before);
     }
     void fly() { rerer_drone_shot_update(ctx, shot); }
@@ -657,6 +747,38 @@ TEST(RererDroneShot, AShortBlockIsRemovedAndAShotOfLifeOneBurstsAtOnce) {
     }
 }
 
+TEST(RererDroneShot, TheTrailIsTwoParticlesJustBehindTheShotDrawnInOrder) {
+    RererDroneShotRig r;
+    ParticleSystem particles;
+    r.run.install(r.ctx, &particles);
+    uint32_t seed = r.ctx.seed;
+    // The model: two steps for the first particle, its spawn's own step, two
+    // for the second.
+    const uint32_t r1 = rand_next(seed), r2 = rand_next(seed);
+    rand_next(seed);
+    const uint32_t r3 = rand_next(seed), r4 = rand_next(seed);
+    r.fly();
+    const std::vector<Type04Params>& got = r.run.particles.type04;
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].frames, static_cast<int32_t>((r1 >> 16) & 7u) + 15);
+    EXPECT_EQ(got[0].growth, static_cast<int16_t>(((r2 >> 16) & 15u) + 20u));
+    EXPECT_EQ(got[1].frames, static_cast<int32_t>(((r3 >> 16) & 0x7fffu) % 31u) + 30);
+    EXPECT_EQ(got[1].growth, static_cast<int16_t>(((r4 >> 16) & 0x7fffu) % 26u + 50u));
+    EXPECT_EQ(got[0].start_size, 40);
+    EXPECT_EQ(got[1].start_size, 40);
+    EXPECT_EQ(got[0].colour_a, 0x6F00AFFFu);
+    EXPECT_EQ(got[0].colour_b, 0x000000FFu);
+    EXPECT_EQ(got[1].colour_a, 0x1FFFFFFFu);
+    EXPECT_EQ(got[1].colour_b, 0x004F4F4Fu);
+    EXPECT_EQ(got[0].blend_index, 1);
+    EXPECT_EQ(got[1].blend_index, 0);
+    for (const Type04Params& p : got) {
+        EXPECT_FLOAT_EQ(rdt_h::f(p.position.x), 110.25f - 0.2f);
+        EXPECT_FLOAT_EQ(rdt_h::f(p.velocity.x), 0.2f);
+        EXPECT_EQ(rdt_h::f(p.position.y), 100.0f);
+    }
+}
+
 TEST(RererDroneShot, ItFliesSpinsAndLeavesItsTrailWithFourDraws) {
     RererDroneShotRig r;
     r.moby(r.shot).rotation.x = rdt_h::w(3.1f);
@@ -706,6 +828,7 @@ TEST(RererDroneShot, ItHitsOtherMobysButNeverItsOwnerAndBurstsEitherWay) {
         const DamageRecord& rec = r.game().damage_table.records.at(slot);
         EXPECT_EQ(rdt_h::f(rec.strength), c.strength) << c.what;
         EXPECT_EQ(rec.source, r.shot);
+        EXPECT_EQ(rec.source_kind, 1u);
         EXPECT_EQ(rec.hit_kind, 0x10003);
         EXPECT_EQ(rec.direction.w.bits, kPlanarPushMarker);
         EXPECT_EQ(rdt_h::f(rec.direction.x), 1.0f);
@@ -730,9 +853,10 @@ TEST(RererDroneShot, HitsOnTheShotBurstItUnlessTheyAreFriendly) {
         {"its owner's", true, 1, kRdtA, 0x20, 1},
         {"another's", true, 1, kRdtB, 0x2, 2},
         {"another's, no owner", false, 1, kRdtA, 0x2, 2},
+        {"its owner's in row 0", true, 1, 0, 0x2, 1},
     };
     for (const Case& c : cases) {
-        RererDroneShotRig r(130, c.owned);
+        RererDroneShotRig r(130, c.owned, c.source == 0 && c.source_kind == 1 ? 0 : kRdtA);
         if (c.mask != 0) r.hit_shot(c.source_kind, c.source, c.mask);
         r.fly();
         EXPECT_EQ(r.state(r.shot), c.state) << c.what;
