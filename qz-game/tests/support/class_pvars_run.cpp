@@ -299,6 +299,7 @@
 #include "qz-game/src/moby_update/classes/units/vazida/trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper_grenade.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/gunner.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/drone.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 
@@ -519,6 +520,7 @@ enum class PvarsKind : uint16_t {
     WaveBeast,
     DadurudePanelDoor, DadurudeFlapGate, DadurudeGroupWatch, DadurudeParachute, RererShot, RererItemGiver,
     RererSceneGlow, ZidediSceneGlow, RererCheckpoint,
+    RererDrone, RererDroneShot,
 };
 
 struct PvarsSlot {
@@ -1040,6 +1042,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kZidediSceneGlowClass, kZidediSceneGlowClass, kZidediSceneGlowClass, kZidediSceneGlowClass}},
     {PvarsKind::RererCheckpoint,
      {kRererCheckpointClass, kRererCheckpointClass, kRererCheckpointClass, kRererCheckpointClass}},
+    {PvarsKind::RererDrone, {kRererDroneClass, kRererDroneClass, kRererDroneClass, kRererDroneClass}},
+    {PvarsKind::RererDroneShot,
+     {kRererDroneShotClass, kRererDroneShotClass, kRererDroneShotClass, kRererDroneShotClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1432,6 +1437,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RererSceneGlow:
         case PvarsKind::ZidediSceneGlow: return around(4);
         case PvarsKind::RererCheckpoint: return around(rerer_checkpoint_pvar::kBlock);
+        case PvarsKind::RererDrone: return around(rerer_drone_pvar::kSize);
+        case PvarsKind::RererDroneShot: return around(rerer_drone_shot_pvar::kSize);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1761,6 +1768,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RererSceneGlow:
         case PvarsKind::ZidediSceneGlow:
         case PvarsKind::RererCheckpoint: return true;
+        case PvarsKind::RererDrone:
+        case PvarsKind::RererDroneShot: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2959,6 +2968,14 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             else if (kind == PvarsKind::ZidediSceneGlow) zidedi_scene_glow_update(ctx, slot);
             else if (kind == PvarsKind::RererCheckpoint) rerer_checkpoint_update(ctx, slot);
             else rerer_item_giver_update(ctx, slot);
+            return;
+        case PvarsKind::RererDrone:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 8);
+            rerer_drone_update(ctx, slot);
+            return;
+        case PvarsKind::RererDroneShot:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            rerer_drone_shot_update(ctx, slot);
             return;
         case PvarsKind::WaveBeast:
             // Now and then in one of its states (or past them) first; its
