@@ -204,10 +204,16 @@ TEST(RererDrone, ItCruisesWhileMoreThanFiveUnitsRemainAndBrakesAtFive) {
     struct Case {
         float remaining;
         bool cruising;
+        bool two_segments;
     };
-    for (const Case& c : {Case{5.0f, false}, Case{5.5f, true}, Case{4.0f, false}}) {
+    for (const Case& c : {Case{5.0f, false, false}, Case{5.5f, true, false}, Case{4.0f, false, false},
+                          Case{6.0f, true, true}, Case{5.0f, false, true}}) {
         RererDroneRig r;
-        r.game().path_table.push_back({rdt_h::point(100, 100, 14), rdt_h::point(100 + c.remaining, 100, 14)});
+        // The remaining length in one segment, or in two of half of it.
+        PathPoints path{rdt_h::point(100, 100, 14)};
+        if (c.two_segments) path.push_back(rdt_h::point(100 + c.remaining / 2, 100, 14));
+        path.push_back(rdt_h::point(100 + c.remaining, 100, 14));
+        r.game().path_table.push_back(path);
         r.drone(kRdtA);
         r.set_i(kRdtA, rdt_p::kApproachPath, 5);
         r.step(kRdtA);
@@ -215,11 +221,11 @@ TEST(RererDrone, ItCruisesWhileMoreThanFiveUnitsRemainAndBrakesAtFive) {
         r.set_i(kRdtA, rdt_p::kPoint, 1);
         r.moby(kRdtA).position = rdt_h::point(90, 100, 14);
         rdt_h::set_pvar_f32(r.ctx.table, kRdtA, rdt_p::kSpeed, 0.1f);
-        // Point 0 again: the remaining length is the one segment.
+        // Point 0 again: the remaining length is the whole path.
         r.set_i(kRdtA, rdt_p::kPoint, 0);
         r.step(kRdtA);
         EXPECT_FLOAT_EQ(r.f(kRdtA, rdt_p::kSpeed), c.cruising ? 0.1f + 0.0019444447f : 0.1f - 0.0025000004f)
-            << c.remaining;
+            << c.remaining << " " << c.two_segments;
         EXPECT_EQ(r.state(kRdtA), rdt_s::kApproach);
         EXPECT_GT(rdt_h::f(r.moby(kRdtA).position.x), 90.0f) << "it moved toward the point";
     }
@@ -626,7 +632,7 @@ TEST(RererDrone, TheMuzzleFlashIsTwentyFiveWarmSparksAheadOfTheMuzzle) {
     r.run.install(r.ctx, &particles);
     r.drone(kRdtA);
     r.in_state(kRdtA, rdt_s::kAttack);
-    r.hero_at(130, 100, 8);
+    r.hero_at(130, 106, 8);
     r.step(kRdtA);
     const std::vector<Type04Params>& got = r.run.particles.type04;
     ASSERT_EQ(got.size(), 25u);
@@ -659,7 +665,51 @@ TEST(RererDrone, TheMuzzleFlashIsTwentyFiveWarmSparksAheadOfTheMuzzle) {
     const float dx = aim[0] - shot[0], dy = aim[1] - shot[1], dz = aim[2] - shot[2];
     const float len = std::sqrt(dx * dx + dy * dy + dz * dz);
     EXPECT_NEAR(at[0], shot[0] + 0.5f * dx / len, 1e-4f);
+    EXPECT_NEAR(at[1], shot[1] + 0.5f * dy / len, 1e-4f);
     EXPECT_NEAR(at[2], shot[2] + 0.5f * dz / len, 1e-4f);
+}
+
+TEST(RererDrone, AnEscortsApproachHoldsItsFireLongerAsMoreHaveLaunched) {
+    struct Case {
+        bool present;
+        uint32_t launched;
+        int16_t before;
+        int16_t after;
+    };
+    const Case cases[] = {{false, 0, 0, 0},  {true, 2, 0, 0},   {true, 3, 0, 0},   {true, 4, 0, 15},
+                          {true, 8, 0, 75},  {true, 9, 0, 75},  {true, 40, 0, 75}, {true, 5, 100, 100},
+                          {true, 5, 29, 30}};
+    for (const Case& c : cases) {
+        RererDroneRig r;
+        r.drone(kRdtA, true);
+        r.set_i(kRdtA, rdt_p::kLaunchDelay, 500);
+        if (c.present) r.word(rdt_w::kLaunched, c.launched);
+        r.step(kRdtA);
+        r.moby(kRdtA).state = rdt_s::kApproach;
+        pvar_write_u16(r.ctx.table, kRdtA, rdt_p::kFireCountdown, static_cast<uint16_t>(c.before));
+        r.step(kRdtA);
+        EXPECT_EQ(r.i16(kRdtA, rdt_p::kFireCountdown), c.after) << c.launched << " " << c.before;
+    }
+}
+
+TEST(RererDrone, ItAttacksATargetNearAndNotHighAboveOrAnEscortAnyTarget) {
+    struct Case {
+        bool escort;
+        float hero_x, hero_z;
+        bool fires;
+    };
+    // The drone hovers at (120, 100, 14); the target is the hero's position.
+    const Case cases[] = {{false, 130, 16.0f, true},  {false, 130, 16.5f, false}, {true, 130, 16.5f, true},
+                          {false, 159, 8.0f, true},   {false, 161, 8.0f, false},  {true, 175, 8.0f, true}};
+    for (const Case& c : cases) {
+        RererDroneRig r;
+        r.drone(kRdtA, c.escort);
+        r.set_i(kRdtA, rdt_p::kLaunchDelay, 500);
+        r.in_state(kRdtA, rdt_s::kAttack);
+        r.hero_at(c.hero_x, 100, c.hero_z);
+        r.step(kRdtA);
+        EXPECT_EQ(r.count_class(kRererDroneShotClass), c.fires ? 1u : 0u) << c.escort << " " << c.hero_x << " " << c.hero_z;
+    }
 }
 
 TEST(RererDrone, TheRegistryRowRunsTheUnit) {
