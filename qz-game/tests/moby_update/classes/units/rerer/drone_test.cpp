@@ -712,6 +712,26 @@ TEST(RererDrone, ItAttacksATargetNearAndNotHighAboveOrAnEscortAnyTarget) {
     }
 }
 
+TEST(RererDrone, TheRidersHeadIsTurnedOnlyWhileItRunsAndTheSwitchIsOn) {
+    struct Case {
+        uint8_t rider_state;
+        uint8_t manipulators;
+        bool installed;
+    };
+    for (const Case& c : {Case{0, 1, true}, Case{127, 1, true}, Case{128, 1, false}, Case{0, 0, false}}) {
+        RererDroneRig r;
+        r.drone(kRdtA);
+        r.step(kRdtA);
+        const uint64_t rider = *r.rider(kRdtA);
+        r.moby(rider).state = c.rider_state;
+        r.game().manipulators_enabled = c.manipulators;
+        r.step(kRdtA);
+        // The record's installed byte.
+        EXPECT_EQ(rdt_h::pvar_u8(r.ctx.table, kRdtA, rdt_p::kRiderManip + 1) != 0, c.installed)
+            << int{c.rider_state} << " " << int{c.manipulators};
+    }
+}
+
 TEST(RererDrone, TheRegistryRowRunsTheUnit) {
     const auto routines = unit_routines();
     bool found = false;
@@ -982,6 +1002,23 @@ TEST(RererDroneShot, TheBurstStepsAwayByItsDistanceAndStaysPutAtTheView) {
         EXPECT_FLOAT_EQ(rdt_h::f(r.moby(r.shot).position.y), c.y) << c.view_y;
         EXPECT_FLOAT_EQ(rdt_h::f(r.moby(r.shot).position.x), 110.0f) << c.view_y;
     }
+}
+
+TEST(RererDroneShot, TheLevelStopsItAndItBurstsNextTick) {
+    // The query runs from the new place back to the old one: it meets the
+    // floor's upper face on the way up through it.
+    RererDroneShotRig r;
+    r.moby(r.shot).position = rdt_h::point(100, 100, 7.7f);
+    pvar_write_vec4(r.ctx.table, r.shot, rds_tp::kVelocity, rdt_h::point(0, 0, 0.5f));
+    r.fly();
+    EXPECT_EQ(r.state(r.shot), 2);
+    r.fly();
+    EXPECT_TRUE(r.gone(r.shot));
+    RererDroneShotRig q;
+    q.moby(q.shot).position = rdt_h::point(100, 100, 9.0f);
+    pvar_write_vec4(q.ctx.table, q.shot, rds_tp::kVelocity, rdt_h::point(0, 0, 0.5f));
+    q.fly();
+    EXPECT_EQ(q.state(q.shot), 1) << "clear of the wall";
 }
 
 TEST(RererDroneShot, TheRegistryRowRunsTheShot) {
