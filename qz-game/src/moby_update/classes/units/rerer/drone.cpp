@@ -88,7 +88,7 @@ std::optional<uint64_t> rdr_rider(const MobyArray& t, uint64_t m) {
 // A path index and its points; none for an index outside the path list.
 const PathPoints* rdr_path(const ServicesContext& ctx, int32_t n) {
     if (!region_index_valid(ctx.game, n)) return nullptr;
-    return &ctx.game.path_table[static_cast<size_t>(n)];
+    return &qz::at(ctx.game.path_table, static_cast<size_t>(n));
 }
 
 // Whether the camera word names a running moby; and whether it names this one.
@@ -123,8 +123,9 @@ void rdr_stop_sound(ServicesContext& ctx, uint64_t m) {
 
 void rdr_path_lengths(ServicesContext& ctx, int32_t n) {
     if (!region_index_valid(ctx.game, n)) return;
-    PathPoints& p = ctx.game.path_table[static_cast<size_t>(n)];
-    for (size_t i = 0; i + 1 < p.size(); ++i) p[i].w = rdr_h::w(rdr_h::gap3(rdr_h::vec(p[i]), rdr_h::vec(p[i + 1])));
+    PathPoints& p = qz::at(ctx.game.path_table, static_cast<size_t>(n));
+    for (size_t i = 0; i + 1 < p.size(); ++i)
+        qz::at(p, i).w = rdr_h::w(rdr_h::gap3(rdr_h::vec(qz::at(p, i)), rdr_h::vec(qz::at(p, i + 1))));
 }
 
 void rdr_turn(ServicesContext& ctx, uint64_t m, const RdrVec& toward) {
@@ -308,8 +309,8 @@ void rdr_approach(ServicesContext& ctx, uint64_t m) {
     int32_t k = rdr_i(t, m, rdr_p::kPoint);
     k = k < 0 ? 0 : (k > n - 1 ? n - 1 : k);
     float remaining = 0.0f;
-    for (int32_t i = k; i + 1 < n; ++i) remaining = remaining + rdr_h::f((*path)[static_cast<size_t>(i)].w);
-    const RdrVec point = rdr_h::vec((*path)[static_cast<size_t>(k)]);
+    for (int32_t i = k; i + 1 < n; ++i) remaining = remaining + rdr_h::f(qz::at(*path, static_cast<size_t>(i)).w);
+    const RdrVec point = rdr_h::vec(qz::at(*path, static_cast<size_t>(k)));
     if (remaining > 5.0f) {
         rdr_turn(ctx, m, point);
         rdr_speed_toward(t, m, kRdrCruise, kRdrAccelerate);

@@ -117,7 +117,9 @@ TEST(RererDrone, TheSetUpSpawnsAHiddenRiderAndWaitsAtThePathsStart) {
     RererDroneRig r;
     r.drone(kRdtA);
     r.moby(kRdtA).spawn_mark = 40;
+    r.moby(kRdtA).kept_in_grid = 1;
     r.step(kRdtA);
+    EXPECT_EQ(r.moby(kRdtA).kept_in_grid, 0);
     EXPECT_EQ(r.state(kRdtA), rdt_s::kWaiting);
     EXPECT_EQ(r.f(kRdtA, rdt_p::kHealth), 6.0f);
     EXPECT_EQ(r.moby(kRdtA).spawn_mark, 128);
@@ -197,7 +199,22 @@ TEST(RererDrone, ItLaunchesByItsCuboidOrAnEscortByTheBattleWordAndItsDelay) {
         EXPECT_EQ(r.moby(kRdtA).flags & 0x1041u, 0x1000u) << c.what;
         EXPECT_EQ(r.moby(*r.rider(kRdtA)).flags & 0x41u, 0u) << c.what;
         EXPECT_EQ(rdt_h::pvar_u8(r.ctx.table, kRdtA, 88), 22);
+        EXPECT_EQ(r.moby(kRdtA).kept_in_grid, 0) << "no template: no grid byte";
     }
+}
+
+TEST(RererDrone, ALaunchedDroneTakesItsTemplatesGridByte) {
+    RererDroneRig r;
+    MobySpawnTemplate a;
+    a.kept_in_grid = 3;
+    r.level.level.classes->templates[kRererDroneClass] = a;
+    r.drone(kRdtA);
+    r.step(kRdtA);
+    r.set_i(kRdtA, rdt_p::kLaunchCuboid, test::kUnitCuboidA);
+    r.hero_at(141, 139, 8);
+    r.step(kRdtA);
+    ASSERT_EQ(r.state(kRdtA), rdt_s::kApproach);
+    EXPECT_EQ(r.moby(kRdtA).kept_in_grid, 3);
 }
 
 TEST(RererDrone, ItCruisesWhileMoreThanFiveUnitsRemainAndBrakesAtFive) {
@@ -303,7 +320,11 @@ TEST(RererDrone, AMarkedHitStaggersItBackwardAndItReturnsToItsState) {
     r.moby(kRdtSource).class_id = 77;
     r.moby(kRdtA).flags = static_cast<uint16_t>(r.moby(kRdtA).flags | moby_flag::kTakesHits);
     ray_hit_submit(r.ctx.table, r.game().damage_table, kRdtA, h, rdt_h::point(110, 95, 3), 0);
+    const uint64_t events = r.game().moby_events.size();
     r.step(kRdtA);
+    ASSERT_GE(r.game().moby_events.size(), events + 2);
+    EXPECT_EQ(r.game().moby_events[events].sound, 1) << "the stagger's event";
+    EXPECT_EQ(r.game().moby_events[events + 1].sound, 3) << "then the engine loop";
     // The stagger's first tick runs at once.
     ASSERT_EQ(r.state(kRdtA), rdt_s::kStagger);
     EXPECT_EQ(r.moby(kRdtA).scene_state, rdt_s::kAttack);
