@@ -434,7 +434,8 @@ TEST(RererDrone, ADroneAboveTheHeroTakesTheCameraAndLetsGoWhenFarOrLow) {
         float hero_x, hero_z;
         bool holds;
     };
-    for (const Case& c : {Case{125, 8, true}, Case{142, 8, false}, Case{125, 13.5f, false}, Case{125, 12.9f, true}}) {
+    for (const Case& c : {Case{125, 8, true}, Case{142, 8, false}, Case{141, 8, false}, Case{140.9f, 8, true},
+                          Case{125, 13.5f, false}, Case{125, 12.9f, true}}) {
         RererDroneRig r;
         r.drone(kRdtA);
         r.in_state(kRdtA, rdt_s::kAttack);
@@ -450,15 +451,17 @@ TEST(RererDrone, ADroneAboveTheHeroTakesTheCameraAndLetsGoWhenFarOrLow) {
         }
     }
     // Free: it takes the camera with a kind-21 and a kind-15 request; held by
-    // another running moby it waits.
-    for (const bool other : {false, true}) {
+    // another running moby it waits; held by a removed one it takes it.
+    for (const int holder : {0, 1, 2}) {
+        const bool other = holder == 1;
         RererDroneRig r;
         r.drone(kRdtA);
         r.drone(kRdtB);
         r.step(kRdtB);
         r.in_state(kRdtA, rdt_s::kAttack);
         r.set_i(kRdtA, rdt_p::kFireCountdown, 1000);
-        if (other) r.word(rdt_w::kCameraHolder, static_cast<uint32_t>(kRdtB + 1));
+        if (holder != 0) r.word(rdt_w::kCameraHolder, static_cast<uint32_t>(kRdtB + 1));
+        if (holder == 2) despawn_moby(r.ctx, kRdtB);
         r.hero_at(125, 100, 8);
         r.game().scene_requests.clear();
         r.step(kRdtA);
@@ -750,7 +753,28 @@ TEST(RererDrone, TheRidersHeadIsTurnedOnlyWhileItRunsAndTheSwitchIsOn) {
         // The record's installed byte.
         EXPECT_EQ(rdt_h::pvar_u8(r.ctx.table, kRdtA, rdt_p::kRiderManip + 1) != 0, c.installed)
             << int{c.rider_state} << " " << int{c.manipulators};
+        EXPECT_EQ(rdt_h::pvar_u8(r.ctx.table, kRdtA, rdt_p::kRiderManip), 0) << "the rider's joint 0";
     }
+}
+
+TEST(RererDrone, TheEngineLoopIsReleasedWhenItStopsFlying) {
+    RererDroneRig r;
+    ParticleSystem particles;
+    r.run.install(r.ctx, &particles);
+    r.drone(kRdtA);
+    r.in_state(kRdtA, rdt_s::kAttack);
+    r.set_i(kRdtA, rdt_p::kFireCountdown, 1000);
+    r.step(kRdtA);
+    const int32_t voice = r.i(kRdtA, rdt_p::kVoice);
+    ASSERT_GE(voice, 0);
+    r.step(kRdtA);
+    EXPECT_EQ(r.i(kRdtA, rdt_p::kVoice), voice) << "started once";
+    EXPECT_TRUE(r.run.sound.releases.empty());
+    r.moby(kRdtA).state = rdt_s::kWaiting;
+    r.step(kRdtA);
+    EXPECT_EQ(r.i(kRdtA, rdt_p::kVoice), -1);
+    ASSERT_EQ(r.run.sound.releases.size(), 1u);
+    EXPECT_EQ(r.run.sound.releases[0], (std::pair<uint32_t, uint32_t>{uint32_t(voice), uint32_t(kRdtA)}));
 }
 
 TEST(RererDrone, TheRegistryRowRunsTheUnit) {
