@@ -118,8 +118,12 @@ TEST(RererDrone, TheSetUpSpawnsAHiddenRiderAndWaitsAtThePathsStart) {
     r.drone(kRdtA);
     r.moby(kRdtA).spawn_mark = 40;
     r.moby(kRdtA).kept_in_grid = 1;
+    pvar_write_u8(r.ctx.table, kRdtA, 41, 5);
     r.step(kRdtA);
     EXPECT_EQ(r.moby(kRdtA).kept_in_grid, 0);
+    EXPECT_EQ(rdt_h::pvar_u8(r.ctx.table, kRdtA, 40), 2);
+    EXPECT_EQ(rdt_h::pvar_u8(r.ctx.table, kRdtA, 41), 0);
+    EXPECT_EQ(r.i16(kRdtA, 36), 6);
     EXPECT_EQ(r.state(kRdtA), rdt_s::kWaiting);
     EXPECT_EQ(r.f(kRdtA, rdt_p::kHealth), 6.0f);
     EXPECT_EQ(r.moby(kRdtA).spawn_mark, 128);
@@ -469,6 +473,7 @@ TEST(RererDrone, ADroneAboveTheHeroTakesTheCameraAndLetsGoWhenFarOrLow) {
         ASSERT_EQ(r.game().scene_requests.size(), other ? 0u : 2u);
         if (other) continue;
         EXPECT_EQ(r.game().scene_requests[0].code, 21);
+        EXPECT_EQ(r.game().scene_requests[0].argument, 0u);
         EXPECT_EQ(r.game().scene_requests[1].code, 15);
         EXPECT_EQ(rdt_body(r.game().scene_requests[1], 4), 1);
         EXPECT_EQ(rdt_body(r.game().scene_requests[1], 12), kRdtA);
@@ -657,9 +662,22 @@ TEST(RererDrone, TheMuzzleFlashIsTwentyFiveWarmSparksAheadOfTheMuzzle) {
     r.drone(kRdtA);
     r.in_state(kRdtA, rdt_s::kAttack);
     r.hero_at(130, 106, 8);
+    const uint32_t seed_before = r.ctx.seed;
     r.step(kRdtA);
     const std::vector<Type04Params>& got = r.run.particles.type04;
     ASSERT_EQ(got.size(), 25u);
+    // The model of the draws: per particle three for its velocity, four for
+    // its colour, life and growth, and the spawn's own.
+    uint32_t seed = seed_before;
+    for (const Type04Params& p : got) {
+        for (int k = 0; k < 3; ++k) rand_next(seed);
+        const uint32_t r1 = rand_field15(rand_next(seed)), r2 = rand_field15(rand_next(seed));
+        const uint32_t r3 = rand_field15(rand_next(seed)), r4 = rand_field15(rand_next(seed));
+        rand_next(seed);
+        EXPECT_EQ(p.colour_a, 0x7F000000u + 28330u + r1 % 71u + 256u * (r2 % 71u));
+        EXPECT_EQ(p.frames, static_cast<int32_t>(r3 % 41u) + 30);
+        EXPECT_EQ(p.growth, static_cast<int16_t>(r4 % 51u + 120u));
+    }
     const rdt_h::Vec4 at = rdt_h::vec(got[0].position);
     for (const Type04Params& p : got) {
         EXPECT_EQ(p.colour_a & 0xFF000000u, 0x7F000000u);
@@ -969,9 +987,13 @@ TEST(RererDroneShot, HitsOnTheShotBurstItUnlessTheyAreFriendly) {
         {"another's", true, 1, kRdtB, 0x2, 2},
         {"another's, no owner", false, 1, kRdtA, 0x2, 2},
         {"its owner's in row 0", true, 1, 0, 0x2, 1},
+        {"kind 0, owner past the table", true, 0, 0, 0x1, 1},
     };
     for (const Case& c : cases) {
         RererDroneShotRig r(130, c.owned, c.source == 0 && c.source_kind == 1 ? 0 : kRdtA);
+        // An owner row outside the table counts as none.
+        if (std::string(c.what) == "kind 0, owner past the table")
+            r.set_i(r.shot, rds_tp::kOwner, static_cast<int32_t>(r.ctx.table.size()) + 5);
         if (c.mask != 0) r.hit_shot(c.source_kind, c.source, c.mask);
         r.fly();
         EXPECT_EQ(r.state(r.shot), c.state) << c.what;
