@@ -455,8 +455,9 @@ TEST(RererDrone, ADroneAboveTheHeroTakesTheCameraAndLetsGoWhenFarOrLow) {
         }
     }
     // Free: it takes the camera with a kind-21 and a kind-15 request; held by
-    // another running moby it waits; held by a removed one it takes it.
-    for (const int holder : {0, 1, 2}) {
+    // another running moby it waits; held by a removed or dormant one it
+    // takes it.
+    for (const int holder : {0, 1, 2, 3}) {
         const bool other = holder == 1;
         RererDroneRig r;
         r.drone(kRdtA);
@@ -466,6 +467,7 @@ TEST(RererDrone, ADroneAboveTheHeroTakesTheCameraAndLetsGoWhenFarOrLow) {
         r.set_i(kRdtA, rdt_p::kFireCountdown, 1000);
         if (holder != 0) r.word(rdt_w::kCameraHolder, static_cast<uint32_t>(kRdtB + 1));
         if (holder == 2) despawn_moby(r.ctx, kRdtB);
+        if (holder == 3) r.moby(kRdtB).state = 128;
         r.hero_at(125, 100, 8);
         r.game().scene_requests.clear();
         r.step(kRdtA);
