@@ -306,6 +306,7 @@
 #include "qz-game/src/moby_update/classes/units/vazida/trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper_grenade.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/gunner.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/drone.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 
@@ -529,6 +530,7 @@ enum class PvarsKind : uint16_t {
     RererSceneGlow, ZidediSceneGlow, RererCheckpoint, RererPoseSwitcher, RererThrusterHelp,
     DadurudeValveWheel, RererCopter,
     RaroviSceneNpc, RaroviStoryTrigger, RaroviStoryItem, RaroviStoryHints, RaroviSeeker,
+    RererDrone, RererDroneShot,
 };
 
 struct PvarsSlot {
@@ -1071,6 +1073,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RaroviStoryHints,
      {kRaroviStoryHintsClass, kRaroviStoryHintsClass, kRaroviStoryHintsClass, kRaroviStoryHintsClass}},
     {PvarsKind::RaroviSeeker, {kRaroviSeekerClass, kRaroviSeekerClass, kRaroviSeekerClass, kRaroviSeekerClass}},
+    {PvarsKind::RererDrone, {kRererDroneClass, kRererDroneClass, kRererDroneClass, kRererDroneClass}},
+    {PvarsKind::RererDroneShot,
+     {kRererDroneShotClass, kRererDroneShotClass, kRererDroneShotClass, kRererDroneShotClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1476,6 +1481,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RaroviStoryItem: return around(rarovi_story_item_pvar::kBlock);
         case PvarsKind::RaroviStoryHints: return around(rarovi_story_hints_pvar::kBlock);
         case PvarsKind::RaroviSeeker: return around(rarovi_seeker_pvar::kBlock);
+        case PvarsKind::RererDrone: return around(rerer_drone_pvar::kSize);
+        case PvarsKind::RererDroneShot: return around(rerer_drone_shot_pvar::kSize);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1814,6 +1821,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RaroviStoryItem:
         case PvarsKind::RaroviStoryHints:
         case PvarsKind::RaroviSeeker: return true;
+        case PvarsKind::RererDrone:
+        case PvarsKind::RererDroneShot: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -3059,6 +3068,14 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 6);
             rarovi_seeker_update(ctx, slot);
             (void)rarovi_seeker_glow(ctx.table, ctx.game, slot);
+            return;
+        case PvarsKind::RererDrone:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 8);
+            rerer_drone_update(ctx, slot);
+            return;
+        case PvarsKind::RererDroneShot:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            rerer_drone_shot_update(ctx, slot);
             return;
         case PvarsKind::WaveBeast:
             // Now and then in one of its states (or past them) first; its
