@@ -941,7 +941,7 @@ TEST(PlayTrace, TheCheckpointBoxItsEntryAndTheRespawnPlacement) {
         << play_trace_line(v);
     for (const auto& [number, entry, mark] :
          {std::tuple{36, int64_t{128}, -1}, std::tuple{35, int64_t{127}, 0},
-          std::tuple{2147483600, int64_t{2147483692}, -1}, std::tuple{-93, int64_t{-1}, -1}}) {
+          std::tuple{2147483600, int64_t{2147483692}, -1}, std::tuple{-92, int64_t{0}, 0}, std::tuple{-93, int64_t{-1}, -1}}) {
         t.mobys.records = {box(0, 12, number)};
         v = play_trace_values(platform::World{}, play);
         ASSERT_TRUE(v.checkpoint_box);
