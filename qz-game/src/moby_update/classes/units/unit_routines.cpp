@@ -261,6 +261,7 @@
 #include "qz-game/src/moby_update/classes/units/dadurude/group_watch.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/parachute.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/item_giver.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/hidden_pickup.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/shot.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/item_giver.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/scene_glow.hpp"
@@ -672,6 +673,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"1219 parachute", &parachute_update},
     BuiltUnit{"U363 90", &dadurude_item_giver_update},
     BuiltUnit{"U365 298", &dadurude_guide_update},
+    BuiltUnit{"U360 23", &dadurude_hidden_pickup_update},
     BuiltUnit{"184 shot", &rerer_shot_update},
     BuiltUnit{"U398 328", &rerer_item_giver_update},
     BuiltUnit{"U445 1557", &rerer_scene_glow_update},
