@@ -79,7 +79,7 @@ bool giver_talk_over(const ServicesContext& ctx, uint64_t row) {
 
 // The owned-item entry of item 35 (absent: not owned).
 bool giver_guide_item_owned(const GameState& g) {
-    return kDadurudeGuideItem < g.owned_items.size() && g.owned_items[kDadurudeGuideItem] != 0;
+    return kDadurudeGuideItem < g.owned_items.size() && at(g.owned_items, kDadurudeGuideItem) != 0;
 }
 
 float giver_hero_distance(const ServicesContext& ctx, uint64_t row) {

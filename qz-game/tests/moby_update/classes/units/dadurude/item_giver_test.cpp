@@ -24,6 +24,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/hints.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
+#include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/tests/support/creature_rig.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
@@ -321,10 +322,20 @@ TEST(DadurudeGuide, StartsOrLeavesByItemThirtyFive) {
     EXPECT_TRUE(moby_state::is_removed(owned.moby().state));
     EXPECT_EQ(test::f32_of(owned.moby(), dgg::kRange), 0.0f);
 
-    DgtGuideRig short_table;
-    short_table.game().owned_items.assign(3, 1);
-    short_table.update();
-    EXPECT_EQ(short_table.moby().state, 1) << "no entry 35: not owned";
+    for (const size_t size : {size_t{3}, size_t{35}}) {
+        DgtGuideRig short_table;
+        short_table.game().owned_items.assign(size, 1);
+        short_table.update();
+        EXPECT_EQ(short_table.moby().state, 1) << "no entry 35: not owned";
+    }
+
+    // The idle sequence starts with a 20-frame blend, as a plain start of
+    // sequence 1 with that blend does.
+    DgtGuideRig plain;
+    plain.v.level.classes->data[kDadurudeGuideClass] = test::creature_class_data(3, 8);
+    ServicesContext ctx = plain.v.context();
+    moby_play_anim(ctx, kDgtRow, 1, 0, 20);
+    EXPECT_EQ(r.moby().anim, plain.moby().anim);
 }
 
 TEST(DadurudeGuide, AnswerTwoHandsOverItemThirtyFive) {
@@ -357,12 +368,15 @@ TEST(DadurudeGuide, AnswerTwoHandsOverItemThirtyFive) {
     EXPECT_NE(other.game().message_id, 11014);
 
     // An owned-item table too short for entry 35: both logged all the same.
-    DgtGuideRig short_table;
-    short_table.game().owned_items.assign(10, 0);
-    short_table.converse(2);
-    EXPECT_EQ(short_table.game().owned_items.size(), 10u);
-    EXPECT_TRUE(dgt_logged(short_table.game(), ProgressKind::Owned, 1, 35));
-    EXPECT_TRUE(dgt_logged(short_table.game(), ProgressKind::Acquired, 1, 35));
+    for (const size_t size : {size_t{10}, size_t{35}}) {
+        SCOPED_TRACE(size);
+        DgtGuideRig short_table;
+        short_table.game().owned_items.assign(size, 0);
+        short_table.converse(2);
+        EXPECT_EQ(short_table.game().owned_items.size(), size);
+        EXPECT_TRUE(dgt_logged(short_table.game(), ProgressKind::Owned, 1, 35));
+        EXPECT_TRUE(dgt_logged(short_table.game(), ProgressKind::Acquired, 1, 35));
+    }
 }
 
 TEST(DadurudeGuide, HintNearTheHero) {
