@@ -45,6 +45,8 @@
 #include "qz-game/src/moby_update/classes/units/rerer/item_giver.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/scene_glow.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/checkpoint.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/item_giver.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/hidden_pickup.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/shot.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/brawler.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/biter.hpp"
@@ -518,7 +520,7 @@ enum class PvarsKind : uint16_t {
     ZidediHazardPanel, ZidediTimedTargets,
     WaveBeast,
     DadurudePanelDoor, DadurudeFlapGate, DadurudeGroupWatch, DadurudeParachute, RererShot, RererItemGiver,
-    RererSceneGlow, ZidediSceneGlow, RererCheckpoint,
+    RererSceneGlow, ZidediSceneGlow, RererCheckpoint, DadurudeItemGiver, DadurudeGuide, DadurudeHiddenPickup,
 };
 
 struct PvarsSlot {
@@ -1040,6 +1042,11 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kZidediSceneGlowClass, kZidediSceneGlowClass, kZidediSceneGlowClass, kZidediSceneGlowClass}},
     {PvarsKind::RererCheckpoint,
      {kRererCheckpointClass, kRererCheckpointClass, kRererCheckpointClass, kRererCheckpointClass}},
+    {PvarsKind::DadurudeItemGiver,
+     {kDadurudeItemGiverClass, kDadurudeItemGiverClass, kDadurudeItemGiverClass, kDadurudeItemGiverClass}},
+    {PvarsKind::DadurudeGuide, {kDadurudeGuideClass, kDadurudeGuideClass, kDadurudeGuideClass, kDadurudeGuideClass}},
+    {PvarsKind::DadurudeHiddenPickup,
+     {kDadurudeHiddenPickupClass, kDadurudeHiddenPickupClass, kDadurudeHiddenPickupClass, kDadurudeHiddenPickupClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1432,6 +1439,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RererSceneGlow:
         case PvarsKind::ZidediSceneGlow: return around(4);
         case PvarsKind::RererCheckpoint: return around(rerer_checkpoint_pvar::kBlock);
+        case PvarsKind::DadurudeItemGiver: return around(dadurude_item_giver_pvar::kBlock);
+        case PvarsKind::DadurudeGuide: return around(dadurude_guide_pvar::kBlock);
+        case PvarsKind::DadurudeHiddenPickup: return around(4);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1760,7 +1770,10 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RererItemGiver:
         case PvarsKind::RererSceneGlow:
         case PvarsKind::ZidediSceneGlow:
-        case PvarsKind::RererCheckpoint: return true;
+        case PvarsKind::RererCheckpoint:
+        case PvarsKind::DadurudeItemGiver:
+        case PvarsKind::DadurudeGuide:
+        case PvarsKind::DadurudeHiddenPickup: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2948,6 +2961,9 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::RererSceneGlow:
         case PvarsKind::ZidediSceneGlow:
         case PvarsKind::RererCheckpoint:
+        case PvarsKind::DadurudeItemGiver:
+        case PvarsKind::DadurudeGuide:
+        case PvarsKind::DadurudeHiddenPickup:
             // Now and then in one of their states (or past them) first.
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 7);
             if (kind == PvarsKind::DadurudePanelDoor) panel_door_update(ctx, slot);
@@ -2958,6 +2974,9 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             else if (kind == PvarsKind::RererSceneGlow) rerer_scene_glow_update(ctx, slot);
             else if (kind == PvarsKind::ZidediSceneGlow) zidedi_scene_glow_update(ctx, slot);
             else if (kind == PvarsKind::RererCheckpoint) rerer_checkpoint_update(ctx, slot);
+            else if (kind == PvarsKind::DadurudeItemGiver) dadurude_item_giver_update(ctx, slot);
+            else if (kind == PvarsKind::DadurudeGuide) dadurude_guide_update(ctx, slot);
+            else if (kind == PvarsKind::DadurudeHiddenPickup) dadurude_hidden_pickup_update(ctx, slot);
             else rerer_item_giver_update(ctx, slot);
             return;
         case PvarsKind::WaveBeast:
