@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -24,6 +25,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/hints.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
+#include "qz-game/src/moby_update/manip/joint_manip.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/tests/support/creature_rig.hpp"
@@ -304,6 +306,35 @@ TEST(DadurudeItemGiver, PendingDialogIsShownForItsOwnMobyOnly) {
             EXPECT_EQ(g.interaction_active, own ? 0u : 1u);
             EXPECT_EQ(r.moby().flags, own ? 0x0010 : 0x0011);
         }
+    }
+}
+
+// In a big-head scene the character's head (joint 0, mapped to 3) grows:
+// the giver's to 2.1, the guide's to 2.75; an actor of another class listed
+// before it is passed over.
+TEST(DadurudeItemGiver, InABigHeadSceneTheHeadGrows) {
+    for (const bool guide : {false, true}) {
+        SCOPED_TRACE(guide);
+        const uint16_t cls = guide ? kDadurudeGuideClass : kDadurudeItemGiverClass;
+        DgtRig r(cls);
+        GameState& g = r.game();
+        g.scene_state = 2;
+        g.option_bytes[0] = 1;
+        g.class_map_c[cls] = {3};
+        r.v.moby(2).class_id = 0;
+        PendingScene scene;
+        scene.actors.resize(2);
+        scene.actors[0].moby = 2;
+        scene.actors[1].moby = kDgtRow;
+        g.pending_scene = scene;
+        r.update();
+        EXPECT_EQ(g.big_head_actor, std::optional<uint64_t>(kDgtRow));
+        const MobyRecord& m = r.moby();
+        const auto key = std::find(m.manipulator_keys.begin(), m.manipulator_keys.end(), kBigHeadKey);
+        ASSERT_NE(key, m.manipulator_keys.end());
+        const JointManipulator& big = m.manipulators.at(size_t(key - m.manipulator_keys.begin()));
+        EXPECT_EQ(big.joint, 3);
+        for (const Ps2Float& s : big.scale) EXPECT_EQ(s.to_host(), guide ? 2.75f : 2.1f);
     }
 }
 
