@@ -431,6 +431,8 @@ TEST(DadurudeGuide, HintNearTheHero) {
         {"switched off", 23.0f, 0, false, 0, -1, 6000, -1, 0},
         {"met 1080 ticks ago: the mark moves on", 23.0f, 0, false, 9, 1, 6480, -1, 10},
         {"met 1081 ticks ago", 23.0f, 0, false, 9, 1, 6481, 11011, 9},
+        {"met 600 ticks ago: a minute on", 23.0f, 0, false, 9, 1, 6000, -1, 10},
+        {"met 100 ticks ago: the same minute", 23.0f, 0, false, 9, 1, 5500, -1, 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
