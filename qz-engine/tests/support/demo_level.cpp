@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
 
 #include <fmt/format.h>
@@ -1600,18 +1601,33 @@ void put_pulse_light_reference_code(ft::OverlaySectionSpec& code) {
 
 void demo_code_words(std::vector<ft::OverlaySectionSpec>& sections, uint32_t at, const std::vector<uint32_t>& words);
 
+// A class and the address of its routine, for the level's class table.
+struct DemoClassEntry {
+    uint32_t class_id;
+    uint32_t routine;
+};
+
+// The classes in the level's class table after the others (class, routine,
+// no flags); `what` names them when the level has no class table.
+void demo_class_table_add(std::vector<ft::OverlaySectionSpec>& sections, const std::vector<DemoClassEntry>& classes,
+                          std::string_view what) {
+    std::vector<uint32_t> words;
+    for (const DemoClassEntry& c : classes) words.insert(words.end(), {c.class_id, c.routine, 0u});
+    const std::vector<uint8_t> entry = ft::word_bytes(words);
+    size_t tables = 0;
+    for (ft::OverlaySectionSpec& s : sections)
+        if (s.address == kDemoWaterClassTable) {
+            s.data.insert(s.data.end(), entry.begin(), entry.end());
+            ++tables;
+        }
+    if (tables != 1) throw std::logic_error(fmt::format("demo level: no class table for {}", what));
+}
+
 // In the level's program: the routine over the code's filler, and the class
 // in the class table after the others.
 void put_pulse_light_level_code(std::vector<ft::OverlaySectionSpec>& sections) {
     demo_code_words(sections, kDemoPulseLightRoutine, demo_pulse_light_routine());
-    size_t tables = 0;
-    for (ft::OverlaySectionSpec& s : sections)
-        if (s.address == kDemoWaterClassTable) {
-            const std::vector<uint8_t> entry = ft::word_bytes(std::vector<uint32_t>{D::kPulseLightClass, kDemoPulseLightRoutine, 0});
-            s.data.insert(s.data.end(), entry.begin(), entry.end());
-            ++tables;
-        }
-    if (tables != 1) throw std::logic_error("demo level: no class table for the pulse lights");
+    demo_class_table_add(sections, {{D::kPulseLightClass, kDemoPulseLightRoutine}}, "the pulse lights");
 }
 
 // A light's 12-byte block: its start angle in degrees at 0, its colour
@@ -1666,14 +1682,7 @@ std::vector<uint8_t> demo_escape_reference_overlay() {
 // in the class table after the others.
 void put_escape_level_code(std::vector<ft::OverlaySectionSpec>& sections) {
     demo_code_words(sections, kDemoEscapeRoutine, demo_escape_routine());
-    size_t tables = 0;
-    for (ft::OverlaySectionSpec& s : sections)
-        if (s.address == kDemoWaterClassTable) {
-            const std::vector<uint8_t> entry = ft::word_bytes(std::vector<uint32_t>{D::kEscapeClass, kDemoEscapeRoutine, 0});
-            s.data.insert(s.data.end(), entry.begin(), entry.end());
-            ++tables;
-        }
-    if (tables != 1) throw std::logic_error("demo level: no class table for the escape controller");
+    demo_class_table_add(sections, {{D::kEscapeClass, kDemoEscapeRoutine}}, "the escape controller");
 }
 
 // Its block: every word -1 (no group, path, cuboid, moby or message) but
@@ -1740,15 +1749,7 @@ std::vector<uint8_t> demo_voruziz_reference_overlay() {
 void put_voruziz_level_code(std::vector<ft::OverlaySectionSpec>& sections) {
     demo_code_words(sections, kDemoVoruzizCartRoutine, demo_voruziz_cart_routine());
     demo_code_words(sections, kDemoVoruzizRailBotRoutine, demo_voruziz_rail_bot_routine());
-    size_t tables = 0;
-    for (ft::OverlaySectionSpec& s : sections)
-        if (s.address == kDemoWaterClassTable) {
-            const std::vector<uint8_t> entry = ft::word_bytes(std::vector<uint32_t>{
-                D::kVoruzizCartClass, kDemoVoruzizCartRoutine, 0, D::kVoruzizRailBotClass, kDemoVoruzizRailBotRoutine, 0});
-            s.data.insert(s.data.end(), entry.begin(), entry.end());
-            ++tables;
-        }
-    if (tables != 1) throw std::logic_error("demo level: no class table for the cart and the rail bot");
+    demo_class_table_add(sections, {{D::kVoruzizCartClass, kDemoVoruzizCartRoutine}, {D::kVoruzizRailBotClass, kDemoVoruzizRailBotRoutine}}, "the cart and the rail bot");
 }
 
 // The cart's 320-byte block: its ride record at 96 (named in the offset
@@ -1839,16 +1840,9 @@ std::vector<uint8_t> demo_zurorad_reference_overlay() {
 void put_zurorad_level_code(std::vector<ft::OverlaySectionSpec>& sections) {
     demo_code_words(sections, kDemoZuroradTankRoutine, demo_zurorad_tank_routine());
     demo_code_words(sections, kDemoZuroradRubbleRoutine, demo_zurorad_rubble_routine());
-    size_t tables = 0;
-    for (ft::OverlaySectionSpec& s : sections)
-        if (s.address == kDemoWaterClassTable) {
-            std::vector<uint32_t> words = {D::kZuroradTankClass, kDemoZuroradTankRoutine, 0};
-            for (const uint16_t c : D::kZuroradRubbleClasses) words.insert(words.end(), {c, kDemoZuroradRubbleRoutine, 0});
-            const std::vector<uint8_t> entry = ft::word_bytes(words);
-            s.data.insert(s.data.end(), entry.begin(), entry.end());
-            ++tables;
-        }
-    if (tables != 1) throw std::logic_error("demo level: no class table for the tank");
+    std::vector<DemoClassEntry> classes = {{D::kZuroradTankClass, kDemoZuroradTankRoutine}};
+    for (const uint16_t c : D::kZuroradRubbleClasses) classes.push_back({c, kDemoZuroradRubbleRoutine});
+    demo_class_table_add(sections, classes, "the tank");
 }
 
 // The tank's 400-byte block: patrol path `patrol`, barrier moby `barrier`,
@@ -1948,21 +1942,12 @@ void put_gadgetbot_level_code(std::vector<ft::OverlaySectionSpec>& sections, boo
     demo_code_words(sections, kDemoBubbleRoutine, demo_bubble_routine());
     demo_code_words(sections, kDemoMarkerRoutine, demo_marker_routine());
     demo_code_words(sections, kDemoShuttleRoutine, demo_shuttle_routine());
-    size_t tables = 0;
-    for (ft::OverlaySectionSpec& s : sections)
-        if (s.address == kDemoWaterClassTable) {
-            const std::vector<uint8_t> entry = ft::word_bytes(std::vector<uint32_t>{
-                D::kGadgetbotClass, kDemoGadgetbotRoutine, 0, D::kGadgetbotBubbleClass, kDemoBubbleRoutine, 0,
-                D::kGadgetbotMarkerClass, kDemoMarkerRoutine, 0, D::kShuttleClass, kDemoShuttleRoutine, 0});
-            s.data.insert(s.data.end(), entry.begin(), entry.end());
-            if (lift) {
-                const std::vector<uint8_t> more =
-                    ft::word_bytes(std::vector<uint32_t>{D::kControlLiftClass, kDemoControlLiftRoutine, 0});
-                s.data.insert(s.data.end(), more.begin(), more.end());
-            }
-            ++tables;
-        }
-    if (tables != 1) throw std::logic_error("demo level: no class table for the gadgetbot");
+    std::vector<DemoClassEntry> classes = {{D::kGadgetbotClass, kDemoGadgetbotRoutine},
+                                           {D::kGadgetbotBubbleClass, kDemoBubbleRoutine},
+                                           {D::kGadgetbotMarkerClass, kDemoMarkerRoutine},
+                                           {D::kShuttleClass, kDemoShuttleRoutine}};
+    if (lift) classes.push_back({D::kControlLiftClass, kDemoControlLiftRoutine});
+    demo_class_table_add(sections, classes, "the gadgetbot");
     if (lift) demo_code_words(sections, kDemoControlLiftRoutine, demo_control_lift_routine());
 }
 
@@ -2138,16 +2123,7 @@ std::vector<uint8_t> demo_zezadu_reference_overlay() {
 void put_ravazi_level_code(std::vector<ft::OverlaySectionSpec>& sections) {
     demo_code_words(sections, kDemoRavaziTrooperRoutine, demo_ravazi_trooper_routine());
     demo_code_words(sections, kDemoRavaziShotRoutine, demo_ravazi_shot_routine());
-    size_t tables = 0;
-    for (ft::OverlaySectionSpec& s : sections)
-        if (s.address == kDemoWaterClassTable) {
-            const std::vector<uint8_t> entry =
-                ft::word_bytes(std::vector<uint32_t>{D::kRavaziTrooperClass, kDemoRavaziTrooperRoutine, 0,
-                                                     D::kRavaziTrooperShotClass, kDemoRavaziShotRoutine, 0});
-            s.data.insert(s.data.end(), entry.begin(), entry.end());
-            ++tables;
-        }
-    if (tables != 1) throw std::logic_error("demo level: no class table for the troopers");
+    demo_class_table_add(sections, {{D::kRavaziTrooperClass, kDemoRavaziTrooperRoutine}, {D::kRavaziTrooperShotClass, kDemoRavaziShotRoutine}}, "the troopers");
 }
 
 // A trooper's 672-byte block: level path `path`, its sight and retreat
@@ -2203,17 +2179,12 @@ std::vector<uint8_t> demo_ravazi_trooper_class() {
 // In the level's program: the routines over the code's filler, and the
 // classes in the class table after the others.
 void put_zezadu_level_code(std::vector<ft::OverlaySectionSpec>& sections) {
-    size_t tables = 0;
-    for (const DemoZezaduRoutine& r : demo_zezadu_routines()) demo_code_words(sections, r.here, r.body);
-    for (ft::OverlaySectionSpec& s : sections)
-        if (s.address == kDemoWaterClassTable) {
-            for (const DemoZezaduRoutine& r : demo_zezadu_routines()) {
-                const std::vector<uint8_t> entry = ft::word_bytes(std::vector<uint32_t>{r.class_id, r.here, 0});
-                s.data.insert(s.data.end(), entry.begin(), entry.end());
-            }
-            ++tables;
-        }
-    if (tables != 1) throw std::logic_error("demo level: no class table for the swamp beast");
+    std::vector<DemoClassEntry> classes;
+    for (const DemoZezaduRoutine& r : demo_zezadu_routines()) {
+        demo_code_words(sections, r.here, r.body);
+        classes.push_back({r.class_id, r.here});
+    }
+    demo_class_table_add(sections, classes, "the swamp beast");
 }
 
 // The beast's 800-byte block: health `health` and its maximum kZezaduBeastHealth,
@@ -2329,16 +2300,7 @@ std::vector<uint8_t> demo_path_platform_reference_overlay() {
 void put_path_platform_level_code(std::vector<ft::OverlaySectionSpec>& sections) {
     demo_code_words(sections, kDemoRavaziSpawnerRoutine, demo_ravazi_spawner_routine());
     demo_code_words(sections, kDemoRavaziPlatformRoutine, demo_ravazi_platform_routine());
-    size_t tables = 0;
-    for (ft::OverlaySectionSpec& s : sections)
-        if (s.address == kDemoWaterClassTable) {
-            const std::vector<uint8_t> entry = ft::word_bytes(std::vector<uint32_t>{
-                D::kRavaziPathSpawnerClass, kDemoRavaziSpawnerRoutine, 0, D::kRavaziPathPlatformClass,
-                kDemoRavaziPlatformRoutine, 0});
-            s.data.insert(s.data.end(), entry.begin(), entry.end());
-            ++tables;
-        }
-    if (tables != 1) throw std::logic_error("demo level: no class table for the path platforms");
+    demo_class_table_add(sections, {{D::kRavaziPathSpawnerClass, kDemoRavaziSpawnerRoutine}, {D::kRavaziPathPlatformClass, kDemoRavaziPlatformRoutine}}, "the path platforms");
 }
 
 // The spawner's 12-byte block: path `path`, its first spawn due at once,
@@ -2393,14 +2355,7 @@ std::vector<uint8_t> demo_sea_reference_overlay() { return demo_one_class_refere
 // the class table after the others.
 void put_one_class_level_code(std::vector<ft::OverlaySectionSpec>& sections, const DemoOneClassUnit& u) {
     demo_code_words(sections, u.here, u.body);
-    size_t tables = 0;
-    for (ft::OverlaySectionSpec& s : sections)
-        if (s.address == kDemoWaterClassTable) {
-            const std::vector<uint8_t> entry = ft::word_bytes(std::vector<uint32_t>{u.class_id, u.here, 0});
-            s.data.insert(s.data.end(), entry.begin(), entry.end());
-            ++tables;
-        }
-    if (tables != 1) throw std::logic_error(fmt::format("demo level: no class table for class {}", u.class_id));
+    demo_class_table_add(sections, {{u.class_id, u.here}}, fmt::format("class {}", u.class_id));
 }
 
 // The train as such a unit.
@@ -2574,16 +2529,9 @@ std::vector<uint8_t> demo_zaduvo_reference_overlay() {
 // classes in the class table after the others.
 void put_zaduvo_level_code(std::vector<ft::OverlaySectionSpec>& sections) {
     demo_code_words(sections, kDemoZaduvoTierRoutine, demo_zaduvo_tier_routine());
-    size_t tables = 0;
-    for (ft::OverlaySectionSpec& s : sections)
-        if (s.address == kDemoWaterClassTable) {
-            for (const uint32_t c : demo_zaduvo_tier_classes()) {
-                const std::vector<uint8_t> entry = ft::word_bytes(std::vector<uint32_t>{c, kDemoZaduvoTierRoutine, 0});
-                s.data.insert(s.data.end(), entry.begin(), entry.end());
-            }
-            ++tables;
-        }
-    if (tables != 1) throw std::logic_error("demo level: no class table for the tiered breakable");
+    std::vector<DemoClassEntry> classes;
+    for (const uint32_t c : demo_zaduvo_tier_classes()) classes.push_back({c, kDemoZaduvoTierRoutine});
+    demo_class_table_add(sections, classes, "the tiered breakable");
 }
 
 // The breakable's block: its flag id.
@@ -2884,17 +2832,10 @@ std::vector<uint8_t> demo_zurorad_battle_reference_overlay() {
 void put_zurorad_battle_level_code(std::vector<ft::OverlaySectionSpec>& sections) {
     const std::vector<DemoZuroradRoutine> routines = demo_zurorad_battle_routines();
     for (const DemoZuroradRoutine& r : routines) demo_code_words(sections, r.here, r.body);
-    size_t tables = 0;
-    for (ft::OverlaySectionSpec& s : sections)
-        if (s.address == kDemoWaterClassTable) {
-            for (const DemoZuroradRoutine& r : routines)
-                for (const uint16_t c : r.classes) {
-                    const std::vector<uint8_t> entry = ft::word_bytes(std::vector<uint32_t>{c, r.here, 0});
-                    s.data.insert(s.data.end(), entry.begin(), entry.end());
-                }
-            ++tables;
-        }
-    if (tables != 1) throw std::logic_error("demo level: no class table for the gunship battle");
+    std::vector<DemoClassEntry> classes;
+    for (const DemoZuroradRoutine& r : routines)
+        for (const uint16_t c : r.classes) classes.push_back({c, r.here});
+    demo_class_table_add(sections, classes, "the gunship battle");
 }
 
 // The turret's 176-byte block: its gunships the moby rows `gunships`, no
@@ -3251,7 +3192,7 @@ DemoOneClassUnit demo_dodiv_warp_unit() {
 void put_dodiv_warp_level_code(std::vector<ft::OverlaySectionSpec>& sections) {
     const DemoOneClassUnit u = demo_dodiv_warp_unit();
     const uint32_t start = u.here & ~0xFFu;
-    size_t codes = 0, tables = 0;
+    size_t codes = 0;
     for (ft::OverlaySectionSpec& s : sections) {
         if (s.address == kDemoWaterCodeBase) {
             std::vector<uint8_t> ahead;
@@ -3264,13 +3205,10 @@ void put_dodiv_warp_level_code(std::vector<ft::OverlaySectionSpec>& sections) {
             s.data.insert(s.data.begin(), ahead.begin(), ahead.end());
             s.address = start;
             ++codes;
-        } else if (s.address == kDemoWaterClassTable) {
-            const std::vector<uint8_t> entry = ft::word_bytes(std::vector<uint32_t>{u.class_id, u.here, 0});
-            s.data.insert(s.data.end(), entry.begin(), entry.end());
-            ++tables;
         }
     }
-    if (codes != 1 || tables != 1) throw std::logic_error("demo level: no code section for the warp trigger");
+    if (codes != 1) throw std::logic_error("demo level: no code section for the warp trigger");
+    demo_class_table_add(sections, {{u.class_id, u.here}}, "the warp trigger");
 }
 
 // The vendor's 8-byte block (no cool-down) and a pad's 4-byte one, its
@@ -3539,14 +3477,7 @@ void demo_code_down_to(std::vector<ft::OverlaySectionSpec>& sections, uint32_t b
             below.at(unit.here - base + 4 * k + b) = static_cast<uint8_t>(unit.body[k] >> (8 * b));
     code->data.insert(code->data.begin(), below.begin(), below.end());
     code->address = base;
-    size_t tables = 0;
-    for (ft::OverlaySectionSpec& s : sections)
-        if (s.address == kDemoWaterClassTable) {
-            const std::vector<uint8_t> entry = ft::word_bytes(std::vector<uint32_t>{unit.class_id, unit.here, 0});
-            s.data.insert(s.data.end(), entry.begin(), entry.end());
-            ++tables;
-        }
-    if (tables != 1) throw std::logic_error(fmt::format("demo level: no class table for class {}", unit.class_id));
+    demo_class_table_add(sections, {{unit.class_id, unit.here}}, fmt::format("class {}", unit.class_id));
 }
 void demo_zidedi_code_down(std::vector<ft::OverlaySectionSpec>& sections) {
     demo_code_down_to(sections, kDemoZidediCodeBase, demo_zidedi_ship_unit());
@@ -3882,14 +3813,7 @@ void put_one_class_below_code(std::vector<ft::OverlaySectionSpec>& sections, uin
         if (was != filler) throw std::logic_error(fmt::format("demo level: class {}'s routine over other code", u.class_id));
         std::memcpy(code->data.data() + offset, &u.body[k], 4);
     }
-    size_t tables = 0;
-    for (ft::OverlaySectionSpec& s : sections)
-        if (s.address == kDemoWaterClassTable) {
-            const std::vector<uint8_t> entry = ft::word_bytes(std::vector<uint32_t>{u.class_id, u.here, 0});
-            s.data.insert(s.data.end(), entry.begin(), entry.end());
-            ++tables;
-        }
-    if (tables != 1) throw std::logic_error(fmt::format("demo level: no class table for class {}", u.class_id));
+    demo_class_table_add(sections, {{u.class_id, u.here}}, fmt::format("class {}", u.class_id));
 }
 
 // In the level's program whose code starts at `base`: the code carried on

@@ -42,11 +42,15 @@
 #include "qz-game/src/moby_update/classes/units/dadurude/group_watch.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/panel_door.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/parachute.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/valve_wheel.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/copter.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/item_giver.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/scene_glow.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/checkpoint.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/item_giver.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/hidden_pickup.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/pose_switcher.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/thruster_help.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/shot.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/brawler.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/biter.hpp"
@@ -291,6 +295,9 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/hover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/jet_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/scene_npc.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/seeker.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/story.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/building.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/small.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/spark_arm.hpp"
@@ -509,7 +516,7 @@ enum class PvarsKind : uint16_t {
     VoruzizPlatform, VoruzizTowerSegment,
     VoruzizCarrier, VoruzizPatrol, VoruzizPayload,
     RaroviBombDropper, RaroviBomb, RaroviSceneFx,
-    RaroviSparkArm,
+    RaroviSparkArm, RaroviTimedPanel,
     VazidaChaser,
     VazidaArena, VazidaSlideBlock, VazidaConveyor,
     VazidaFieldEmitter, VazidaFieldSwitch, VazidaFieldBeam,
@@ -521,6 +528,9 @@ enum class PvarsKind : uint16_t {
     WaveBeast,
     DadurudePanelDoor, DadurudeFlapGate, DadurudeGroupWatch, DadurudeParachute, RererShot, RererItemGiver,
     RererSceneGlow, ZidediSceneGlow, RererCheckpoint, DadurudeItemGiver, DadurudeGuide, DadurudeHiddenPickup,
+    RererSceneGlow, ZidediSceneGlow, RererCheckpoint, RererPoseSwitcher, RererThrusterHelp,
+    DadurudeValveWheel, RererCopter,
+    RaroviSceneNpc, RaroviStoryTrigger, RaroviStoryItem, RaroviStoryHints, RaroviSeeker,
 };
 
 struct PvarsSlot {
@@ -1002,6 +1012,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RaroviSceneFx, {kRaroviSceneFxClass, kRaroviSceneFxClass, kRaroviSceneFxClass, kRaroviSceneFxClass}},
     {PvarsKind::RaroviSparkArm,
      {kRaroviSparkArmClass, kRaroviSparkArmClass, kRaroviSparkArmClass, kRaroviSparkArmClass}},
+    {PvarsKind::RaroviTimedPanel,
+     {kRaroviTimedPanelClass, kRaroviTimedPanelClass, kRaroviTimedPanelClass, kRaroviTimedPanelClass}},
     {PvarsKind::VazidaChaser, {kVazidaChaserClass, kVazidaChaserClass, kVazidaChaserClass, kVazidaChaserClass}},
     {PvarsKind::VazidaArena, {kVazidaArenaClass, kVazidaSlideBlockClass, kVazidaArenaGuardClass, kVazidaArenaClass}},
     {PvarsKind::VazidaSlideBlock,
@@ -1047,6 +1059,21 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::DadurudeGuide, {kDadurudeGuideClass, kDadurudeGuideClass, kDadurudeGuideClass, kDadurudeGuideClass}},
     {PvarsKind::DadurudeHiddenPickup,
      {kDadurudeHiddenPickupClass, kDadurudeHiddenPickupClass, kDadurudeHiddenPickupClass, kDadurudeHiddenPickupClass}},
+    {PvarsKind::RererPoseSwitcher,
+     {kRererPoseSwitcherClass, kRererPoseSwitcherClass, kRererPoseSwitcherClass, kRererPoseSwitcherClass}},
+    {PvarsKind::RererThrusterHelp,
+     {kRererThrusterHelpClass, kRererThrusterHelpClass, kRererThrusterHelpClass, kRererThrusterHelpClass}},
+    {PvarsKind::DadurudeValveWheel,
+     {kDadurudeValveWheelClass, kDadurudeValveWheelClass, kDadurudeValveWheelClass, kDadurudeValveWheelClass}},
+    {PvarsKind::RererCopter, {kRererCopterClass, kRererCopterClass, kRererCopterClass, kRererCopterClass}},
+    {PvarsKind::RaroviSceneNpc, {kRaroviSceneNpcClass, kRaroviSceneNpcClass, kRaroviSceneNpcClass, kRaroviSceneNpcClass}},
+    {PvarsKind::RaroviStoryTrigger,
+     {kRaroviStoryTriggerClass, kRaroviStoryTriggerClass, kRaroviStoryTriggerClass, kRaroviStoryTriggerClass}},
+    {PvarsKind::RaroviStoryItem,
+     {kRaroviStoryItemClass, kRaroviStoryItemClass, kRaroviStoryItemClass, kRaroviStoryItemClass}},
+    {PvarsKind::RaroviStoryHints,
+     {kRaroviStoryHintsClass, kRaroviStoryHintsClass, kRaroviStoryHintsClass, kRaroviStoryHintsClass}},
+    {PvarsKind::RaroviSeeker, {kRaroviSeekerClass, kRaroviSeekerClass, kRaroviSeekerClass, kRaroviSeekerClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1414,6 +1441,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RaroviBomb: return around(rarovi_bomb_pvar::kBlock);
         case PvarsKind::RaroviSceneFx: return around(4);
         case PvarsKind::RaroviSparkArm: return around(rarovi_spark_arm_pvar::kBlock);
+        case PvarsKind::RaroviTimedPanel: return around(rarovi_timed_panel_pvar::kBlock);
         case PvarsKind::VazidaChaser: return around(vazida_chaser_pvar::kBlock);
         case PvarsKind::VazidaArena: return around(vazida_arena_pvar::kBlock);
         case PvarsKind::VazidaSlideBlock: return around(vazida_slide_block_pvar::kBlock);
@@ -1442,6 +1470,15 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::DadurudeItemGiver: return around(dadurude_item_giver_pvar::kBlock);
         case PvarsKind::DadurudeGuide: return around(dadurude_guide_pvar::kBlock);
         case PvarsKind::DadurudeHiddenPickup: return around(4);
+        case PvarsKind::RererPoseSwitcher: return around(0);
+        case PvarsKind::RererThrusterHelp: return around(16);
+        case PvarsKind::DadurudeValveWheel: return around(dadurude_valve_wheel_pvar::kBlock);
+        case PvarsKind::RererCopter: return around(rerer_copter_pvar::kBlock);
+        case PvarsKind::RaroviSceneNpc: return around(rarovi_scene_npc_pvar::kBlock);
+        case PvarsKind::RaroviStoryTrigger: return around(rarovi_story_trigger_pvar::kBlock);
+        case PvarsKind::RaroviStoryItem: return around(rarovi_story_item_pvar::kBlock);
+        case PvarsKind::RaroviStoryHints: return around(rarovi_story_hints_pvar::kBlock);
+        case PvarsKind::RaroviSeeker: return around(rarovi_seeker_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1774,6 +1811,15 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::DadurudeItemGiver:
         case PvarsKind::DadurudeGuide:
         case PvarsKind::DadurudeHiddenPickup: return true;
+        case PvarsKind::RererPoseSwitcher:
+        case PvarsKind::RererThrusterHelp:
+        case PvarsKind::DadurudeValveWheel:
+        case PvarsKind::RererCopter: return true;
+        case PvarsKind::RaroviSceneNpc:
+        case PvarsKind::RaroviStoryTrigger:
+        case PvarsKind::RaroviStoryItem:
+        case PvarsKind::RaroviStoryHints:
+        case PvarsKind::RaroviSeeker: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -2767,6 +2813,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
                 rarovi_shock_pool_update(ctx, slot);
                 ctx.hero.state = state;
             }
+            (void)shock_pool_bolt_fx(ctx.game);
             return;
         case PvarsKind::RirizBotPad:
             // Now and then in one of its states (or past them) first.
@@ -2882,6 +2929,11 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 8);
             rarovi_spark_arm_update(ctx, slot);
             return;
+        case PvarsKind::RaroviTimedPanel:
+            // Now and then in one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 6);
+            rarovi_timed_panel_update(ctx, slot);
+            return;
         case PvarsKind::VazidaChaser:
             // Now and then in one of its states (or past them) first.
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 10);
@@ -2964,6 +3016,10 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::DadurudeItemGiver:
         case PvarsKind::DadurudeGuide:
         case PvarsKind::DadurudeHiddenPickup:
+        case PvarsKind::RererPoseSwitcher:
+        case PvarsKind::RererThrusterHelp:
+        case PvarsKind::DadurudeValveWheel:
+        case PvarsKind::RererCopter:
             // Now and then in one of their states (or past them) first.
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 7);
             if (kind == PvarsKind::DadurudePanelDoor) panel_door_update(ctx, slot);
@@ -2977,7 +3033,33 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             else if (kind == PvarsKind::DadurudeItemGiver) dadurude_item_giver_update(ctx, slot);
             else if (kind == PvarsKind::DadurudeGuide) dadurude_guide_update(ctx, slot);
             else if (kind == PvarsKind::DadurudeHiddenPickup) dadurude_hidden_pickup_update(ctx, slot);
+            else if (kind == PvarsKind::RererPoseSwitcher) rerer_pose_switcher_update(ctx, slot);
+            else if (kind == PvarsKind::RererThrusterHelp) rerer_thruster_help_update(ctx, slot);
+            else if (kind == PvarsKind::DadurudeValveWheel) dadurude_valve_wheel_update(ctx, slot);
+            else if (kind == PvarsKind::RererCopter) rerer_copter_update(ctx, slot);
             else rerer_item_giver_update(ctx, slot);
+            return;
+        case PvarsKind::RaroviSceneNpc:
+        case PvarsKind::RaroviStoryTrigger:
+        case PvarsKind::RaroviStoryItem:
+        case PvarsKind::RaroviStoryHints:
+            // Now and then in one of their states (or past them) first; the
+            // trigger's captions hook after its update.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 11);
+            if (kind == PvarsKind::RaroviSceneNpc) rarovi_scene_npc_update(ctx, slot);
+            else if (kind == PvarsKind::RaroviStoryItem) rarovi_story_item_update(ctx, slot);
+            else if (kind == PvarsKind::RaroviStoryHints) rarovi_story_hints_update(ctx, slot);
+            else {
+                rarovi_story_trigger_update(ctx, slot);
+                rarovi_story_captions(ctx, slot);
+            }
+            return;
+        case PvarsKind::RaroviSeeker:
+            // Now and then in one of its states (or past them) first; its
+            // glow after the update.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 6);
+            rarovi_seeker_update(ctx, slot);
+            (void)rarovi_seeker_glow(ctx.table, ctx.game, slot);
             return;
         case PvarsKind::WaveBeast:
             // Now and then in one of its states (or past them) first; its
@@ -3283,6 +3365,28 @@ void pvars_dispenser_amount(MobyArray& table, uint64_t slot) {
 
 }  // namespace
 
+// The seeker orb: in no group, in one past the table, or in group 7 of its
+// own row, a neighbour, the row with the top bit set and a row past the
+// table (empty, its end mark first, half the time); a marker buffer of 0 to
+// 16 bytes for its stamp; the alarm's switch on or off.
+void pvars_seeker_group(MobyRunLevel& level, uint64_t slot, uint8_t a, uint8_t b) {
+    MobyRecord& m = level.table.records[slot];
+    auto& groups = level.game.groups.groups;
+    const auto row = static_cast<uint16_t>(slot);
+    if (a % 4 == 0) {
+        m.group = 255;
+    } else if (a % 4 == 1) {
+        m.group = 120;
+    } else {
+        m.group = 7;
+        if (groups.size() < 8) groups.resize(8);
+        groups[7] = std::vector<uint16_t>{a % 8 == 2 ? uint16_t{0xFFFF} : row, static_cast<uint16_t>(row - 1),
+                                          static_cast<uint16_t>(row | 0x8000), 40000, 0xFFFF};
+    }
+    level.game.marker_buffer.resize(b % 17);
+    level.game.console_globals[rarovi_alarm_word::kAnyActive] = (b & 0x80) != 0 ? 1u : 0u;
+}
+
 ClassPvarsOutcome run_class_pvars(const uint8_t* data, size_t size) {
     PvarsStream in(data, size);
     BoltLevel b(static_cast<uint64_t>(kPvarsSlots.size()), 48, in.on_floor(), in.on_floor());
@@ -3353,6 +3457,7 @@ ClassPvarsOutcome run_class_pvars(const uint8_t* data, size_t size) {
         if (s.kind == PvarsKind::ZuroradParticleRow)
             pvars_particle_count(b.level.table, slot, zurorad_particle_row_pvar::kCount);
         if (s.kind == PvarsKind::DodivSparks) pvars_particle_count(b.level.table, slot, dodiv_sparks_pvar::kPerTick);
+        if (s.kind == PvarsKind::RaroviSeeker) pvars_seeker_group(b.level, slot, next(), next());
         // The follower linked to the progress holder as often as not.
         if (s.kind == PvarsKind::PhaseFollower && m.pvars.size() >= 4 && next() < 128)
             pvar_write_u32(b.level.table, slot, 0, static_cast<uint32_t>(pvars_slot_of(PvarsKind::PhaseHolder)));

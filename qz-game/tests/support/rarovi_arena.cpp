@@ -11,8 +11,11 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/hover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/jet_bot.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/seeker.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/shock_pool.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/small.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/tests/support/moved_joint_class.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 
 namespace qz::game::test {
@@ -220,6 +223,48 @@ void RaroviArena::barrier(uint64_t row, float x, float y, float z, int32_t link,
     m.scene_state = 255;
     m.always_active = 1;
     set_i32(row, barrier_field_pvar::kLink, link);
+}
+
+void RaroviArena::seeker(uint64_t row, float x, float y, float z, uint8_t state, int32_t stamp) {
+    game().current_level = 15;
+    animated(kRaroviSeekerClass, 4, 8);
+    MobyRecord& m = moby(row);
+    m.class_id = kRaroviSeekerClass;
+    m.state = state;
+    m.pvars.assign(rarovi_seeker_pvar::kBlock, 0);
+    place(row, x, y, z);
+    m.always_active = 1;
+    m.kept_in_grid = 1;
+    set_i32(row, rarovi_seeker_pvar::kStamp, stamp);
+    if (stamp >= 0 && game().marker_buffer.size() < static_cast<size_t>(stamp) + 4)
+        game().marker_buffer.resize(static_cast<size_t>(stamp) + 4);
+}
+
+void RaroviArena::seekers(std::initializer_list<uint64_t> rows, float x, float y, float z, uint8_t g, int32_t stamp) {
+    float k = 0.0f;
+    for (uint64_t r : rows) {
+        seeker(r, x + k, y, z, 0, stamp);
+        k += 1.0f;
+    }
+    group(g, rows);
+}
+
+void RaroviArena::timed_panel(uint64_t row, float x, float y, float z, int32_t limit, uint32_t restore) {
+    game().current_level = 15;
+    level.level.classes->data[kRaroviTimedPanelClass] = moved_joint_class();
+    game().class_joints[kRaroviTimedPanelClass] = {{0}};
+    MobyRecord& m = moby(row);
+    m.class_id = kRaroviTimedPanelClass;
+    m.state = 0;
+    m.spawn_id = static_cast<int16_t>(60 + row);
+    m.pvars.assign(rarovi_timed_panel_pvar::kBlock, 0);
+    place(row, x, y, z);
+    m.matrix = {};
+    for (size_t k = 0; k < 3; ++k) m.matrix[5 * k] = creature_host::w(1.0f);
+    m.scale = creature_host::w(32.0f);
+    m.anim.current_sequence = m.anim.target_sequence = 0;
+    set_i32(row, rarovi_timed_panel_pvar::kLimit, limit);
+    pvar_write_u32(ctx.table, row, rarovi_timed_panel_pvar::kRestore, restore);
 }
 
 }  // namespace qz::game::test

@@ -36,10 +36,20 @@
 // Barrier fields: class 78 with their 24-byte blocks, upright (rows 0, 1
 // and 2 along x, y and z, turned about z by the heading), on level 15 with
 // the arena's level-group table (every group's state 0).
+// Seeker orbs: class 77 (animated, 4 sequences of 8 frames) with their
+// 112-byte blocks, on level 15, in the state of the caller's, no heading
+// offset or countdown, their frame stamp at a marker-buffer offset (the
+// buffer grown to hold it; -1 none); seekers(...) puts several in one group
+// sharing one stamp.
+// Timed panels: class 1209 with their 32-byte blocks, identity rows (the
+// second axis +y: pressed from the +y side), spawn id 60 + row, level 15;
+// the class's joint 0 lies off the panel's origin, so the pressing radius
+// a group's master takes (the joint's distance) is not 0.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "qz-formats/src/level/shapes.hpp"
@@ -86,6 +96,15 @@ struct RaroviArena : UnitArena {
     // group, its voice none; puts the level on 15 with the arena's group
     // table in the context.
     void barrier(uint64_t row, float x, float y, float z, int32_t link, uint8_t group, float heading = 0.0f);
+    // A seeker in `state` at the point with its stamp offset.
+    void seeker(uint64_t row, float x, float y, float z, uint8_t state, int32_t stamp);
+    // Seekers in the rows, in state 0, 1 unit apart along +x from the
+    // point, all in group g (its member list with the end mark) and all on
+    // the stamp offset.
+    void seekers(std::initializer_list<uint64_t> rows, float x, float y, float z, uint8_t g, int32_t stamp);
+    // A timed panel in state 0 at the point with the time limit in frames
+    // and the restore flag.
+    void timed_panel(uint64_t row, float x, float y, float z, int32_t limit, uint32_t restore = 0);
     LevelGroupRecords groups;
 };
 

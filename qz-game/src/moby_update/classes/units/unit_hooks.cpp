@@ -19,6 +19,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/shock_pool.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/seeker.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/conveyor.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/story.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/laser_gate.hpp"
@@ -218,6 +219,10 @@ FxBatch LevelUnitHooks::rorive_u184_79_trails_batch_hook(const MobyArray& table,
 
 FxBatch LevelUnitHooks::rarovi_u474_123_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {
     return beam_mover_ribbon_fx(table, game, slot);
+}
+
+FxBatch LevelUnitHooks::rarovi_u470_77_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {
+    return rarovi_seeker_glow(table, game, slot);
 }
 
 void LevelUnitHooks::zidedi_u475_1262_ring_frame_hook(ServicesContext& ctx, uint64_t slot) {

@@ -250,6 +250,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/scene_npc.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/story.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/seeker.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/logger.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/small.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/trigger_box.hpp"
@@ -262,10 +263,14 @@
 #include "qz-game/src/moby_update/classes/units/dadurude/parachute.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/item_giver.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/hidden_pickup.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/valve_wheel.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/shot.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/item_giver.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/scene_glow.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/checkpoint.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/copter.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/pose_switcher.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/thruster_help.hpp"
 
 namespace qz::game {
 
@@ -645,6 +650,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U551 1394", &rarovi_bomb_dropper_update},
     BuiltUnit{"U551 1257", &rarovi_bomb_update},
     BuiltUnit{"U560 1560", &rarovi_scene_fx_update},
+    BuiltUnit{"U487 1209", &rarovi_timed_panel_update},
     BuiltUnit{"U485 221", &rarovi_spark_arm_update},
     BuiltUnit{"U521 1445", &vazida_chaser_update},
     BuiltUnit{"U552 654", &vazida_arena_update},
@@ -660,6 +666,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U506 1419", &rarovi_story_trigger_update},
     BuiltUnit{"U503 1388", &rarovi_story_item_update},
     BuiltUnit{"U511 1469", &rarovi_story_hints_update},
+    BuiltUnit{"U470 77", &rarovi_seeker_update},
     BuiltUnit{"U162 217", &dedaza_logger_update},
     BuiltUnit{"U599 1563", &vuduza_finale_fx_update},
     BuiltUnit{"U480 1403", &zidedi_small_update},
@@ -679,6 +686,10 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U445 1557", &rerer_scene_glow_update},
     BuiltUnit{"U481 1558", &zidedi_scene_glow_update},
     BuiltUnit{"U411 1404", &rerer_checkpoint_update},
+    BuiltUnit{"U390 339", &rerer_pose_switcher_update},
+    BuiltUnit{"U391 help", &rerer_thruster_help_update},
+    BuiltUnit{"U390 1180", &dadurude_valve_wheel_update},
+    BuiltUnit{"U430 336", &rerer_copter_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
