@@ -46,6 +46,11 @@ struct DoorTraced {
     unsigned state = 0, panels = 0;
     float value = 0, progress = 0, fade = -1;
     bool shown = false;
+    // The hidden pickup: its state, hidden flag, height and item 6's entry.
+    unsigned pick_state = 0, pick_hidden = 0;
+    float pick_z = 0;
+    int item = -2;
+    bool pick_shown = false;
 };
 
 // The trace's door text (" pdoor st S fade V open P panels N") and the
@@ -55,6 +60,8 @@ std::vector<DoorTraced> door_ticks(const std::vector<PlayTraceTick>& ticks) {
         d.shown = scan_after(line, " pdoor st ", "%u fade %f open %f panels %u", &d.state, &d.value, &d.progress,
                              &d.panels);
         scan_after(line, "| fade ", "%f", &d.fade);
+        d.pick_shown = scan_after(line, " hpick st ", "%u hidden %u z %f item %d", &d.pick_state, &d.pick_hidden,
+                                  &d.pick_z, &d.item);
     });
 }
 
@@ -180,6 +187,23 @@ TEST_F(QuelmDemoDadurudeDoor, TheZoneFadesTheScreenMovesTheCameraAndOpensThePane
         EXPECT_NE(ticks[k].state, D::kDadurudeDoorHeldState) << "released: " << ticks[k].line;
     }
 
+    // The hidden pickup went from its start to waiting in the first tick:
+    // hidden and raised 0.75 above its place. Nothing on this level puts it
+    // in its collectable state, so the hero passing within 2 of it on his
+    // way leaves it there and item 6 unowned.
+    float nearest = 1e9f;
+    for (size_t k = 0; k < door.size(); ++k) {
+        const DoorTraced& d = door[k];
+        ASSERT_TRUE(d.pick_shown) << d.tick.line;
+        EXPECT_EQ(d.pick_state, 1u) << d.tick.line;
+        EXPECT_EQ(d.pick_hidden, 1u) << d.tick.line;
+        EXPECT_EQ(d.pick_z, D::kDadurudeHiddenPickupSpot[2] + 0.75f) << d.tick.line;
+        EXPECT_EQ(d.item, 0) << d.tick.line;
+        nearest = std::min(nearest, std::hypot(ticks[k].pos[0] - D::kDadurudeHiddenPickupSpot[0],
+                                               ticks[k].pos[1] - D::kDadurudeHiddenPickupSpot[1]));
+    }
+    EXPECT_LT(nearest, 2.0f) << "the walk passes the pickup";
+
     const std::vector<PlayTraceTick> standing = run(kDoorFrames / 2, kDoorStand);
     for (const DoorTraced& d : door_ticks(standing)) {
         EXPECT_EQ(d.state, 1u) << d.tick.line;
@@ -191,15 +215,15 @@ TEST_F(QuelmDemoDadurudeDoor, TheZoneFadesTheScreenMovesTheCameraAndOpensThePane
     expect_same_trace(ticks, run(kDoorFrames, kDoorWalk));
     EXPECT_EQ(out, 68u);
     EXPECT_EQ(back, 469u);
-    expect_pinned_digests(ticks, {{0, 0xf470ea4e4561a41d},
-                                  {68, 0x4a7193fd3a2b5cb4},
-                                  {88, 0x956355ff0ac132c9},
-                                  {108, 0x0ae626256df82613},
-                                  {288, 0x96a0a56dcbd35967},
-                                  {469, 0x13c70260621700d7},
-                                  {509, 0xe3cc77cf07b01cf5},
-                                  {kDoorFrames - 2, 0xf32aca948ae50986}});
-    expect_pinned_digests(standing, {{0, 0x112e244a1398d59f}, {kDoorFrames / 2 - 2, 0x637cf9b36ffd9a3e}});
+    expect_pinned_digests(ticks, {{0, 0x849f9a7c6099dc06},
+                                  {68, 0x1908864b446b8052},
+                                  {88, 0xea7c6158d8ff8d61},
+                                  {108, 0x847ada36c73e0b2d},
+                                  {288, 0xb8fe63d68f64145a},
+                                  {469, 0x340681a3cd1eac41},
+                                  {509, 0x780cb8b3c1ee58f0},
+                                  {kDoorFrames - 2, 0x551c84592ad6008f}});
+    expect_pinned_digests(standing, {{0, 0xc1500ca53a013012}, {kDoorFrames / 2 - 2, 0x7e03dd6cd664842e}});
 }
 
 // The pixels two pictures of one size differ in by more than 24 in a

@@ -23,6 +23,7 @@
 #include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/panel_door.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/hidden_pickup.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/checkpoint.hpp"
 #include "qz-game/src/tick/play.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
@@ -365,7 +366,11 @@ std::string play_trace_line(const PlayTraceValues& v) {
                  ? fmt::format(" ckbox st {} entry {} mark {} spot {} {} yaw {:.4f}", v.checkpoint_box->state,
                                v.checkpoint_box->entry, v.checkpoint_box->mark, v.checkpoint_box->spot_flag,
                                trace_list(v.checkpoint_box->spot, 3), finite_or_largest(v.checkpoint_box->heading))
-                 : std::string()),
+                 : std::string()) +
+            (v.hidden_pickup ? fmt::format(" hpick st {} hidden {} z {:.4f} item {}", v.hidden_pickup->state,
+                                           v.hidden_pickup->hidden ? 1 : 0,
+                                           finite_or_largest(v.hidden_pickup->height), v.hidden_pickup->owned)
+                             : std::string()),
         v.menu, v.digest);
     return line;
 }
@@ -499,6 +504,14 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
                 spot.flag,
                 {spot.position[0].to_host(), spot.position[1].to_host(), spot.position[2].to_host()},
                 spot.heading.to_host()};
+        }
+        if (!v.hidden_pickup && play.level == 11 && m.class_id == game::kDadurudeHiddenPickupClass &&
+            m.state != game::moby_state::kFree) {
+            const std::vector<uint8_t>& owned = play.game.game.owned_items;
+            constexpr uint32_t item = game::kDadurudeHiddenPickupItem;
+            v.hidden_pickup = PlayTraceValues::HiddenPickupShown{
+                m.state, (m.flags & 0x1u) != 0, m.position.z.to_host(),
+                item < owned.size() ? int32_t{qz::at(owned, item)} : -1};
         }
         if (running && !v.rarovi_alarm && m.class_id == 408 && m.pvars.size() >= 28) {
             const game::GameState& g = play.game.game;

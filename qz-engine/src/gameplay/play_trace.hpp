@@ -634,6 +634,16 @@ struct PlayTraceValues {
         float heading = 0;
     };
     std::optional<CheckpointShown> checkpoint_box;
+    // The level-11 hidden pickup (shown while its record stands, running or
+    // removed): its state, its hidden flag (0x1), its height, and the game's
+    // owned-item entry of its item (-1 past the table).
+    struct HiddenPickupShown {
+        uint32_t state = 0;
+        bool hidden = false;
+        float height = 0;
+        int32_t owned = -1;
+    };
+    std::optional<HiddenPickupShown> hidden_pickup;
     // The digest of the game's records after the tick (hero, follow camera,
     // moby table and its private variables, tick and game state).
     uint64_t digest = 0;

@@ -13,6 +13,7 @@
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/hero/gadgets/metal_detector.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/panel_door.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/hidden_pickup.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/checkpoint.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
 #include "qz-game/src/particles/particles.hpp"
@@ -948,6 +949,48 @@ TEST(PlayTrace, TheCheckpointBoxItsEntryAndTheRespawnPlacement) {
         EXPECT_EQ(v.checkpoint_box->entry, entry) << number;
         EXPECT_EQ(v.checkpoint_box->mark, mark) << number;
     }
+}
+
+// The first hidden pickup of level 11 whose record stands (running or
+// removed, not a free slot): its state, hidden flag, height and the game's
+// owned-item entry of item 6 (-1 past the table); on another level a moby
+// of its class is not the pickup.
+TEST(PlayTrace, TheHiddenPickupOfLevel11AndItsItem) {
+    using formats::Ps2Float;
+    Play play;
+    play.level = 11;
+    game::TickState& t = play.game.tick;
+    auto pickup = [](uint8_t state, uint16_t flags, float z) {
+        game::MobyRecord m;
+        m.class_id = game::kDadurudeHiddenPickupClass;
+        m.state = state;
+        m.flags = flags;
+        m.position.z = Ps2Float::from_host(z);
+        return m;
+    };
+    t.mobys.records = {pickup(game::moby_state::kFree, 1, 1.0f), pickup(253, 0x3, 20.75f), pickup(1, 1, 5.0f)};
+    play.game.game.owned_items.assign(7, 0);
+    play.game.game.owned_items[6] = 1;
+    PlayTraceValues v = play_trace_values(platform::World{}, play);
+    ASSERT_TRUE(v.hidden_pickup);
+    EXPECT_EQ(v.hidden_pickup->state, 253u) << "the free slot is skipped, the removed one shown";
+    EXPECT_TRUE(v.hidden_pickup->hidden);
+    EXPECT_EQ(v.hidden_pickup->height, 20.75f);
+    EXPECT_EQ(v.hidden_pickup->owned, 1);
+    EXPECT_NE(play_trace_line(v).find(" hpick st 253 hidden 1 z 20.7500 item 1"), std::string::npos)
+        << play_trace_line(v);
+    for (const auto& [items, flags, hidden, owned] :
+         {std::tuple{size_t{6}, uint16_t{0x2}, false, -1}, std::tuple{size_t{0}, uint16_t{0x1}, true, -1},
+          std::tuple{size_t{128}, uint16_t{0x8001}, true, 0}}) {
+        t.mobys.records = {pickup(2, flags, 0.0f)};
+        play.game.game.owned_items.assign(items, 0);
+        v = play_trace_values(platform::World{}, play);
+        ASSERT_TRUE(v.hidden_pickup);
+        EXPECT_EQ(v.hidden_pickup->hidden, hidden) << flags;
+        EXPECT_EQ(v.hidden_pickup->owned, owned) << items;
+    }
+    play.level = 12;
+    EXPECT_FALSE(play_trace_values(platform::World{}, play).hidden_pickup);
 }
 
 }  // namespace
