@@ -988,6 +988,9 @@ TEST(PlayTrace, TheHiddenPickupOfLevel11AndItsItem) {
         ASSERT_TRUE(v.hidden_pickup);
         EXPECT_EQ(v.hidden_pickup->hidden, hidden) << flags;
         EXPECT_EQ(v.hidden_pickup->owned, owned) << items;
+        EXPECT_NE(play_trace_line(v).find(fmt::format(" hpick st 2 hidden {} z 0.0000 item {}", hidden ? 1 : 0, owned)),
+                  std::string::npos)
+            << play_trace_line(v);
     }
     play.level = 12;
     EXPECT_FALSE(play_trace_values(platform::World{}, play).hidden_pickup);
