@@ -22,6 +22,9 @@
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/panel_door.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/hidden_pickup.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/checkpoint.hpp"
 #include "qz-game/src/tick/play.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/moby_attach/hero_items_attach.hpp"
@@ -360,7 +363,20 @@ std::string play_trace_line(const PlayTraceValues& v) {
                            : std::string()) +
             (v.rarovi_story ? fmt::format(" story st {}", *v.rarovi_story) : std::string()) +
             (v.zuvovuzaz_host ? fmt::format(" host st {} item31 {}", v.zuvovuzaz_host->state, v.zuvovuzaz_host->item)
-                              : std::string()),
+                              : std::string()) +
+            (v.panel_door ? fmt::format(" pdoor st {} fade {:.4f} open {:.4f} panels {}", v.panel_door->state,
+                                        finite_or_largest(v.panel_door->fade),
+                                        finite_or_largest(v.panel_door->progress), v.panel_door->panels)
+                          : std::string()) +
+            (v.checkpoint_box
+                 ? fmt::format(" ckbox st {} entry {} mark {} spot {} {} yaw {:.4f}", v.checkpoint_box->state,
+                               v.checkpoint_box->entry, v.checkpoint_box->mark, v.checkpoint_box->spot_flag,
+                               trace_list(v.checkpoint_box->spot, 3), finite_or_largest(v.checkpoint_box->heading))
+                 : std::string()) +
+            (v.hidden_pickup ? fmt::format(" hpick st {} hidden {} z {:.4f} item {}", v.hidden_pickup->state,
+                                           v.hidden_pickup->hidden ? 1 : 0,
+                                           finite_or_largest(v.hidden_pickup->height), v.hidden_pickup->owned)
+                             : std::string()),
         v.menu, v.digest);
     return line;
 }
@@ -482,6 +498,41 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
         if (running && !v.zuvovuzaz_host && m.class_id == 1455 && m.pvars.size() >= 480) {
             const std::vector<uint8_t>& owned = play.game.game.owned_items;
             v.zuvovuzaz_host = PlayTraceValues::ZuvovuzazHostShown{m.state, owned.size() > 31 ? uint32_t{owned[31]} : 0};
+        }
+        if (running && !v.panel_door && m.class_id == game::kDadurudePanelDoorClass &&
+            m.pvars.size() >= game::dadurude_panel_door_pvar::kBlock) {
+            namespace dp = game::dadurude_panel_door_pvar;
+            PlayTraceValues::PanelDoorShown d{m.state, std::bit_cast<float>(block_word(m.pvars, dp::kFade)),
+                                              std::bit_cast<float>(block_word(m.pvars, dp::kProgress)), 0};
+            for (uint64_t k = 0; k < game::kDadurudeDoorPanels; ++k) {
+                const int32_t row = std::bit_cast<int32_t>(block_word(m.pvars, dp::kPanels + 4 * k));
+                d.panels += row >= 0 && uint64_t(row) < t.mobys.size() ? 1u : 0u;
+            }
+            v.panel_door = d;
+        }
+        if (!v.checkpoint_box && m.class_id == game::kRererCheckpointClass && m.state != game::moby_state::kFree &&
+            m.pvars.size() >= game::rerer_checkpoint_pvar::kBlock) {
+            const game::GameState& g = play.game.game;
+            const int64_t entry =
+                int64_t{std::bit_cast<int32_t>(block_word(m.pvars, game::rerer_checkpoint_pvar::kNumber))} +
+                game::kRererCheckpointFirstEntry;
+            const bool inside = entry >= 0 && uint64_t(entry) < g.level_bytes.size();
+            const game::InteractionSpot& spot = g.interaction_spot;
+            v.checkpoint_box = PlayTraceValues::CheckpointShown{
+                m.state,
+                entry,
+                inside ? int32_t{qz::at(g.level_bytes, uint64_t(entry))} : -1,
+                spot.flag,
+                {spot.position[0].to_host(), spot.position[1].to_host(), spot.position[2].to_host()},
+                spot.heading.to_host()};
+        }
+        if (!v.hidden_pickup && play.level == 11 && m.class_id == game::kDadurudeHiddenPickupClass &&
+            m.state != game::moby_state::kFree) {
+            const std::vector<uint8_t>& owned = play.game.game.owned_items;
+            constexpr uint32_t item = game::kDadurudeHiddenPickupItem;
+            v.hidden_pickup = PlayTraceValues::HiddenPickupShown{
+                m.state, (m.flags & 0x1u) != 0, m.position.z.to_host(),
+                item < owned.size() ? int32_t{qz::at(owned, item)} : -1};
         }
         if (running && !v.rarovi_alarm && m.class_id == 408 && m.pvars.size() >= 28) {
             const game::GameState& g = play.game.game;

@@ -635,6 +635,37 @@ struct PlayTraceValues {
         uint32_t item = 0;
     };
     std::optional<ZuvovuzazHostShown> zuvovuzaz_host;
+    // The level-11 panel door: its state, its fade value (-1 to 1), its
+    // opening progress (0 closed to 1 open) and the panels it holds.
+    struct PanelDoorShown {
+        uint32_t state = 0;
+        float fade = 0, progress = 0;
+        uint32_t panels = 0;
+    };
+    std::optional<PanelDoorShown> panel_door;
+    // The level-12 checkpoint box (shown while its record stands, running or
+    // removed): its state, its entry n + 92 of the per-level byte table and
+    // that entry's byte (-1 past the table), and the respawn placement
+    // (flag, x, y, height, heading).
+    struct CheckpointShown {
+        uint32_t state = 0;
+        int64_t entry = 0;
+        int32_t mark = -1;
+        uint32_t spot_flag = 0;
+        std::array<float, 3> spot{};
+        float heading = 0;
+    };
+    std::optional<CheckpointShown> checkpoint_box;
+    // The level-11 hidden pickup (shown while its record stands, running or
+    // removed): its state, its hidden flag (0x1), its height, and the game's
+    // owned-item entry of its item (-1 past the table).
+    struct HiddenPickupShown {
+        uint32_t state = 0;
+        bool hidden = false;
+        float height = 0;
+        int32_t owned = -1;
+    };
+    std::optional<HiddenPickupShown> hidden_pickup;
     // The digest of the game's records after the tick (hero, follow camera,
     // moby table and its private variables, tick and game state).
     uint64_t digest = 0;

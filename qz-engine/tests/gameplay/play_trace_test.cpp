@@ -12,6 +12,9 @@
 #include "qz-engine/src/moby_attach/hero_items_attach.hpp"
 #include "qz-game/src/core/digest.hpp"
 #include "qz-game/src/hero/gadgets/metal_detector.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/panel_door.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/hidden_pickup.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/checkpoint.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
 #include "qz-game/src/particles/particles.hpp"
 #include "qz-game/src/tick/play.hpp"
@@ -868,6 +871,129 @@ TEST(PlayTrace, TheDetectorWhileItIsInHand) {
     EXPECT_FALSE(play_trace_values(platform::World{}, play).detector->near) << "nothing published";
     t.hero.held_item_id = 16;
     EXPECT_FALSE(play_trace_values(platform::World{}, play).detector) << "another item in hand";
+}
+
+// The first running panel door of a full block: its state, fade value (f32
+// at 120), progress (f32 at 108) and the panel rows (i32 at 4k) that name a
+// moby of the table.
+TEST(PlayTrace, TheFirstRunningPanelDoorAndItsPanels) {
+    using formats::Ps2Float;
+    Play play;
+    game::TickState& t = play.game.tick;
+    auto door = [](uint8_t state, size_t block, uint8_t progress_byte) {
+        game::MobyRecord m;
+        m.class_id = game::kDadurudePanelDoorClass;
+        m.state = state;
+        m.pvars.assign(block, 0xFF);  // every panel row -1
+        if (block >= game::dadurude_panel_door_pvar::kBlock) {
+            const float fade = -0.25f, progress = float(progress_byte) / 4.0f;
+            std::memcpy(m.pvars.data() + game::dadurude_panel_door_pvar::kFade, &fade, 4);
+            std::memcpy(m.pvars.data() + game::dadurude_panel_door_pvar::kProgress, &progress, 4);
+            const int32_t rows[3] = {0, 3, 4};  // the table holds rows 0 to 3
+            std::memcpy(m.pvars.data(), rows, sizeof(rows));
+        }
+        return m;
+    };
+    t.mobys.records = {door(3, 120, 0), door(game::moby_state::kDormant, 124, 1), door(3, 124, 2), door(4, 124, 3)};
+    const PlayTraceValues v = play_trace_values(platform::World{}, play);
+    ASSERT_TRUE(v.panel_door);
+    EXPECT_EQ(v.panel_door->progress, 0.5f) << "the short block and the dormant one are skipped";
+    EXPECT_EQ(v.panel_door->state, 3u);
+    EXPECT_EQ(v.panel_door->fade, -0.25f);
+    EXPECT_EQ(v.panel_door->panels, 2u) << "rows 0 and 3; row 4 lies past the table, the rest are -1";
+    EXPECT_NE(play_trace_line(v).find(" pdoor st 3 fade -0.2500 open 0.5000 panels 2"), std::string::npos)
+        << play_trace_line(v);
+    t.mobys.records.resize(1);
+    EXPECT_FALSE(play_trace_values(platform::World{}, play).panel_door);
+}
+
+// The first checkpoint box of a full block whose record stands (running or
+// removed, not a free slot): its state, its entry n + 92 (formed past 32
+// bits) and that entry's per-level byte (-1 past the table), and the
+// respawn placement.
+TEST(PlayTrace, TheCheckpointBoxItsEntryAndTheRespawnPlacement) {
+    using formats::Ps2Float;
+    Play play;
+    game::TickState& t = play.game.tick;
+    auto box = [](uint8_t state, size_t block, int32_t number) {
+        game::MobyRecord m;
+        m.class_id = game::kRererCheckpointClass;
+        m.state = state;
+        m.pvars.assign(block, 0);
+        if (block >= game::rerer_checkpoint_pvar::kBlock)
+            std::memcpy(m.pvars.data() + game::rerer_checkpoint_pvar::kNumber, &number, 4);
+        return m;
+    };
+    t.mobys.records = {box(game::moby_state::kFree, 12, 1), box(0, 8, 2), box(253, 12, 5)};
+    play.game.game.level_bytes.assign(128, 0);
+    play.game.game.level_bytes[97] = 1;
+    game::InteractionSpot& spot = play.game.game.interaction_spot;
+    spot.flag = 1;
+    spot.position = {Ps2Float::from_host(58.0f), Ps2Float::from_host(48.5f), Ps2Float::from_host(20.0f)};
+    spot.heading = Ps2Float::from_host(-0.5f);
+    PlayTraceValues v = play_trace_values(platform::World{}, play);
+    ASSERT_TRUE(v.checkpoint_box);
+    EXPECT_EQ(v.checkpoint_box->state, 253u) << "the free slot and the short block are skipped";
+    EXPECT_EQ(v.checkpoint_box->entry, 97);
+    EXPECT_EQ(v.checkpoint_box->mark, 1);
+    EXPECT_EQ(v.checkpoint_box->spot, (std::array<float, 3>{58.0f, 48.5f, 20.0f}));
+    EXPECT_NE(play_trace_line(v).find(" ckbox st 253 entry 97 mark 1 spot 1 [58.000, 48.500, 20.000] yaw -0.5000"),
+              std::string::npos)
+        << play_trace_line(v);
+    for (const auto& [number, entry, mark] :
+         {std::tuple{36, int64_t{128}, -1}, std::tuple{35, int64_t{127}, 0},
+          std::tuple{2147483600, int64_t{2147483692}, -1}, std::tuple{-92, int64_t{0}, 0}, std::tuple{-93, int64_t{-1}, -1}}) {
+        t.mobys.records = {box(0, 12, number)};
+        v = play_trace_values(platform::World{}, play);
+        ASSERT_TRUE(v.checkpoint_box);
+        EXPECT_EQ(v.checkpoint_box->entry, entry) << number;
+        EXPECT_EQ(v.checkpoint_box->mark, mark) << number;
+    }
+}
+
+// The first hidden pickup of level 11 whose record stands (running or
+// removed, not a free slot): its state, hidden flag, height and the game's
+// owned-item entry of item 6 (-1 past the table); on another level a moby
+// of its class is not the pickup.
+TEST(PlayTrace, TheHiddenPickupOfLevel11AndItsItem) {
+    using formats::Ps2Float;
+    Play play;
+    play.level = 11;
+    game::TickState& t = play.game.tick;
+    auto pickup = [](uint8_t state, uint16_t flags, float z) {
+        game::MobyRecord m;
+        m.class_id = game::kDadurudeHiddenPickupClass;
+        m.state = state;
+        m.flags = flags;
+        m.position.z = Ps2Float::from_host(z);
+        return m;
+    };
+    t.mobys.records = {pickup(game::moby_state::kFree, 1, 1.0f), pickup(253, 0x3, 20.75f), pickup(1, 1, 5.0f)};
+    play.game.game.owned_items.assign(7, 0);
+    play.game.game.owned_items[6] = 1;
+    PlayTraceValues v = play_trace_values(platform::World{}, play);
+    ASSERT_TRUE(v.hidden_pickup);
+    EXPECT_EQ(v.hidden_pickup->state, 253u) << "the free slot is skipped, the removed one shown";
+    EXPECT_TRUE(v.hidden_pickup->hidden);
+    EXPECT_EQ(v.hidden_pickup->height, 20.75f);
+    EXPECT_EQ(v.hidden_pickup->owned, 1);
+    EXPECT_NE(play_trace_line(v).find(" hpick st 253 hidden 1 z 20.7500 item 1"), std::string::npos)
+        << play_trace_line(v);
+    for (const auto& [items, flags, hidden, owned] :
+         {std::tuple{size_t{6}, uint16_t{0x2}, false, -1}, std::tuple{size_t{0}, uint16_t{0x1}, true, -1},
+          std::tuple{size_t{128}, uint16_t{0x8001}, true, 0}}) {
+        t.mobys.records = {pickup(2, flags, 0.0f)};
+        play.game.game.owned_items.assign(items, 0);
+        v = play_trace_values(platform::World{}, play);
+        ASSERT_TRUE(v.hidden_pickup);
+        EXPECT_EQ(v.hidden_pickup->hidden, hidden) << flags;
+        EXPECT_EQ(v.hidden_pickup->owned, owned) << items;
+        EXPECT_NE(play_trace_line(v).find(fmt::format(" hpick st 2 hidden {} z 0.0000 item {}", hidden ? 1 : 0, owned)),
+                  std::string::npos)
+            << play_trace_line(v);
+    }
+    play.level = 12;
+    EXPECT_FALSE(play_trace_values(platform::World{}, play).hidden_pickup);
 }
 
 }  // namespace

@@ -106,6 +106,8 @@
 #include "qz-game/src/moby_update/classes/units/rorive/water_spout.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/thrower.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/combat_ship.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/panel_door.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/checkpoint.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/turret.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/turret_shell.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/pads.hpp"
@@ -3556,6 +3558,61 @@ std::vector<uint8_t> demo_dadurude_ship_block() {
     return b;
 }
 
+// ---- The level-11 panel door, its controller zone and the hidden pickup --------------
+//
+// Their routines lie at the units' own addresses (the zone's at its kind's
+// address, as the water spouts' switch has it) over the code's filler of the
+// level's program; level 11's program is that same program.
+static_assert(D::kDadurudeDoorClass == game::kDadurudePanelDoorClass &&
+              D::kDadurudeDoorPanelClass == game::kDadurudeDoorPanelClass &&
+              D::kDadurudeDoorHeldState == game::kDadurudeDoorHeroHold);
+DemoOneClassUnit demo_dadurude_door_unit() {
+    return {D::kDadurudeDoorClass, 0x30D800, 0x30D800, demo_two_load_routine(0x34011157u, 0x341E30D8u)};
+}
+DemoOneClassUnit demo_dadurude_hidden_pickup_unit() {
+    return {D::kDadurudeHiddenPickupClass, 0x2CB668, 0x2CB668, demo_two_load_routine(0x34010023u, 0x341E2CB6u)};
+}
+
+// The level-5 program with the zone's routine beside the sea's: the zone's
+// kind is found by its words there.
+std::vector<uint8_t> demo_dadurude_door_reference_overlay() {
+    const std::array<DemoOneClassUnit, 2> units = {demo_rorive_spout_switch_unit(), demo_sea_reference_unit()};
+    return demo_units_reference_overlay(units);
+}
+
+// The door's 124-byte block: no panels yet (it spawns them), the controller
+// in row `controller`, the camera's cuboids `from` and `to`, closed.
+std::vector<uint8_t> demo_dadurude_door_block(int32_t controller, int32_t from, int32_t to) {
+    namespace dp = game::dadurude_panel_door_pvar;
+    std::vector<uint8_t> b(dp::kBlock, 0);
+    const int32_t none = -1;
+    for (uint64_t k = 0; k < game::kDadurudeDoorPanels; ++k) std::memcpy(b.data() + dp::kPanels + 4 * k, &none, 4);
+    std::memcpy(b.data() + dp::kController, &controller, 4);
+    std::memcpy(b.data() + dp::kCameraFrom, &from, 4);
+    std::memcpy(b.data() + dp::kCameraTo, &to, 4);
+    return b;
+}
+
+// ---- The level-12 checkpoint box --------------------------------------------------------
+//
+// Its routine lies at the unit's own address over the code's filler of the
+// level's program; level 12's program is that same program.
+static_assert(D::kRererCheckpointClass == game::kRererCheckpointClass);
+DemoOneClassUnit demo_rerer_checkpoint_unit() {
+    return {D::kRererCheckpointClass, 0x3093C8, 0x3093C8, demo_two_load_routine(0x34011404u, 0x341E3093u)};
+}
+
+// The box's 12-byte block: its cuboid `box`, its number, no level flow.
+std::vector<uint8_t> demo_rerer_checkpoint_block(int32_t box) {
+    namespace cp = game::rerer_checkpoint_pvar;
+    std::vector<uint8_t> b(cp::kBlock, 0);
+    const int32_t number = D::kRererCheckpointNumber, none = -1;
+    std::memcpy(b.data() + cp::kCuboid, &box, 4);
+    std::memcpy(b.data() + cp::kNumber, &number, 4);
+    std::memcpy(b.data() + cp::kRequest, &none, 4);
+    return b;
+}
+
 // ---- The level-15 guards and their alarm station --------------------------------------
 //
 // Their routines lie at the units' own addresses in the level's program;
@@ -6562,6 +6619,8 @@ constexpr std::array<DemoPlaceTaker, 51> kDemoEscapePlaceVariants{{
     {&DemoVariant::dodiv_curtain, "dodiv_curtain"},
     {&DemoVariant::zidedi_ship, "zidedi_ship"},
     {&DemoVariant::dadurude_ship, "dadurude_ship"},
+    {&DemoVariant::dadurude_door, "dadurude_door"},
+    {&DemoVariant::rerer_checkpoint, "rerer_checkpoint"},
     {&DemoVariant::rarovi_guards, "rarovi_guards"},
     {&DemoVariant::voruziz_hazards, "voruziz_hazards"},
     {&DemoVariant::voruziz_sentry, "voruziz_sentry"},
@@ -6713,6 +6772,15 @@ int32_t demo_zidedi_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // them).
 constexpr int32_t kDemoDadurudeShipSpawnId = kDemoEscapeSpawnId;
 int32_t demo_dadurude_ship_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-11 panel door, its controller zone and the hidden pickup take
+// that place too (never combined with any of them): the door's block, then
+// the zone's.
+constexpr int32_t kDemoDadurudeDoorSpawnId = kDemoEscapeSpawnId;
+int32_t demo_dadurude_door_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-12 checkpoint box takes that place too (never combined with any
+// of them).
+constexpr int32_t kDemoRererCheckpointSpawnId = kDemoEscapeSpawnId;
+int32_t demo_rerer_checkpoint_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // The level-15 guards and their station take that place too (never
 // combined with any of them): the squad's two guards, the waiting guard,
 // then the station.
@@ -7429,6 +7497,21 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
                                   demo_dadurude_ship_pvar(variant)));
         out.back().yaw = 0.0f;
     }
+    // The level-11 door facing east, its controller zone and the hidden
+    // pickup, after everything else.
+    if (variant.dadurude_door) {
+        const int32_t pvar = demo_dadurude_door_pvar(variant);
+        out.push_back(demo_object(D::kDadurudeDoorClass, D::kDadurudeDoorSpot, kDemoDadurudeDoorSpawnId, pvar));
+        out.back().yaw = 0.0f;
+        out.push_back(demo_object(D::kRoriveSpoutSwitchClass, D::kDadurudeDoorControllerSpot,
+                                  kDemoDadurudeDoorSpawnId + 1, pvar + 1));
+        out.push_back(demo_object(D::kDadurudeHiddenPickupClass, D::kDadurudeHiddenPickupSpot,
+                                  kDemoDadurudeDoorSpawnId + 2));
+    }
+    // The level-12 checkpoint box in its cuboid, after everything else.
+    if (variant.rerer_checkpoint)
+        out.push_back(demo_object(D::kRererCheckpointClass, D::kRererCheckpointBox, kDemoRererCheckpointSpawnId,
+                                  demo_rerer_checkpoint_pvar(variant)));
     // The level-15 squad facing east, the waiting guard and the station,
     // after everything else.
     if (variant.rarovi_guards) {
@@ -7972,6 +8055,17 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     const int32_t carrier_start_cuboid = variant.carrier ? int32_t(cuboids.size()) : -1;
     if (carrier_start_cuboid >= 0)
         cuboids.push_back(game::test::cuboid_at(D::kHeroStart[0], D::kHeroStart[1], D::kHeroStart[2] + 1.0f));
+    // The door's camera cuboids, the start's then the end's.
+    const int32_t door_cuboid = variant.dadurude_door ? int32_t(cuboids.size()) : -1;
+    if (door_cuboid >= 0)
+        for (const auto& c : {D::kDadurudeDoorCameraFrom, D::kDadurudeDoorCameraTo})
+            cuboids.push_back(game::test::cuboid_at(c[0], c[1], c[2]));
+    // The checkpoint's box.
+    const int32_t checkpoint_cuboid = variant.rerer_checkpoint ? int32_t(cuboids.size()) : -1;
+    if (checkpoint_cuboid >= 0) {
+        const auto& c = D::kRererCheckpointBox;
+        cuboids.push_back(game::test::cuboid_at(c[0], c[1], c[2]));
+    }
     // The bolt's anchor.
     const int32_t bolt_anchor = variant.voruziz_storm ? int32_t(cuboids.size()) : -1;
     if (bolt_anchor >= 0) cuboids.push_back(demo_voruziz_bolt_anchor());
@@ -8606,6 +8700,19 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     if (variant.dadurude_ship) {
         if (blocks.size() != size_t(demo_dadurude_ship_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_dadurude_ship_block());
+    }
+    if (variant.dadurude_door) {
+        if (blocks.size() != size_t(demo_dadurude_door_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        const std::vector<PlacedMoby> placed = placed_mobys(variant);
+        int32_t zone = -1;
+        for (size_t k = 0; k < placed.size() && zone < 0; ++k)
+            if (placed[k].class_id == D::kRoriveSpoutSwitchClass) zone = int32_t(k);
+        blocks.push_back(demo_dadurude_door_block(zone, door_cuboid, door_cuboid + 1));
+        blocks.push_back(demo_rorive_spout_switch_block());
+    }
+    if (variant.rerer_checkpoint) {
+        if (blocks.size() != size_t(demo_rerer_checkpoint_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_rerer_checkpoint_block(checkpoint_cuboid));
     }
     // The guards' blocks (the waiting one naming its own row), the station's
     // and the guards' area path.
@@ -9886,6 +9993,22 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kDadurudeShipClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kDadurudeShipClass)] = small_box_class(0.5f);
     }
+    // The level-11 door's, its panels', its zone's and the pickup's boxes.
+    if (variant.dadurude_door) {
+        spec.placed_mobys.push_back({int32_t(D::kDadurudeDoorClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kDadurudeDoorClass)] = small_box_class(0.5f);
+        spec.placed_mobys.push_back({int32_t(D::kDadurudeDoorPanelClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kDadurudeDoorPanelClass)] = small_box_class(0.8f);
+        spec.placed_mobys.push_back({int32_t(D::kRoriveSpoutSwitchClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRoriveSpoutSwitchClass)] = small_box_class(0.3f);
+        spec.placed_mobys.push_back({int32_t(D::kDadurudeHiddenPickupClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kDadurudeHiddenPickupClass)] = small_box_class(0.3f);
+    }
+    // The level-12 checkpoint's tiny box.
+    if (variant.rerer_checkpoint) {
+        spec.placed_mobys.push_back({int32_t(D::kRererCheckpointClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRererCheckpointClass)] = small_box_class(0.1f);
+    }
     // The guards' class, the station's box with its sequences and the shot's
     // small box.
     if (variant.rarovi_guards) {
@@ -10516,6 +10639,16 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         if (variant.second_level) throw std::logic_error("demo level: the host's level 16 and a second level");
         levels.emplace(16u, demo_spec(variant));
     }
+    // Level 12 whole, for the checkpoint box.
+    if (variant.rerer_checkpoint) {
+        if (variant.second_level) throw std::logic_error("demo level: the checkpoint's level 12 and a second level");
+        levels.emplace(12u, demo_spec(variant));
+    }
+    // Level 11 whole, for the panel door.
+    if (variant.dadurude_door) {
+        if (variant.second_level) throw std::logic_error("demo level: the panel door's level 11 and a second level");
+        levels.emplace(11u, demo_spec(variant));
+    }
     // Level 15 whole, for the guards and their station.
     if (variant.rarovi_guards || variant.rarovi_bombs || variant.rarovi_pool) {
         if (variant.second_level) throw std::logic_error("demo level: the level-15 units' level 15 and a second level");
@@ -10714,6 +10847,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         throw std::logic_error("demo level: the turret's level-12 program and another");
     if (variant.rerer_hatchery && (variant.carrier || sea == DemoSeaKind::kPool))
         throw std::logic_error("demo level: the hatchery's level-12 program and another");
+    if (variant.rerer_checkpoint && (variant.carrier || sea == DemoSeaKind::kPool))
+        throw std::logic_error("demo level: the checkpoint's level-12 program and another");
     if (variant.voruziz_rail_bots && sea == DemoSeaKind::kHalfBlendedLiquid)
         throw std::logic_error("demo level: the rail bots' level-14 program and the liquid's");
     if (variant.escape) put_file(dir / "levels/06/overlay.bin", demo_escape_reference_overlay());
@@ -10962,6 +11097,20 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         demo_rorive_rocking_code_reach(start.extra_overlay_sections, 0x313300);
         put_one_class_level_code(start.extra_overlay_sections, demo_dadurude_ship_unit());
     }
+    // The checkpoint's routine at its own address; level 12's program is
+    // written with the start state's below.
+    if (variant.rerer_checkpoint) {
+        demo_rorive_rocking_code_reach(start.extra_overlay_sections, 0x309400);
+        put_one_class_level_code(start.extra_overlay_sections, demo_rerer_checkpoint_unit());
+    }
+    // The door's, its zone's and the pickup's routines at their own
+    // addresses; level 11's program is written with the start state's below.
+    if (variant.dadurude_door) {
+        demo_rorive_rocking_code_reach(start.extra_overlay_sections, 0x30D900);
+        put_one_class_level_code(start.extra_overlay_sections, demo_dadurude_door_unit());
+        put_one_class_level_code(start.extra_overlay_sections, demo_rorive_spout_switch_unit());
+        put_one_class_level_code(start.extra_overlay_sections, demo_dadurude_hidden_pickup_unit());
+    }
     // The station's and the shot's routines at their own addresses (the
     // guard's where the code reaches down to it, below); level 15's program
     // is written with the start state's below.
@@ -11004,6 +11153,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         put_one_class_level_code(start.extra_overlay_sections, demo_laser_switch_unit());
         put_file(dir / "levels/05/overlay.bin", demo_laser_gates_reference_overlay());
     }
+    // The level-5 program with the door's controller zone beside the sea.
+    if (variant.dadurude_door) put_file(dir / "levels/05/overlay.bin", demo_dadurude_door_reference_overlay());
     // The barriers' and the glass units' routines and the level-6 program.
     if (variant.ririz_barriers) {
         if (variant.escape || variant.main_road)
@@ -11182,6 +11333,10 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         demo_code_down_to(start.extra_overlay_sections, kDemoRaroviFieldsCodeBase, demo_rarovi_barrier_unit());
         put_one_class_below_code(start.extra_overlay_sections, kDemoRaroviFieldsCodeBase, demo_rarovi_beam_mover_unit());
     }
+    if (variant.dadurude_door && std::ranges::find(start.overlay_levels, 11u) == start.overlay_levels.end())
+        start.overlay_levels.push_back(11u);
+    if (variant.rerer_checkpoint && std::ranges::find(start.overlay_levels, 12u) == start.overlay_levels.end())
+        start.overlay_levels.push_back(12u);
     if (variant.rarovi_guards) {
         demo_code_down_to(start.extra_overlay_sections, kDemoRaroviCodeBase, demo_rarovi_guard_unit());
         if (std::ranges::find(start.overlay_levels, 15u) == start.overlay_levels.end()) start.overlay_levels.push_back(15u);

@@ -1991,6 +1991,42 @@ struct DemoLevel {
     static constexpr uint32_t kDadurudeShipItem = 7;
     static constexpr std::array<float, 3> kDadurudeShipSpot = {62.0f, 48.0f, 20.0f};
     static constexpr uint32_t kDadurudeShipMountedState = 0x32;
+    // With `dadurude_door`, the level-11 panel door (kDadurudeDoorClass, a
+    // small box facing east) at kDadurudeDoorSpot east of the hero's start,
+    // and the 24 panels it spawns and lays out round itself
+    // (kDadurudeDoorPanelClass, small boxes). Its controller is an
+    // activation zone (class 258, of radius kRoriveSpoutSwitchRadius,
+    // switching nothing) at kDadurudeDoorControllerSpot on the hero's way
+    // east, whose group-control byte is 1 while the hero stands in it; its
+    // camera cuboids are kDadurudeDoorCameraFrom and kDadurudeDoorCameraTo
+    // (unturned, so the camera looks east at the door). The hero walking
+    // into the zone sets the door going: the screen fades out, he is held at
+    // the zone (his state kDadurudeDoorHeldState), the camera moves from the
+    // first cuboid to the second while the panels swing open, the screen
+    // fades back and he is released. The hidden pickup of item 6
+    // (kDadurudeHiddenPickupClass, a small box) waits at
+    // kDadurudeHiddenPickupSpot beside his way. The routines lie at the
+    // units' own addresses in the level's program (the zone's at its kind's
+    // address), which is also the level-11 program.
+    static constexpr uint16_t kDadurudeDoorClass = 1157, kDadurudeDoorPanelClass = 1207,
+                              kDadurudeHiddenPickupClass = 23;
+    static constexpr std::array<float, 3> kDadurudeDoorSpot = {84.0f, 48.0f, 20.0f};
+    static constexpr std::array<float, 3> kDadurudeDoorControllerSpot = {62.0f, 48.0f, 20.0f};
+    static constexpr std::array<float, 3> kDadurudeDoorCameraFrom = {66.0f, 48.0f, 23.0f};
+    static constexpr std::array<float, 3> kDadurudeDoorCameraTo = {72.0f, 42.0f, 26.0f};
+    static constexpr std::array<float, 3> kDadurudeHiddenPickupSpot = {59.0f, 46.5f, 20.0f};
+    static constexpr uint32_t kDadurudeDoorHeldState = 114;
+    // With `rerer_checkpoint`, the level-12 checkpoint box
+    // (kRererCheckpointClass, a tiny box, its routine at the unit's own
+    // address in the level's program, which is also the level-12 program)
+    // spanning the unit cuboid round kRererCheckpointBox on the hero's way
+    // east, of checkpoint number kRererCheckpointNumber, asking for no level
+    // flow. The hero walking east into it marks its entry
+    // kRererCheckpointNumber + 92 of the per-level bytes and sets the
+    // respawn placement, once: on the next tick the box removes itself.
+    static constexpr uint16_t kRererCheckpointClass = 1404;
+    static constexpr std::array<float, 3> kRererCheckpointBox = {60.0f, 48.0f, 21.0f};
+    static constexpr int32_t kRererCheckpointNumber = 5;
     // With `rarovi_guards`, level 15's guard squad: two guards
     // (kRaroviGuardClass, a box whose three eyes, joints 4 to 6, sit in
     // front of its head) at kRaroviGuardSpots facing east, in the area path
@@ -3109,6 +3145,24 @@ struct DemoVariant {
     // block after every other moby's, its routine at the unit's own address
     // in the level's program, which is also the level-11 program.
     bool dadurude_ship = false;
+    // The data folder also holds level 11 whole, as with `dadurude_ship`
+    // (never with `second_level`), and both hold the level-11 panel door,
+    // its controller zone and the hidden pickup (placed after everything
+    // else, in the place of the tank, the cart and the escape controller,
+    // never combined with any variant that takes it), their blocks after
+    // every other moby's, the door's camera cuboids after the other
+    // cuboids, their routines at the units' own addresses in the level's
+    // program, which is also the level-11 program; the level-5 program holds
+    // the zone's routine beside the sea's.
+    bool dadurude_door = false;
+    // The data folder also holds level 12 whole, as with `rerer_turret`
+    // (never with `second_level`), and both hold the level-12 checkpoint box
+    // (placed after everything else, in the place of the tank, the cart and
+    // the escape controller, never combined with any variant that takes it),
+    // its block after every other moby's, its cuboid after the other
+    // cuboids, its routine at the unit's own address in the level's program,
+    // which is also the level-12 program.
+    bool rerer_checkpoint = false;
     // The data folder also holds level 15 whole, written from the same
     // synthetic level as level 1 (its program the one level 1 has, so never
     // with `second_level`), and both hold the level-15 guard squad, its

@@ -47,6 +47,8 @@
 #include "qz-game/src/moby_update/classes/units/rerer/item_giver.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/scene_glow.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/checkpoint.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/item_giver.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/hidden_pickup.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/pose_switcher.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/thruster_help.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/shot.hpp"
@@ -527,7 +529,8 @@ enum class PvarsKind : uint16_t {
     ZidediHazardPanel, ZidediTimedTargets,
     WaveBeast,
     DadurudePanelDoor, DadurudeFlapGate, DadurudeGroupWatch, DadurudeParachute, RererShot, RererItemGiver,
-    RererSceneGlow, ZidediSceneGlow, RererCheckpoint, RererPoseSwitcher, RererThrusterHelp,
+    RererSceneGlow, ZidediSceneGlow, RererCheckpoint, DadurudeItemGiver, DadurudeGuide, DadurudeHiddenPickup,
+    RererPoseSwitcher, RererThrusterHelp,
     DadurudeValveWheel, RererCopter,
     RaroviSceneNpc, RaroviStoryTrigger, RaroviStoryItem, RaroviStoryHints, RaroviSeeker,
     RererDrone, RererDroneShot,
@@ -1058,6 +1061,11 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kZidediSceneGlowClass, kZidediSceneGlowClass, kZidediSceneGlowClass, kZidediSceneGlowClass}},
     {PvarsKind::RererCheckpoint,
      {kRererCheckpointClass, kRererCheckpointClass, kRererCheckpointClass, kRererCheckpointClass}},
+    {PvarsKind::DadurudeItemGiver,
+     {kDadurudeItemGiverClass, kDadurudeItemGiverClass, kDadurudeItemGiverClass, kDadurudeItemGiverClass}},
+    {PvarsKind::DadurudeGuide, {kDadurudeGuideClass, kDadurudeGuideClass, kDadurudeGuideClass, kDadurudeGuideClass}},
+    {PvarsKind::DadurudeHiddenPickup,
+     {kDadurudeHiddenPickupClass, kDadurudeHiddenPickupClass, kDadurudeHiddenPickupClass, kDadurudeHiddenPickupClass}},
     {PvarsKind::RererPoseSwitcher,
      {kRererPoseSwitcherClass, kRererPoseSwitcherClass, kRererPoseSwitcherClass, kRererPoseSwitcherClass}},
     {PvarsKind::RererThrusterHelp,
@@ -1472,6 +1480,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RererSceneGlow:
         case PvarsKind::ZidediSceneGlow: return around(4);
         case PvarsKind::RererCheckpoint: return around(rerer_checkpoint_pvar::kBlock);
+        case PvarsKind::DadurudeItemGiver: return around(dadurude_item_giver_pvar::kBlock);
+        case PvarsKind::DadurudeGuide: return around(dadurude_guide_pvar::kBlock);
+        case PvarsKind::DadurudeHiddenPickup: return around(4);
         case PvarsKind::RererPoseSwitcher: return around(0);
         case PvarsKind::RererThrusterHelp: return around(16);
         case PvarsKind::DadurudeValveWheel: return around(dadurude_valve_wheel_pvar::kBlock);
@@ -1812,6 +1823,9 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RererSceneGlow:
         case PvarsKind::ZidediSceneGlow:
         case PvarsKind::RererCheckpoint:
+        case PvarsKind::DadurudeItemGiver:
+        case PvarsKind::DadurudeGuide:
+        case PvarsKind::DadurudeHiddenPickup: return true;
         case PvarsKind::RererPoseSwitcher:
         case PvarsKind::RererThrusterHelp:
         case PvarsKind::DadurudeValveWheel:
@@ -3027,6 +3041,9 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::RererSceneGlow:
         case PvarsKind::ZidediSceneGlow:
         case PvarsKind::RererCheckpoint:
+        case PvarsKind::DadurudeItemGiver:
+        case PvarsKind::DadurudeGuide:
+        case PvarsKind::DadurudeHiddenPickup:
         case PvarsKind::RererPoseSwitcher:
         case PvarsKind::RererThrusterHelp:
         case PvarsKind::DadurudeValveWheel:
@@ -3041,6 +3058,9 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             else if (kind == PvarsKind::RererSceneGlow) rerer_scene_glow_update(ctx, slot);
             else if (kind == PvarsKind::ZidediSceneGlow) zidedi_scene_glow_update(ctx, slot);
             else if (kind == PvarsKind::RererCheckpoint) rerer_checkpoint_update(ctx, slot);
+            else if (kind == PvarsKind::DadurudeItemGiver) dadurude_item_giver_update(ctx, slot);
+            else if (kind == PvarsKind::DadurudeGuide) dadurude_guide_update(ctx, slot);
+            else if (kind == PvarsKind::DadurudeHiddenPickup) dadurude_hidden_pickup_update(ctx, slot);
             else if (kind == PvarsKind::RererPoseSwitcher) rerer_pose_switcher_update(ctx, slot);
             else if (kind == PvarsKind::RererThrusterHelp) rerer_thruster_help_update(ctx, slot);
             else if (kind == PvarsKind::DadurudeValveWheel) dadurude_valve_wheel_update(ctx, slot);

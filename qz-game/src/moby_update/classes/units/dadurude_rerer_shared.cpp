@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
@@ -11,6 +12,7 @@
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/creature/trigger_frames.hpp"
 #include "qz-game/src/moby_update/creature/turning.hpp"
+#include "qz-game/src/moby_update/interact/interaction.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
 
 namespace qz::game {
@@ -79,6 +81,35 @@ void grind_path_reset(ServicesContext& ctx, uint64_t row) {
     const int32_t n = std::clamp(wrapping_cast<int32_t>(pvar_read_u32(t, row, grind_path_pvar::kAttachedCount)), 0,
                                  kGrindPathMostAttached);
     moby_place_attached(ctx, row, grind_path_pvar::kAttached, static_cast<uint32_t>(n));
+}
+
+bool talker_dialog_for(const GameState& game, uint64_t row) {
+    return game.interaction_active == 1 && game.interaction_moby == row;
+}
+
+void talker_show_pending_dialog(ServicesContext& ctx, uint64_t row, uint64_t block) {
+    GameState& g = ctx.game;
+    if (g.interaction_lock != 1 || !talker_dialog_for(g, row)) return;
+    g.interaction_lock = 0;
+    g.interaction_active = 0;
+    ctx.table[row].flags = static_cast<uint16_t>(ctx.table[row].flags & ~0x1u);
+    interact_show_dialog(ctx, row, block, true);
+}
+
+void talker_spot_in_front(ServicesContext& ctx, uint64_t row, float gap) {
+    const MobyRecord& m = ctx.table[row];
+    const float heading = m.rotation.z.to_host();
+    InteractionSpot& spot = ctx.game.interaction_spot;
+    spot.flag = 1;
+    spot.position = {Ps2Float::from_host(m.position.x.to_host() + gap * host::cos_f32(heading)),
+                     Ps2Float::from_host(m.position.y.to_host() + gap * host::sin_f32(heading)), m.position.z};
+    spot.heading = Ps2Float::from_host(host::one_turn_wrap(heading + 3.1415927f));
+}
+
+void talker_timed_message(GameState& game, int32_t id, int32_t frames) {
+    game.message_seq = strict_add(game.message_seq, 1);
+    game.message_id = id;
+    game.message_frames = wrapping_cast<uint32_t>(formats::ps2_scale_frames(game.frame_time_factor, frames));
 }
 
 }  // namespace qz::game

@@ -2,8 +2,9 @@
 // once the hero has boarded it and asking it to skip its trip, the hero's
 // ground distance, the path numbers of a list that name paths, three
 // private words, the four corners of the turret HUD's rotated square and a
-// list of at most one index, and the reset of a grind-path moby. None keeps
-// state of its own. Plain single
+// list of at most one index, the reset of a grind-path moby, and what the
+// talking characters share (the pending dialog, the spot in front of them
+// and the timed message). None keeps state of its own. Plain single
 // precision with the host maths.
 #pragma once
 
@@ -13,6 +14,7 @@
 
 namespace qz::game {
 
+struct GameState;
 struct HeroRecord;
 struct MobyArray;
 struct ServicesContext;
@@ -60,5 +62,18 @@ inline constexpr int32_t kGrindPathMostAttached = 16;
 // 824, held to 0..16) placed again from their entries at 48. A block under
 // 848 bytes is left alone.
 void grind_path_reset(ServicesContext& ctx, uint64_t row);
+
+// Whether the dialog request (its kind word 1) names the moby.
+bool talker_dialog_for(const GameState& game, uint64_t row);
+// A dialog request set for the moby (flag byte 1, kind 1, its row): the flag
+// and the kind are cleared, the moby's flag 0x1 is cleared and the dialog of
+// the interaction block at `block` moves on and shows.
+void talker_show_pending_dialog(ServicesContext& ctx, uint64_t row, uint64_t block);
+// The hero's spot for a talk: `gap` in front of the moby along its heading
+// h, at its height, facing it (h + pi wrapped); flag 1.
+void talker_spot_in_front(ServicesContext& ctx, uint64_t row, float gap);
+// The HUD's timed message: text `id` for `frames` frames scaled to the
+// frame time.
+void talker_timed_message(GameState& game, int32_t id, int32_t frames);
 
 }  // namespace qz::game

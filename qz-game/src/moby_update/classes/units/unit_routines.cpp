@@ -262,6 +262,8 @@
 #include "qz-game/src/moby_update/classes/units/dadurude/flap_gate.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/group_watch.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/parachute.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/item_giver.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/hidden_pickup.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/valve_wheel.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/shot.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/item_giver.hpp"
@@ -683,6 +685,9 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U376 1248", &flap_gate_update},
     BuiltUnit{"U401 1350", &group_watch_update},
     BuiltUnit{"1219 parachute", &parachute_update},
+    BuiltUnit{"U363 90", &dadurude_item_giver_update},
+    BuiltUnit{"U365 298", &dadurude_guide_update},
+    BuiltUnit{"U360 23", &dadurude_hidden_pickup_update},
     BuiltUnit{"184 shot", &rerer_shot_update},
     BuiltUnit{"U398 328", &rerer_item_giver_update},
     BuiltUnit{"U445 1557", &rerer_scene_glow_update},

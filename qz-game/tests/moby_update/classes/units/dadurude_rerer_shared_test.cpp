@@ -1,7 +1,8 @@
 // The routines dadurude and rerer units share: the boat's start only when
 // boarded, its skip request only with a long enough block, the ground
 // distance to the hero, the path filter, the three words, the HUD square's
-// corners against a plain model (its two folds) and the list of one.
+// corners against a plain model (its two folds), the list of one and the
+// talk spot in front of a character.
 #include "qz-game/src/moby_update/classes/units/dadurude_rerer_shared.hpp"
 
 #include <cmath>
@@ -91,6 +92,26 @@ TEST(DadurudeRererShared, TheHeroDistanceIgnoresHeight) {
     EXPECT_EQ(moby_hero_distance_xy(kBoat, r.ctx.table, r.ctx.hero), 5.0f);
     r.place(kBoat, 100, 100, 50);
     EXPECT_EQ(moby_hero_distance_xy(kBoat, r.ctx.table, r.ctx.hero), 0.0f) << "straight above";
+}
+
+// The spot against a plain model: gap along the heading, the heading turned
+// half round and brought back into [-pi, pi).
+TEST(DadurudeRererShared, TheTalkSpotLiesInFrontFacingBack) {
+    for (const double h : {0.0, 1.0, -2.0, 3.0, -0.25, std::numbers::pi / 2}) {
+        SCOPED_TRACE(h);
+        SharedRig r;
+        r.place(kBoat, 20, 30, 3);
+        r.ctx.table[kBoat].rotation.z = ch::w(float(h));
+        talker_spot_in_front(r.ctx, kBoat, 2.7f);
+        const InteractionSpot& spot = r.ctx.game.interaction_spot;
+        EXPECT_EQ(spot.flag, 1);
+        EXPECT_NEAR(spot.position[0].to_host(), 20.0 + 2.7 * std::cos(h), 1e-5);
+        EXPECT_NEAR(spot.position[1].to_host(), 30.0 + 2.7 * std::sin(h), 1e-5);
+        EXPECT_EQ(spot.position[2].to_host(), 3.0f);
+        double back = h + std::numbers::pi;
+        if (back >= std::numbers::pi) back -= 2 * std::numbers::pi;
+        EXPECT_NEAR(spot.heading.to_host(), back, 1e-6);
+    }
 }
 
 TEST(DadurudeRererShared, OnlyNumbersThatNamePathsAreKept) {

@@ -9,6 +9,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude_rerer_shared.hpp"
 #include "qz-game/src/moby_update/creature/look_at.hpp"
 #include "qz-game/src/moby_update/creature/words/flow_requests.hpp"
 #include "qz-game/src/moby_update/interact/interaction.hpp"
@@ -53,10 +54,6 @@ bool item_giver_owns_item(const ServicesContext& ctx) {
 
 bool item_giver_done(const GameState& g) {
     return g.interaction_values.size() > kRererItemGiverDoneValue && at(g.interaction_values, kRererItemGiverDoneValue) != 0;
-}
-
-bool item_giver_dialog_for(const GameState& g, uint64_t row) {
-    return g.interaction_active == 1 && g.interaction_moby == row;
 }
 
 // The prop's row, or -1 for none (0, or a row past the table).
@@ -118,14 +115,8 @@ void item_giver_props(ServicesContext& ctx, uint64_t row) {
 }
 
 void item_giver_start_talk(ServicesContext& ctx, uint64_t row) {
+    talker_spot_in_front(ctx, row, kItemGiverSpotGap);
     MobyRecord& m = ctx.table[row];
-    const float heading = item_giver_h(m.rotation.z);
-    InteractionSpot& spot = ctx.game.interaction_spot;
-    spot.flag = 1;
-    spot.position = {item_giver_w(item_giver_h(m.position.x) + kItemGiverSpotGap * host::cos_f32(heading)),
-                     item_giver_w(item_giver_h(m.position.y) + kItemGiverSpotGap * host::sin_f32(heading)),
-                     m.position.z};
-    spot.heading = item_giver_w(host::one_turn_wrap(heading + 3.1415927f));
     m.anim.speed = item_giver_w(0.0f);
     m.state = kItemGiverTalking;
 }
@@ -140,9 +131,7 @@ void item_giver_end_talk(ServicesContext& ctx, uint64_t row) {
     t[row].state = kItemGiverWaiting;
     if (pvar_read_u16(t, row, rig::kAnswer) != 2) return;
     grant_item(ctx, kRererItemGiverItem, 0);
-    g.message_seq = strict_add(g.message_seq, 1);
-    g.message_id = kRererItemGiverMessage;
-    g.message_frames = wrapping_cast<uint32_t>(formats::ps2_scale_frames(g.frame_time_factor, 180));
+    talker_timed_message(g, kRererItemGiverMessage, 180);
     checkpoint_commit_at_cuboid(ctx, cuboid);
     level_request_5(ctx);
 }
@@ -153,12 +142,7 @@ void rerer_item_giver_update(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     GameState& g = ctx.game;
     pvar_extend(t, row, rig::kBlock);
-    if (g.interaction_lock == 1 && item_giver_dialog_for(g, row)) {
-        g.interaction_lock = 0;
-        g.interaction_active = 0;
-        t[row].flags = static_cast<uint16_t>(t[row].flags & ~0x1u);
-        interact_show_dialog(ctx, row, rig::kInteraction, true);
-    }
+    talker_show_pending_dialog(ctx, row, rig::kInteraction);
     scene_big_head_manip(ctx, kItemGiverBigHeadClasses, 1, item_giver_w(1.9f));
     moby_play_anim_if_new(ctx, row, item_giver_done(g) ? 0 : 1, 0, 2);
     switch (t[row].state) {
@@ -177,7 +161,7 @@ void rerer_item_giver_update(ServicesContext& ctx, uint64_t row) {
                 item_giver_start_talk(ctx, row);
             break;
         case kItemGiverTalking:
-            if (g.flow_mode != 2 && !item_giver_dialog_for(g, row)) item_giver_end_talk(ctx, row);
+            if (g.flow_mode != 2 && !talker_dialog_for(g, row)) item_giver_end_talk(ctx, row);
             break;
         default: break;
     }

@@ -4,6 +4,7 @@
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
+#include "qz-game/src/hud/help_queue.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/hints.hpp"
@@ -22,6 +23,13 @@ bool help_state_free(const GameState& game) {
 }
 
 int16_t help_slot_count(const GameState& game, uint64_t s) { return help_record_slot(game, s).shown; }
+
+void help_offer(GameState& game, int32_t m, uint64_t s) {
+    if (!help_state_free(game) || help_slot_count(game, s) == -1) return;
+    game.help_state.reset_word = m;
+    game.help_state.pending_index = wrapping_cast<uint32_t>(s);
+    queue_help_message(game, wrapping_cast<int16_t>(m));
+}
 
 bool help_slot_ever_shown(const GameState& game, uint64_t s) {
     return (help_record_slot(game, s).level_mask & 0x80000000u) != 0;

@@ -19,6 +19,9 @@ bool help_hero_calm(const HeroRecord& hero);
 bool help_state_free(const GameState& game);
 // Slot s's shown count (-1: switched off).
 int16_t help_slot_count(const GameState& game, uint64_t s);
+// Help message m of slot s becomes the shown help and is queued, when the
+// help state is free and the slot is not switched off.
+void help_offer(GameState& game, int32_t m, uint64_t s);
 // Bit 31 of slot s's level mask: the slot was ever shown.
 bool help_slot_ever_shown(const GameState& game, uint64_t s);
 // Flag f: nothing when the list holds it and it is already set; else it is

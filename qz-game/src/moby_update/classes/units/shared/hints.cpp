@@ -82,6 +82,11 @@ bool help_record_met_here(const GameState& game, uint64_t s) {
     return (help_record_slot(game, s).level_mask >> level & 1u) != 0;
 }
 
+bool help_hint_quiet(GameState& game, uint64_t s) {
+    const int32_t now = hint_now(game);
+    return hint_quiet(game.help_state, s, help_record_slot(game, s), now, now / 600);
+}
+
 void trigger_help_hint(ServicesContext& ctx, uint64_t s, int32_t m, uint32_t k) {
     HintSlot slot = hint_slot(ctx.game, s);
     HelpState& h = ctx.game.help_state;

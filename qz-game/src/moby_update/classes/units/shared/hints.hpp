@@ -60,6 +60,11 @@ void set_tutorial_event(GameState& game, uint32_t e);
 // inventory's owned byte) and whose per-item value word is 0.
 uint32_t count_owned_items(const ServicesContext& ctx, uint32_t first, uint32_t end);
 
+// Whether slot s was met within the last 1081 ticks of the help clock (its
+// stamp set): then its stamp moves on to the clock's minute when that is
+// later. A slot of 221 or more stops the program with the bounds message.
+bool help_hint_quiet(GameState& game, uint64_t s);
+
 // Asks for message m of slot s, shown through slot k: recorded on the first
 // meeting, offered when met again after a quiet spell.
 void trigger_help_hint(ServicesContext& ctx, uint64_t s, int32_t m, uint32_t k);
