@@ -309,6 +309,29 @@ TEST(RererCopter, FliesTheLoopBackwardWithADirectionOfMinusOne) {
     EXPECT_EQ(cop_ticks_until_from(r, 7), 79);
 }
 
+TEST(RererCopter, ANegativeFromIndexFliesFromPointZero) {
+    // From -1 forward: previous point 7, current point 0, next point 0.
+    CopField r(1);
+    r.step();
+    r.set_i32(1, cop::kFrom, -1);
+    r.moby(1).rotation.x = f(0.2f);
+    r.moby(1).position = cop_p(0, 3, 30);
+    r.step();
+    const PathPoints& loop = r.level.game.path_table[0];
+    EXPECT_EQ(r.moby(1).rotation.x.to_host(), rerer_copter_bank(0.2f, loop[7], loop[0], loop[0]));
+    EXPECT_NE(r.moby(1).rotation.x.to_host(), rerer_copter_bank(0.2f, loop[7], loop[1], loop[0]));
+    EXPECT_NEAR(cop_y(r.moby(1)), 2.5f, 1e-6f) << "toward point 0";
+    // From -2 backward: previous point 8, next point 6.
+    CopField back(1);
+    back.step();
+    back.set_i32(1, cop::kFrom, -2);
+    back.moby(1).pvars[cop::kDirection] = 0xFF;
+    back.moby(1).position = cop_p(20, 30, 30);
+    back.step();
+    EXPECT_NEAR(cop_y(back.moby(1)), 30.5f, 1e-6f) << "toward point 6 at (20, 40)";
+    EXPECT_EQ(back.moby(1).rotation.x.to_host(), rerer_copter_bank(0.0f, loop[8], loop[0], loop[6]));
+}
+
 TEST(RererCopter, TheHitsThatBringItDown) {
     struct Case {
         const char* what;
