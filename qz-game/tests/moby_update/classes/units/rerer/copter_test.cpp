@@ -412,6 +412,19 @@ TEST(RererCopter, AFlagRaisedBeforeIsNotToldAgain) {
     EXPECT_TRUE(r.level.rig->sound.sounds_played.empty());
 }
 
+TEST(RererCopter, AStoryFlagListShorterThanTheFlagCountsAsNotTold) {
+    for (const size_t length : {size_t{0}, size_t{20}, size_t{21}}) {
+        CopField r(1);
+        r.step();
+        r.level.game.story_flags.assign(length, 1);
+        r.set_global(kRererCopterKillWord, 4);
+        r.hit(1);
+        r.step();
+        EXPECT_TRUE(cop_flag_21(r.level.game)) << length;
+        EXPECT_EQ(r.level.game.message_seq, 1) << length;
+    }
+}
+
 TEST(RererCopter, WithoutASoundProviderTheFlagAndMessageStillCome) {
     CopField r(1);
     r.level.with_providers = false;
