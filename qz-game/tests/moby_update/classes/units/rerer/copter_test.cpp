@@ -465,6 +465,7 @@ TEST(RererCopter, HidesAndShowsByCountdownViewAndSwitch) {
         uint32_t word;    // the console switch
         bool hidden;      // after the tick
         uint32_t left;
+        float far_y = 0.0f;  // not 0: out along the camera's look at y = far_y instead
     };
     const Case cases[] = {
         {"shown, no countdown, in view", 0, true, true, false, 0, false, 0},
@@ -483,6 +484,8 @@ TEST(RererCopter, HidesAndShowsByCountdownViewAndSwitch) {
         {"shown, countdown 5: hides", 5, true, false, true, 0, true, 4},
         {"shown, countdown 1, in view: hides", 1, true, true, false, 0, true, 0},
         {"shown, countdown 1, out of view: shows", 1, true, false, false, 0, false, 0},
+        {"hidden, within its draw distance of 170: stays hidden", 0, false, true, false, 0, true, 0, 90.0f},
+        {"hidden, beyond its draw distance: shows", 0, false, false, false, 0, false, 0, 200.0f},
     };
     for (const Case& c : cases) {
         CopField r(1);
@@ -493,6 +496,7 @@ TEST(RererCopter, HidesAndShowsByCountdownViewAndSwitch) {
         pvar_write_u32(r.level.table, 1, cop::kHidden, c.countdown);
         // In view: on the loop before the camera; out of view: behind it.
         m.position = c.in_view ? cop_p(20, 0, 30) : cop_p(20, -80, 30);
+        if (c.far_y != 0.0f) m.position = cop_p(20, c.far_y, 30);
         r.sphere_at_position(1);
         r.with_view = !c.no_view;
         r.set_global(kRererCopterHideWord, c.word);
