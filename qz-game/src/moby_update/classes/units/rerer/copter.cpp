@@ -25,7 +25,7 @@ namespace qz::game {
 
 namespace {
 
-namespace cp = rerer_copter_pvar;
+namespace copter_pv = rerer_copter_pvar;
 using host_words::f;
 using host_words::h;
 
@@ -99,7 +99,7 @@ void cop_count_kill(ServicesContext& ctx) {
 void cop_brought_down(ServicesContext& ctx, uint64_t row) {
     if (ctx.hero.state != kCopterMountedHero) cop_count_kill(ctx);
     moby_routines(ctx).neighbours->drop_bolts(ctx, row, 31, 74, 2, -1);
-    pvar_write_u32(ctx.table, row, cp::kHidden,
+    pvar_write_u32(ctx.table, row, copter_pv::kHidden,
                    wrapping_cast<uint32_t>(formats::ps2_scale_frames(ctx.game.frame_time_factor, kCopterHiddenTicks)));
     const Ps2Vec at_point = ctx.table[row].position;
     explode_at(ctx, explosion_records::kLarge, row, at_point, 0);
@@ -121,9 +121,9 @@ void cop_hide_or_show(ServicesContext& ctx, uint64_t row, bool outside) {
     const bool switched = ps2_global_read(ctx.game.console_globals, kRererCopterHideWord) != 0;
     const bool hidden_now = switched && outside;
     if (hidden_now) cop_hide(m);
-    const uint32_t was = pvar_read_u32(ctx.table, row, cp::kHidden);
+    const uint32_t was = pvar_read_u32(ctx.table, row, copter_pv::kHidden);
     const uint32_t left = was >= 2 ? was - 1 : 0;
-    pvar_write_u32(ctx.table, row, cp::kHidden, left);
+    pvar_write_u32(ctx.table, row, copter_pv::kHidden, left);
     if (was == 0 && (m.flags & 0x1u) == 0) return;
     if (hidden_now || !outside || left != 0) cop_hide(m);
     else cop_show(ctx, m);
@@ -131,24 +131,24 @@ void cop_hide_or_show(ServicesContext& ctx, uint64_t row, bool outside) {
 
 void cop_start(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    const int32_t path = cop_i32(t, row, cp::kPath);
+    const int32_t path = cop_i32(t, row, copter_pv::kPath);
     const PathPoints* points = cop_path(ctx.game, path);
     if (points == nullptr) return;
-    pvar_write_u8(t, row, cp::kByte101, 0);
-    pvar_write_u32(t, row, cp::kWord104, 0);
+    pvar_write_u8(t, row, copter_pv::kByte101, 0);
+    pvar_write_u32(t, row, copter_pv::kWord104, 0);
     const int32_t count = saturating_cast<int32_t>(static_cast<double>(points->size()));
     flyer_segment_lengths(ctx.game, path, count);
-    int32_t start = cop_i32(t, row, cp::kStart);
+    int32_t start = cop_i32(t, row, copter_pv::kStart);
     if (start > count - 1) start = count - 1;
     if (start < 0) start = 0;
     MobyRecord& m = t[row];
     m.position = rerer_copter_path_point(ctx.game, path, start);
-    pvar_write_u32(t, row, cp::kFrom, wrapping_cast<uint32_t>(start));
-    pvar_write_u8(t, row, cp::kByte42, 16);
-    pvar_write_u8(t, row, cp::kByte40, 2);
-    pvar_write_u8(t, row, cp::kByte44, 44);
-    pvar_write_f32(t, row, cp::kWord48, f(1.4f));
-    pvar_write_u8(t, row, cp::kByte43, 1);
+    pvar_write_u32(t, row, copter_pv::kFrom, wrapping_cast<uint32_t>(start));
+    pvar_write_u8(t, row, copter_pv::kByte42, 16);
+    pvar_write_u8(t, row, copter_pv::kByte40, 2);
+    pvar_write_u8(t, row, copter_pv::kByte44, 44);
+    pvar_write_f32(t, row, copter_pv::kWord48, f(1.4f));
+    pvar_write_u8(t, row, copter_pv::kByte43, 1);
     m.state = kRererCopterFlying;
     m.spawn_mark = kCopterDrawDistance;
     m.flags = static_cast<uint16_t>(m.flags | kCopterShownFlag);
@@ -162,12 +162,12 @@ int32_t cop_around(int32_t i, int32_t r, int32_t d) {
 
 void cop_fly(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    const int32_t path = cop_i32(t, row, cp::kPath);
+    const int32_t path = cop_i32(t, row, copter_pv::kPath);
     const PathPoints* points = cop_path(ctx.game, path);
     if (points == nullptr || points->empty()) return;
     const int32_t r = saturating_cast<int32_t>(static_cast<double>(points->size()));
-    const int32_t s = cop_i32(t, row, cp::kFrom);
-    const int32_t d = static_cast<int8_t>(at(t[row].pvars, cp::kDirection));
+    const int32_t s = cop_i32(t, row, copter_pv::kFrom);
+    const int32_t d = static_cast<int8_t>(at(t[row].pvars, copter_pv::kDirection));
     const int32_t p = cop_around(s, r, -d), n = cop_around(s, r, d);
     const Ps2Vec previous = rerer_copter_path_point(ctx.game, path, p);
     const Ps2Vec current = rerer_copter_path_point(ctx.game, path, s < 0 ? 0 : s);
@@ -177,7 +177,7 @@ void cop_fly(ServicesContext& ctx, uint64_t row) {
     m.rotation.x = f(rerer_copter_bank(h(m.rotation.x), previous, current, next));
 
     if (cop_distance(m.position, next) < kCopterReach) {
-        pvar_write_u32(t, row, cp::kFrom, wrapping_cast<uint32_t>(n));
+        pvar_write_u32(t, row, copter_pv::kFrom, wrapping_cast<uint32_t>(n));
         if (n + 1 == r) m.position = rerer_copter_path_point(ctx.game, path, 0);
     }
 
@@ -215,7 +215,7 @@ float rerer_copter_bank(float bank, const Ps2Vec& previous, const Ps2Vec& curren
 
 void rerer_copter_update(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    if (t[row].pvars.size() < cp::kBlock) return;
+    if (t[row].pvars.size() < copter_pv::kBlock) return;
     const bool outside = cop_outside_view(ctx, t[row]);
     if (cop_shot_down(ctx, row)) cop_brought_down(ctx, row);
     cop_hide_or_show(ctx, row, outside);

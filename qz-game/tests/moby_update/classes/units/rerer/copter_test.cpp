@@ -29,7 +29,7 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-namespace cop = rerer_copter_pvar;
+namespace copter_pvt = rerer_copter_pvar;
 using CopField = test::RererCopterField;
 
 constexpr float kCopPi = 3.14159265f;
@@ -94,28 +94,28 @@ TEST(RererCopter, StartsOnItsStartPointHeldToThePath) {
     };
     for (const Case& c : cases) {
         CopField r(1);
-        r.set_i32(1, cop::kStart, c.start);
+        r.set_i32(1, copter_pvt::kStart, c.start);
         r.moby(1).flags = 0x0002;
-        r.moby(1).pvars[cop::kByte101] = 9;
-        r.set_i32(1, cop::kWord104, 77);
+        r.moby(1).pvars[copter_pvt::kByte101] = 9;
+        r.set_i32(1, copter_pvt::kWord104, 77);
         r.step();
         const MobyRecord& m = r.moby(1);
         const auto& p = CopField::kLoop[size_t(c.point)];
         EXPECT_EQ(m.state, kRererCopterFlying) << c.what;
-        EXPECT_EQ(r.i32(1, cop::kFrom), c.point) << c.what;
+        EXPECT_EQ(r.i32(1, copter_pvt::kFrom), c.point) << c.what;
         EXPECT_EQ(cop_x(m), p[0]) << c.what;
         EXPECT_EQ(cop_y(m), p[1]) << c.what;
         EXPECT_EQ(cop_z(m), p[2]) << c.what;
         EXPECT_EQ(m.position.w, r.level.game.path_table[0][size_t(c.point)].w) << c.what << ": all four lanes";
         EXPECT_EQ(m.spawn_mark, 170) << c.what;
         EXPECT_EQ(m.flags, 0x1002) << c.what;
-        EXPECT_EQ(m.pvars[cop::kByte40], 2) << c.what;
-        EXPECT_EQ(m.pvars[cop::kByte42], 16) << c.what;
-        EXPECT_EQ(m.pvars[cop::kByte43], 1) << c.what;
-        EXPECT_EQ(m.pvars[cop::kByte44], 44) << c.what;
-        EXPECT_EQ(m.pvars[cop::kByte101], 0) << c.what;
-        EXPECT_EQ(r.i32(1, cop::kWord104), 0) << c.what;
-        EXPECT_EQ(pvar_read_word(r.level.table, 1, cop::kWord48).to_host(), 1.4f) << c.what;
+        EXPECT_EQ(m.pvars[copter_pvt::kByte40], 2) << c.what;
+        EXPECT_EQ(m.pvars[copter_pvt::kByte42], 16) << c.what;
+        EXPECT_EQ(m.pvars[copter_pvt::kByte43], 1) << c.what;
+        EXPECT_EQ(m.pvars[copter_pvt::kByte44], 44) << c.what;
+        EXPECT_EQ(m.pvars[copter_pvt::kByte101], 0) << c.what;
+        EXPECT_EQ(r.i32(1, copter_pvt::kWord104), 0) << c.what;
+        EXPECT_EQ(pvar_read_word(r.level.table, 1, copter_pvt::kWord48).to_host(), 1.4f) << c.what;
     }
 }
 
@@ -138,7 +138,7 @@ TEST(RererCopter, AnEmptyPathStartsAtTheZeroPointAndDoesNotFly) {
     r.step();
     EXPECT_EQ(r.moby(1).state, kRererCopterFlying);
     EXPECT_EQ(r.moby(1).position, Ps2Vec{});
-    EXPECT_EQ(r.i32(1, cop::kFrom), 0);
+    EXPECT_EQ(r.i32(1, copter_pvt::kFrom), 0);
     const MobyRecord before = r.moby(1);
     r.step();
     EXPECT_EQ(r.moby(1), before) << "a flying copter on an empty path stays";
@@ -159,7 +159,7 @@ TEST(RererCopter, NothingHappensWithoutAPathAShortBlockOrInAnotherState) {
     };
     for (const Case& c : cases) {
         CopField r(1);
-        r.set_i32(1, cop::kPath, c.path);
+        r.set_i32(1, copter_pvt::kPath, c.path);
         r.moby(1).state = c.state;
         r.moby(1).flags = 0x1000;
         r.moby(1).pvars.resize(c.block);
@@ -233,7 +233,7 @@ TEST(RererCopter, FliesHalfAUnitATickTowardTheNextPoint) {
     EXPECT_EQ(m.position.w, r.level.game.path_table[0][1].w) << "w of the next point";
     EXPECT_NEAR(m.rotation.z.to_host(), 1.0f + (std::atan2(dy, dx) - 1.0f) / 20.0f, 1e-6f);
     EXPECT_EQ(m.rotation.y.to_host(), 0.52359879f);
-    EXPECT_EQ(r.i32(1, cop::kFrom), 0) << "still far from point 1";
+    EXPECT_EQ(r.i32(1, copter_pvt::kFrom), 0) << "still far from point 1";
 }
 
 TEST(RererCopter, TurnsTheShortWayAcrossTheWrap) {
@@ -267,17 +267,17 @@ TEST(RererCopter, AdvancesWithinHalfAUnitOfTheNextPoint) {
         r.step();
         r.moby(1).position = cop_p(20.0f - c.gap, 0, 30);
         r.step();
-        EXPECT_EQ(r.i32(1, cop::kFrom), c.from) << c.what;
+        EXPECT_EQ(r.i32(1, copter_pvt::kFrom), c.from) << c.what;
     }
 }
 
 TEST(RererCopter, ReachingTheLastPointPutsItBackOnPointZero) {
     CopField r(1);
-    r.set_i32(1, cop::kStart, 7);
+    r.set_i32(1, copter_pvt::kStart, 7);
     r.step();  // on point 7, flying toward point 8 (0, 20, 30)
     r.moby(1).position = cop_p(0, 20.2f, 30);
     r.step();
-    EXPECT_EQ(r.i32(1, cop::kFrom), 8);
+    EXPECT_EQ(r.i32(1, copter_pvt::kFrom), 8);
     const MobyRecord& m = r.moby(1);
     // Back on point 0, then half a unit toward point 8.
     EXPECT_EQ(cop_x(m), 0.0f);
@@ -292,8 +292,8 @@ TEST(RererCopter, ReachingTheLastPointPutsItBackOnPointZero) {
 
 TEST(RererCopter, FliesTheLoopBackwardWithADirectionOfMinusOne) {
     CopField r(1);
-    r.set_i32(1, cop::kStart, 2);
-    r.moby(1).pvars[cop::kDirection] = 0xFF;
+    r.set_i32(1, copter_pvt::kStart, 2);
+    r.moby(1).pvars[copter_pvt::kDirection] = 0xFF;
     r.step();
     r.step();
     EXPECT_NEAR(cop_x(r.moby(1)), 39.5f, 1e-6f) << "toward point 1";
@@ -307,6 +307,29 @@ TEST(RererCopter, FliesTheLoopBackwardWithADirectionOfMinusOne) {
     r.step();
     EXPECT_NEAR(cop_y(r.moby(1)), 1.0f, 1e-6f) << "toward point 7 at (0, 40)";
     EXPECT_EQ(cop_ticks_until_from(r, 7), 79);
+}
+
+TEST(RererCopter, ANegativeFromIndexFliesFromPointZero) {
+    // From -1 forward: previous point 7, current point 0, next point 0.
+    CopField r(1);
+    r.step();
+    r.set_i32(1, copter_pvt::kFrom, -1);
+    r.moby(1).rotation.x = f(0.2f);
+    r.moby(1).position = cop_p(0, 3, 30);
+    r.step();
+    const PathPoints& loop = r.level.game.path_table[0];
+    EXPECT_EQ(r.moby(1).rotation.x.to_host(), rerer_copter_bank(0.2f, loop[7], loop[0], loop[0]));
+    EXPECT_NE(r.moby(1).rotation.x.to_host(), rerer_copter_bank(0.2f, loop[7], loop[1], loop[0]));
+    EXPECT_NEAR(cop_y(r.moby(1)), 2.5f, 1e-6f) << "toward point 0";
+    // From -2 backward: previous point 8, next point 6.
+    CopField back(1);
+    back.step();
+    back.set_i32(1, copter_pvt::kFrom, -2);
+    back.moby(1).pvars[copter_pvt::kDirection] = 0xFF;
+    back.moby(1).position = cop_p(20, 30, 30);
+    back.step();
+    EXPECT_NEAR(cop_y(back.moby(1)), 30.5f, 1e-6f) << "toward point 6 at (20, 40)";
+    EXPECT_EQ(back.moby(1).rotation.x.to_host(), rerer_copter_bank(0.0f, loop[8], loop[0], loop[6]));
 }
 
 TEST(RererCopter, TheHitsThatBringItDown) {
@@ -389,6 +412,19 @@ TEST(RererCopter, AFlagRaisedBeforeIsNotToldAgain) {
     EXPECT_TRUE(r.level.rig->sound.sounds_played.empty());
 }
 
+TEST(RererCopter, AStoryFlagListShorterThanTheFlagCountsAsNotTold) {
+    for (const size_t length : {size_t{0}, size_t{20}, size_t{21}}) {
+        CopField r(1);
+        r.step();
+        r.level.game.story_flags.assign(length, 1);
+        r.set_global(kRererCopterKillWord, 4);
+        r.hit(1);
+        r.step();
+        EXPECT_TRUE(cop_flag_21(r.level.game)) << length;
+        EXPECT_EQ(r.level.game.message_seq, 1) << length;
+    }
+}
+
 TEST(RererCopter, WithoutASoundProviderTheFlagAndMessageStillCome) {
     CopField r(1);
     r.level.with_providers = false;
@@ -429,6 +465,7 @@ TEST(RererCopter, HidesAndShowsByCountdownViewAndSwitch) {
         uint32_t word;    // the console switch
         bool hidden;      // after the tick
         uint32_t left;
+        float far_y = 0.0f;  // not 0: out along the camera's look at y = far_y instead
     };
     const Case cases[] = {
         {"shown, no countdown, in view", 0, true, true, false, 0, false, 0},
@@ -447,6 +484,8 @@ TEST(RererCopter, HidesAndShowsByCountdownViewAndSwitch) {
         {"shown, countdown 5: hides", 5, true, false, true, 0, true, 4},
         {"shown, countdown 1, in view: hides", 1, true, true, false, 0, true, 0},
         {"shown, countdown 1, out of view: shows", 1, true, false, false, 0, false, 0},
+        {"hidden, within its draw distance of 170: stays hidden", 0, false, true, false, 0, true, 0, 90.0f},
+        {"hidden, beyond its draw distance: shows", 0, false, false, false, 0, false, 0, 200.0f},
     };
     for (const Case& c : cases) {
         CopField r(1);
@@ -454,9 +493,10 @@ TEST(RererCopter, HidesAndShowsByCountdownViewAndSwitch) {
         MobyRecord& m = r.moby(1);
         m.flags = c.shown ? 0x1004 : 0x1045;
         m.kept_in_grid = c.shown ? 1 : 0;
-        pvar_write_u32(r.level.table, 1, cop::kHidden, c.countdown);
+        pvar_write_u32(r.level.table, 1, copter_pvt::kHidden, c.countdown);
         // In view: on the loop before the camera; out of view: behind it.
         m.position = c.in_view ? cop_p(20, 0, 30) : cop_p(20, -80, 30);
+        if (c.far_y != 0.0f) m.position = cop_p(20, c.far_y, 30);
         r.sphere_at_position(1);
         r.with_view = !c.no_view;
         r.set_global(kRererCopterHideWord, c.word);
