@@ -136,7 +136,8 @@ void vlf_travel(ServicesContext& ctx, uint64_t slot, const VlfShaft& shaft) {
                                 deferred_call_of(uint32_t{*record} << 16 | deferred_kind::kBatches, slot));
         return;
     }
-    for (uint64_t k = 0; k < 4; ++k) pvar_write_u32(t, slot, vlf_p::kMoved + 4 * k, 0);
+    // Arrived with nobody on it: the motion record written after the state
+    // step holds the last step, and nothing from the next tick on.
     t[slot].state = vlf_s::kResting;
 }
 
