@@ -525,6 +525,9 @@ TEST(VazidaLiftGlow, CountsItsRingsBetweenTheShaftsEnds) {
         {"spacing 2", 10, 2, 0.25f, 10},
         {"spacing 4: the top itself is not ringed", 10, 4, 0.25f, 5},
         {"spacing 2.5", 10, 2.5f, 0, 8},
+        // The offset moves both ends: 12 to 28 and 7 to 23.
+        {"offset 2", 10, 4, 2.0f, 5},
+        {"offset -3", 10, 4, -3.0f, 5},
         {"spacing 20", 10, 20, 0, 1},
         {"spacing 100", 10, 100, 0, 1},
         {"half-height 0", 0, 2, 0.25f, 0},
