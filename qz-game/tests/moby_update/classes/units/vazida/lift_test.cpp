@@ -389,6 +389,23 @@ TEST(VazidaLift, HaltsOverAHeroJustBelowItGoingDownOnly) {
     EXPECT_EQ(up.z(), kVltTop);
 }
 
+// At its target the halt still counts (z >= target): with speed left over
+// it brakes at the halt's rate (0.0133) and stops dead instead of drifting
+// on at 1/300 a tick.
+TEST(VazidaLift, AtItsTargetAHeroBelowStillHaltsIt) {
+    for (const bool below : {true, false}) {
+        VltRig r;
+        r.tick();
+        r.lift().state = 3;
+        r.set_f(vlt_p::kTarget, kVltTop);
+        r.set_f(vlt_p::kSpeed, 0.01f);
+        r.hero_at(kVltX, kVltY, below ? kVltTop - 2.0f : kVltTop - 4.0f);
+        r.tick();
+        EXPECT_EQ(r.z(), below ? kVltTop : kVltTop + (0.01f - 0.0033333339f)) << below;
+        EXPECT_EQ(r.lift().state, below ? 2 : 3) << below;
+    }
+}
+
 // Arriving with the hero on it the lift keeps travelling until he steps
 // off; standing on it again sends it back.
 TEST(VazidaLift, ARiderKeepsItTravellingUntilHeStepsOff) {
