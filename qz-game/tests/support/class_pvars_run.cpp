@@ -305,6 +305,7 @@
 #include "qz-game/src/moby_update/classes/units/vazida/chaser.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/conveyor.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/force_field.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/lift.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper_grenade.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/gunner.hpp"
@@ -521,6 +522,7 @@ enum class PvarsKind : uint16_t {
     VazidaChaser,
     VazidaArena, VazidaSlideBlock, VazidaConveyor,
     VazidaFieldEmitter, VazidaFieldSwitch, VazidaFieldBeam,
+    VazidaLift,
     VazidaTrooper, VazidaGrenade,
     RaroviBarrierField,
     RaroviItemSocket, RaroviLinkedDoor, RaroviLiftGate,
@@ -1029,6 +1031,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kVazidaFieldSwitchClass, kVazidaFieldSwitchClass, kVazidaFieldSwitchClass, kVazidaFieldBeamClass}},
     {PvarsKind::VazidaFieldBeam,
      {kVazidaFieldBeamClass, kVazidaFieldBeamClass, kVazidaFieldBeamClass, kVazidaFieldBeamClass}},
+    {PvarsKind::VazidaLift, {kVazidaLiftClass, kVazidaLiftClass, kVazidaLiftClass, kVazidaLiftClass}},
     {PvarsKind::VazidaTrooper,
      {kVazidaTrooperClass, kVazidaTrooperPadClass, kVazidaTrooperClass, kVazidaTrooperClass}},
     {PvarsKind::VazidaGrenade, {kVazidaGrenadeClass, kVazidaGrenadeClass, kVazidaGrenadeClass, kVazidaGrenadeClass}},
@@ -1459,6 +1462,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VazidaFieldEmitter: return around(vazida_field_emitter_pvar::kBlock);
         case PvarsKind::VazidaFieldSwitch: return around(vazida_field_switch_pvar::kBlock);
         case PvarsKind::VazidaFieldBeam: return around(vazida_field_beam_pvar::kBlock);
+        case PvarsKind::VazidaLift: return around(vazida_lift_pvar::kBlock);
         case PvarsKind::VazidaTrooper: return around(vazida_trooper_pvar::kBlock);
         case PvarsKind::VazidaGrenade: return around(vazida_grenade_pvar::kBlock);
         case PvarsKind::RaroviBarrierField: return around(barrier_field_pvar::kBlock);
@@ -2984,6 +2988,15 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::VazidaFieldBeam:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
             vazida_field_beam_update(ctx, slot);
+            return;
+        case PvarsKind::VazidaLift:
+            // Now and then in one of its states (or past them) first, or on
+            // one of the level's cylinders; its glow after the update.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            if ((entry & 0x30) == 0x30 && ctx.table[slot].pvars.size() >= vazida_lift_pvar::kBlock)
+                pvar_write_u32(ctx.table, slot, vazida_lift_pvar::kShaft, (entry >> 6) & 3u);
+            vazida_lift_update(ctx, slot);
+            (void)vazida_lift_glow(ctx.table, ctx.game, slot);
             return;
         case PvarsKind::VazidaTrooper:
             // Now and then in one of its states (or past them) first; its

@@ -21,6 +21,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/seeker.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/conveyor.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/lift.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/story.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/laser_gate.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/searchlight.hpp"
@@ -252,6 +253,11 @@ FxBatches LevelUnitHooks::rarovi_u535_78_shimmer_batch_hook(const MobyArray& tab
 FxBatch LevelUnitHooks::vazida_u506_471_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot,
                                                    bool layer) {
     return vazida_conveyor_draw(table, game, slot, layer);
+}
+
+FxBatch LevelUnitHooks::vazida_u568_1826_glow_batch_hook(const MobyArray& table, const GameState& game,
+                                                         uint64_t slot) {
+    return vazida_lift_glow(table, game, slot);
 }
 
 FxBatch LevelUnitHooks::rorive_u183_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {
