@@ -528,7 +528,7 @@ enum class PvarsKind : uint16_t {
     WaveBeast,
     DadurudePanelDoor, DadurudeFlapGate, DadurudeGroupWatch, DadurudeParachute, RererShot, RererItemGiver,
     RererSceneGlow, ZidediSceneGlow, RererCheckpoint, DadurudeItemGiver, DadurudeGuide, DadurudeHiddenPickup,
-    RererSceneGlow, ZidediSceneGlow, RererCheckpoint, RererPoseSwitcher, RererThrusterHelp,
+    RererPoseSwitcher, RererThrusterHelp,
     DadurudeValveWheel, RererCopter,
     RaroviSceneNpc, RaroviStoryTrigger, RaroviStoryItem, RaroviStoryHints, RaroviSeeker,
 };
