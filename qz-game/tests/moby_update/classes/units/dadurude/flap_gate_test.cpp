@@ -228,6 +228,45 @@ TEST(DadurudeFlapGate, OneFlapOrNoneStillRunTheStages) {
     }
 }
 
+// A flap row is any row of the table, row 0 too; a row past its end is none.
+TEST(DadurudeFlapGate, AFlapInRowZeroIsMovedAndOnePastTheTableIsNot) {
+    struct Case {
+        const char* what;
+        bool from_end;  // the row counts from the table's size
+        int64_t offset;
+        bool moved;
+    };
+    const Case cases[] = {
+        {"row 0", false, 0, true},
+        {"the last row", true, -1, true},
+        {"one past the table", true, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FlapGateRig r;
+        r.tick();
+        const uint64_t size = r.level.table.size();
+        const uint64_t row = static_cast<uint64_t>((c.from_end ? static_cast<int64_t>(size) : 0) + c.offset);
+        if (row < size) r.m(row).rotation.x = f(0.0f);
+        r.put(fgt::kFirst, static_cast<uint32_t>(row));
+        r.put(fgt::kSecond, 0xffffffffu);
+        r.hero_at(11.0f, 0.0f);
+        r.tick();
+        ASSERT_EQ(r.state(), 2);
+        ASSERT_EQ(r.level.game.moby_events.size(), c.moved ? 1u : 0u);
+        if (c.moved) {
+            EXPECT_EQ(r.level.game.moby_events[0].slot, row);
+        }
+        r.run_stage();
+        r.run_stage();
+        r.run_stage();
+        EXPECT_EQ(r.state(), 5);
+        if (c.moved) {
+            EXPECT_EQ(r.m(row).rotation.x.to_host(), -1.5707964f);
+            EXPECT_EQ(r.m(row).position.z.to_host(), 6.25f);
+        }
+    }
+}
 TEST(DadurudeFlapGate, ShortBlockAndOtherStatesDoNothing) {
     FlapGateRig r;
     r.m(kFgtGate).pvars.resize(fgt::kBlock - 1);
