@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -122,6 +123,18 @@ TEST(RererShot, MovesAllFourLanesAndLeavesBelowZero) {
         s.tick();
         EXPECT_TRUE(s.gone());
     }
+    // Landing exactly on 0 in a lane stays in the field.
+    for (const int lane : {0, 1, 2}) {
+        SCOPED_TRACE(lane);
+        RererShotRig s;
+        Ps2Vec& p = s.shot().position;
+        (lane == 0 ? p.x : lane == 1 ? p.y : p.z) = f(0.25f);
+        s.level.hero.position = p;
+        s.velocity(lane == 0 ? -0.25f : 0.0f, lane == 1 ? -0.25f : 0.0f, lane == 2 ? -0.25f : 0.0f);
+        s.tick();
+        EXPECT_FALSE(s.gone());
+        EXPECT_EQ(lane == 0 ? p.x : lane == 1 ? p.y : p.z, f(0.0f));
+    }
 }
 
 TEST(RererShot, WhizzesOnceWhenThePassingDistanceGrows) {
@@ -232,11 +245,13 @@ TEST(RererShot, HandsItsHitRecordToAMoby) {
         uint16_t owner_class;
         float strength;
         int32_t kind;
+        float vx = 1.2f, vy = 0.0f;  // the velocity in x and y
     };
     const Case cases[] = {
         {"plain owner", 300, 1.0f, 0x10001},
         {"owner of class 255", 255, 3.0f, 0x50001},
         {"owner of class 1201", 1201, 3.0f, 0x50001},
+        {"plain owner, on a slant", 300, 1.0f, 0x10001, 0.72f, 0.96f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -247,7 +262,8 @@ TEST(RererShot, HandsItsHitRecordToAMoby) {
         MobyRecord& target = r.moby(2);
         target.class_id = 77;
         target.state = 1;
-        r.place(2, 106.0f, 100.0f, 12.0f);
+        const float len = std::sqrt(c.vx * c.vx + c.vy * c.vy);
+        r.place(2, 101.0f + 5.0f * c.vx / len, 100.0f + 5.0f * c.vy / len, 12.0f);
         r.solid(2, 1.0f);
         MobyRecord& owner = r.moby(3);
         owner.class_id = c.owner_class;
@@ -259,7 +275,7 @@ TEST(RererShot, HandsItsHitRecordToAMoby) {
         m.state = 1;
         m.position = {f(101.0f), f(100.0f), f(12.0f), f(0.0f)};
         m.pvars.assign(rst::kBlock, 0);
-        pvar_write_vec4(r.ctx.table, 1, rst::kVelocity, {f(1.2f), f(0.0f), f(0.0f), f(0.0f)});
+        pvar_write_vec4(r.ctx.table, 1, rst::kVelocity, {f(c.vx), f(c.vy), f(0.0f), f(0.0f)});
         pvar_write_u32(r.ctx.table, 1, rst::kOwner, 4);
         pvar_write_u16(r.ctx.table, 1, rst::kCount, 100);
         for (int k = 0; k < 8 && r.moby(1).state < 128; ++k) rerer_shot_update(r.ctx, 1);
@@ -273,8 +289,8 @@ TEST(RererShot, HandsItsHitRecordToAMoby) {
         EXPECT_EQ(d.hit_kind, c.kind);
         EXPECT_EQ(d.byte_a, 1);
         EXPECT_EQ(d.byte_b, 1);
-        EXPECT_EQ(d.direction.x.to_host(), 1.0f);
-        EXPECT_EQ(d.direction.y.to_host(), 0.0f);
+        EXPECT_EQ(d.direction.x.to_host(), c.vx / len);
+        EXPECT_EQ(d.direction.y.to_host(), c.vy / len);
         EXPECT_EQ(d.direction.z.to_host(), 1.0f);
         EXPECT_EQ(d.direction.w.to_host(), 5627.9248f);
     }
