@@ -219,6 +219,24 @@ TEST(RererItemGiver, FailedOrLostPropsAreSpawnedAgain) {
     EXPECT_LT(r.prop(igt::kSecondProp), int64_t(r.v.level.table.size()));
 }
 
+// A prop field of 1 names row 0, a prop like any other: it is kept (and
+// hidden with the other during a pending request), not spawned again.
+TEST(RererItemGiver, APropInRowZeroIsKept) {
+    ItemGiverRig r;
+    r.update();
+    const int32_t second = test::i32_of(r.giver(), igt::kSecondProp);
+    ASSERT_GT(second, 0);
+    test::put_i32(r.giver(), igt::kFirstProp, 1);
+    r.v.moby(0).flags = 0;
+    r.v.moby(0).always_active = 1;
+    r.v.level.game.flow_mode = 2;
+    r.update();
+    EXPECT_EQ(test::i32_of(r.giver(), igt::kFirstProp), 1);
+    EXPECT_EQ(test::i32_of(r.giver(), igt::kSecondProp), second);
+    EXPECT_EQ(r.v.moby(0).flags & 0x1, 0x1);
+    EXPECT_EQ(r.v.moby(0).always_active, 0);
+}
+
 TEST(RererItemGiver, PendingDialogIsShownOnce) {
     ItemGiverRig r;
     r.update();
