@@ -144,6 +144,25 @@ TEST(DadurudeFlapGate, StartsOnlyForTheHeroInsideTheCuboidWithinReach) {
     }
 }
 
+// The reach of 12 is measured from the gate wherever it stands: a gate at
+// (-20, 6) with the hero at (-9.5, 0.5) in its cuboid, 11.85 away, opens;
+// 12.2 away it does not.
+TEST(DadurudeFlapGate, TheReachIsMeasuredFromTheGate) {
+    struct Case {
+        float gate_x;
+        bool starts;
+    };
+    for (const Case c : {Case{-20.0f, true}, Case{-20.4f, false}}) {
+        SCOPED_TRACE(c.gate_x);
+        FlapGateRig r(-10.0f);
+        r.m(kFgtGate).position = {f(c.gate_x), f(6.0f), f(0.0f), f(0.0f)};
+        r.tick();
+        r.hero_at(-9.5f, 0.5f);
+        r.tick();
+        EXPECT_EQ(r.state(), c.starts ? 2 : 1);
+    }
+}
+
 TEST(DadurudeFlapGate, StagesRiseTiltAndFold) {
     FlapGateRig r;
     r.tick();
