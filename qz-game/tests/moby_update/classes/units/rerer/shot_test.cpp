@@ -151,6 +151,20 @@ TEST(RererShot, WhizzesOnceWhenThePassingDistanceGrows) {
     // within 3 is at the sixth tick.
     EXPECT_EQ(events, (std::vector<size_t>{0, 0, 0, 0, 0, 1, 1, 1, 1}));
     EXPECT_EQ(pvar_read_u32(r.level.table, kRstShot, rst::kWhizzed), 1u);
+    const MobyEvent& e = r.level.game.moby_events.at(0);
+    EXPECT_EQ(e.slot, kRstShot);
+    EXPECT_EQ(e.kind, 0u);
+    EXPECT_EQ(e.sound, 0);
+
+    // Through the hero in steps of 3: 3, 0, then 3 again as it grows; 3 is
+    // not within 3, and past that it is too far: no whizz.
+    RererShotRig edge;
+    edge.shot().position = {f(97.0f), f(100.0f), f(20.0f), f(0.0f)};
+    edge.level.hero.position = {f(100.0f), f(100.0f), f(20.0f), f(1.0f)};
+    edge.velocity(3.0f, 0.0f, 0.0f);
+    for (int t = 0; t < 4; ++t) edge.tick();
+    EXPECT_TRUE(edge.level.game.moby_events.empty());
+    EXPECT_EQ(pvar_read_u32(edge.level.table, kRstShot, rst::kApproached), 1u);
 
     RererShotRig far;  // passing 4 off: no whizz
     far.shot().position = {f(97.0f), f(100.0f), f(20.0f), f(0.0f)};
