@@ -17,6 +17,7 @@
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
@@ -292,7 +293,23 @@ TEST(RererShot, HandsItsHitRecordToAMoby) {
         pvar_write_vec4(r.ctx.table, 1, rst::kVelocity, {f(c.vx), f(c.vy), f(0.0f), f(0.0f)});
         pvar_write_u32(r.ctx.table, 1, rst::kOwner, 4);
         pvar_write_u16(r.ctx.table, 1, rst::kCount, 100);
+        ParticleSystem pool;
+        r.ctx.particles = &pool;
         for (int k = 0; k < 8 && r.moby(1).state < 128; ++k) rerer_shot_update(r.ctx, 1);
+        // Five sparks from the struck point, 0.05 to 0.1 a tick, living 10
+        // to 15 ticks.
+        ASSERT_EQ(r.run.particles.type27.size(), 5u);
+        for (const auto& spark : r.run.particles.type27) {
+            const float x = spark.vector.x.to_host(), y = spark.vector.y.to_host(), z = spark.vector.z.to_host();
+            const float speed = std::sqrt((x * x + y * y) + z * z);
+            EXPECT_GE(speed, 0.0499999f);
+            EXPECT_LT(speed, 0.1f);
+            EXPECT_EQ(spark.size.to_host(), 30000.0f);
+            EXPECT_EQ(static_cast<uint32_t>(spark.a), 0x7f2f4f6fu);
+            EXPECT_GE(spark.b, 10);
+            EXPECT_LE(spark.b, 15);
+            EXPECT_EQ(spark.position, r.moby(1).position);
+        }
         EXPECT_EQ(r.moby(3).damage_slot, 255) << "the owner is left out";
         ASSERT_NE(r.moby(2).damage_slot, 255);
         const DamageRecord& d = r.game().damage_table.records.at(r.moby(2).damage_slot);
