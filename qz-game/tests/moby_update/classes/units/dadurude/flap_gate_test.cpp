@@ -29,6 +29,7 @@ constexpr uint64_t kFgtHeroMoby = 2;
 struct FlapGateRig {
     test::MobyRunLevel level;
     uint64_t frame = 1;
+    bool hero_found = true;
     explicit FlapGateRig(float cuboid_x = 10.0f, uint64_t free_slots = 4)
         : level(test::MobyRunLevel::plain(2, free_slots)) {
         level.game.current_level = 11;
@@ -61,7 +62,7 @@ struct FlapGateRig {
     uint8_t state() { return m(kFgtGate).state; }
     void tick() {
         ServicesContext ctx = level.context(frame++);
-        ctx.hero_found = true;
+        ctx.hero_found = hero_found;
         ctx.hero_slot = kFgtHeroMoby;
         flap_gate_update(ctx, kFgtGate);
     }
@@ -100,6 +101,20 @@ TEST(DadurudeFlapGate, StartSpawnsTwoFlapsUnderTheGate) {
     one.tick();
     EXPECT_GE(one.i32(fgt::kFirst), 0);
     EXPECT_EQ(one.i32(fgt::kSecond), -1);
+}
+
+// Without the hero moby found the flaps keep their own lighting word.
+TEST(DadurudeFlapGate, FlapsTakeTheHerosLightingOnlyWhenItIsFound) {
+    for (const bool found : {true, false}) {
+        SCOPED_TRACE(found);
+        FlapGateRig r;
+        r.hero_found = found;
+        r.tick();
+        for (const uint64_t at : {fgt::kFirst, fgt::kSecond}) {
+            const MobyRecord fresh = r.flap(at);
+            EXPECT_EQ(fresh.render_word, found ? 0x55u : MobyRecord{}.render_word);
+        }
+    }
 }
 
 TEST(DadurudeFlapGate, FlapsWithABlockAreMarked) {
