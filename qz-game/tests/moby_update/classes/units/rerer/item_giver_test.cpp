@@ -100,6 +100,19 @@ TEST(RererItemGiver, StartsWaitingWithItsBlockAndProps) {
     EXPECT_EQ(a.position, r.giver().position);
 }
 
+// The first prop, once spawned, heads to its sequence 1; the second plays
+// nothing of its own.
+TEST(RererItemGiver, TheFirstPropPlaysItsSequenceOne) {
+    ItemGiverRig r;
+    r.v.level.classes->data[kRererItemGiverFirstPropClass] = test::creature_class_data(3, 8);
+    r.v.level.classes->data[kRererItemGiverSecondPropClass] = test::creature_class_data(3, 8);
+    r.update();
+    ASSERT_GE(r.prop(igt::kFirstProp), 0);
+    ASSERT_GE(r.prop(igt::kSecondProp), 0);
+    EXPECT_EQ(r.v.moby(uint64_t(r.prop(igt::kFirstProp))).anim.target_sequence, 1);
+    EXPECT_EQ(r.v.moby(uint64_t(r.prop(igt::kSecondProp))).anim.target_sequence, 0);
+}
+
 TEST(RererItemGiver, AnswerTwoHandsOverItemFour) {
     ItemGiverRig r;
     r.converse(2);
