@@ -29,6 +29,7 @@ constexpr uint64_t kFgtHeroMoby = 2;
 struct FlapGateRig {
     test::MobyRunLevel level;
     uint64_t frame = 1;
+    bool hero_found = true;
     explicit FlapGateRig(float cuboid_x = 10.0f, uint64_t free_slots = 4)
         : level(test::MobyRunLevel::plain(2, free_slots)) {
         level.game.current_level = 11;
@@ -61,7 +62,7 @@ struct FlapGateRig {
     uint8_t state() { return m(kFgtGate).state; }
     void tick() {
         ServicesContext ctx = level.context(frame++);
-        ctx.hero_found = true;
+        ctx.hero_found = hero_found;
         ctx.hero_slot = kFgtHeroMoby;
         flap_gate_update(ctx, kFgtGate);
     }
@@ -100,6 +101,20 @@ TEST(DadurudeFlapGate, StartSpawnsTwoFlapsUnderTheGate) {
     one.tick();
     EXPECT_GE(one.i32(fgt::kFirst), 0);
     EXPECT_EQ(one.i32(fgt::kSecond), -1);
+}
+
+// Without the hero moby found the flaps keep their own lighting word.
+TEST(DadurudeFlapGate, FlapsTakeTheHerosLightingOnlyWhenItIsFound) {
+    for (const bool found : {true, false}) {
+        SCOPED_TRACE(found);
+        FlapGateRig r;
+        r.hero_found = found;
+        r.tick();
+        for (const uint64_t at : {fgt::kFirst, fgt::kSecond}) {
+            const MobyRecord fresh = r.flap(at);
+            EXPECT_EQ(fresh.render_word, found ? 0x55u : MobyRecord{}.render_word);
+        }
+    }
 }
 
 TEST(DadurudeFlapGate, FlapsWithABlockAreMarked) {
@@ -141,6 +156,25 @@ TEST(DadurudeFlapGate, StartsOnlyForTheHeroInsideTheCuboidWithinReach) {
             EXPECT_EQ(r.level.game.moby_events[0].slot, static_cast<uint64_t>(r.i32(fgt::kFirst)));
             EXPECT_EQ(r.level.game.moby_events[0].kind, 4u);
         }
+    }
+}
+
+// The reach of 12 is measured from the gate wherever it stands: a gate at
+// (-20, 6) with the hero at (-9.5, 0.5) in its cuboid, 11.85 away, opens;
+// 12.2 away it does not.
+TEST(DadurudeFlapGate, TheReachIsMeasuredFromTheGate) {
+    struct Case {
+        float gate_x;
+        bool starts;
+    };
+    for (const Case c : {Case{-20.0f, true}, Case{-20.4f, false}}) {
+        SCOPED_TRACE(c.gate_x);
+        FlapGateRig r(-10.0f);
+        r.m(kFgtGate).position = {f(c.gate_x), f(6.0f), f(0.0f), f(0.0f)};
+        r.tick();
+        r.hero_at(-9.5f, 0.5f);
+        r.tick();
+        EXPECT_EQ(r.state(), c.starts ? 2 : 1);
     }
 }
 
@@ -228,6 +262,45 @@ TEST(DadurudeFlapGate, OneFlapOrNoneStillRunTheStages) {
     }
 }
 
+// A flap row is any row of the table, row 0 too; a row past its end is none.
+TEST(DadurudeFlapGate, AFlapInRowZeroIsMovedAndOnePastTheTableIsNot) {
+    struct Case {
+        const char* what;
+        bool from_end;  // the row counts from the table's size
+        int64_t offset;
+        bool moved;
+    };
+    const Case cases[] = {
+        {"row 0", false, 0, true},
+        {"the last row", true, -1, true},
+        {"one past the table", true, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FlapGateRig r;
+        r.tick();
+        const uint64_t size = r.level.table.size();
+        const uint64_t row = static_cast<uint64_t>((c.from_end ? static_cast<int64_t>(size) : 0) + c.offset);
+        if (row < size) r.m(row).rotation.x = f(0.0f);
+        r.put(fgt::kFirst, static_cast<uint32_t>(row));
+        r.put(fgt::kSecond, 0xffffffffu);
+        r.hero_at(11.0f, 0.0f);
+        r.tick();
+        ASSERT_EQ(r.state(), 2);
+        ASSERT_EQ(r.level.game.moby_events.size(), c.moved ? 1u : 0u);
+        if (c.moved) {
+            EXPECT_EQ(r.level.game.moby_events[0].slot, row);
+        }
+        r.run_stage();
+        r.run_stage();
+        r.run_stage();
+        EXPECT_EQ(r.state(), 5);
+        if (c.moved) {
+            EXPECT_EQ(r.m(row).rotation.x.to_host(), -1.5707964f);
+            EXPECT_EQ(r.m(row).position.z.to_host(), 6.25f);
+        }
+    }
+}
 TEST(DadurudeFlapGate, ShortBlockAndOtherStatesDoNothing) {
     FlapGateRig r;
     r.m(kFgtGate).pvars.resize(fgt::kBlock - 1);

@@ -100,6 +100,19 @@ TEST(RererItemGiver, StartsWaitingWithItsBlockAndProps) {
     EXPECT_EQ(a.position, r.giver().position);
 }
 
+// The first prop, once spawned, heads to its sequence 1; the second plays
+// nothing of its own.
+TEST(RererItemGiver, TheFirstPropPlaysItsSequenceOne) {
+    ItemGiverRig r;
+    r.v.level.classes->data[kRererItemGiverFirstPropClass] = test::creature_class_data(3, 8);
+    r.v.level.classes->data[kRererItemGiverSecondPropClass] = test::creature_class_data(3, 8);
+    r.update();
+    ASSERT_GE(r.prop(igt::kFirstProp), 0);
+    ASSERT_GE(r.prop(igt::kSecondProp), 0);
+    EXPECT_EQ(r.v.moby(uint64_t(r.prop(igt::kFirstProp))).anim.target_sequence, 1);
+    EXPECT_EQ(r.v.moby(uint64_t(r.prop(igt::kSecondProp))).anim.target_sequence, 0);
+}
+
 TEST(RererItemGiver, AnswerTwoHandsOverItemFour) {
     ItemGiverRig r;
     r.converse(2);
@@ -217,6 +230,24 @@ TEST(RererItemGiver, FailedOrLostPropsAreSpawnedAgain) {
     r.update();
     EXPECT_GT(r.prop(igt::kSecondProp), 0);
     EXPECT_LT(r.prop(igt::kSecondProp), int64_t(r.v.level.table.size()));
+}
+
+// A prop field of 1 names row 0, a prop like any other: it is kept (and
+// hidden with the other during a pending request), not spawned again.
+TEST(RererItemGiver, APropInRowZeroIsKept) {
+    ItemGiverRig r;
+    r.update();
+    const int32_t second = test::i32_of(r.giver(), igt::kSecondProp);
+    ASSERT_GT(second, 0);
+    test::put_i32(r.giver(), igt::kFirstProp, 1);
+    r.v.moby(0).flags = 0;
+    r.v.moby(0).always_active = 1;
+    r.v.level.game.flow_mode = 2;
+    r.update();
+    EXPECT_EQ(test::i32_of(r.giver(), igt::kFirstProp), 1);
+    EXPECT_EQ(test::i32_of(r.giver(), igt::kSecondProp), second);
+    EXPECT_EQ(r.v.moby(0).flags & 0x1, 0x1);
+    EXPECT_EQ(r.v.moby(0).always_active, 0);
 }
 
 TEST(RererItemGiver, PendingDialogIsShownOnce) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -16,6 +17,7 @@
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
@@ -122,6 +124,18 @@ TEST(RererShot, MovesAllFourLanesAndLeavesBelowZero) {
         s.tick();
         EXPECT_TRUE(s.gone());
     }
+    // Landing exactly on 0 in a lane stays in the field.
+    for (const int lane : {0, 1, 2}) {
+        SCOPED_TRACE(lane);
+        RererShotRig s;
+        Ps2Vec& p = s.shot().position;
+        (lane == 0 ? p.x : lane == 1 ? p.y : p.z) = f(0.25f);
+        s.level.hero.position = p;
+        s.velocity(lane == 0 ? -0.25f : 0.0f, lane == 1 ? -0.25f : 0.0f, lane == 2 ? -0.25f : 0.0f);
+        s.tick();
+        EXPECT_FALSE(s.gone());
+        EXPECT_EQ(lane == 0 ? p.x : lane == 1 ? p.y : p.z, f(0.0f));
+    }
 }
 
 TEST(RererShot, WhizzesOnceWhenThePassingDistanceGrows) {
@@ -138,6 +152,20 @@ TEST(RererShot, WhizzesOnceWhenThePassingDistanceGrows) {
     // within 3 is at the sixth tick.
     EXPECT_EQ(events, (std::vector<size_t>{0, 0, 0, 0, 0, 1, 1, 1, 1}));
     EXPECT_EQ(pvar_read_u32(r.level.table, kRstShot, rst::kWhizzed), 1u);
+    const MobyEvent& e = r.level.game.moby_events.at(0);
+    EXPECT_EQ(e.slot, kRstShot);
+    EXPECT_EQ(e.kind, 0u);
+    EXPECT_EQ(e.sound, 0);
+
+    // Through the hero in steps of 3: 3, 0, then 3 again as it grows; 3 is
+    // not within 3, and past that it is too far: no whizz.
+    RererShotRig edge;
+    edge.shot().position = {f(97.0f), f(100.0f), f(20.0f), f(0.0f)};
+    edge.level.hero.position = {f(100.0f), f(100.0f), f(20.0f), f(1.0f)};
+    edge.velocity(3.0f, 0.0f, 0.0f);
+    for (int t = 0; t < 4; ++t) edge.tick();
+    EXPECT_TRUE(edge.level.game.moby_events.empty());
+    EXPECT_EQ(pvar_read_u32(edge.level.table, kRstShot, rst::kApproached), 1u);
 
     RererShotRig far;  // passing 4 off: no whizz
     far.shot().position = {f(97.0f), f(100.0f), f(20.0f), f(0.0f)};
@@ -232,11 +260,13 @@ TEST(RererShot, HandsItsHitRecordToAMoby) {
         uint16_t owner_class;
         float strength;
         int32_t kind;
+        float vx = 1.2f, vy = 0.0f;  // the velocity in x and y
     };
     const Case cases[] = {
         {"plain owner", 300, 1.0f, 0x10001},
         {"owner of class 255", 255, 3.0f, 0x50001},
         {"owner of class 1201", 1201, 3.0f, 0x50001},
+        {"plain owner, on a slant", 300, 1.0f, 0x10001, 0.72f, 0.96f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -247,7 +277,8 @@ TEST(RererShot, HandsItsHitRecordToAMoby) {
         MobyRecord& target = r.moby(2);
         target.class_id = 77;
         target.state = 1;
-        r.place(2, 106.0f, 100.0f, 12.0f);
+        const float len = std::sqrt(c.vx * c.vx + c.vy * c.vy);
+        r.place(2, 101.0f + 5.0f * c.vx / len, 100.0f + 5.0f * c.vy / len, 12.0f);
         r.solid(2, 1.0f);
         MobyRecord& owner = r.moby(3);
         owner.class_id = c.owner_class;
@@ -259,10 +290,26 @@ TEST(RererShot, HandsItsHitRecordToAMoby) {
         m.state = 1;
         m.position = {f(101.0f), f(100.0f), f(12.0f), f(0.0f)};
         m.pvars.assign(rst::kBlock, 0);
-        pvar_write_vec4(r.ctx.table, 1, rst::kVelocity, {f(1.2f), f(0.0f), f(0.0f), f(0.0f)});
+        pvar_write_vec4(r.ctx.table, 1, rst::kVelocity, {f(c.vx), f(c.vy), f(0.0f), f(0.0f)});
         pvar_write_u32(r.ctx.table, 1, rst::kOwner, 4);
         pvar_write_u16(r.ctx.table, 1, rst::kCount, 100);
+        ParticleSystem pool;
+        r.ctx.particles = &pool;
         for (int k = 0; k < 8 && r.moby(1).state < 128; ++k) rerer_shot_update(r.ctx, 1);
+        // Five sparks from the struck point, 0.05 to 0.1 a tick, living 10
+        // to 15 ticks.
+        ASSERT_EQ(r.run.particles.type27.size(), 5u);
+        for (const auto& spark : r.run.particles.type27) {
+            const float x = spark.vector.x.to_host(), y = spark.vector.y.to_host(), z = spark.vector.z.to_host();
+            const float speed = std::sqrt((x * x + y * y) + z * z);
+            EXPECT_GE(speed, 0.0499999f);
+            EXPECT_LT(speed, 0.1f);
+            EXPECT_EQ(spark.size.to_host(), 30000.0f);
+            EXPECT_EQ(static_cast<uint32_t>(spark.a), 0x7f2f4f6fu);
+            EXPECT_GE(spark.b, 10);
+            EXPECT_LE(spark.b, 15);
+            EXPECT_EQ(spark.position, r.moby(1).position);
+        }
         EXPECT_EQ(r.moby(3).damage_slot, 255) << "the owner is left out";
         ASSERT_NE(r.moby(2).damage_slot, 255);
         const DamageRecord& d = r.game().damage_table.records.at(r.moby(2).damage_slot);
@@ -273,8 +320,8 @@ TEST(RererShot, HandsItsHitRecordToAMoby) {
         EXPECT_EQ(d.hit_kind, c.kind);
         EXPECT_EQ(d.byte_a, 1);
         EXPECT_EQ(d.byte_b, 1);
-        EXPECT_EQ(d.direction.x.to_host(), 1.0f);
-        EXPECT_EQ(d.direction.y.to_host(), 0.0f);
+        EXPECT_EQ(d.direction.x.to_host(), c.vx / len);
+        EXPECT_EQ(d.direction.y.to_host(), c.vy / len);
         EXPECT_EQ(d.direction.z.to_host(), 1.0f);
         EXPECT_EQ(d.direction.w.to_host(), 5627.9248f);
     }
