@@ -95,8 +95,9 @@ std::optional<size_t> pool_first(const std::vector<PoolTick>& r, size_t from, Is
 // on its first tick (state 1, its period running), leaves him whole while
 // he walks and falls and while he sinks below the surface; once he swims
 // (the tick after his first below it) it strikes him, and the strike in
-// the water takes all his health: he lies in the water, struck (state
-// 0x82), at 0 from the next tick on. Two runs trace alike; the digests are
+// the water takes all his health (a hit from the pool's class on a
+// swimming hero is lethal, whatever its damage): he lies in the water,
+// struck (state 0x82), at 0 from the next tick on. Two runs trace alike; the digests are
 // pinned.
 TEST_F(QuelmDemoRaroviPool, InTheWaterTheHeroIsStruckAndHurt) {
     constexpr uint64_t kFrames = 141;

@@ -68,8 +68,10 @@ std::vector<HostTick> host_ticks(const std::vector<PlayTraceTick>& ticks) {
 // next tick: its step was entry 0, which leads on to entry 4. Talked to a
 // second time, at entry 4, it takes the talk, asks for its sequence (4)
 // the next tick and, the sequence being over, grants item 31 on the tick
-// after; 14 ticks later it takes the talk once more without a press (its
-// entry is still 4) and asks for its sequence again, the item still owned.
+// after. The sequence's movie starts the menus' frame counter, the play
+// script's clock, at 0 again, so 14 ticks later the script's first press
+// comes once more: the host, still at entry 4, takes that talk and asks for
+// its sequence again, the item still owned.
 // Talked to once only, it never grants it. Two runs trace alike; the
 // digests are pinned.
 TEST_F(QuelmDemoVazidaHost, TalkedToAtItsFourthEntryItGrantsItem31) {

@@ -20,6 +20,7 @@
 #include "qz-game/src/moby_update/classes/units/shared/hints.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/interact/interaction.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
@@ -229,6 +230,41 @@ TEST(ZuvovuzazHost, AStepFourDialogEndsWithTheSequenceAndItem31) {
     EXPECT_EQ(r.state(), zs::kWaiting);
     EXPECT_EQ(r.game().owned_items[kZuvovuzazItem], 1);
     EXPECT_EQ(r.requests(5), 1u);
+}
+
+// A script whose entries wait for the press: entry 0 leads to 4, which
+// stays. The hero stands 2 units east, facing the host. The first talk
+// comes to entry 4; the second grants item 31 after its sequence. After
+// that the host waits: no talk and no second sequence however long the
+// hero stands there without a press, until the next press.
+TEST(ZuvovuzazHost, AfterTheGrantOnlyAPressStartsTheNextTalk) {
+    HostRig r;
+    auto tables = std::make_shared<TalkTables>(*r.game().level_tables);
+    const auto line = [](uint16_t next) { return InteractionEntry{0, -1, next, 0, 0, 0, 0, 0}; };
+    tables->node_lists = {{line(4), line(2), line(3), line(4), line(4)}};
+    r.game().level_tables = tables;
+    r.update();
+    r.hero_at(112, 110);
+    r.ctx.hero.rotation.z = Ps2Float::from_host(3.1415927f);
+    const auto tick = [&r](bool press) {
+        r.game().pad_bits = press ? kInteractButton : 0;
+        r.update();
+        return r.state();
+    };
+    ASSERT_EQ(tick(false), zs::kWaiting) << "no talk without the press";
+    ASSERT_EQ(tick(true), zs::kAfterDialog);
+    ASSERT_EQ(tick(false), zs::kWaiting);
+    EXPECT_EQ(r.requests(10), 0u) << "entry 0 asks for no sequence";
+    ASSERT_EQ(tick(true), zs::kAfterDialog);
+    ASSERT_EQ(tick(false), zs::kAfterSequence);
+    ASSERT_EQ(tick(false), zs::kWaiting);
+    ASSERT_EQ(r.game().owned_items[kZuvovuzazItem], 1);
+    for (int k = 0; k < 600; ++k) ASSERT_EQ(tick(false), zs::kWaiting) << "tick " << k << " after the grant";
+    EXPECT_EQ(r.requests(10), 1u);
+    EXPECT_EQ(r.requests(5), 1u);
+    EXPECT_EQ(tick(true), zs::kAfterDialog) << "a press talks again";
+    EXPECT_EQ(tick(false), zs::kAfterSequence) << "still at entry 4, it asks for its sequence again";
+    EXPECT_EQ(r.requests(10), 2u);
 }
 
 TEST(ZuvovuzazHost, TheHintComesNearItWithoutItem30UnlessShownLately) {
