@@ -29,7 +29,7 @@ void mine_glow_pulse(MobyArray& t, uint64_t row, uint64_t phase_at, uint64_t spi
     for (uint64_t i = 0; i < 3; ++i) at(spin, i) = mgl_h::pvar_f32(t, row, spin_at + 4 * i);
     MobyRecord& m = t[row];
     m.colour = {static_cast<uint8_t>(red), static_cast<uint8_t>(green), static_cast<uint8_t>(green), 255};
-    const std::array<Ps2Float*, 3> axes = {&m.rotation.x, &m.rotation.y, &m.rotation.z};
+    const std::array axes = {&m.rotation.x, &m.rotation.y, &m.rotation.z};
     for (uint64_t i = 0; i < 3; ++i) *at(axes, i) = mgl_h::w(wrap_angle(mgl_h::f(*at(axes, i)) + at(spin, i)));
 }
 

@@ -18,6 +18,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero_state/hero_states.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/mine.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
@@ -192,15 +193,17 @@ TEST(VazidaMine, ACarriedMineWaitsForItsCarrierToStopBeingUpdated) {
 }
 
 TEST(VazidaMine, ACarrierWordNamingNoMobyMakesAPlacedMine) {
-    for (const int32_t word : {0, -7, std::numeric_limits<int32_t>::min(), 40, 41, 100000}) {
+    const int32_t size = static_cast<int32_t>(MineRig().ctx.table.size());
+    for (const int32_t word : {0, 1, -7, std::numeric_limits<int32_t>::min(), size, size + 1, 100000}) {
         MineRig r;
         r.mine(kVmtMine, 100, 110, 12, word);
-        const uint64_t size = r.ctx.table.size();
         const uint32_t before = r.ctx.seed;
         r.tick();
-        EXPECT_EQ(r.moby(kVmtMine).state, vmt_s::kArmed) << word;
-        const bool placed = word <= 0 || static_cast<uint64_t>(word) > size;
+        const bool placed = word <= 0 || word > size;
         EXPECT_EQ(test::lcg_steps(before, r.ctx.seed), placed ? 3u : 0u) << word << " of " << size;
+        if (placed) {
+            EXPECT_EQ(r.moby(kVmtMine).state, vmt_s::kArmed) << word;
+        }
     }
 }
 
@@ -316,7 +319,10 @@ TEST(VazidaMine, HitsAndTouchesSetItOffAndOnlyATouchGivesTheBlastReach) {
         MineRig r;
         r.armed();
         r.moby(5).class_id = 643;
-        r.stand(5, 101.5f, 110, 8.7f);  // within 3 of the mine
+        r.stand(5, 100.8f, 110, 8.7f);  // close to the mine
+        r.moby(7).class_id = 644;
+        r.stand(7, 100, 113.5f, 8.7f);  // 3.5 away: beyond the blast
+        r.moby(7).state = 1;
         r.moby(5).state = 1;
         r.moby(6).class_id = 100;
         r.moby(6).state = 1;
@@ -326,7 +332,7 @@ TEST(VazidaMine, HitsAndTouchesSetItOffAndOnlyATouchGivesTheBlastReach) {
             case Hit::Kind2: r.strike(kVmtMine, 2, 6); break;
             case Hit::From643: r.strike(kVmtMine, 1, 5); break;
             case Hit::FromOther: r.strike(kVmtMine, 1, 6); break;
-            case Hit::FromNowhere: r.strike(kVmtMine, 1, 5000); break;
+            case Hit::FromNowhere: r.strike(kVmtMine, 1, r.ctx.table.size()); break;
             case Hit::Dead: r.strike(kVmtMine, 0, 0, 0x40000); break;
         }
         if (c.touched) r.touch();
@@ -337,6 +343,11 @@ TEST(VazidaMine, HitsAndTouchesSetItOffAndOnlyATouchGivesTheBlastReach) {
         EXPECT_EQ(r.game().moby_events.size() > events, c.off) << c.what;
         const bool reached = damage_current_entry(r.ctx.table, r.game().damage_table, 5).has_value();
         EXPECT_EQ(reached, c.off && c.touched) << c.what << ": the blast's reach";
+        EXPECT_FALSE(damage_current_entry(r.ctx.table, r.game().damage_table, 7).has_value()) << c.what;
+        if (reached) {
+            const auto e = damage_current_entry(r.ctx.table, r.game().damage_table, 5);
+            EXPECT_EQ(r.game().damage_table.records[*e].strength.to_host(), 1.0f) << c.what << ": the hit value";
+        }
         if (c.hit == Hit::Dead) {
             EXPECT_EQ(r.moby(kVmtMine).damage_slot, 255) << "cleared";
         }
@@ -456,6 +467,9 @@ struct MineRun {
         rig.moby(4).state = 2;
         rig.mine(carried, 120, 120, 13.0f, 5);
         rig.ctx.view = &rig.toward;
+        MobySpawnTemplate shell;
+        shell.scale = vmt_h::w(1.0f);
+        rig.level.level.classes->templates[kBlastShellClass] = shell;  // the blasts' shells show their size
     }
     void tick(uint64_t t) {
         rig.ctx.hero.collision_hit_kind = 0;
@@ -477,15 +491,21 @@ void vmt_digest(Digest& d, const std::unique_ptr<MineRun>& r) {
         const MobyRecord& m = r->rig.ctx.table[s];
         d.add(m.state, m.position, m.rotation, m.flags, m.colour, m.kept_in_grid, m.pvars);
     }
+    // And what the blasts leave: shells, debris.
+    for (uint64_t s = 5; s < r->rig.ctx.table.size(); ++s) {
+        const MobyRecord& m = r->rig.ctx.table[s];
+        if (s == r->carried || m.state >= 128) continue;
+        d.add(m.class_id, m.state, m.position, m.scale, m.colour, m.pvars);
+    }
     d.add(r->rig.ctx.seed, static_cast<uint64_t>(r->rig.game().moby_events.size()));
 }
 
 const test::GoldenDigests kMineGoldens[] = {
-    {"VazidaMines", 900, 0xbea55919e75b025c,
-     {0x1116f51aac800e78, 0xf048535d4a4604c8, 0xd15f67289032abf0, 0x3476c5696d1a4c05, 0x8aed4646e512ca71,
-      0xe3101823ead28a28, 0x60434a26ee67e921, 0xf6b2d5bcb5bec445, 0x39f95a0fc0b13c3c, 0x984677807a6fa6ef,
-      0xb58e70d3c4d05745, 0xd2a708a4a5667db2, 0xe3f4bc6e08190aac, 0x6fddbd3a258b4d49, 0x719af386636ac2e9,
-      0x976b0d1b61462c74}},
+    {"VazidaMines", 900, 0xf0186336259e923f,
+     {0xec1bf4540f2a3df6, 0x8100de66a9129173, 0x62d725961fd23285, 0xda43697bcfb9901a, 0x92db67357eec5de5,
+      0x97640b18fbca6874, 0x3e9ecc3a7f6adb0a, 0x3a148555d498588e, 0xf6e5553b99c83608, 0x636d2c19aaf53e8b,
+      0x1d9a77761b1659a5, 0xfeb9a44aab7e72ca, 0xc242eb27d706f9cb, 0xf8ffcf3f9bef20f6, 0x0296008eaa818b81,
+      0x59ea3ad5ca7b8b68}},
 };
 
 TEST(VazidaMineHeadless, PlacedAndCarriedMinesRunRepeatablyAndAsPinned) {
