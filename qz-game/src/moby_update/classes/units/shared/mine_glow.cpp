@@ -25,8 +25,8 @@ void mine_glow_pulse(MobyArray& t, uint64_t row, uint64_t phase_at, uint64_t spi
     const float s = host::sin_f32(phase);
     const int32_t green = saturating_cast<int32_t>(32.0f * s) + 48;
     const int32_t red = saturating_cast<int32_t>(48.0f * s) + 207;
-    std::array<float, 3> spin{};
-    for (uint64_t i = 0; i < 3; ++i) at(spin, i) = mgl_h::pvar_f32(t, row, spin_at + 4 * i);
+    const std::array spin = {mgl_h::pvar_f32(t, row, spin_at), mgl_h::pvar_f32(t, row, spin_at + 4),
+                             mgl_h::pvar_f32(t, row, spin_at + 8)};
     MobyRecord& m = t[row];
     m.colour = {static_cast<uint8_t>(red), static_cast<uint8_t>(green), static_cast<uint8_t>(green), 255};
     const std::array axes = {&m.rotation.x, &m.rotation.y, &m.rotation.z};

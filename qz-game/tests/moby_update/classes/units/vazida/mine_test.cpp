@@ -3,6 +3,7 @@
 // only, the carried mine's removal off a grind, what sets it off and what
 // its blast reaches, the hidden placed mine's return out of view, the short
 // block, and a headless run.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -87,6 +88,8 @@ TEST(VazidaMine, TheGroundHeightIsTheFloorUnderTheMinePlusSevenTenths) {
         {"above the floor", 100, 12, 8.7f},
         {"just above it", 100, 7.6f, 8.7f},  // the probe starts 0.5 higher
         {"below the floor", 100, 7.4f, 0.7f},
+        {"0.45 below it", 100, 7.55f, 8.7f},
+        {"0.55 below it", 100, 7.45f, 0.7f},
         {"over no ground", 60, 12, 0.7f},
         {"on the ramp", 168, 14, 10.0f + 0.7f},
     };
@@ -236,6 +239,26 @@ TEST(VazidaMine, OnLevel16AnArmedMineSettlesAtItsRestHeight) {
     EXPECT_EQ(r.f(vmt_p::kRest), rest) << "measured once";
 }
 
+TEST(VazidaMine, OnlyANegativeRestHeightIsMeasured) {
+    struct Case {
+        float rest;
+        bool measured;
+    };
+    for (const Case c : {Case{-1.0f, true}, Case{-0.001f, true}, Case{-0.0f, false}, Case{0.0f, false},
+                         Case{0.5f, false}, Case{20.0f, false}}) {
+        MineRig r;
+        r.armed();
+        r.set(vmt_p::kRest, c.rest);
+        r.tick();
+        if (c.measured) {
+            EXPECT_NEAR(r.f(vmt_p::kRest), 8.7f, 0.02f) << c.rest;
+        } else {
+            EXPECT_EQ(r.f(vmt_p::kRest), c.rest) << c.rest;
+            EXPECT_NEAR(r.f(vmt_p::kLift), 0.03f * (c.rest - 8.7f), 1e-5f) << c.rest << ": toward it";
+        }
+    }
+}
+
 TEST(VazidaMine, HeightsPastTheIeeeRangeAreStoredAsTheLargestFiniteFloat) {
     // The console's largest magnitude (exponent 255) in the rest height and
     // the speed: the step and the new height both land past the IEEE range.
@@ -380,6 +403,37 @@ TEST(VazidaMine, APlacedMineHidesAndASpawnedOneIsRemoved) {
     EXPECT_TRUE(r.gone(spawned));
 }
 
+TEST(VazidaMine, TheBlastRaisesItsShellsAndFlash) {
+    // Shells of 3.0, the two far ones only for a hero beyond 9.0, and a
+    // flash of 5.0 (the shells' class scaled 1).
+    struct Case {
+        float hero_gap;
+        std::vector<float> sizes;
+    };
+    const Case cases[] = {{5.0f, {3.0f, 5.0f}}, {8.5f, {3.0f, 5.0f}}, {9.5f, {3.0f, 3.0f, 3.0f, 5.0f}}};
+    for (const Case& c : cases) for (const bool touched : {false, true}) {
+        MineRig r;
+        MobySpawnTemplate shell;
+        shell.scale = vmt_h::w(1.0f);
+        r.level.level.classes->templates[kBlastShellClass] = shell;
+        r.armed();
+        r.hero_at(100.0f + c.hero_gap, 110, 8.7f);
+        if (touched) {
+            r.touch();
+        } else {
+            r.strike(kVmtMine, 0, 0);
+        }
+        const std::vector<bool> before = r.live();
+        r.tick();
+        std::vector<float> sizes;
+        for (uint64_t s = 0; s < r.ctx.table.size(); ++s)
+            if (!before[s] && !r.gone(s) && r.moby(s).class_id == kBlastShellClass) sizes.push_back(r.f(24, s));
+        std::sort(sizes.begin(), sizes.end());
+        EXPECT_EQ(sizes, c.sizes) << c.hero_gap << " " << touched;
+        EXPECT_EQ(r.game().shake_requests.size(), 1u) << "and it shakes the view";
+    }
+}
+
 // ---- The return ------------------------------------------------------------------------
 
 TEST(VazidaMine, AHiddenMineReturnsOnlyOnceOutOfView) {
@@ -415,8 +469,9 @@ TEST(VazidaMine, AHiddenMineReturnsOnlyOnceOutOfView) {
     }
 }
 
-TEST(VazidaMine, TheViewTestReachesSixtyFourUnits) {
-    for (const float gap : {60.0f, 70.0f}) {
+TEST(VazidaMine, TheViewTestReachesSixtyFourUnitsAndTheMinesThree) {
+    // Out of view once its sphere of 3 lies wholly beyond 64 along the view.
+    for (const float gap : {60.0f, 66.5f, 67.5f, 70.0f}) {
         MineRig r;
         r.armed(kVmtMine, 100, 80 + gap);
         r.moby(kVmtMine).state = vmt_s::kHidden;
