@@ -307,6 +307,7 @@
 #include "qz-game/src/moby_update/classes/units/vazida/force_field.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/lift.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/mine.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper_grenade.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/gunner.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/drone.hpp"
@@ -523,7 +524,7 @@ enum class PvarsKind : uint16_t {
     VazidaArena, VazidaSlideBlock, VazidaConveyor,
     VazidaFieldEmitter, VazidaFieldSwitch, VazidaFieldBeam,
     VazidaLift,
-    VazidaTrooper, VazidaGrenade,
+    VazidaTrooper, VazidaGrenade, VazidaMine,
     RaroviBarrierField,
     RaroviItemSocket, RaroviLinkedDoor, RaroviLiftGate,
     DedazaLoggerUnit,
@@ -1035,6 +1036,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VazidaTrooper,
      {kVazidaTrooperClass, kVazidaTrooperPadClass, kVazidaTrooperClass, kVazidaTrooperClass}},
     {PvarsKind::VazidaGrenade, {kVazidaGrenadeClass, kVazidaGrenadeClass, kVazidaGrenadeClass, kVazidaGrenadeClass}},
+    {PvarsKind::VazidaMine, {kVazidaMineClass, kVazidaMineClass, kVazidaMineClass, kVazidaMineClass}},
     {PvarsKind::RaroviBarrierField, {kBarrierFieldClass, kBarrierFieldClass, kBarrierFieldClass, kBarrierFieldClass}},
     {PvarsKind::RaroviItemSocket,
      {kRaroviSocketClass, kRaroviSocketItemClass, kRaroviSocketClass, kRaroviSocketClass}},
@@ -1465,6 +1467,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VazidaLift: return around(vazida_lift_pvar::kBlock);
         case PvarsKind::VazidaTrooper: return around(vazida_trooper_pvar::kBlock);
         case PvarsKind::VazidaGrenade: return around(vazida_grenade_pvar::kBlock);
+        case PvarsKind::VazidaMine: return around(vazida_mine_pvar::kBlock);
         case PvarsKind::RaroviBarrierField: return around(barrier_field_pvar::kBlock);
         case PvarsKind::RaroviItemSocket: return around(rarovi_socket_pvar::kBlock);
         case PvarsKind::RaroviLinkedDoor: return around(rarovi_door_pvar::kBlock);
@@ -3010,6 +3013,10 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::VazidaGrenade:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
             vazida_grenade_update(ctx, slot);
+            return;
+        case PvarsKind::VazidaMine:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            vazida_mine_update(ctx, slot);
             return;
         case PvarsKind::RaroviBarrierField:
             // Now and then in one of its states (or past them) first; its

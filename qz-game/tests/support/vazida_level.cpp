@@ -2,6 +2,7 @@
 
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/mine.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper_grenade.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
@@ -75,10 +76,20 @@ void VazidaLevel::grenade(uint64_t row, float x, float y, float z, float vx, flo
     pvar_write_u16(t, row, 14, 15);
 }
 
+void VazidaLevel::mine(uint64_t row, float x, float y, float z, int32_t carrier) {
+    MobyRecord& m = moby(row);
+    m.class_id = kVazidaMineClass;
+    m.state = 0;
+    m.pvars.assign(vazida_mine_pvar::kBlock, 0);
+    place(row, x, y, z);
+    vazida_write_i32(ctx.table, row, vazida_mine_pvar::kCarrier, carrier);
+}
+
 void VazidaLevel::frame(uint64_t row) {
     ++ctx.frame;
     const uint16_t c = moby(row).class_id;
     if (c == kVazidaTrooperClass) vazida_trooper_update(ctx, row);
+    else if (c == kVazidaMineClass) vazida_mine_update(ctx, row);
     else vazida_grenade_update(ctx, row);
     if (moby(row).state >= 128) return;
     moby_anim_advance(ctx, row);

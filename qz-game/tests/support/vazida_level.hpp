@@ -4,8 +4,8 @@
 //   path 3   the roll path: (100, 100), (104, 100), (104, 104), (100, 104), z 8
 //   path 4   an empty path
 //   cuboids  the arena's: 0 around (140, 140, 8), 1 around (90, 90, 8)
-// Troopers come with a class of 24 sequences of 30 frames, grenades with no
-// class data.
+// Troopers come with a class of 24 sequences of 30 frames, grenades and
+// mines with no class data.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +30,9 @@ struct VazidaLevel : UnitArena {
     // A class-281 grenade in flight at the point with its 44-byte block.
     void grenade(uint64_t row, float x, float y, float z, float vx, float vy, float vz, int32_t fuse,
                  int32_t thrower = 0);
+    // A class-933 floating mine in state 0 at the point with its 28-byte
+    // block and the carrier word given (the carrier's row + 1, 0 placed).
+    void mine(uint64_t row, float x, float y, float z, int32_t carrier = 0);
     // One frame: the frame counter, the update and the animation step.
     void frame(uint64_t row);
 };

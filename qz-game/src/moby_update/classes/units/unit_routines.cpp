@@ -247,6 +247,7 @@
 #include "qz-game/src/moby_update/classes/units/vazida/conveyor.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/force_field.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/lift.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/mine.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper_grenade.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
@@ -670,6 +671,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U568 1826", &vazida_lift_update},
     BuiltUnit{"U545 541", &vazida_trooper_update},
     BuiltUnit{"U545 281 grenade", &vazida_grenade_update},
+    BuiltUnit{"U509 933", &vazida_mine_update},
     BuiltUnit{"U535 78", &rarovi_barrier_field_update},
     BuiltUnit{"U499 1446", &rarovi_scene_npc_update},
     BuiltUnit{"U506 1419", &rarovi_story_trigger_update},

@@ -19,6 +19,7 @@
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_runtime/trigger_records.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/creature_units.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/mine_glow.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/words.hpp"
 #include "qz-game/src/moby_update/creature/react/hit_react.hpp"
 #include "qz-game/src/moby_update/creature/region/level_tables.hpp"
@@ -47,7 +48,6 @@ constexpr float kVsmHalfPi = 1.5707964f;
 constexpr float kVsmPadPulseStep = 0.104719765f;  // pi / 30
 constexpr float kVsmPadSink = 0.35f;
 constexpr float kVsmMineStep = 0.10000001f;
-constexpr float kVsmMineGlowStep = 0.05235988f;  // 3 degrees
 constexpr uint32_t kVsmMineLiveHits = 0x230000u;
 constexpr float kVsmTiltMax = 0.17453292f;  // 10 degrees
 constexpr uint16_t kVsmTiltFlags = 0x100;
@@ -184,23 +184,6 @@ bool vsm_mine_blown(ServicesContext& ctx, uint64_t row, bool& touched) {
     return touched || (r.response >= 2 && shot);
 }
 
-void vsm_mine_spin(MobyArray& t, uint64_t row) {
-    MobyRecord& m = t[row];
-    const std::array<Ps2Float*, 3> axes = {&m.rotation.x, &m.rotation.y, &m.rotation.z};
-    for (uint64_t i = 0; i < 3; ++i)
-        *at(axes, i) = vsm_f(wrap_angle(vsm_h(*at(axes, i)) + f32_at(t, row, vsm_mine::kSpin + 4 * i)));
-    const float phase = wrap_angle(f32_at(t, row, vsm_mine::kGlow) + kVsmMineGlowStep);
-    put_f32(t, row, vsm_mine::kGlow, phase);
-    const float s = host::sin_f32(phase);
-    const int32_t red = 207 + saturating_cast<int32_t>(48.0f * s);
-    const int32_t other = 48 + saturating_cast<int32_t>(32.0f * s);
-    MobyRecord& n = t[row];
-    at(n.colour, 0) = static_cast<uint8_t>(red);
-    at(n.colour, 1) = static_cast<uint8_t>(other);
-    at(n.colour, 2) = static_cast<uint8_t>(other);
-    at(n.colour, 3) = 255;
-}
-
 // ---- The tilt pad ------------------------------------------------------------------
 
 struct VsmTiltVec {
@@ -299,7 +282,7 @@ void voruziz_small_update(ServicesContext& ctx, uint64_t row) {
         despawn_moby(ctx, row);
         return;
     }
-    vsm_mine_spin(t, row);
+    mine_glow_pulse(t, row, vsm_mine::kGlow, vsm_mine::kSpin);
 }
 
 void voruziz_small_tilt_update(ServicesContext& ctx, uint64_t row) {
