@@ -305,6 +305,7 @@
 #include "qz-game/src/moby_update/classes/units/vazida/chaser.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/conveyor.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/force_field.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/gift_npc.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper_grenade.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/gunner.hpp"
@@ -520,6 +521,7 @@ enum class PvarsKind : uint16_t {
     VazidaChaser,
     VazidaArena, VazidaSlideBlock, VazidaConveyor,
     VazidaFieldEmitter, VazidaFieldSwitch, VazidaFieldBeam,
+    VazidaGift,
     VazidaTrooper, VazidaGrenade,
     RaroviBarrierField,
     DedazaLoggerUnit,
@@ -1026,6 +1028,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kVazidaFieldSwitchClass, kVazidaFieldSwitchClass, kVazidaFieldSwitchClass, kVazidaFieldBeamClass}},
     {PvarsKind::VazidaFieldBeam,
      {kVazidaFieldBeamClass, kVazidaFieldBeamClass, kVazidaFieldBeamClass, kVazidaFieldBeamClass}},
+    {PvarsKind::VazidaGift, {kVazidaGiftClass, kVazidaGiftClass, kVazidaGiftClass, kVazidaGiftClass}},
     {PvarsKind::VazidaTrooper,
      {kVazidaTrooperClass, kVazidaTrooperPadClass, kVazidaTrooperClass, kVazidaTrooperClass}},
     {PvarsKind::VazidaGrenade, {kVazidaGrenadeClass, kVazidaGrenadeClass, kVazidaGrenadeClass, kVazidaGrenadeClass}},
@@ -1449,6 +1452,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VazidaFieldEmitter: return around(vazida_field_emitter_pvar::kBlock);
         case PvarsKind::VazidaFieldSwitch: return around(vazida_field_switch_pvar::kBlock);
         case PvarsKind::VazidaFieldBeam: return around(vazida_field_beam_pvar::kBlock);
+        case PvarsKind::VazidaGift: return around(vazida_gift_pvar::kBlock);
         case PvarsKind::VazidaTrooper: return around(vazida_trooper_pvar::kBlock);
         case PvarsKind::VazidaGrenade: return around(vazida_grenade_pvar::kBlock);
         case PvarsKind::RaroviBarrierField: return around(barrier_field_pvar::kBlock);
@@ -2967,6 +2971,10 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::VazidaFieldBeam:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
             vazida_field_beam_update(ctx, slot);
+            return;
+        case PvarsKind::VazidaGift:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            vazida_gift_npc_update(ctx, slot);
             return;
         case PvarsKind::VazidaTrooper:
             // Now and then in one of its states (or past them) first; its
