@@ -28,7 +28,8 @@ namespace vgs = vazida_gift_state;
 
 constexpr std::array<uint16_t, 1> kGiftHeadClasses{kVazidaGiftClass};
 constexpr std::array<float, 3> kGiftSpot{300.73f, 206.04f, 123.22f};
-constexpr std::array<float, 3> kGiftSpotTurn{0.0f, 0.11f, 0.0f};
+// The placement's turn (0, 0.11, 0): only its second angle is set.
+constexpr float kGiftSpotTurnY = 0.11f;
 constexpr int32_t kGiftHelpText = 16002;
 constexpr uint64_t kGiftHelpSlot = 132;
 constexpr uint32_t kGiftText = 33, kGiftOtherText = 70;
@@ -67,8 +68,7 @@ void gift_commit_at_hero(ServicesContext& ctx) {
 void gift_hand_over(ServicesContext& ctx, uint64_t m) {
     GameState& g = ctx.game;
     hero_snapshot_place(ctx, {gift_w(kGiftSpot[0]), gift_w(kGiftSpot[1]), gift_w(kGiftSpot[2])},
-                        Ps2Vec{gift_w(kGiftSpotTurn[0]), gift_w(kGiftSpotTurn[1]), gift_w(kGiftSpotTurn[2]),
-                               gift_w(0.0f)},
+                        Ps2Vec{gift_w(0.0f), gift_w(kGiftSpotTurnY), gift_w(0.0f), gift_w(0.0f)},
                         0, true);
     help_offer(g, kGiftHelpText, kGiftHelpSlot);
     const uint32_t entry = ctx.hero.alternate_item != 0 ? kGiftOtherText : kGiftText;

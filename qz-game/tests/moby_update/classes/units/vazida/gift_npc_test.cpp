@@ -216,19 +216,30 @@ TEST(VazidaGift, TheHandOverWaitsForTheFlowAndTheDialog) {
     }
 }
 
-TEST(VazidaGift, ATextThatIsMissingIsNotShown) {
-    for (const bool short_list : {false, true}) {
-        SCOPED_TRACE(short_list);
+TEST(VazidaGift, ATextOrPickupEntryThatIsMissingIsLeftOut) {
+    struct Case {
+        const char* what;
+        size_t texts;  // the text list's length (its entry 33 -1 when 71)
+        size_t owned;  // the pickup list's length
+    };
+    const Case cases[] = {
+        {"entry -1", 71, 37},
+        {"a list of 20", 20, 20},
+        {"a list ending just before the entry", 33, 33},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         VgRig r;
-        if (short_list) r.game().item_texts.assign(20, 7);
-        else r.game().item_texts[33] = -1;
-        r.game().owned_items.assign(20, 0);
+        r.game().item_texts.assign(c.texts, 7);
+        if (c.texts > 33) r.game().item_texts[33] = -1;
+        r.game().owned_items.assign(c.owned, 0);
         const int32_t before = r.game().message_id;
         r.talk_inside();
         r.game().interaction_active = 0;
         r.update();
         EXPECT_EQ(r.moby().state, vgs::kDone);
         EXPECT_EQ(r.game().message_id, before);
+        EXPECT_EQ(r.game().owned_items.size(), c.owned);
         EXPECT_EQ(r.logged(ProgressKind::GiveItem, kVazidaGiftPickup), 1u) << "logged even without its entry";
     }
 }
