@@ -248,6 +248,7 @@
 #include "qz-game/src/moby_update/classes/units/vazida/force_field.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/lift.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/mine.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/gift_npc.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper_grenade.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
@@ -669,6 +670,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U502 546", &vazida_field_switch_update},
     BuiltUnit{"U514 1387", &vazida_field_beam_update},
     BuiltUnit{"U568 1826", &vazida_lift_update},
+    BuiltUnit{"U529 1377", &vazida_gift_npc_update},
     BuiltUnit{"U545 541", &vazida_trooper_update},
     BuiltUnit{"U545 281 grenade", &vazida_grenade_update},
     BuiltUnit{"U509 933", &vazida_mine_update},
