@@ -245,6 +245,7 @@
 #include "qz-game/src/moby_update/classes/units/vazida/chaser.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/conveyor.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/force_field.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/movers.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper_grenade.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
@@ -651,6 +652,9 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U503 552", &vazida_field_emitter_update},
     BuiltUnit{"U502 546", &vazida_field_switch_update},
     BuiltUnit{"U514 1387", &vazida_field_beam_update},
+    BuiltUnit{"U500", &vazida_bounce_pad_update},
+    BuiltUnit{"U560 1441", &vazida_trigger_box_1441_update},
+    BuiltUnit{"U559 1439", &vazida_trigger_box_1439_update},
     BuiltUnit{"U545 541", &vazida_trooper_update},
     BuiltUnit{"U545 281 grenade", &vazida_grenade_update},
     BuiltUnit{"U535 78", &rarovi_barrier_field_update},
