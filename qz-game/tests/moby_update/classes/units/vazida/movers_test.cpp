@@ -2,6 +2,7 @@
 // countdown runs, one sound for pads and troopers within 3 frames) and the
 // trigger boxes (the colour pulse, the hero inside the box along the moby's
 // rows, the 600-frame rest); and a headless run of both, pinned.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -114,6 +115,19 @@ TEST(VazidaBouncePad, StartsAtItsRestHeightAndRisesThreeWhileItsCountdownRuns) {
     EXPECT_EQ(r.game().moby_events[0].kind, 0u);
 }
 
+TEST(VazidaBouncePad, FarFromItsTargetItMovesAtMostOneSixthAUnitATick) {
+    VmtRig r;
+    vazida_bounce_pad_update(r.ctx, kVmtPadA);
+    r.place(kVmtPadA, 50, 51, -20.0f);  // carried far below its rest height
+    float top = 0.0f;
+    for (int k = 0; k < 400; ++k) {
+        vazida_bounce_pad_update(r.ctx, kVmtPadA);
+        top = std::max(top, vmt_h::pvar_f32(r.ctx.table, kVmtPadA, vmt_pad::kSpeed));
+    }
+    EXPECT_EQ(top, 0.16666667f);
+    EXPECT_NEAR(r.z(kVmtPadA), 10.0f, 0.01f);
+}
+
 TEST(VazidaBouncePad, PadsEndingWithinThreeFramesSoundOnce) {
     struct Case {
         uint64_t last;  // the shared word before (0: never sounded)
@@ -219,16 +233,16 @@ TEST(VazidaTriggerBox, FiresOnlyWithTheHeroStrictlyInsideItsBox) {
 }
 
 TEST(VazidaTriggerBox, TheReachIsSixteenUnits) {
-    // A box whose rows are twice as long reaches past 16 along them; the
-    // hero must still be nearer than 16.
+    // A box whose third row is a quarter long reaches 32 along it; the hero
+    // must still be nearer than 16.
     struct Case {
         float dz;
         bool fires;
     };
-    const Case cases[] = {{7.9f, true}, {15.9f, true}, {16.0f, false}};
+    const Case cases[] = {{7.9f, true}, {15.9f, true}, {16.0f, false}, {30.0f, false}};
     for (const Case& c : cases) {
         VmtRig r;
-        r.moby(kVmtBox1441).matrix[10] = vmt_h::w(0.5f);
+        r.moby(kVmtBox1441).matrix[10] = vmt_h::w(0.25f);
         r.hero_at(100, 100, 8 + c.dz);
         vazida_trigger_box_1441_update(r.ctx, kVmtBox1441);
         EXPECT_EQ(r.moby(kVmtBox1441).state, c.fires ? 2 : 1) << c.dz;
@@ -279,6 +293,18 @@ TEST(VazidaTriggerBox, PulsesBetweenItsColoursOnceEveryThirtyFrames) {
         vazida_trigger_box_1439_update(r.ctx, kVmtBox1439);
         EXPECT_EQ(r.moby(kVmtBox1441).colour_override, c.colour_1441) << c.frame;
         EXPECT_EQ(r.moby(kVmtBox1439).colour_override, c.colour_1439) << c.frame;
+    }
+}
+
+TEST(VazidaTriggerBox, AtATinyFrameTimeThePulseHoldsStill) {
+    // 30 frames scale to none: the period is one frame, every frame the
+    // colour of frame 0.
+    for (uint64_t frame : {0u, 1u, 7u, 22u}) {
+        VmtRig r;
+        r.game().frame_time_factor = vmt_h::w(0.01f);
+        r.ctx.frame = frame;
+        vazida_trigger_box_1441_update(r.ctx, kVmtBox1441);
+        EXPECT_EQ(r.moby(kVmtBox1441).colour_override, 0x804F4F4Fu) << frame;
     }
 }
 
