@@ -307,6 +307,7 @@
 #include "qz-game/src/moby_update/classes/units/vazida/force_field.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/lift.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/gift_npc.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/movers.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/mine.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper_grenade.hpp"
@@ -524,6 +525,7 @@ enum class PvarsKind : uint16_t {
     VazidaChaser,
     VazidaArena, VazidaSlideBlock, VazidaConveyor,
     VazidaFieldEmitter, VazidaFieldSwitch, VazidaFieldBeam,
+    VazidaBouncePad, VazidaTriggerBox1441, VazidaTriggerBox1439,
     VazidaGift,
     VazidaLift,
     VazidaTrooper, VazidaGrenade, VazidaMine,
@@ -1036,6 +1038,12 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kVazidaFieldBeamClass, kVazidaFieldBeamClass, kVazidaFieldBeamClass, kVazidaFieldBeamClass}},
     {PvarsKind::VazidaLift, {kVazidaLiftClass, kVazidaLiftClass, kVazidaLiftClass, kVazidaLiftClass}},
     {PvarsKind::VazidaGift, {kVazidaGiftClass, kVazidaGiftClass, kVazidaGiftClass, kVazidaGiftClass}},
+    {PvarsKind::VazidaBouncePad,
+     {kVazidaTrooperPadClass, kVazidaTrooperPadClass, kVazidaTrooperClass, kVazidaTrooperPadClass}},
+    {PvarsKind::VazidaTriggerBox1441,
+     {kVazidaTriggerBox1441Class, kVazidaTriggerBox1441Class, kVazidaTriggerBox1441Class, kVazidaTriggerBox1439Class}},
+    {PvarsKind::VazidaTriggerBox1439,
+     {kVazidaTriggerBox1439Class, kVazidaTriggerBox1439Class, kVazidaTriggerBox1439Class, kVazidaTriggerBox1441Class}},
     {PvarsKind::VazidaTrooper,
      {kVazidaTrooperClass, kVazidaTrooperPadClass, kVazidaTrooperClass, kVazidaTrooperClass}},
     {PvarsKind::VazidaGrenade, {kVazidaGrenadeClass, kVazidaGrenadeClass, kVazidaGrenadeClass, kVazidaGrenadeClass}},
@@ -1469,6 +1477,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VazidaFieldBeam: return around(vazida_field_beam_pvar::kBlock);
         case PvarsKind::VazidaLift: return around(vazida_lift_pvar::kBlock);
         case PvarsKind::VazidaGift: return around(vazida_gift_pvar::kBlock);
+        case PvarsKind::VazidaBouncePad: return around(vazida_bounce_pad_pvar::kBlock);
+        case PvarsKind::VazidaTriggerBox1441:
+        case PvarsKind::VazidaTriggerBox1439: return around(vazida_trigger_box_pvar::kBlock);
         case PvarsKind::VazidaTrooper: return around(vazida_trooper_pvar::kBlock);
         case PvarsKind::VazidaGrenade: return around(vazida_grenade_pvar::kBlock);
         case PvarsKind::VazidaMine: return around(vazida_mine_pvar::kBlock);
@@ -3008,6 +3019,18 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::VazidaGift:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
             vazida_gift_npc_update(ctx, slot);
+            return;
+        case PvarsKind::VazidaBouncePad:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            vazida_bounce_pad_update(ctx, slot);
+            return;
+        case PvarsKind::VazidaTriggerBox1441:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            vazida_trigger_box_1441_update(ctx, slot);
+            return;
+        case PvarsKind::VazidaTriggerBox1439:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            vazida_trigger_box_1439_update(ctx, slot);
             return;
         case PvarsKind::VazidaTrooper:
             // Now and then in one of its states (or past them) first; its

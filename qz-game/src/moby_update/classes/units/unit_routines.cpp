@@ -249,6 +249,7 @@
 #include "qz-game/src/moby_update/classes/units/vazida/lift.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/mine.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/gift_npc.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/movers.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper_grenade.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
@@ -671,6 +672,9 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U514 1387", &vazida_field_beam_update},
     BuiltUnit{"U568 1826", &vazida_lift_update},
     BuiltUnit{"U529 1377", &vazida_gift_npc_update},
+    BuiltUnit{"U500", &vazida_bounce_pad_update},
+    BuiltUnit{"U560 1441", &vazida_trigger_box_1441_update},
+    BuiltUnit{"U559 1439", &vazida_trigger_box_1439_update},
     BuiltUnit{"U545 541", &vazida_trooper_update},
     BuiltUnit{"U545 281 grenade", &vazida_grenade_update},
     BuiltUnit{"U509 933", &vazida_mine_update},

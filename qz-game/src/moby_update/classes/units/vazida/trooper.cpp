@@ -241,14 +241,7 @@ void vtr_start(ServicesContext& ctx, uint64_t m) {
 void vtr_wake(ServicesContext& ctx, uint64_t m) {
     MobyArray& t = ctx.table;
     if (const std::optional<uint64_t> pad = vtr_link(t, m, vtr_p::kPad); pad && t[*pad].pvars.size() >= 12) {
-        if (pvar_read_u32(t, *pad, 8) == 0) {
-            const uint32_t frame = static_cast<uint32_t>(ctx.frame);
-            const uint32_t last = ps2_global_read(ctx.game.console_globals, kVazidaLiftSoundWord);
-            if (std::llabs(int64_t{frame} - int64_t{last}) >= 4) {
-                ctx.game.console_globals[kVazidaLiftSoundWord] = frame;
-                push_moby_event(ctx, 0, 0, *pad);
-            }
-        }
+        if (pvar_read_u32(t, *pad, 8) == 0 && vazida_lift_sound_claim(ctx)) push_moby_event(ctx, 0, 0, *pad);
         vtr_seti(t, *pad, 8, vtr_frames(ctx, 5));
     }
     const Ps2Vec point = vazida_trooper_path_point(ctx, m, 0);
@@ -605,6 +598,14 @@ std::vector<FxBillboard> vazida_trooper_glow_items(std::span<const uint16_t> mem
         out.push_back(b);
     }
     return out;
+}
+
+bool vazida_lift_sound_claim(ServicesContext& ctx) {
+    const uint32_t frame = static_cast<uint32_t>(ctx.frame);
+    const uint32_t last = ps2_global_read(ctx.game.console_globals, kVazidaLiftSoundWord);
+    if (std::llabs(int64_t{frame} - int64_t{last}) < 4) return false;
+    ctx.game.console_globals[kVazidaLiftSoundWord] = frame;
+    return true;
 }
 
 }  // namespace qz::game

@@ -44,6 +44,10 @@ inline constexpr uint16_t kVazidaGrenadeClass = 281;
 inline constexpr uint32_t kVazidaTrooperGlowAddress = 0x2cef60;
 // The console word that holds the frame of the last lift-platform sound.
 inline constexpr uint32_t kVazidaLiftSoundWord = 0x161A88;
+// Claims the lift-platform sound for this frame: true, with the frame kept in
+// the word, when the last one sounded 4 frames or more away (none yet reads
+// as frame 0); the pads and the troopers share it.
+bool vazida_lift_sound_claim(ServicesContext& ctx);
 
 namespace vazida_trooper_pvar {
 inline constexpr uint64_t kHealth = 32;
