@@ -43,10 +43,10 @@ bool rsd_inside(const ServicesContext& ctx, int32_t volume, const std::array<flo
 
 // A moby whose flags mark a target header and whose block holds one: a
 // nonzero offset g in its first word and at least g + 20 bytes.
-bool rsd_has_target_header(const MobyRecord& m) {
+bool rsd_has_target_header(const MobyArray& t, uint64_t row) {
+    const MobyRecord& m = t[row];
     if ((m.flags & moby_flag::kTarget) == 0 || m.pvars.size() < 4) return false;
-    uint32_t g = 0;
-    for (size_t k = 0; k < 4; ++k) g |= uint32_t{m.pvars[k]} << (8 * k);
+    const uint32_t g = pvar_read_u32(t, row, 0);
     return g != 0 && m.pvars.size() >= uint64_t{g} + kRsdHeaderBytes;
 }
 
@@ -78,7 +78,7 @@ RsdTriggers rsd_triggers(const ServicesContext& ctx, uint64_t slot) {
     }
     const std::vector<uint64_t> order = moby_update_order(t, ctx.view_position, ctx.game.groups).order;
     for (uint64_t row : order) {
-        if (row >= t.size() || !rsd_has_target_header(t[row])) continue;
+        if (row >= t.size() || !rsd_has_target_header(t, row)) continue;
         const std::array<float, 3> p = rsd_point(t[row].position);
         if (opening != -1 && rsd_inside(ctx, opening, p)) {
             r.open = true;

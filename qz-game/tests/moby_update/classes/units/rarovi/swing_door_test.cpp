@@ -140,7 +140,7 @@ TEST(RaroviSwingDoor, ABlockShorterThan28BytesDoesNothing) {
 }
 
 enum class RsdtWho { Nobody, Hero, ViewOnly, HeroNearby, Visitor, VisitorUnflagged, VisitorNoHeader,
-                     VisitorShortHeader, VisitorHeaderFits };
+                     VisitorShortHeader, VisitorHeaderFits, VisitorWideOffset };
 
 TEST(RaroviSwingDoor, WhatOpensAClosedDoor) {
     struct Case {
@@ -164,6 +164,7 @@ TEST(RaroviSwingDoor, WhatOpensAClosedDoor) {
         {"a flagged moby with header offset 0", RsdtWho::VisitorNoHeader, kRsdtOpen, -1, kS, 1, false},
         {"a header running 1 byte past the block", RsdtWho::VisitorShortHeader, kRsdtOpen, -1, kS, 1, false},
         {"a header ending at the block's end", RsdtWho::VisitorHeaderFits, kRsdtOpen, -1, kS, 1, true},
+        {"an offset of 0x10010: the whole word counts", RsdtWho::VisitorWideOffset, kRsdtOpen, -1, kS, 1, false},
         {"no opening volume, the hero where it would be", RsdtWho::Hero, -1, -1, kS, 1, false},
         {"no opening volume, a visitor there", RsdtWho::Visitor, -1, -1, kS, 1, false},
         {"an opening volume past the list", RsdtWho::Hero, 40, -1, kS, 1, false},
@@ -174,14 +175,16 @@ TEST(RaroviSwingDoor, WhatOpensAClosedDoor) {
         {"a linked moby of another class in state 2", RsdtWho::Nobody, kRsdtOpen, sw, 1178, 2, false},
         {"a link past the table", RsdtWho::Hero, kRsdtOpen, 5000, kS, 2, false},
         {"a link of -2", RsdtWho::Hero, kRsdtOpen, -2, kS, 2, false},
+        {"a link to row 0, the switch in state 2", RsdtWho::Nobody, kRsdtOpen, 0, kS, 2, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RsdtRig r;
         r.i(kRsdtDoor, rsdt_p::kOpenVolume, c.open_volume);
         r.i(kRsdtDoor, rsdt_p::kSwitch, c.link);
-        r.moby(kRsdtSwitch).class_id = c.switch_class;
-        r.moby(kRsdtSwitch).state = c.switch_state;
+        const uint64_t linked = c.link == 0 ? 0 : kRsdtSwitch;
+        r.moby(linked).class_id = c.switch_class;
+        r.moby(linked).state = c.switch_state;
         r.tick();
         ASSERT_EQ(r.state(), rsdt_s::kClosed);
         switch (c.who) {
@@ -194,6 +197,7 @@ TEST(RaroviSwingDoor, WhatOpensAClosedDoor) {
             case RsdtWho::VisitorNoHeader: r.visitor(50, 50, 0); break;
             case RsdtWho::VisitorShortHeader: r.visitor(50, 50, 21); break;
             case RsdtWho::VisitorHeaderFits: r.visitor(50, 50, 20); break;
+            case RsdtWho::VisitorWideOffset: r.visitor(50, 50, 0x10010); break;
         }
         const float closed = r.heading();
         r.tick();
@@ -223,8 +227,9 @@ TEST(RaroviSwingDoor, SwingsOpenIn12TicksToItsPlacedHeadingAndBack) {
             EXPECT_NEAR(r.f32(row, rsdt_p::kSwing), swing, 1e-6f) << ticks;
             EXPECT_NEAR(r.heading(row), wrap_angle(closed + side * swing), 1e-6f) << ticks;
         }
-        EXPECT_GE(ticks, 12);
-        EXPECT_LE(ticks, 13);
+        // Twelve steps leave it a hair short of 35 degrees; the thirteenth
+        // stops it there.
+        EXPECT_EQ(ticks, 13);
         EXPECT_EQ(r.state(row), rsdt_s::kOpen);
         EXPECT_EQ(r.f32(row, rsdt_p::kSwing), -kRsdtAngle);
         EXPECT_NEAR(r.heading(row), kRsdtHeading, 1e-6f) << "open: the heading it was placed with";
@@ -244,8 +249,7 @@ TEST(RaroviSwingDoor, SwingsOpenIn12TicksToItsPlacedHeadingAndBack) {
             if (swing > 0.0f) swing = 0.0f;
             EXPECT_NEAR(r.f32(row, rsdt_p::kSwing), swing, 1e-6f) << ticks;
         }
-        EXPECT_GE(ticks, 12);
-        EXPECT_LE(ticks, 13);
+        EXPECT_EQ(ticks, 12) << "the twelfth step passes 0";
         EXPECT_EQ(r.state(row), rsdt_s::kClosed);
         EXPECT_EQ(r.f32(row, rsdt_p::kSwing), 0.0f);
         EXPECT_EQ(r.heading(row), closed);
