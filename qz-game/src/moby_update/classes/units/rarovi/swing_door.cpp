@@ -37,8 +37,9 @@ int32_t rsd_i32(const MobyArray& t, uint64_t slot, uint64_t at) {
 
 std::array<float, 3> rsd_point(const Ps2Vec& p) { return {h(p.x), h(p.y), h(p.z)}; }
 
+// Cuboid -1, or one past the list, holds nothing.
 bool rsd_inside(const ServicesContext& ctx, int32_t volume, const std::array<float, 3>& p) {
-    return volume != -1 && point_in_level_cuboid(ctx.game.shared_level_record->shapes, p, volume);
+    return point_in_level_cuboid(ctx.game.shared_level_record->shapes, p, volume);
 }
 
 // A moby whose flags mark a target header and whose block holds one: a
@@ -71,18 +72,18 @@ RsdTriggers rsd_triggers(const ServicesContext& ctx, uint64_t slot) {
     const int32_t holding = rsd_i32(t, slot, rsdp::kHoldVolume);
     const std::array<float, 3> hero = rsd_point(ctx.hero.position);
     const std::array<float, 3> view = rsd_point(ctx.view_position);
-    if (opening != -1 && (rsd_inside(ctx, opening, hero) || rsd_inside(ctx, opening, view))) {
+    if (rsd_inside(ctx, opening, hero) || rsd_inside(ctx, opening, view)) {
         r.open = true;
     } else {
-        r.may_close = holding == -1 || !(rsd_inside(ctx, holding, hero) || rsd_inside(ctx, holding, view));
+        r.may_close = !(rsd_inside(ctx, holding, hero) || rsd_inside(ctx, holding, view));
     }
     const std::vector<uint64_t> order = moby_update_order(t, ctx.view_position, ctx.game.groups).order;
     for (uint64_t row : order) {
         if (row >= t.size() || !rsd_has_target_header(t, row)) continue;
         const std::array<float, 3> p = rsd_point(t[row].position);
-        if (opening != -1 && rsd_inside(ctx, opening, p)) {
+        if (rsd_inside(ctx, opening, p)) {
             r.open = true;
-        } else if (holding != -1 && rsd_inside(ctx, holding, p)) {
+        } else if (rsd_inside(ctx, holding, p)) {
         } else {
             r.may_close = true;
         }

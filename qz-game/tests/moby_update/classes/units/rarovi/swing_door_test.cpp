@@ -174,6 +174,7 @@ TEST(RaroviSwingDoor, WhatOpensAClosedDoor) {
         {"a link overrides the volumes", RsdtWho::Hero, kRsdtOpen, sw, kS, 1, false},
         {"a linked moby of another class in state 2", RsdtWho::Nobody, kRsdtOpen, sw, 1178, 2, false},
         {"a link past the table", RsdtWho::Hero, kRsdtOpen, 5000, kS, 2, false},
+        {"a link one past the last row", RsdtWho::Hero, kRsdtOpen, -3, kS, 2, false},
         {"a link of -2", RsdtWho::Hero, kRsdtOpen, -2, kS, 2, false},
         {"a link to row 0, the switch in state 2", RsdtWho::Nobody, kRsdtOpen, 0, kS, 2, true},
     };
@@ -181,7 +182,7 @@ TEST(RaroviSwingDoor, WhatOpensAClosedDoor) {
         SCOPED_TRACE(c.what);
         RsdtRig r;
         r.i(kRsdtDoor, rsdt_p::kOpenVolume, c.open_volume);
-        r.i(kRsdtDoor, rsdt_p::kSwitch, c.link);
+        r.i(kRsdtDoor, rsdt_p::kSwitch, c.link == -3 ? int32_t(r.ctx.table.size()) : c.link);
         const uint64_t linked = c.link == 0 ? 0 : kRsdtSwitch;
         r.moby(linked).class_id = c.switch_class;
         r.moby(linked).state = c.switch_state;
