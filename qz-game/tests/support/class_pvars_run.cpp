@@ -297,6 +297,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/scene_npc.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/seeker.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/swing_door.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/story.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/building.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/small.hpp"
@@ -541,6 +542,7 @@ enum class PvarsKind : uint16_t {
     DadurudeValveWheel, RererCopter,
     RaroviSceneNpc, RaroviStoryTrigger, RaroviStoryItem, RaroviStoryHints, RaroviSeeker,
     RererDrone, RererDroneShot,
+    RaroviSwingDoor,
 };
 
 struct PvarsSlot {
@@ -1100,6 +1102,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RererDrone, {kRererDroneClass, kRererDroneClass, kRererDroneClass, kRererDroneClass}},
     {PvarsKind::RererDroneShot,
      {kRererDroneShotClass, kRererDroneShotClass, kRererDroneShotClass, kRererDroneShotClass}},
+    {PvarsKind::RaroviSwingDoor,
+     {kRaroviSwingDoorClass, kRaroviSwingDoorClass, kRaroviSwingDoorClass, kRaroviSwingDoorClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1516,6 +1520,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RaroviSeeker: return around(rarovi_seeker_pvar::kBlock);
         case PvarsKind::RererDrone: return around(rerer_drone_pvar::kSize);
         case PvarsKind::RererDroneShot: return around(rerer_drone_shot_pvar::kSize);
+        case PvarsKind::RaroviSwingDoor: return around(rarovi_swing_door_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1856,7 +1861,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RaroviStoryTrigger:
         case PvarsKind::RaroviStoryItem:
         case PvarsKind::RaroviStoryHints:
-        case PvarsKind::RaroviSeeker: return true;
+        case PvarsKind::RaroviSeeker:
+        case PvarsKind::RaroviSwingDoor: return true;
         case PvarsKind::RererDrone:
         case PvarsKind::RererDroneShot: return true;
         case PvarsKind::DoomBot: return true;
@@ -3147,6 +3153,11 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::RererDroneShot:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
             rerer_drone_shot_update(ctx, slot);
+            return;
+        case PvarsKind::RaroviSwingDoor:
+            // Now and then in one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 6);
+            rarovi_swing_door_update(ctx, slot);
             return;
         case PvarsKind::WaveBeast:
             // Now and then in one of its states (or past them) first; its
