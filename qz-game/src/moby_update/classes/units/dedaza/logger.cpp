@@ -557,6 +557,8 @@ void lg_partner_step(ServicesContext& ctx, uint64_t m) {
     n.position = lgh::words(at_joint);
     n.activation_distance = 255;
     n.always_active = 1;
+    // Drawn out to the effects' range, with the logger's own mark.
+    n.reserved_word = 511;
     n.spawn_mark = me.spawn_mark;
     n.rotation = {formats::ps2::kZero, formats::ps2::kZero, me.rotation.z, formats::ps2::kZero};
     n.colour = me.colour;

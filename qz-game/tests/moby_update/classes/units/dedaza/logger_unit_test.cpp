@@ -92,6 +92,18 @@ TEST(DedazaLoggerUnit, StartsIdleOrWaitingWithItsPartner) {
     }
 }
 
+TEST(DedazaLoggerUnit, ItsPartnerTakesTheEffectRangeAndTheLoggersMark) {
+    for (const uint16_t mark : {uint16_t{0}, uint16_t{7}, uint16_t{255}, uint16_t{0x1234}}) {
+        LoggerUnitRig r;
+        r.m().spawn_mark = mark;
+        r.tick();
+        ASSERT_NE(r.partner(), 0u) << mark;
+        const MobyRecord& p = r.moby(r.partner() - 1);
+        EXPECT_EQ(p.reserved_word, 511) << mark;
+        EXPECT_EQ(p.spawn_mark, mark) << mark;
+    }
+}
+
 TEST(DedazaLoggerUnit, APendingLevelFlowFreezesItAndItsPartner) {
     LoggerUnitRig r;
     r.tick();
