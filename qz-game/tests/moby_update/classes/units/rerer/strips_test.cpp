@@ -128,6 +128,16 @@ TEST(RererStrips, ModeRequests) {
     }
 }
 
+// A mode word with neither mode bit leaves the height where it is.
+TEST(RererStrips, NoModeHoldsTheHeight) {
+    StripsField r;
+    r.step();
+    r.moby().scene_state = 0;
+    const float height = r.fl(stp::kHeight);
+    for (int k = 0; k < 5; ++k) r.step();
+    EXPECT_EQ(r.fl(stp::kHeight), height);
+}
+
 TEST(RererStrips, LowModeWaitsForTheTimerThenSinksToMinusOne) {
     StripsField r;
     r.step();
