@@ -43,6 +43,8 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/turret_hud.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/turret.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/arc.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/curtain.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/strips.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/combat_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/curtain.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/airlock.hpp"
@@ -80,6 +82,18 @@ FxBatches LevelUnitHooks::dodiv_u369_1378_shimmer_batch_hook(uint64_t run_frame,
 
 FxBatch LevelUnitHooks::rerer_u436_1259_bolts_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {
     return rerer_arc_bolts(table, game, slot);
+}
+
+FxBatch LevelUnitHooks::rerer_u432_384_strips_batch_hook(const MobyArray& table, const GameState&, uint64_t slot) {
+    return rerer_strips_draw(table, slot);
+}
+
+void LevelUnitHooks::rerer_u441_1345_curtain_frame_hook(ServicesContext& ctx, uint64_t slot) {
+    rerer_curtain_frame_hook(ctx, slot);
+}
+
+FxBatch LevelUnitHooks::rerer_u441_1345_curtain_batch_hook(const MobyArray& table, const GameState&, uint64_t slot) {
+    return rerer_curtain_draw(table, slot);
 }
 
 FxBillboards LevelUnitHooks::vuduza_u27_billboard_hook(const MobyArray& table, const GameState& game, uint64_t slot) {

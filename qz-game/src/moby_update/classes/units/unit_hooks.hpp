@@ -301,6 +301,9 @@ public:
     FxBatch dodiv_u357_1067_draw_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     FxBatch rerer_u436_1259_bolts_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     FxBatch rarovi_u470_77_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
+    FxBatch rerer_u432_384_strips_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
+    void rerer_u441_1345_curtain_frame_hook(ServicesContext& ctx, uint64_t slot) override;
+    FxBatch rerer_u441_1345_curtain_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     FxBatch rarovi_u474_123_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     void zidedi_u475_1262_ring_frame_hook(ServicesContext& ctx, uint64_t slot) override;
     FxBatch zidedi_u475_1262_ring_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;

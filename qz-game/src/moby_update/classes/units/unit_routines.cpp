@@ -275,6 +275,8 @@
 #include "qz-game/src/moby_update/classes/units/rerer/scene_glow.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/checkpoint.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/copter.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/curtain.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/strips.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/pose_switcher.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/thruster_help.hpp"
 
@@ -709,6 +711,8 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U391 help", &rerer_thruster_help_update},
     BuiltUnit{"U390 1180", &dadurude_valve_wheel_update},
     BuiltUnit{"U430 336", &rerer_copter_update},
+    BuiltUnit{"U432 384", &rerer_strips_update},
+    BuiltUnit{"U441 1345", &rerer_curtain_update},
 };
 
 // Each row's routine: the built unit of its name, else the empty routine of
