@@ -94,7 +94,7 @@ TEST(RererStrips, SetsUpHighWithAPhaseOfOneDrawAndHeightFive) {
     EXPECT_EQ(r.moby().pvars.size(), stp::kBlock);
 }
 
-TEST(RererStrips, ReachesHeightThreeFromFiveInTwentyTicks) {
+TEST(RererStrips, ReachesHeightThreeFromFiveByTenthsOfAUnit) {
     StripsField r;
     int ticks = 0;
     r.step();
@@ -103,7 +103,9 @@ TEST(RererStrips, ReachesHeightThreeFromFiveInTwentyTicks) {
         r.step();
         ++ticks;
     }
-    EXPECT_LE(ticks, 21);  // 0.1 a tick in single precision, landing on 3
+    // Twenty steps of 0.10000001 from the set-up tick on, rounded in single
+    // precision, land on 3 on the twenty-first tick.
+    EXPECT_EQ(ticks, 21);
     r.step();
     EXPECT_EQ(r.fl(stp::kHeight), 3.0f) << "holds at the target";
     EXPECT_NEAR(r.fl(stp::kHeight), 3.0f, 0.0f);
