@@ -300,6 +300,7 @@
 #include "qz-game/src/moby_update/classes/units/vazida/conveyor.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/force_field.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/lift.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/nest.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper_grenade.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/gunner.hpp"
@@ -515,7 +516,7 @@ enum class PvarsKind : uint16_t {
     VazidaChaser,
     VazidaArena, VazidaSlideBlock, VazidaConveyor,
     VazidaFieldEmitter, VazidaFieldSwitch, VazidaFieldBeam,
-    VazidaLift,
+    VazidaLift, VazidaNest,
     VazidaTrooper, VazidaGrenade,
     RaroviBarrierField,
     DedazaLoggerUnit,
@@ -1019,6 +1020,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VazidaFieldBeam,
      {kVazidaFieldBeamClass, kVazidaFieldBeamClass, kVazidaFieldBeamClass, kVazidaFieldBeamClass}},
     {PvarsKind::VazidaLift, {kVazidaLiftClass, kVazidaLiftClass, kVazidaLiftClass, kVazidaLiftClass}},
+    {PvarsKind::VazidaNest, {kVazidaNestClass, kVazidaNestClass, kVazidaNestClass, kVazidaNestClass}},
     {PvarsKind::VazidaTrooper,
      {kVazidaTrooperClass, kVazidaTrooperPadClass, kVazidaTrooperClass, kVazidaTrooperClass}},
     {PvarsKind::VazidaGrenade, {kVazidaGrenadeClass, kVazidaGrenadeClass, kVazidaGrenadeClass, kVazidaGrenadeClass}},
@@ -1430,6 +1432,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VazidaFieldSwitch: return around(vazida_field_switch_pvar::kBlock);
         case PvarsKind::VazidaFieldBeam: return around(vazida_field_beam_pvar::kBlock);
         case PvarsKind::VazidaLift: return around(vazida_lift_pvar::kBlock);
+        case PvarsKind::VazidaNest: return around(vazida_nest_pvar::kBlock);
         case PvarsKind::VazidaTrooper: return around(vazida_trooper_pvar::kBlock);
         case PvarsKind::VazidaGrenade: return around(vazida_grenade_pvar::kBlock);
         case PvarsKind::RaroviBarrierField: return around(barrier_field_pvar::kBlock);
@@ -2939,6 +2942,20 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             vazida_lift_update(ctx, slot);
             (void)vazida_lift_glow(ctx.table, ctx.game, slot);
             return;
+        case PvarsKind::VazidaNest: {
+            // Now and then in one of its states (or past them) first; a
+            // linked creature too short for its rise is let go (its own
+            // class reads it).
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            MobyArray& t = ctx.table;
+            if (t[slot].pvars.size() >= vazida_nest_pvar::kBlock) {
+                const uint32_t link = pvar_read_u32(t, slot, vazida_nest_pvar::kLinked);
+                if (link < t.size() && t[link].pvars.size() < vazida_nest_pvar::kLinkedRise + 4)
+                    pvar_write_u32(t, slot, vazida_nest_pvar::kLinked, 0xFFFFFFFFu);
+            }
+            vazida_nest_update(ctx, slot);
+            return;
+        }
         case PvarsKind::VazidaTrooper:
             // Now and then in one of its states (or past them) first; its
             // post kept to 0 or 1 (a post index past its aim cuboids reads

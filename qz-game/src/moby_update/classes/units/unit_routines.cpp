@@ -246,6 +246,7 @@
 #include "qz-game/src/moby_update/classes/units/vazida/conveyor.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/force_field.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/lift.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/nest.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper_grenade.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
@@ -654,6 +655,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U502 546", &vazida_field_switch_update},
     BuiltUnit{"U514 1387", &vazida_field_beam_update},
     BuiltUnit{"U568 1826", &vazida_lift_update},
+    BuiltUnit{"U570 1923", &vazida_nest_update},
     BuiltUnit{"U545 541", &vazida_trooper_update},
     BuiltUnit{"U545 281 grenade", &vazida_grenade_update},
     BuiltUnit{"U535 78", &rarovi_barrier_field_update},
