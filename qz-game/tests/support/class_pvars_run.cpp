@@ -516,7 +516,7 @@ enum class PvarsKind : uint16_t {
     VazidaChaser,
     VazidaArena, VazidaSlideBlock, VazidaConveyor,
     VazidaFieldEmitter, VazidaFieldSwitch, VazidaFieldBeam,
-    VazidaLift, VazidaNest,
+    VazidaLift, VazidaNest, VazidaSceneSplash,
     VazidaTrooper, VazidaGrenade,
     RaroviBarrierField,
     DedazaLoggerUnit,
@@ -1021,6 +1021,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kVazidaFieldBeamClass, kVazidaFieldBeamClass, kVazidaFieldBeamClass, kVazidaFieldBeamClass}},
     {PvarsKind::VazidaLift, {kVazidaLiftClass, kVazidaLiftClass, kVazidaLiftClass, kVazidaLiftClass}},
     {PvarsKind::VazidaNest, {kVazidaNestClass, kVazidaNestClass, kVazidaNestClass, kVazidaNestClass}},
+    {PvarsKind::VazidaSceneSplash,
+     {kVazidaSceneSplashClass, kVazidaSceneSplashClass, kVazidaSceneSplashClass, kVazidaSceneSplashClass}},
     {PvarsKind::VazidaTrooper,
      {kVazidaTrooperClass, kVazidaTrooperPadClass, kVazidaTrooperClass, kVazidaTrooperClass}},
     {PvarsKind::VazidaGrenade, {kVazidaGrenadeClass, kVazidaGrenadeClass, kVazidaGrenadeClass, kVazidaGrenadeClass}},
@@ -1433,6 +1435,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VazidaFieldBeam: return around(vazida_field_beam_pvar::kBlock);
         case PvarsKind::VazidaLift: return around(vazida_lift_pvar::kBlock);
         case PvarsKind::VazidaNest: return around(vazida_nest_pvar::kBlock);
+        case PvarsKind::VazidaSceneSplash: return around(0);
         case PvarsKind::VazidaTrooper: return around(vazida_trooper_pvar::kBlock);
         case PvarsKind::VazidaGrenade: return around(vazida_grenade_pvar::kBlock);
         case PvarsKind::RaroviBarrierField: return around(barrier_field_pvar::kBlock);
@@ -2956,6 +2959,11 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             vazida_nest_update(ctx, slot);
             return;
         }
+        case PvarsKind::VazidaSceneSplash:
+            // Now and then in one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            vazida_scene_splash_update(ctx, slot);
+            return;
         case PvarsKind::VazidaTrooper:
             // Now and then in one of its states (or past them) first; its
             // post kept to 0 or 1 (a post index past its aim cuboids reads

@@ -656,6 +656,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U514 1387", &vazida_field_beam_update},
     BuiltUnit{"U568 1826", &vazida_lift_update},
     BuiltUnit{"U570 1923", &vazida_nest_update},
+    BuiltUnit{"U567 1812", &vazida_scene_splash_update},
     BuiltUnit{"U545 541", &vazida_trooper_update},
     BuiltUnit{"U545 281 grenade", &vazida_grenade_update},
     BuiltUnit{"U535 78", &rarovi_barrier_field_update},

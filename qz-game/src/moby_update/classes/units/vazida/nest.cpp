@@ -1,16 +1,20 @@
 // The level-16 nest (see nest.hpp).
 #include "qz-game/src/moby_update/classes/units/vazida/nest.hpp"
 
+#include <array>
 #include <optional>
 #include <vector>
 
 #include "qz-game/src/collision_query/collision_result.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/core/kit.hpp"
+#include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/creature/fx/creature_fx.hpp"
+#include "qz-game/src/moby_update/creature/fx/scene_actor_fx.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/collision.hpp"
@@ -87,7 +91,41 @@ void vns_send_out(ServicesContext& ctx, uint64_t linked, uint64_t waiter) {
                    wrapping_cast<uint16_t>(vns_h::scaled_frames(ctx, kWaiterFrames)));
 }
 
+constexpr uint32_t kSplashActor = 3;
+constexpr float kSplashReach = 0.075f;
+constexpr float kSplashDrops = 20000.0f, kSplashSparks = 1000.0f;
+
+// One splash from the first joint along the direction from the second.
+void vsp_splash(ServicesContext& ctx, const SceneActor& actor, uint32_t first, uint32_t second) {
+    const std::array<float, 4> a = scene_joint_position(actor, first);
+    const std::array<float, 4> b = scene_joint_position(actor, second);
+    const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+    const float length = host::sqrt_f32((dx * dx + dy * dy) + dz * dz);
+    const float k = length == 0.0f ? 0.0f : kSplashReach / length;
+    const Ps2Vec direction = vns_h::point(dx * k, dy * k, dz * k, a[3] - b[3]);
+    const Ps2Vec from = vns_h::point(a[0], a[1], a[2], a[3]);
+    const Ps2Vec at_actor = vns_h::point(actor.position[0], actor.position[1], actor.position[2], 1.0f);
+    creature_splash_fx(ctx, vns_h::w(kSplashDrops), vns_h::w(kSplashSparks), from, at_actor, direction);
+}
+
 }  // namespace
+
+void vazida_scene_splash_update(ServicesContext& ctx, uint64_t slot) {
+    MobyRecord& m = ctx.table[slot];
+    if (m.state == 0) {
+        m.state = 1;
+        m.activation_distance = 255;
+        return;
+    }
+    if (m.state != 1) return;
+    const GameState& game = ctx.game;
+    if (game.flow_mode != 2 || !game.pending_scene || game.pending_scene->scene != 0) return;
+    if (game.pending_scene->actors.size() <= kSplashActor) return;
+    // A copy: the effects may not change the scene's list.
+    const SceneActor actor = game.pending_scene->actors[kSplashActor];
+    vsp_splash(ctx, actor, 6, 4);
+    vsp_splash(ctx, actor, 7, 5);
+}
 
 void vazida_nest_update(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;

@@ -10,6 +10,7 @@
 // waiting creatures; 4 i32 linked creature (a moby index); 8 i32 cuboid
 // (-1: inert); 12 u32 countdown (ticks). The linked creature's f32 at 52 is
 // its rise. Plain single precision with the host maths.
+
 #pragma once
 
 #include <cstdint>
@@ -42,5 +43,12 @@ inline constexpr uint8_t kWaking = 2;
 
 // "U570 1923".
 void vazida_nest_update(ServicesContext& ctx, uint64_t slot);
+
+// The level-16 scene splash ("U567 1812", class 1812): from its first tick
+// (always updated) on, while a scene plays in flow mode 2 whose number is 0
+// and which has four actors or more, sprays splashes from the fourth actor's
+// joints 6 and 4, then 7 and 5, each along the pair's direction.
+inline constexpr uint16_t kVazidaSceneSplashClass = 1812;
+void vazida_scene_splash_update(ServicesContext& ctx, uint64_t slot);
 
 }  // namespace qz::game
