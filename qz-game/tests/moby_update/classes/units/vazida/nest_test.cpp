@@ -18,6 +18,7 @@
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/nest.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/fixed_spawns.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/src/rng/rng.hpp"
@@ -108,6 +109,7 @@ TEST(VazidaNest, InertCasesNeitherDrawNorCount) {
         {"no cuboid", vnt_p::kBlock, -1, 2, true},
         {"no linked creature", vnt_p::kBlock, 0, -1, true},
         {"a linked index past the table", vnt_p::kBlock, 0, 100000, true},
+        {"a linked index just past the table", vnt_p::kBlock, 0, -100, true},
         {"the hero outside the cuboid", vnt_p::kBlock, 0, 2, false},
         {"the hero inside another cuboid", vnt_p::kBlock, 1, 2, true},
     };
@@ -117,7 +119,7 @@ TEST(VazidaNest, InertCasesNeitherDrawNorCount) {
             r.nest(c.block);
             if (c.block >= vnt_p::kBlock) {
                 r.set_i(vnt_p::kCuboid, c.cuboid);
-                r.set_i(vnt_p::kLinked, c.linked);
+                r.set_i(vnt_p::kLinked, c.linked == -100 ? static_cast<int32_t>(r.ctx.table.size()) : c.linked);
                 r.counting(1);
                 r.moby(kVntNest).state = start;
             }
@@ -132,6 +134,17 @@ TEST(VazidaNest, InertCasesNeitherDrawNorCount) {
             EXPECT_EQ(r.moby(kVntLinked).state, 1) << c.what;
             EXPECT_TRUE(r.game().moby_events.empty()) << c.what;
         }
+    }
+}
+
+TEST(VazidaNest, AnyMobyOfTheTableCanBeTheLinkedOneTheFirstIncluded) {
+    for (uint64_t linked : {uint64_t{0}, kVntBlocker}) {
+        VntRig r;
+        r.set_i(vnt_p::kLinked, static_cast<int32_t>(linked));
+        const uint32_t seed = r.ctx.seed;
+        r.tick();
+        EXPECT_EQ(r.state(), vnt_s::kCounting) << linked;
+        EXPECT_EQ(test::lcg_steps(seed, r.ctx.seed), 1u) << linked;
     }
 }
 
@@ -266,6 +279,9 @@ TEST(VazidaNest, WakingWaitsForTheRiseThenSendsTheWaiterOut) {
         EXPECT_EQ(pvar_read_u16(r.ctx.table, kVntWaiter, vnt_p::kWaiterTimer),
                   static_cast<uint16_t>(vnt_h::scaled_frames(r.ctx, 180)));
         EXPECT_EQ(w.anim.target_sequence, 2);
+        VntRig started;  // sequence 2 from frame 0 over one tick's blend
+        moby_play_anim(started.ctx, kVntWaiter, 2, 0, 1);
+        EXPECT_TRUE(w.anim == started.moby(kVntWaiter).anim);
         EXPECT_TRUE(r.game().moby_events.empty());
     }
     // Risen with nobody waiting: counting again, nothing sent.
@@ -277,6 +293,19 @@ TEST(VazidaNest, WakingWaitsForTheRiseThenSendsTheWaiterOut) {
     r.tick();
     EXPECT_EQ(r.state(), vnt_s::kCounting);
     EXPECT_FLOAT_EQ(r.at(kVntWaiter)[0], 120.0f);
+}
+
+TEST(VazidaNest, TheGroundIsLookedForFromJustAboveTheLinkedCreature) {
+    // Something solid hangs from 1.55 to 2.35 above the linked creature: the
+    // look for the ground starts below it (1.5 above) and finds the floor.
+    VntRig r;
+    r.stand(kVntBlocker, 146, 140, 9.95f);
+    r.moby(kVntNest).state = vnt_s::kWaking;
+    r.moby(kVntLinked).state = 8;
+    r.rise(1.0f);
+    r.tick();
+    EXPECT_EQ(r.moby(kVntWaiter).state, 4);
+    EXPECT_NEAR(r.at(kVntWaiter)[2], 8.0f, 1e-4f);
 }
 
 TEST(VazidaNest, TheWaitersGridByteFollowsItsClassTemplate) {
@@ -296,11 +325,6 @@ TEST(VazidaNest, ABlockedSpotBurstsInsteadAndTheWaiterStaysMoved) {
     r.moby(kVntNest).state = vnt_s::kWaking;
     r.moby(kVntLinked).state = 8;
     r.rise(1.0f);
-    // Three bursts' draws, counted on a copy of the rig.
-    VntRig model;
-    const Ps2Vec spot = vnt_h::point(146, 140, 8, 1);
-    for (int k = 0; k < 3; ++k) spawn_burst_random(model.ctx, spot, 0.0f);
-    const uint32_t bursts = test::lcg_steps(r.ctx.seed, model.ctx.seed);
     const uint32_t seed = r.ctx.seed;
     r.tick();
     EXPECT_EQ(r.state(), vnt_s::kCounting);
@@ -308,9 +332,16 @@ TEST(VazidaNest, ABlockedSpotBurstsInsteadAndTheWaiterStaysMoved) {
     EXPECT_EQ(w.state, 6) << "still waiting";
     EXPECT_EQ(w.flags, 0x41) << "still hidden";
     EXPECT_FLOAT_EQ(r.at(kVntWaiter)[0], 146.0f) << "moved to the spot";
+    EXPECT_FLOAT_EQ(r.at(kVntWaiter)[1], 140.0f);
     EXPECT_FLOAT_EQ(vnt_h::pvar_f32(r.ctx.table, kVntWaiter, vnt_p::kWaiterOut), 0.0f);
-    EXPECT_GT(bursts, 0u);
-    EXPECT_EQ(test::lcg_steps(seed, r.ctx.seed), bursts);
+    // The bursts: as three at the spot (radius 0) on a copy of the rig.
+    VntRig model;
+    model.stand(kVntBlocker, 146, 140, 8.3f);
+    for (int k = 0; k < 3; ++k) spawn_burst_random(model.ctx, w.position, 0.0f);
+    EXPECT_GT(test::lcg_steps(seed, model.ctx.seed), 0u);
+    EXPECT_EQ(r.ctx.seed, model.ctx.seed);
+    for (uint64_t row : {kVntNest, kVntLinked, kVntWaiter}) model.moby(row) = r.moby(row);
+    EXPECT_TRUE(model.ctx.table == r.ctx.table);
     ASSERT_EQ(r.game().moby_events.size(), 1u);
     EXPECT_EQ(r.game().moby_events[0].slot, kVntWaiter);
     EXPECT_EQ(r.game().moby_events[0].sound, 1);

@@ -20,6 +20,7 @@
 #include "qz-game/src/moby_update/creature/fx/creature_fx.hpp"
 #include "qz-game/src/moby_update/creature/fx/scene_actor_fx.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
+#include "qz-game/tests/support/moby_run_fakes.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 
 namespace qz::game {
@@ -85,7 +86,9 @@ struct VssRig {
 
 // The model: the two splashes with the points and directions worked out
 // plainly.
-ParticleSystem vss_model(const SceneActor& actor, uint32_t& seed_after) {
+using VssSpawns = std::vector<test::RecordingParticles::Type23Spawn>;
+
+VssSpawns vss_model(const SceneActor& actor, uint32_t& seed_after) {
     VssRig model;
     ServicesContext ctx = model.level.context(7);
     for (const auto& [first, second] : {std::array<uint32_t, 2>{6, 4}, std::array<uint32_t, 2>{7, 5}}) {
@@ -99,7 +102,19 @@ ParticleSystem vss_model(const SceneActor& actor, uint32_t& seed_after) {
                            {vss_w(d[0]), vss_w(d[1]), vss_w(d[2]), vss_w(a[3] - b[3])});
     }
     seed_after = ctx.seed;
-    return *model.level.particles;
+    return model.level.rig->particles.type23;
+}
+
+// The spawns' words, points, spins and colours, one by one.
+void vss_same(const VssSpawns& got, const VssSpawns& want, const char* what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (size_t k = 0; k < got.size(); ++k) {
+        EXPECT_TRUE(got[k].words == want[k].words) << what << " " << k;
+        EXPECT_EQ(got[k].p, want[k].p) << what << " " << k;
+        EXPECT_EQ(got[k].q, want[k].q) << what << " " << k;
+        EXPECT_EQ(got[k].a, want[k].a) << what << " " << k;
+        EXPECT_EQ(got[k].b, want[k].b) << what << " " << k;
+    }
 }
 
 TEST(VazidaSceneSplash, TheFirstTickKeepsItAlwaysUpdatedAndSpraysNothing) {
@@ -163,9 +178,10 @@ TEST(VazidaSceneSplash, TwoSplashesFromTheFourthActorsJointsAsTheModelHasThem) {
         VssRig r(4, actor);
         const uint32_t after = r.tick();
         uint32_t model_after = 0;
-        const ParticleSystem model = vss_model(actor, model_after);
+        const VssSpawns model = vss_model(actor, model_after);
         EXPECT_EQ(after, model_after) << c.what;
-        EXPECT_TRUE(*r.level.particles == model) << c.what;
+        EXPECT_EQ(model.size(), 10u) << c.what << ": two drops and three sparks, twice";
+        vss_same(r.level.rig->particles.type23, model, c.what);
     }
     // The fixture's joints lie apart: the pairs' order and directions show.
     const SceneActor actor = vss_actor();
