@@ -146,7 +146,7 @@ void vazida_nest_update(ServicesContext& ctx, uint64_t slot) {
             if (pvar_countdown_u32(t, slot, vns_p::kCountdown) == 0) return;
             t[slot].state = vns_s::kWaking;
             if (t[linked].state == kLinkedAsleep) {
-                push_moby_event(ctx, 0, 1, linked);
+                push_moby_event(ctx, 0, 0, linked);
                 t[linked].state = kLinkedWaking;
             }
             vns_draw_countdown(ctx, slot);

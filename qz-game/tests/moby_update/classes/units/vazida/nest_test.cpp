@@ -295,17 +295,25 @@ TEST(VazidaNest, WakingWaitsForTheRiseThenSendsTheWaiterOut) {
     EXPECT_FLOAT_EQ(r.at(kVntWaiter)[0], 120.0f);
 }
 
-TEST(VazidaNest, TheGroundIsLookedForFromJustAboveTheLinkedCreature) {
-    // Something solid hangs from 1.55 to 2.35 above the linked creature: the
-    // look for the ground starts below it (1.5 above) and finds the floor.
-    VntRig r;
-    r.stand(kVntBlocker, 146, 140, 9.95f);
-    r.moby(kVntNest).state = vnt_s::kWaking;
-    r.moby(kVntLinked).state = 8;
-    r.rise(1.0f);
-    r.tick();
-    EXPECT_EQ(r.moby(kVntWaiter).state, 4);
-    EXPECT_NEAR(r.at(kVntWaiter)[2], 8.0f, 1e-4f);
+TEST(VazidaNest, TheGroundIsLookedForFromOneAndAHalfAboveTheLinkedCreature) {
+    // The arena's ledge top lies at z 12 over x 176..200 with nothing below
+    // it. A linked creature at z 10.45 under it: the look starts at 11.95,
+    // under the top, and finds no ground (height 0); at z 10.55 it starts at
+    // 12.05 and finds the top.
+    struct Case {
+        float z, ground;
+    };
+    for (const Case c : {Case{10.45f, 0.0f}, Case{10.55f, 12.0f}}) {
+        VntRig r;
+        r.place(kVntLinked, 188, 120, c.z);
+        r.moby(kVntNest).state = vnt_s::kWaking;
+        r.moby(kVntLinked).state = 8;
+        r.rise(1.0f);
+        r.tick();
+        EXPECT_EQ(r.moby(kVntWaiter).state, 4) << c.z;
+        EXPECT_FLOAT_EQ(r.at(kVntWaiter)[0], 188.0f) << c.z;
+        EXPECT_NEAR(r.at(kVntWaiter)[2], c.ground, 1e-4f) << c.z;
+    }
 }
 
 TEST(VazidaNest, TheWaitersGridByteFollowsItsClassTemplate) {
