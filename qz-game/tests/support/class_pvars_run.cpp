@@ -309,6 +309,7 @@
 #include "qz-game/src/moby_update/classes/units/vazida/lift.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/gift_npc.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/movers.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/nest.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/mine.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper_grenade.hpp"
@@ -528,7 +529,7 @@ enum class PvarsKind : uint16_t {
     VazidaFieldEmitter, VazidaFieldSwitch, VazidaFieldBeam,
     VazidaBouncePad, VazidaTriggerBox1441, VazidaTriggerBox1439,
     VazidaGift,
-    VazidaLift,
+    VazidaLift, VazidaNest, VazidaSceneSplash,
     VazidaTrooper, VazidaGrenade, VazidaMine,
     RaroviBarrierField,
     RaroviItemSocket, RaroviLinkedDoor, RaroviLiftGate,
@@ -1046,6 +1047,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kVazidaTriggerBox1441Class, kVazidaTriggerBox1441Class, kVazidaTriggerBox1441Class, kVazidaTriggerBox1439Class}},
     {PvarsKind::VazidaTriggerBox1439,
      {kVazidaTriggerBox1439Class, kVazidaTriggerBox1439Class, kVazidaTriggerBox1439Class, kVazidaTriggerBox1441Class}},
+    {PvarsKind::VazidaNest, {kVazidaNestClass, kVazidaNestClass, kVazidaNestClass, kVazidaNestClass}},
+    {PvarsKind::VazidaSceneSplash,
+     {kVazidaSceneSplashClass, kVazidaSceneSplashClass, kVazidaSceneSplashClass, kVazidaSceneSplashClass}},
     {PvarsKind::VazidaTrooper,
      {kVazidaTrooperClass, kVazidaTrooperPadClass, kVazidaTrooperClass, kVazidaTrooperClass}},
     {PvarsKind::VazidaGrenade, {kVazidaGrenadeClass, kVazidaGrenadeClass, kVazidaGrenadeClass, kVazidaGrenadeClass}},
@@ -1484,6 +1488,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VazidaBouncePad: return around(vazida_bounce_pad_pvar::kBlock);
         case PvarsKind::VazidaTriggerBox1441:
         case PvarsKind::VazidaTriggerBox1439: return around(vazida_trigger_box_pvar::kBlock);
+        case PvarsKind::VazidaNest: return around(vazida_nest_pvar::kBlock);
+        case PvarsKind::VazidaSceneSplash: return around(0);
         case PvarsKind::VazidaTrooper: return around(vazida_trooper_pvar::kBlock);
         case PvarsKind::VazidaGrenade: return around(vazida_grenade_pvar::kBlock);
         case PvarsKind::VazidaMine: return around(vazida_mine_pvar::kBlock);
@@ -3037,6 +3043,25 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::VazidaTriggerBox1439:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
             vazida_trigger_box_1439_update(ctx, slot);
+            return;
+        case PvarsKind::VazidaNest: {
+            // Now and then in one of its states (or past them) first; a
+            // linked creature too short for its rise is let go (its own
+            // class reads it).
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            MobyArray& t = ctx.table;
+            if (t[slot].pvars.size() >= vazida_nest_pvar::kBlock) {
+                const uint32_t link = pvar_read_u32(t, slot, vazida_nest_pvar::kLinked);
+                if (link < t.size() && t[link].pvars.size() < vazida_nest_pvar::kLinkedRise + 4)
+                    pvar_write_u32(t, slot, vazida_nest_pvar::kLinked, 0xFFFFFFFFu);
+            }
+            vazida_nest_update(ctx, slot);
+            return;
+        }
+        case PvarsKind::VazidaSceneSplash:
+            // Now and then in one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            vazida_scene_splash_update(ctx, slot);
             return;
         case PvarsKind::VazidaTrooper:
             // Now and then in one of its states (or past them) first; its

@@ -250,6 +250,7 @@
 #include "qz-game/src/moby_update/classes/units/vazida/mine.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/gift_npc.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/movers.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/nest.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper_grenade.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
@@ -678,6 +679,8 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U500", &vazida_bounce_pad_update},
     BuiltUnit{"U560 1441", &vazida_trigger_box_1441_update},
     BuiltUnit{"U559 1439", &vazida_trigger_box_1439_update},
+    BuiltUnit{"U570 1923", &vazida_nest_update},
+    BuiltUnit{"U567 1812", &vazida_scene_splash_update},
     BuiltUnit{"U545 541", &vazida_trooper_update},
     BuiltUnit{"U545 281 grenade", &vazida_grenade_update},
     BuiltUnit{"U509 933", &vazida_mine_update},
