@@ -25,6 +25,7 @@
 #include "qz-game/src/moby_update/classes/units/dadurude/panel_door.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/hidden_pickup.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/checkpoint.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/small.hpp"
 #include "qz-game/src/tick/play.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/moby_attach/hero_items_attach.hpp"
@@ -364,6 +365,12 @@ std::string play_trace_line(const PlayTraceValues& v) {
             (v.rarovi_story ? fmt::format(" story st {}", *v.rarovi_story) : std::string()) +
             (v.zuvovuzaz_host ? fmt::format(" host st {} item31 {}", v.zuvovuzaz_host->state, v.zuvovuzaz_host->item)
                               : std::string()) +
+            (v.rarovi_panels ? fmt::format(" tpanels st {} left {} pressed {}", fmt::join(v.rarovi_panels->states, ","),
+                                           v.rarovi_panels->left, v.rarovi_panels->pressed)
+                             : std::string()) +
+            (v.rarovi_door ? fmt::format(" sdoor st {} offset {:.4f}", v.rarovi_door->state,
+                                         finite_or_largest(v.rarovi_door->offset))
+                           : std::string()) +
             (v.panel_door ? fmt::format(" pdoor st {} fade {:.4f} open {:.4f} panels {}", v.panel_door->state,
                                         finite_or_largest(v.panel_door->fade),
                                         finite_or_largest(v.panel_door->progress), v.panel_door->panels)
@@ -499,6 +506,19 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
             const std::vector<uint8_t>& owned = play.game.game.owned_items;
             v.zuvovuzaz_host = PlayTraceValues::ZuvovuzazHostShown{m.state, owned.size() > 31 ? uint32_t{owned[31]} : 0};
         }
+        if (running && m.class_id == game::kRaroviTimedPanelClass && m.pvars.size() >= game::rarovi_timed_panel_pvar::kBlock) {
+            namespace tp = game::rarovi_timed_panel_pvar;
+            const bool first = !v.rarovi_panels;
+            if (first) v.rarovi_panels.emplace();
+            v.rarovi_panels->states.push_back(m.state);
+            if (first)
+                v.rarovi_panels->left = std::bit_cast<int16_t>(uint16_t(block_word(m.pvars, tp::kTimeLeft) & 0xFFFF));
+            v.rarovi_panels->pressed += (block_word(m.pvars, tp::kPressed) & 0xFFFF) != 0 ? 1u : 0u;
+        }
+        if (running && !v.rarovi_door && m.class_id == game::kRaroviDoorClass &&
+            m.pvars.size() >= game::rarovi_door_pvar::kBlock)
+            v.rarovi_door = PlayTraceValues::RaroviDoorShown{
+                m.state, std::bit_cast<float>(block_word(m.pvars, game::rarovi_door_pvar::kOffset))};
         if (running && !v.panel_door && m.class_id == game::kDadurudePanelDoorClass &&
             m.pvars.size() >= game::dadurude_panel_door_pvar::kBlock) {
             namespace dp = game::dadurude_panel_door_pvar;

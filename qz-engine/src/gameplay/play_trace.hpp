@@ -635,6 +635,22 @@ struct PlayTraceValues {
         uint32_t item = 0;
     };
     std::optional<ZuvovuzazHostShown> zuvovuzaz_host;
+    // The running level-15 timed panels (class 1209) with their 32-byte
+    // blocks, in table order: each one's state, the first one's time left
+    // (its u16 at 0, read signed) and how many are pressed (their u16 at
+    // 4); and the first running level-15 sliding door (class 67) with its
+    // 44-byte block: its state and its slide offset (shown after the host).
+    struct RaroviPanelsShown {
+        std::vector<uint32_t> states;
+        int32_t left = 0;
+        uint32_t pressed = 0;
+    };
+    std::optional<RaroviPanelsShown> rarovi_panels;
+    struct RaroviDoorShown {
+        uint32_t state = 0;
+        float offset = 0;
+    };
+    std::optional<RaroviDoorShown> rarovi_door;
     // The level-11 panel door: its state, its fade value (-1 to 1), its
     // opening progress (0 closed to 1 open) and the panels it holds.
     struct PanelDoorShown {

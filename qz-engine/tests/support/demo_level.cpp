@@ -3813,6 +3813,58 @@ std::vector<uint8_t> demo_rarovi_beam_mover_block() {
     return b;
 }
 
+// ---- The level-15 timed panels and their door -------------------------------------------
+//
+// The panels' routine lies at the unit's own address in the level's
+// program, which is also the level-15 program; the door's far below the
+// code's base: the code of a folder with them reaches down to
+// kDemoRaroviPanelsCodeBase.
+static_assert(D::kRaroviPanelClass == game::kRaroviTimedPanelClass && D::kRaroviPanelDoorClass == game::kRaroviDoorClass);
+constexpr uint32_t kDemoRaroviPanelsCodeBase = 0x29A000;
+DemoOneClassUnit demo_rarovi_panel_unit() {
+    return {D::kRaroviPanelClass, 0x2E5958, 0x2E5958, demo_two_load_routine(0x34011209u, 0x341E2E59u)};
+}
+DemoOneClassUnit demo_rarovi_panel_door_unit() {
+    return {D::kRaroviPanelDoorClass, 0x29AFF0, 0x29AFF0, demo_two_load_routine(0x34010067u, 0x341E29AFu)};
+}
+
+// A panel's 32-byte block: nothing pressed, the attempt's limit in frames,
+// not restored from the destroyed sets.
+std::vector<uint8_t> demo_rarovi_panel_block() {
+    namespace pp = game::rarovi_timed_panel_pvar;
+    std::vector<uint8_t> b(pp::kBlock, 0);
+    std::memcpy(b.data() + pp::kLimit, &D::kRaroviPanelLimit, 4);
+    return b;
+}
+
+// The door's 44-byte block: linked to the panel in row `panel`, no opening
+// or keep-open cuboid, no voice, its slide, not one-shot.
+std::vector<uint8_t> demo_rarovi_panel_door_block(int32_t panel) {
+    namespace dp = game::rarovi_door_pvar;
+    std::vector<uint8_t> b(dp::kBlock, 0);
+    const int32_t none = -1;
+    for (const uint64_t at : {dp::kOpenCuboid, dp::kKeepCuboid, dp::kVoice}) std::memcpy(b.data() + at, &none, 4);
+    std::memcpy(b.data() + dp::kLink, &panel, 4);
+    std::memcpy(b.data() + dp::kDistance, &D::kRaroviPanelDoorSlide, 4);
+    return b;
+}
+
+// A panel's class: a flat box 1 unit across, its joint 0 kRaroviPanelReach
+// above the base (the panel's reach).
+std::vector<uint8_t> demo_rarovi_panel_class() {
+    ClassOfBoxes c;
+    c.boxes = {{{-512, -512, 0}, {512, 512, 100}, 0, 0}};
+    c.joints = 1;
+    c.joint_rest = {{0.0f, 0.0f, D::kRaroviPanelReach * 1024.0f}};
+    c.joint_lists = {{{0}, {}}};
+    c.sequences = 1;
+    c.frames = 2;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 100, 1024};
+    c.sequence_spheres = true;
+    return class_of_boxes(c);
+}
+
 // ---- The level-16 zuvovuzaz host -----------------------------------------------------
 //
 // Its routine lies at the unit's own address in the level's program, which
@@ -7590,6 +7642,18 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.back().yaw = D::kRaroviBarrierYaw;
         out.push_back(demo_object(D::kRaroviBeamMoverClass, D::kRaroviBeamMoverSpot, kDemoRaroviSpawnId + 4, pvar + 4));
     }
+    // The timed panels, in group 0, and their door after them.
+    if (variant.rarovi_panels) {
+        if (!variant.rarovi_pool || variant.rarovi_fields)
+            throw std::logic_error("demo level: the timed panels without the pool or with the barrier");
+        const int32_t pvar = demo_rarovi_pvar(variant);
+        for (size_t k = 0; k < D::kRaroviPanelSpots.size(); ++k) {
+            out.push_back(demo_object(D::kRaroviPanelClass, D::kRaroviPanelSpots[k], kDemoRaroviSpawnId + 5 + int32_t(k),
+                                      pvar + 3 + int32_t(k)));
+            out.back().group = 0;
+        }
+        out.push_back(demo_object(D::kRaroviPanelDoorClass, D::kRaroviPanelDoorSpot, kDemoRaroviSpawnId + 8, pvar + 6));
+    }
     return out;
 }
 
@@ -8822,6 +8886,15 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         blocks.push_back(demo_rarovi_barrier_block());
         blocks.push_back(demo_rarovi_beam_mover_block());
     }
+    if (variant.rarovi_panels) {
+        if (blocks.size() != size_t(demo_rarovi_pvar(variant) + 3)) throw std::logic_error("demo level: pvar blocks moved");
+        const std::vector<PlacedMoby> placed = placed_mobys(variant);
+        int32_t first = -1;
+        for (size_t k = 0; k < placed.size() && first < 0; ++k)
+            if (placed[k].class_id == D::kRaroviPanelClass) first = int32_t(k);
+        for (size_t k = 0; k < D::kRaroviPanelSpots.size(); ++k) blocks.push_back(demo_rarovi_panel_block());
+        blocks.push_back(demo_rarovi_panel_door_block(first));
+    }
     if (variant.dedaza_units) {
         if (blocks.size() != size_t(demo_dedaza_units_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         const std::vector<PlacedMoby> placed = placed_mobys(variant);
@@ -9026,6 +9099,13 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
             variant.pulse_lights || variant.zezadu_hazards || variant.rorive_laser_gates)
             throw std::logic_error("demo level: the sentry's and another moby group 0");
         g.set_section("moby_groups", demo_voruziz_sentry_groups_section(kDemoVoruzizSentrySpawnId));
+    }
+    // The timed panels' group 0.
+    if (variant.rarovi_panels) {
+        if ((variant.sand_shark && variant.sand_nest) || variant.path_flyer || variant.mission_npc ||
+            variant.pulse_lights || variant.zezadu_hazards || variant.rorive_laser_gates || variant.rarovi_guards)
+            throw std::logic_error("demo level: the timed panels' and another moby group 0");
+        g.set_section("moby_groups", demo_group_zero_section(kDemoRaroviSpawnId + 5, D::kRaroviPanelSpots.size()));
     }
     std::vector<uint8_t> ties;
     for (const auto& p : D::kTiePlaces) {
@@ -10080,6 +10160,13 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.class_blocks[int32_t(D::kRaroviBarrierClass)] = small_box_class(0.01f);
         spec.placed_mobys.push_back({int32_t(D::kRaroviBeamMoverClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kRaroviBeamMoverClass)] = small_box_class(0.4f);
+    }
+    // The panels' flat boxes and the door's box.
+    if (variant.rarovi_panels) {
+        spec.placed_mobys.push_back({int32_t(D::kRaroviPanelClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRaroviPanelClass)] = demo_rarovi_panel_class();
+        spec.placed_mobys.push_back({int32_t(D::kRaroviPanelDoorClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRaroviPanelDoorClass)] = demo_dedaza_box_class(1.0f, 1, 1);
     }
     // The tutorial hints' class, a small box that is never drawn.
     if (variant.rozozuz_hints) {
@@ -11332,6 +11419,11 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.rarovi_fields) {
         demo_code_down_to(start.extra_overlay_sections, kDemoRaroviFieldsCodeBase, demo_rarovi_barrier_unit());
         put_one_class_below_code(start.extra_overlay_sections, kDemoRaroviFieldsCodeBase, demo_rarovi_beam_mover_unit());
+    }
+    // The panels' routine, and the code reaching down to the door's.
+    if (variant.rarovi_panels) {
+        put_one_class_level_code(start.extra_overlay_sections, demo_rarovi_panel_unit());
+        demo_code_down_to(start.extra_overlay_sections, kDemoRaroviPanelsCodeBase, demo_rarovi_panel_door_unit());
     }
     if (variant.dadurude_door && std::ranges::find(start.overlay_levels, 11u) == start.overlay_levels.end())
         start.overlay_levels.push_back(11u);

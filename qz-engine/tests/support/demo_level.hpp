@@ -2177,6 +2177,24 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kRaroviBeamMoverSpot = {92.0f, 76.0f, 24.0f};
     static constexpr float kRaroviBeamMoverRadius = 1.0f, kRaroviBeamMoverSpeed = 2.0f;
     static constexpr std::array<float, 6> kRaroviFieldsCamera = {86.0f, 44.0f, 27.0f, 88.0f, 68.0f, 21.0f};
+    // With `rarovi_panels` as well, three level-15 timed panels
+    // (kRaroviPanelClass, small flat boxes whose joint 0 stands
+    // kRaroviPanelReach above their base, the reach of a press) in the
+    // level's moby group 0 at kRaroviPanelSpots on the floor north of the
+    // switch, facing north; an attempt lasts kRaroviPanelLimit frames. A
+    // sliding door (kRaroviPanelDoorClass, a box) at kRaroviPanelDoorSpot,
+    // linked to the first panel, with no opening or keep-open cuboid, slides
+    // kRaroviPanelDoorSlide units to the west once the panels are solved.
+    // Walking east from kRaroviPanelWalkStart the hero passes over the three
+    // panels.
+    static constexpr uint16_t kRaroviPanelClass = 1209, kRaroviPanelDoorClass = 67;
+    static constexpr std::array<std::array<float, 3>, 3> kRaroviPanelSpots = {
+        {{80.0f, 88.0f, 20.0f}, {85.0f, 88.0f, 20.0f}, {90.0f, 88.0f, 20.0f}}};
+    static constexpr float kRaroviPanelReach = 1.5f;
+    static constexpr int32_t kRaroviPanelLimit = 150;
+    static constexpr std::array<float, 3> kRaroviPanelDoorSpot = {93.0f, 92.0f, 20.0f};
+    static constexpr float kRaroviPanelDoorSlide = 3.0f;
+    static constexpr std::array<float, 3> kRaroviPanelWalkStart = {76.0f, 88.0f, 20.0f};
     // With `vazida_host`, the level-16 zuvovuzaz host (kVazidaHostClass, a
     // box of four joints and four sequences) at kVazidaHostSpot, in the
     // level's first talk slot, with no moby groups to switch. Its script
@@ -3231,6 +3249,13 @@ struct DemoVariant {
     // own addresses in the level's program (its code reaching down to the
     // barrier's), and the barrier's FX texture.
     bool rarovi_fields = false;
+    // With `rarovi_pool` (never without it, nor with `rarovi_fields`),
+    // level 15 and level 1 also hold the three timed panels and their door,
+    // placed after the story trigger, their blocks after its block, the
+    // panels in the level's moby group 0, their routines at the units' own
+    // addresses in the level's program (its code reaching down to the
+    // door's).
+    bool rarovi_panels = false;
     // The data folder also holds level 16 whole, written from the same
     // synthetic level as level 1 (its program the one level 1 has, so never
     // with `second_level`), and both hold the level-16 zuvovuzaz host
