@@ -32,14 +32,14 @@
 namespace qz::game {
 namespace {
 
-namespace vmt_h = creature_host;
-namespace vmt_p = vazida_mine_pvar;
-namespace vmt_s = vazida_mine_state;
+namespace vmn_h = creature_host;
+namespace vmn_p = vazida_mine_pvar;
+namespace vmn_s = vazida_mine_state;
 
-constexpr uint64_t kVmtMine = 1;
-constexpr uint64_t kVmtOther = 2;
-constexpr float kVmtPi = 3.1415927f;
-constexpr float kVmtStep = 0.05235988f;
+constexpr uint64_t kVmnMine = 1;
+constexpr uint64_t kVmnOther = 2;
+constexpr float kVmnPi = 3.1415927f;
+constexpr float kVmnStep = 0.05235988f;
 
 struct MineRig : test::VazidaLevel {
     // The view from (100, 80, 9) looking along +y at a mine at (100, 110).
@@ -49,14 +49,14 @@ struct MineRig : test::VazidaLevel {
         ctx.seed = 0x2468u;
         ctx.hero.state_kind = hero_kind::kGrind;
     }
-    float f(uint64_t at, uint64_t row = kVmtMine) { return vmt_h::pvar_f32(ctx.table, row, at); }
-    void set(uint64_t at, float v, uint64_t row = kVmtMine) { vmt_h::set_pvar_f32(ctx.table, row, at, v); }
-    float z(uint64_t row = kVmtMine) { return moby(row).position.z.to_host(); }
-    void tick(uint64_t row = kVmtMine) {
+    float f(uint64_t at, uint64_t row = kVmnMine) { return vmn_h::pvar_f32(ctx.table, row, at); }
+    void set(uint64_t at, float v, uint64_t row = kVmnMine) { vmn_h::set_pvar_f32(ctx.table, row, at, v); }
+    float z(uint64_t row = kVmnMine) { return moby(row).position.z.to_host(); }
+    void tick(uint64_t row = kVmnMine) {
         ++ctx.frame;
         vazida_mine_update(ctx, row);
     }
-    void touch(uint64_t row = kVmtMine) {
+    void touch(uint64_t row = kVmnMine) {
         ctx.hero.collision_hit_kind = 1;
         ctx.hero.collision_hit_moby = row;
     }
@@ -65,14 +65,14 @@ struct MineRig : test::VazidaLevel {
         h.source_kind = source_kind;
         h.source = source;
         h.hit_kind = hit_kind;
-        h.strength = vmt_h::w(1.0f);
+        h.strength = vmn_h::w(1.0f);
         damage_submit(ctx.table, game().damage_table, row, h);
     }
     // An armed placed mine at rest over the floor (z 8.7).
-    void armed(uint64_t row = kVmtMine, float x = 100, float y = 110) {
+    void armed(uint64_t row = kVmnMine, float x = 100, float y = 110) {
         mine(row, x, y, 8.7f);
-        moby(row).state = vmt_s::kArmed;
-        set(vmt_p::kRest, 8.7f, row);
+        moby(row).state = vmn_s::kArmed;
+        set(vmn_p::kRest, 8.7f, row);
     }
 };
 
@@ -95,8 +95,8 @@ TEST(VazidaMine, TheGroundHeightIsTheFloorUnderTheMinePlusSevenTenths) {
     };
     for (const Case& c : cases) {
         MineRig r;
-        r.mine(kVmtMine, c.x, 110, c.z);
-        EXPECT_NEAR(vazida_mine_ground_height(r.ctx, kVmtMine), c.height, 0.02f) << c.what;
+        r.mine(kVmnMine, c.x, 110, c.z);
+        EXPECT_NEAR(vazida_mine_ground_height(r.ctx, kVmnMine), c.height, 0.02f) << c.what;
     }
 }
 
@@ -109,19 +109,19 @@ TEST(VazidaMine, TheGlowFollowsTheSineOfItsPhase) {
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
-        {"phase 0", -kVmtStep, 0.0f, {207, 48, 48, 255}},
-        {"a quarter turn", kVmtPi / 2 - kVmtStep, kVmtPi / 2, {255, 80, 80, 255}},
-        {"minus a quarter", -kVmtPi / 2 - kVmtStep, -kVmtPi / 2, {159, 16, 16, 255}},
-        {"wrapped past pi", kVmtPi - 0.01f, (kVmtPi - 0.01f + kVmtStep + -kVmtPi) + -kVmtPi, {0, 0, 0, 255}},
-        {"below minus pi", -kVmtPi - 0.2f, (-kVmtPi - 0.2f + kVmtStep + kVmtPi) + kVmtPi, {0, 0, 0, 255}},
+        {"phase 0", -kVmnStep, 0.0f, {207, 48, 48, 255}},
+        {"a quarter turn", kVmnPi / 2 - kVmnStep, kVmnPi / 2, {255, 80, 80, 255}},
+        {"minus a quarter", -kVmnPi / 2 - kVmnStep, -kVmnPi / 2, {159, 16, 16, 255}},
+        {"wrapped past pi", kVmnPi - 0.01f, (kVmnPi - 0.01f + kVmnStep + -kVmnPi) + -kVmnPi, {0, 0, 0, 255}},
+        {"below minus pi", -kVmnPi - 0.2f, (-kVmnPi - 0.2f + kVmnStep + kVmnPi) + kVmnPi, {0, 0, 0, 255}},
         {"not a number", nan, nan, {207, 48, 48, 255}},
     };
     for (const Case& c : cases) {
         MineRig r;
         r.armed();
-        r.set(vmt_p::kGlow, c.phase);
+        r.set(vmn_p::kGlow, c.phase);
         r.tick();
-        const float after = r.f(vmt_p::kGlow);
+        const float after = r.f(vmn_p::kGlow);
         if (std::isnan(c.after)) {
             EXPECT_TRUE(std::isnan(after)) << c.what;
         } else {
@@ -134,23 +134,23 @@ TEST(VazidaMine, TheGlowFollowsTheSineOfItsPhase) {
                     static_cast<uint8_t>(static_cast<int>(32.0f * s) + 48),
                     static_cast<uint8_t>(static_cast<int>(32.0f * s) + 48), 255};
         }
-        EXPECT_EQ(r.moby(kVmtMine).colour, want) << c.what;
+        EXPECT_EQ(r.moby(kVmnMine).colour, want) << c.what;
     }
 }
 
 TEST(VazidaMine, TheSpinTurnsEachAxisByItsRateWithinPlusMinusPi) {
     MineRig r;
     r.armed();
-    r.set(vmt_p::kSpin, 0.1f);
-    r.set(vmt_p::kSpin + 4, -0.2f);
-    r.set(vmt_p::kSpin + 8, 0.05f);
-    MobyRecord& m = r.moby(kVmtMine);
-    m.rotation.x = vmt_h::w(3.1f);
-    m.rotation.y = vmt_h::w(-3.0f);
-    m.rotation.z = vmt_h::w(1.0f);
+    r.set(vmn_p::kSpin, 0.1f);
+    r.set(vmn_p::kSpin + 4, -0.2f);
+    r.set(vmn_p::kSpin + 8, 0.05f);
+    MobyRecord& m = r.moby(kVmnMine);
+    m.rotation.x = vmn_h::w(3.1f);
+    m.rotation.y = vmn_h::w(-3.0f);
+    m.rotation.z = vmn_h::w(1.0f);
     r.tick();
-    EXPECT_FLOAT_EQ(m.rotation.x.to_host(), ((3.1f + 0.1f) + -kVmtPi) + -kVmtPi);
-    EXPECT_FLOAT_EQ(m.rotation.y.to_host(), ((-3.0f + -0.2f) + kVmtPi) + kVmtPi);
+    EXPECT_FLOAT_EQ(m.rotation.x.to_host(), ((3.1f + 0.1f) + -kVmnPi) + -kVmnPi);
+    EXPECT_FLOAT_EQ(m.rotation.y.to_host(), ((-3.0f + -0.2f) + kVmnPi) + kVmnPi);
     EXPECT_FLOAT_EQ(m.rotation.z.to_host(), 1.05f);
 }
 
@@ -158,39 +158,39 @@ TEST(VazidaMine, TheSpinTurnsEachAxisByItsRateWithinPlusMinusPi) {
 
 TEST(VazidaMine, APlacedMineSitsOnTheGroundAndDrawsItsThreeSpinRates) {
     MineRig r;
-    r.mine(kVmtMine, 100, 110, 12);
+    r.mine(kVmnMine, 100, 110, 12);
     uint32_t seed = r.ctx.seed;
-    const float sx = ps2_rand_float(seed, vmt_h::w(0.010471975f), vmt_h::w(0.02094395f)).to_host();
-    const float sy = ps2_rand_float(seed, vmt_h::w(0.006981317f), vmt_h::w(0.013962634f)).to_host();
-    const float sz = ps2_rand_float(seed, vmt_h::w(0.0034906585f), vmt_h::w(0.006981317f)).to_host();
+    const float sx = ps2_rand_float(seed, vmn_h::w(0.010471975f), vmn_h::w(0.02094395f)).to_host();
+    const float sy = ps2_rand_float(seed, vmn_h::w(0.006981317f), vmn_h::w(0.013962634f)).to_host();
+    const float sz = ps2_rand_float(seed, vmn_h::w(0.0034906585f), vmn_h::w(0.006981317f)).to_host();
     const uint32_t before = r.ctx.seed;
     r.tick();
-    EXPECT_EQ(r.moby(kVmtMine).state, vmt_s::kArmed);
+    EXPECT_EQ(r.moby(kVmnMine).state, vmn_s::kArmed);
     EXPECT_EQ(test::lcg_steps(before, r.ctx.seed), 3u);
-    EXPECT_EQ(r.f(vmt_p::kSpin), sx);
-    EXPECT_EQ(r.f(vmt_p::kSpin + 4), sy);
-    EXPECT_EQ(r.f(vmt_p::kSpin + 8), sz);
+    EXPECT_EQ(r.f(vmn_p::kSpin), sx);
+    EXPECT_EQ(r.f(vmn_p::kSpin + 4), sy);
+    EXPECT_EQ(r.f(vmn_p::kSpin + 8), sz);
     EXPECT_NEAR(r.z(), 8.7f, 0.02f);
-    EXPECT_EQ(r.f(vmt_p::kRest), -1.0f) << "measured once armed";
-    EXPECT_EQ(r.moby(kVmtMine).rotation.x.to_host(), sx) << "and it spins the same tick";
-    EXPECT_NE(r.moby(kVmtMine).colour[3], 0);
+    EXPECT_EQ(r.f(vmn_p::kRest), -1.0f) << "measured once armed";
+    EXPECT_EQ(r.moby(kVmnMine).rotation.x.to_host(), sx) << "and it spins the same tick";
+    EXPECT_NE(r.moby(kVmnMine).colour[3], 0);
 }
 
 TEST(VazidaMine, ACarriedMineWaitsForItsCarrierToStopBeingUpdated) {
     MineRig r;
-    r.mine(kVmtOther, 120, 110, 14);
-    r.moby(kVmtOther).class_id = 932;
-    r.moby(kVmtOther).state = 3;
-    r.mine(kVmtMine, 100, 110, 14, static_cast<int32_t>(kVmtOther) + 1);
+    r.mine(kVmnOther, 120, 110, 14);
+    r.moby(kVmnOther).class_id = 932;
+    r.moby(kVmnOther).state = 3;
+    r.mine(kVmnMine, 100, 110, 14, static_cast<int32_t>(kVmnOther) + 1);
     const uint32_t before = r.ctx.seed;
     for (int k = 0; k < 500; ++k) r.tick();
-    EXPECT_EQ(r.moby(kVmtMine).state, vmt_s::kIdle) << "however long";
+    EXPECT_EQ(r.moby(kVmnMine).state, vmn_s::kIdle) << "however long";
     EXPECT_EQ(r.ctx.seed, before) << "no draws";
     EXPECT_EQ(r.z(), 14.0f) << "carried where it is";
     for (const uint8_t s : {uint8_t{127}, uint8_t{128}}) {
-        r.moby(kVmtOther).state = s;
+        r.moby(kVmnOther).state = s;
         r.tick();
-        EXPECT_EQ(r.moby(kVmtMine).state, s >= 128 ? vmt_s::kArmed : vmt_s::kIdle) << int(s);
+        EXPECT_EQ(r.moby(kVmnMine).state, s >= 128 ? vmn_s::kArmed : vmn_s::kIdle) << int(s);
     }
     EXPECT_EQ(r.ctx.seed, before) << "the drone gives it its spin";
 }
@@ -199,13 +199,13 @@ TEST(VazidaMine, ACarrierWordNamingNoMobyMakesAPlacedMine) {
     const int32_t size = static_cast<int32_t>(MineRig().ctx.table.size());
     for (const int32_t word : {0, 1, -7, std::numeric_limits<int32_t>::min(), size, size + 1, 100000}) {
         MineRig r;
-        r.mine(kVmtMine, 100, 110, 12, word);
+        r.mine(kVmnMine, 100, 110, 12, word);
         const uint32_t before = r.ctx.seed;
         r.tick();
         const bool placed = word <= 0 || word > size;
         EXPECT_EQ(test::lcg_steps(before, r.ctx.seed), placed ? 3u : 0u) << word << " of " << size;
         if (placed) {
-            EXPECT_EQ(r.moby(kVmtMine).state, vmt_s::kArmed) << word;
+            EXPECT_EQ(r.moby(kVmnMine).state, vmn_s::kArmed) << word;
         }
     }
 }
@@ -215,16 +215,16 @@ TEST(VazidaMine, ACarrierWordNamingNoMobyMakesAPlacedMine) {
 TEST(VazidaMine, OnLevel16AnArmedMineSettlesAtItsRestHeight) {
     MineRig r;
     r.armed();
-    r.moby(kVmtMine).position.z = vmt_h::w(11.0f);
-    r.set(vmt_p::kRest, -1.0f);
+    r.moby(kVmnMine).position.z = vmn_h::w(11.0f);
+    r.set(vmn_p::kRest, -1.0f);
     r.tick();
-    EXPECT_NEAR(r.f(vmt_p::kRest), 8.7f, 0.02f) << "measured on the first armed tick";
-    const float rest = r.f(vmt_p::kRest);
+    EXPECT_NEAR(r.f(vmn_p::kRest), 8.7f, 0.02f) << "measured on the first armed tick";
+    const float rest = r.f(vmn_p::kRest);
     // v += 0.03 gap - 0.3 v, at most |gap|; z += v.
     float v = 0.0f, z = 11.0f;
     v = 0.03f * (rest - z);
     z += v;
-    EXPECT_NEAR(r.f(vmt_p::kLift), v, 1e-6f);
+    EXPECT_NEAR(r.f(vmn_p::kLift), v, 1e-6f);
     EXPECT_NEAR(r.z(), z, 1e-5f);
     for (int k = 0; k < 40; ++k) {
         r.tick();
@@ -236,7 +236,7 @@ TEST(VazidaMine, OnLevel16AnArmedMineSettlesAtItsRestHeight) {
     EXPECT_NEAR(r.z(), z, 1e-4f) << "the damped step";
     for (int k = 0; k < 600; ++k) r.tick();
     EXPECT_NEAR(r.z(), rest, 1e-3f);
-    EXPECT_EQ(r.f(vmt_p::kRest), rest) << "measured once";
+    EXPECT_EQ(r.f(vmn_p::kRest), rest) << "measured once";
 }
 
 TEST(VazidaMine, OnlyANegativeRestHeightIsMeasured) {
@@ -248,13 +248,13 @@ TEST(VazidaMine, OnlyANegativeRestHeightIsMeasured) {
                          Case{0.5f, false}, Case{20.0f, false}}) {
         MineRig r;
         r.armed();
-        r.set(vmt_p::kRest, c.rest);
+        r.set(vmn_p::kRest, c.rest);
         r.tick();
         if (c.measured) {
-            EXPECT_NEAR(r.f(vmt_p::kRest), 8.7f, 0.02f) << c.rest;
+            EXPECT_NEAR(r.f(vmn_p::kRest), 8.7f, 0.02f) << c.rest;
         } else {
-            EXPECT_EQ(r.f(vmt_p::kRest), c.rest) << c.rest;
-            EXPECT_NEAR(r.f(vmt_p::kLift), 0.03f * (c.rest - 8.7f), 1e-5f) << c.rest << ": toward it";
+            EXPECT_EQ(r.f(vmn_p::kRest), c.rest) << c.rest;
+            EXPECT_NEAR(r.f(vmn_p::kLift), 0.03f * (c.rest - 8.7f), 1e-5f) << c.rest << ": toward it";
         }
     }
 }
@@ -264,13 +264,13 @@ TEST(VazidaMine, HeightsPastTheIeeeRangeAreStoredAsTheLargestFiniteFloat) {
     // the speed: the step and the new height both land past the IEEE range.
     MineRig r;
     r.armed();
-    pvar_write_u32(r.ctx.table, kVmtMine, vmt_p::kRest, 0x7FFFFFFFu);
-    pvar_write_u32(r.ctx.table, kVmtMine, vmt_p::kLift, 0x7FFFFFFFu);
-    r.moby(kVmtMine).position.z = vmt_h::w(3.0e38f);
+    pvar_write_u32(r.ctx.table, kVmnMine, vmn_p::kRest, 0x7FFFFFFFu);
+    pvar_write_u32(r.ctx.table, kVmnMine, vmn_p::kLift, 0x7FFFFFFFu);
+    r.moby(kVmnMine).position.z = vmn_h::w(3.0e38f);
     r.tick();
-    EXPECT_EQ(pvar_read_u32(r.ctx.table, kVmtMine, vmt_p::kLift), 0x7F7FFFFFu);
-    EXPECT_EQ(r.moby(kVmtMine).position.z.bits, 0x7F7FFFFFu);
-    EXPECT_EQ(pvar_read_u32(r.ctx.table, kVmtMine, vmt_p::kRest), 0x7FFFFFFFu) << "not negative: kept";
+    EXPECT_EQ(pvar_read_u32(r.ctx.table, kVmnMine, vmn_p::kLift), 0x7F7FFFFFu);
+    EXPECT_EQ(r.moby(kVmnMine).position.z.bits, 0x7F7FFFFFu);
+    EXPECT_EQ(pvar_read_u32(r.ctx.table, kVmnMine, vmn_p::kRest), 0x7FFFFFFFu) << "not negative: kept";
 }
 
 TEST(VazidaMine, OffLevel16ItNeitherHoversNorLeaves) {
@@ -278,13 +278,13 @@ TEST(VazidaMine, OffLevel16ItNeitherHoversNorLeaves) {
     r.game().current_level = 15;
     const uint64_t spawned = r.ctx.table.first_dynamic + 1;
     r.mine(spawned, 104, 110, 11.0f, 0);
-    r.moby(spawned).state = vmt_s::kArmed;
-    r.set(vmt_p::kRest, -1.0f, spawned);
+    r.moby(spawned).state = vmn_s::kArmed;
+    r.set(vmn_p::kRest, -1.0f, spawned);
     r.ctx.hero.state_kind = hero_kind::kWalk;
     r.tick(spawned);
     EXPECT_FALSE(r.gone(spawned));
     EXPECT_EQ(r.z(spawned), 11.0f);
-    EXPECT_EQ(r.f(vmt_p::kRest, spawned), -1.0f);
+    EXPECT_EQ(r.f(vmn_p::kRest, spawned), -1.0f);
     EXPECT_NE(r.moby(spawned).colour[3], 0) << "it still glows";
     r.touch(spawned);
     r.tick(spawned);
@@ -305,7 +305,7 @@ TEST(VazidaMine, ACarriedMineOnLevel16GoesWhileTheHeroIsNotGrinding) {
         MineRig r;
         const uint64_t row = c.spawned ? r.ctx.table.first_dynamic : r.ctx.table.first_dynamic - 1;
         r.armed(row);
-        r.moby(row).position.z = vmt_h::w(9.5f);
+        r.moby(row).position.z = vmn_h::w(9.5f);
         r.ctx.hero.state_kind = c.kind;
         r.touch(row);
         const size_t events = r.game().moby_events.size();
@@ -351,18 +351,18 @@ TEST(VazidaMine, HitsAndTouchesSetItOffAndOnlyATouchGivesTheBlastReach) {
         r.moby(6).state = 1;
         switch (c.hit) {
             case Hit::None: break;
-            case Hit::Kind0: r.strike(kVmtMine, 0, 0); break;
-            case Hit::Kind2: r.strike(kVmtMine, 2, 6); break;
-            case Hit::From643: r.strike(kVmtMine, 1, 5); break;
-            case Hit::FromOther: r.strike(kVmtMine, 1, 6); break;
-            case Hit::FromNowhere: r.strike(kVmtMine, 1, r.ctx.table.size()); break;
-            case Hit::Dead: r.strike(kVmtMine, 0, 0, 0x40000); break;
+            case Hit::Kind0: r.strike(kVmnMine, 0, 0); break;
+            case Hit::Kind2: r.strike(kVmnMine, 2, 6); break;
+            case Hit::From643: r.strike(kVmnMine, 1, 5); break;
+            case Hit::FromOther: r.strike(kVmnMine, 1, 6); break;
+            case Hit::FromNowhere: r.strike(kVmnMine, 1, r.ctx.table.size()); break;
+            case Hit::Dead: r.strike(kVmnMine, 0, 0, 0x40000); break;
         }
         if (c.touched) r.touch();
         r.moby(5).damage_slot = 255;
         const size_t events = r.game().moby_events.size();
         r.tick();
-        EXPECT_EQ(r.moby(kVmtMine).state == vmt_s::kHidden, c.off) << c.what;
+        EXPECT_EQ(r.moby(kVmnMine).state == vmn_s::kHidden, c.off) << c.what;
         EXPECT_EQ(r.game().moby_events.size() > events, c.off) << c.what;
         const bool reached = damage_current_entry(r.ctx.table, r.game().damage_table, 5).has_value();
         EXPECT_EQ(reached, c.off && c.touched) << c.what << ": the blast's reach";
@@ -372,7 +372,7 @@ TEST(VazidaMine, HitsAndTouchesSetItOffAndOnlyATouchGivesTheBlastReach) {
             EXPECT_EQ(r.game().damage_table.records[*e].strength.to_host(), 1.0f) << c.what << ": the hit value";
         }
         if (c.hit == Hit::Dead) {
-            EXPECT_EQ(r.moby(kVmtMine).damage_slot, 255) << "cleared";
+            EXPECT_EQ(r.moby(kVmnMine).damage_slot, 255) << "cleared";
         }
     }
 }
@@ -380,21 +380,21 @@ TEST(VazidaMine, HitsAndTouchesSetItOffAndOnlyATouchGivesTheBlastReach) {
 TEST(VazidaMine, APlacedMineHidesAndASpawnedOneIsRemoved) {
     MineRig r;
     r.armed();
-    MobyRecord& m = r.moby(kVmtMine);
+    MobyRecord& m = r.moby(kVmnMine);
     m.flags = 0x1000;
     m.kept_in_grid = 1;
     m.activation_distance = 40;
     r.touch();
     r.tick();
-    EXPECT_EQ(m.state, vmt_s::kHidden);
+    EXPECT_EQ(m.state, vmn_s::kHidden);
     EXPECT_EQ(m.flags, 0x1041);
     EXPECT_EQ(m.kept_in_grid, 0);
     EXPECT_EQ(m.activation_distance, 255);
     EXPECT_EQ(m.damage_slot, 255);
     ASSERT_FALSE(r.game().moby_events.empty());
-    EXPECT_EQ(r.game().moby_events.back().slot, kVmtMine);
+    EXPECT_EQ(r.game().moby_events.back().slot, kVmnMine);
     EXPECT_EQ(r.game().moby_events.back().sound, 0);
-    EXPECT_FALSE(r.gone(kVmtMine));
+    EXPECT_FALSE(r.gone(kVmnMine));
 
     const uint64_t spawned = r.ctx.table.first_dynamic + 2;
     r.armed(spawned, 120, 120);
@@ -414,14 +414,14 @@ TEST(VazidaMine, TheBlastRaisesItsShellsAndFlash) {
     for (const Case& c : cases) for (const bool touched : {false, true}) {
         MineRig r;
         MobySpawnTemplate shell;
-        shell.scale = vmt_h::w(1.0f);
+        shell.scale = vmn_h::w(1.0f);
         r.level.level.classes->templates[kBlastShellClass] = shell;
         r.armed();
         r.hero_at(100.0f + c.hero_gap, 110, 8.7f);
         if (touched) {
             r.touch();
         } else {
-            r.strike(kVmtMine, 0, 0);
+            r.strike(kVmnMine, 0, 0);
         }
         const std::vector<bool> before = r.live();
         r.tick();
@@ -452,8 +452,8 @@ TEST(VazidaMine, AHiddenMineReturnsOnlyOnceOutOfView) {
     for (const Case& c : cases) {
         MineRig r;
         r.armed();
-        MobyRecord& m = r.moby(kVmtMine);
-        m.state = vmt_s::kHidden;
+        MobyRecord& m = r.moby(kVmnMine);
+        m.state = vmn_s::kHidden;
         m.flags = 0x1041;
         if (c.template_grid) {
             MobySpawnTemplate tpl;
@@ -462,7 +462,7 @@ TEST(VazidaMine, AHiddenMineReturnsOnlyOnceOutOfView) {
         }
         r.ctx.view = c.view == 0 ? nullptr : c.view == 1 ? &r.toward : &r.away;
         r.tick();
-        EXPECT_EQ(m.state, c.back ? vmt_s::kArmed : vmt_s::kHidden) << c.what;
+        EXPECT_EQ(m.state, c.back ? vmn_s::kArmed : vmn_s::kHidden) << c.what;
         EXPECT_EQ(m.flags, c.back ? 0x1000 : 0x1041) << c.what;
         EXPECT_EQ(m.kept_in_grid, c.back && c.template_grid ? 1 : 0) << c.what;
         EXPECT_NE(m.colour[3], 0) << c.what << ": it glows either way";
@@ -473,23 +473,23 @@ TEST(VazidaMine, TheViewTestReachesSixtyFourUnitsAndTheMinesThree) {
     // Out of view once its sphere of 3 lies wholly beyond 64 along the view.
     for (const float gap : {60.0f, 66.5f, 67.5f, 70.0f}) {
         MineRig r;
-        r.armed(kVmtMine, 100, 80 + gap);
-        r.moby(kVmtMine).state = vmt_s::kHidden;
+        r.armed(kVmnMine, 100, 80 + gap);
+        r.moby(kVmnMine).state = vmn_s::kHidden;
         r.ctx.view = &r.toward;
         r.tick();
-        EXPECT_EQ(r.moby(kVmtMine).state, gap > 64.0f + 3.0f ? vmt_s::kArmed : vmt_s::kHidden) << gap;
+        EXPECT_EQ(r.moby(kVmnMine).state, gap > 64.0f + 3.0f ? vmn_s::kArmed : vmn_s::kHidden) << gap;
     }
 }
 
 TEST(VazidaMine, ABlockIsGrownAndOtherStatesDoNothing) {
     MineRig r;
-    r.mine(kVmtMine, 100, 110, 12);
-    r.moby(kVmtMine).pvars.resize(3);
-    r.moby(kVmtMine).state = 5;
+    r.mine(kVmnMine, 100, 110, 12);
+    r.moby(kVmnMine).pvars.resize(3);
+    r.moby(kVmnMine).state = 5;
     r.tick();
-    EXPECT_EQ(r.moby(kVmtMine).pvars.size(), vmt_p::kBlock);
+    EXPECT_EQ(r.moby(kVmnMine).pvars.size(), vmn_p::kBlock);
     EXPECT_EQ(r.z(), 12.0f);
-    EXPECT_EQ(r.moby(kVmtMine).colour, (std::array<uint8_t, 4>{64, 64, 64, 0}));
+    EXPECT_EQ(r.moby(kVmnMine).colour, (std::array<uint8_t, 4>{64, 64, 64, 0}));
 }
 
 TEST(VazidaMine, TheRegistryRowRunsIt) {
@@ -523,7 +523,7 @@ struct MineRun {
         rig.mine(carried, 120, 120, 13.0f, 5);
         rig.ctx.view = &rig.toward;
         MobySpawnTemplate shell;
-        shell.scale = vmt_h::w(1.0f);
+        shell.scale = vmn_h::w(1.0f);
         rig.level.level.classes->templates[kBlastShellClass] = shell;  // the blasts' shells show their size
     }
     void tick(uint64_t t) {
@@ -541,7 +541,7 @@ struct MineRun {
     }
 };
 
-void vmt_digest(Digest& d, const std::unique_ptr<MineRun>& r) {
+void vmn_digest(Digest& d, const std::unique_ptr<MineRun>& r) {
     for (const uint64_t s : {uint64_t{1}, uint64_t{2}, uint64_t{3}, r->carried}) {
         const MobyRecord& m = r->rig.ctx.table[s];
         d.add(m.state, m.position, m.rotation, m.flags, m.colour, m.kept_in_grid, m.pvars);
@@ -566,8 +566,8 @@ const test::GoldenDigests kMineGoldens[] = {
 TEST(VazidaMineHeadless, PlacedAndCarriedMinesRunRepeatablyAndAsPinned) {
     const auto build = [] { return std::make_unique<MineRun>(); };
     const auto tick = [](std::unique_ptr<MineRun>& r, uint64_t t) { r->tick(t); };
-    const auto digests = test::run_headless(build, tick, vmt_digest, 900);
-    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, vmt_digest, 900)));
+    const auto digests = test::run_headless(build, tick, vmn_digest, 900);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, vmn_digest, 900)));
     EXPECT_TRUE(test::matches_golden(kMineGoldens, "VazidaMines", digests));
     EXPECT_GT(test::distinct_digests(digests), 800u);
     MineRun run;
@@ -580,16 +580,16 @@ TEST(VazidaMineHeadless, PlacedAndCarriedMinesRunRepeatablyAndAsPinned) {
         first.push_back(run.rig.moby(1).state);
         second.push_back(run.rig.moby(2).state);
     }
-    EXPECT_EQ(carried[119], vmt_s::kIdle);
-    EXPECT_EQ(carried[120], vmt_s::kArmed) << "its drone stopped";
-    EXPECT_EQ(first[199], vmt_s::kArmed);
-    EXPECT_EQ(first[200], vmt_s::kHidden) << "touched";
-    EXPECT_EQ(first[399], vmt_s::kHidden) << "in view";
-    EXPECT_EQ(first[400], vmt_s::kArmed) << "the viewer turned away";
-    EXPECT_EQ(second[300], vmt_s::kHidden) << "shot";
+    EXPECT_EQ(carried[119], vmn_s::kIdle);
+    EXPECT_EQ(carried[120], vmn_s::kArmed) << "its drone stopped";
+    EXPECT_EQ(first[199], vmn_s::kArmed);
+    EXPECT_EQ(first[200], vmn_s::kHidden) << "touched";
+    EXPECT_EQ(first[399], vmn_s::kHidden) << "in view";
+    EXPECT_EQ(first[400], vmn_s::kArmed) << "the viewer turned away";
+    EXPECT_EQ(second[300], vmn_s::kHidden) << "shot";
     EXPECT_FALSE(carried_gone[599]);
     EXPECT_TRUE(carried_gone[600]) << "the hero stopped grinding";
-    EXPECT_EQ(run.rig.moby(3).state, vmt_s::kArmed);
+    EXPECT_EQ(run.rig.moby(3).state, vmn_s::kArmed);
     EXPECT_NEAR(run.rig.moby(3).position.z.to_host(), 10.7f, 0.05f) << "resting over the ramp";
 }
 
