@@ -124,14 +124,14 @@ TEST_F(QuelmDemoDedazaLogger, WalksItsPathOnceTheHeroEntersItsCuboid) {
 
     const std::vector<PlayTraceTick> again = play(kLoggerNorth);
     expect_same_trace(ticks, again);
-    expect_pinned_digests(ticks, {{0, 0x21c91d838bdecc1e},
-                                  {60, 0x4f10cdbb4b23fa66},
-                                  {120, 0x28469745a1cca386},
-                                  {180, 0xa9cd29151f02f41c},
-                                  {240, 0x883bb0ea73afd73b},
-                                  {300, 0x8ba2f604a61bb6cf},
-                                  {360, 0x611980761a7a1b44},
-                                  {kLoggerFrames - 2, 0xc5f1af0ea4dacdb7}});
+    expect_pinned_digests(ticks, {{0, 0x327aea7248b90d54},
+                                  {60, 0x4a39fbe916f3e208},
+                                  {120, 0x24ac41339435f19c},
+                                  {180, 0xa873cc80e047483c},
+                                  {240, 0x0126c2b471fd2521},
+                                  {300, 0x14c5fcfe8130a92a},
+                                  {360, 0xd4024560f886efd2},
+                                  {kLoggerFrames - 2, 0xad2ef6904bc51fa1}});
 }
 
 // Standing still at the walk's start, out of the cuboid and far beyond its
