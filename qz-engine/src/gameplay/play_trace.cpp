@@ -509,7 +509,7 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
         if (running && m.class_id == game::kRaroviTimedPanelClass && m.pvars.size() >= game::rarovi_timed_panel_pvar::kBlock) {
             namespace tp = game::rarovi_timed_panel_pvar;
             const bool first = !v.rarovi_panels;
-            if (first) v.rarovi_panels.emplace();
+            if (first) v.rarovi_panels = PlayTraceValues::RaroviPanelsShown{};
             v.rarovi_panels->states.push_back(m.state);
             if (first)
                 v.rarovi_panels->left = std::bit_cast<int16_t>(uint16_t(block_word(m.pvars, tp::kTimeLeft) & 0xFFFF));
