@@ -21,14 +21,6 @@ namespace rzh = ririz_help_pvar;
 
 constexpr uint32_t kRirizHelpItem = 14;
 
-// Posts (id, tag) when the help system is idle and the tag's slot is on.
-void ririz_help_post(GameState& g, int32_t id, uint32_t tag) {
-    if (!help_state_free(g) || help_slot_count(g, tag) == -1) return;
-    g.help_state.reset_word = id;
-    g.help_state.pending_index = tag;
-    queue_help_message(g, wrapping_cast<int16_t>(id));
-}
-
 // The moby a word names: none for a negative word or a row past the array.
 const MobyRecord* ririz_help_named(const MobyArray& tb, int32_t row) {
     if (row < 0 || static_cast<uint64_t>(row) >= tb.size()) return nullptr;
@@ -42,7 +34,7 @@ void ririz_help_release(const HelpUnitTick& t) {
         const int32_t w = t.word(rzh::kWatched + 4 * k);
         if (w == -1) continue;
         const MobyRecord* m = ririz_help_named(t.ctx.table, w);
-        if (m == nullptr || m->state != 1) ririz_help_post(g, 6002, 41);
+        if (m == nullptr || m->state != 1) help_offer(g, 6002, 41);
     }
 }
 
@@ -53,10 +45,10 @@ void ririz_help_item(const HelpUnitTick& t) {
     const MobyRecord* d = ririz_help_named(t.ctx.table, t.word(rzh::kItemWatch));
     if (d == nullptr || !moby_state::is_removed(d->state)) return;
     if (t.owns(kRirizHelpItem)) {
-        ririz_help_post(g, 6007, 46);
+        help_offer(g, 6007, 46);
         help_record_mark_shown(g, 47);
     } else {
-        ririz_help_post(g, 6008, 47);
+        help_offer(g, 6008, 47);
         help_record_mark_shown(g, 46);
     }
 }

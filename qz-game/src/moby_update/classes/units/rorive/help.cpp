@@ -31,14 +31,6 @@ constexpr uint32_t kRoriveHelpUnderwater = 17, kRoriveHelpSurfaceSwim = 18, kRor
                    kRoriveHelpBoard = 22, kRoriveHelpLongJump = 10;
 constexpr uint16_t kRoriveHelpPadClassA = 998, kRoriveHelpPadClassB = 830;
 
-// Posts (id, tag) when the help system is idle and the tag's slot is on.
-void rorive_help_post(GameState& g, int32_t id, uint32_t tag) {
-    if (!help_state_free(g) || help_slot_count(g, tag) == -1) return;
-    g.help_state.reset_word = id;
-    g.help_state.pending_index = tag;
-    queue_help_message(g, wrapping_cast<int16_t>(id));
-}
-
 void rorive_help_set_count(GameState& g, uint64_t s, int16_t count) {
     HintSlot rec = help_record_slot(g, s);
     rec.shown = count;
@@ -64,7 +56,7 @@ void rorive_help_swim(const HelpUnitTick& t) {
             const int32_t c = t.word(rrh::kSwimTicks);
             t.put(rrh::kSwimTicks, wrapping_add(c, 1));
             if (c >= 361) {
-                if (!help_record_met_here(g, 68)) rorive_help_post(g, 1008, 68);
+                if (!help_record_met_here(g, 68)) help_offer(g, 1008, 68);
                 return;
             }
         }
@@ -78,9 +70,9 @@ void rorive_help_swim(const HelpUnitTick& t) {
 void rorive_help_level_start(const HelpUnitTick& t) {
     GameState& g = t.game();
     if (t.ctx.frame >= 60) return;
-    if (t.count(160) != 0 && t.count(159) == 0 && !help_slot_ever_shown(g, 81)) rorive_help_post(g, 20007, 81);
+    if (t.count(160) != 0 && t.count(159) == 0 && !help_slot_ever_shown(g, 81)) help_offer(g, 20007, 81);
     if (t.count(177) != 0) {
-        if (!help_slot_ever_shown(g, 114)) rorive_help_post(g, 20008, 114);
+        if (!help_slot_ever_shown(g, 114)) help_offer(g, 20008, 114);
         rorive_help_set_count(g, 177, 0);
     }
 }
@@ -103,7 +95,7 @@ void rorive_help_item(const HelpUnitTick& t) {
                 rec.stamp = minute > 0xFFFF ? uint16_t{0xFFFF} : narrow<uint16_t>(minute);
                 help_record_store(g, 35, rec);
             } else {
-                rorive_help_post(g, 5002, 35);
+                help_offer(g, 5002, 35);
             }
         }
     } else if (hero.state_kind == kRoriveHelpWaterGadget && owned) {
@@ -151,7 +143,7 @@ void rorive_help_pack(const HelpUnitTick& t) {
         }
     } else if (t.ctx.table[t.slot].pvars.size() >= rrh::kWaterEntries + 4 && t.word(rrh::kWaterEntries) > 1 &&
                in_pack) {
-        rorive_help_post(g, 5006, 94);
+        help_offer(g, 5006, 94);
     }
 }
 
@@ -184,7 +176,7 @@ void rorive_help_update(ServicesContext& ctx, uint64_t slot) {
     rorive_help_swim(t);
     if (t.in(rrh::kBoxAbsence) && int64_t{help_clock_now(g)} - 600 * int64_t{help_record_slot(g, 157).stamp} > 216000 &&
         !help_record_met_here(g, 72))
-        rorive_help_post(g, 2013, 72);
+        help_offer(g, 2013, 72);
     rorive_help_level_start(t);
     rorive_help_item(t);
     rorive_help_group(t);
@@ -197,7 +189,7 @@ void rorive_help_update(ServicesContext& ctx, uint64_t slot) {
     rorive_help_pack(t);
     const int32_t ammo = help_hero_ammo(ctx, kRoriveHelpAmmoItem);
     if (t.count(166) == 0 && t.count(74) == 0 && t.owns(kRoriveHelpAmmoItem) && ammo >= 20 && t.in(rrh::kBoxAmmo))
-        rorive_help_post(g, 20000, 74);
+        help_offer(g, 20000, 74);
     rorive_help_switch(t);
     const Ps2Vec& p = hero.position;
     const std::array<uint32_t, 4> words{p.x.bits, p.y.bits, p.z.bits, p.w.bits};

@@ -91,10 +91,7 @@ void zaduvo_help_update(ServicesContext& ctx, uint64_t row) {
     const int32_t cuboid = help_word(ctx.table, row, zaduvo_help_pvar::kCuboid);
     if (cuboid == -1) return;
     if (!point_in_hero_joint_box(ctx, ctx.hero.position, cuboid)) return;
-    if (!help_state_free(g) || help_slot_count(g, kZaduvoHelpSlot) == -1) return;
-    g.help_state.reset_word = kZaduvoHelpMessage;
-    g.help_state.pending_index = static_cast<uint32_t>(kZaduvoHelpSlot);
-    queue_help_message(g, static_cast<int16_t>(kZaduvoHelpMessage));
+    help_offer(g, kZaduvoHelpMessage, kZaduvoHelpSlot);
 }
 
 void zaduvo_path_platform_update(ServicesContext& ctx, uint64_t row) { path_platform_update(ctx, row, 1); }
