@@ -33,6 +33,24 @@ struct LookConfig {
     uint8_t short_timers = 0;  // nonzero: 16-bit countdowns; 0: 32-bit
 };
 
+// The talkers' common record: the body's block right after the head's
+// (joints 0 and 1), eye height 2, head pitch gain 1, no turn gains and no
+// sequence gate.
+constexpr LookConfig talker_look(uint64_t head_block, uint64_t glance_point, uint64_t watch_timer,
+                                 uint64_t glance_timer) {
+    LookConfig c;
+    c.head_block = head_block;
+    c.head_joint = 0;
+    c.body_block = head_block + 128;
+    c.body_joint = 1;
+    c.glance_point = glance_point;
+    c.watch_timer = watch_timer;
+    c.glance_timer = glance_timer;
+    c.eye_height = 2.0f;
+    c.head_pitch_gain = 1.0f;
+    return c;
+}
+
 // Updates the countdowns and the glance point and writes the three target
 // angles; the turn gain and the damping (always 0.3).
 std::pair<float, float> look_at_hero_step(ServicesContext& ctx, uint64_t moby, const LookConfig& config);

@@ -48,21 +48,8 @@ constexpr int32_t kGuideMessage = 11014;
 
 // Head on joint 0 and body on joint 1 from the block offset, the glance
 // point 256 after them; the eyes 2.0 up, the whole pitch to the head.
-constexpr LookConfig giver_look(uint64_t base, uint64_t watch, uint64_t glance) {
-    LookConfig c;
-    c.head_block = base;
-    c.head_joint = 0;
-    c.body_block = base + 128;
-    c.body_joint = 1;
-    c.glance_point = base + 256;
-    c.watch_timer = watch;
-    c.glance_timer = glance;
-    c.eye_height = 2.0f;
-    c.head_pitch_gain = 1.0f;
-    return c;
-}
-constexpr LookConfig kGiverLook = giver_look(dig::kLook, 388, 392);
-constexpr LookConfig kGuideLook = giver_look(dgd::kLook, 352, 356);
+constexpr LookConfig kGiverLook = talker_look(dig::kLook, dig::kLook + 256, 388, 392);
+constexpr LookConfig kGuideLook = talker_look(dgd::kLook, dgd::kLook + 256, 352, 356);
 
 Ps2Float giver_w(float v) { return Ps2Float::from_host(v); }
 

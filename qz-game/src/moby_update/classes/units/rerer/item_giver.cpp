@@ -31,19 +31,7 @@ constexpr float kItemGiverSpotGap = 2.52f;
 // The head on joint 0 at 96 and the body on joint 1 at 224, the glance point
 // at 368 with its countdowns at 388 and 392; the eyes 2.0 up, the whole
 // pitch to the head.
-constexpr LookConfig kItemGiverLook = [] {
-    LookConfig c;
-    c.head_block = rig::kLook;
-    c.head_joint = 0;
-    c.body_block = rig::kLook + 128;
-    c.body_joint = 1;
-    c.glance_point = 368;
-    c.watch_timer = 388;
-    c.glance_timer = 392;
-    c.eye_height = 2.0f;
-    c.head_pitch_gain = 1.0f;
-    return c;
-}();
+constexpr LookConfig kItemGiverLook = talker_look(rig::kLook, 368, 388, 392);
 
 Ps2Float item_giver_w(float v) { return Ps2Float::from_host(v); }
 float item_giver_h(Ps2Float v) { return v.to_host(); }

@@ -49,19 +49,7 @@ constexpr std::array<uint16_t, 1> kTalkerBigHeadClasses = {kVazeraTalkerClass};
 // The head and body record: the manipulators at 64 (joint 0) and 192
 // (joint 1), the look-around point at 368 with its countdowns at 392 and
 // 396, the eyes 2.0 up, the whole pitch to the head.
-constexpr LookConfig kTalkerLook = [] {
-    LookConfig c;
-    c.head_block = 64;
-    c.head_joint = 0;
-    c.body_block = 192;
-    c.body_joint = 1;
-    c.glance_point = 368;
-    c.watch_timer = 392;
-    c.glance_timer = 396;
-    c.eye_height = 2.0f;
-    c.head_pitch_gain = 1.0f;
-    return c;
-}();
+constexpr LookConfig kTalkerLook = talker_look(64, 368, 392, 396);
 
 struct TalkerMeter {
     uint32_t offset;

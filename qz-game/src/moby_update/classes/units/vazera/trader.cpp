@@ -42,19 +42,7 @@ constexpr std::array<uint16_t, 1> kTraderBigHeadClasses = {kVazeraTraderClass};
 
 // The head and body record (no layout of its own is known): laid out as the vazera
 // talker's, in the block's free bytes.
-constexpr LookConfig kTraderLook = [] {
-    LookConfig c;
-    c.head_block = 64;
-    c.head_joint = 0;
-    c.body_block = 192;
-    c.body_joint = 1;
-    c.glance_point = 320;
-    c.watch_timer = 352;
-    c.glance_timer = 356;
-    c.eye_height = 2.0f;
-    c.head_pitch_gain = 1.0f;
-    return c;
-}();
+constexpr LookConfig kTraderLook = talker_look(64, 320, 352, 356);
 
 Ps2Float trader_w(float v) { return Ps2Float::from_host(v); }
 

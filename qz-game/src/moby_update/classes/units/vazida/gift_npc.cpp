@@ -38,19 +38,7 @@ constexpr uint32_t kGiftHighJump = 15, kGiftKnockback = 22;
 
 // Head on joint 0 at 96, body on joint 1 at 224; the glance point and its
 // countdowns in the words before the interaction block.
-constexpr LookConfig kGiftLook = [] {
-    LookConfig c;
-    c.head_block = vgp::kHead;
-    c.head_joint = 0;
-    c.body_block = vgp::kBody;
-    c.body_joint = 1;
-    c.glance_point = 0;
-    c.watch_timer = 16;
-    c.glance_timer = 20;
-    c.eye_height = 2.0f;
-    c.head_pitch_gain = 1.0f;
-    return c;
-}();
+constexpr LookConfig kGiftLook = talker_look(vgp::kHead, 0, 16, 20);
 
 Ps2Float gift_w(float v) { return Ps2Float::from_host(v); }
 

@@ -53,21 +53,8 @@ constexpr std::array<uint16_t, 1> kCinemaClasses = {kVoruzizCinemaTalkerClass};
 
 // The head and body records, their joints and glance words at the block
 // offset; the eyes 2.0 up, the whole pitch to the head.
-constexpr LookConfig look_config(uint64_t base, uint64_t watch, uint64_t glance) {
-    LookConfig c;
-    c.head_block = base;
-    c.head_joint = 0;
-    c.body_block = base + 128;
-    c.body_joint = 1;
-    c.glance_point = base + 256;
-    c.watch_timer = watch;
-    c.glance_timer = glance;
-    c.eye_height = 2.0f;
-    c.head_pitch_gain = 1.0f;
-    return c;
-}
-constexpr LookConfig kPdaGiverLook = look_config(voruziz_pda_giver_pvar::kLook, 404, 408);
-constexpr LookConfig kCinemaLook = look_config(voruziz_cinema_talker_pvar::kLook, 352, 356);
+constexpr LookConfig kPdaGiverLook = talker_look(voruziz_pda_giver_pvar::kLook, voruziz_pda_giver_pvar::kLook + 256, 404, 408);
+constexpr LookConfig kCinemaLook = talker_look(voruziz_cinema_talker_pvar::kLook, voruziz_cinema_talker_pvar::kLook + 256, 352, 356);
 
 using voruziz_words::i32_at;
 
