@@ -120,6 +120,12 @@ void set_level_byte(ServicesContext& ctx, uint64_t position, uint8_t value) {
     set_level_byte(ctx.game, position, value);
 }
 
+std::span<const formats::ShapeRecord> level_view_matrices(const ServicesContext& ctx) {
+    const formats::SharedLevelShapes& shapes = ctx.game.shared_level_record->shapes;
+    if (shapes == nullptr) return {};
+    return shapes->cuboids;
+}
+
 MatrixRecord matrix_record_get(const ServicesContext& ctx, int32_t n) {
     const formats::LevelShape* shape =
         formats::level_shape(ctx.game.shared_level_record->shapes, formats::ShapeKind::Cuboid, n);

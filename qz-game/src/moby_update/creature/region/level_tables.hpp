@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "qz-formats/src/level/paths.hpp"
 #include "qz-game/src/core/console_float.hpp"
 
 namespace qz::game {
@@ -77,6 +78,9 @@ struct MatrixRecord {
 };
 // Matrix n of the level's matrix table (its cuboids).
 MatrixRecord matrix_record_get(const ServicesContext& ctx, int32_t n);
+// The level's view matrices: the same 128-byte records as its cuboids (the
+// centre at 48, the facing at 112); empty before a level is loaded.
+std::span<const formats::ShapeRecord> level_view_matrices(const ServicesContext& ctx);
 
 // ---- Help requests ---------------------------------------------------------------
 

@@ -393,7 +393,7 @@ void rarovi_hover_take_damage(ServicesContext& ctx, uint64_t slot) {
     creature_flash_tick(ctx, slot, rhs_p::kFlash);
 }
 
-void rarovi_hover_update(ServicesContext& ctx, uint64_t slot) { rarovi_hover_tick(ctx, slot, {}); }
+void rarovi_hover_update(ServicesContext& ctx, uint64_t slot) { rarovi_hover_tick(ctx, slot, level_view_matrices(ctx)); }
 
 void rarovi_hover_tick(ServicesContext& ctx, uint64_t slot, std::span<const formats::ShapeRecord> views) {
     MobyArray& t = ctx.table;

@@ -13,6 +13,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/hover.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/look_at.hpp"
+#include "qz-game/src/moby_update/creature/region/level_tables.hpp"
 #include "qz-game/src/moby_update/creature/words/flow_requests.hpp"
 #include "qz-game/src/moby_update/interact/conversation_end.hpp"
 #include "qz-game/src/moby_update/interact/interaction.hpp"
@@ -216,7 +217,7 @@ void rsn_step(ServicesContext& ctx, uint64_t slot, uint64_t companion, std::span
 
 }  // namespace
 
-void rarovi_scene_npc_update(ServicesContext& ctx, uint64_t slot) { rarovi_scene_npc_tick(ctx, slot, {}); }
+void rarovi_scene_npc_update(ServicesContext& ctx, uint64_t slot) { rarovi_scene_npc_tick(ctx, slot, level_view_matrices(ctx)); }
 
 void rarovi_scene_npc_tick(ServicesContext& ctx, uint64_t slot, std::span<const formats::ShapeRecord> views) {
     MobyArray& t = ctx.table;

@@ -181,6 +181,40 @@ TEST(RaroviHoverWake, TheWakeGroupOrTheWakeViewAndTheSightRange) {
     }
 }
 
+// The routine the level runs takes the level's cuboids as its view
+// matrices: wake view 0 is the level's cuboid 0.
+TEST(RaroviHoverWake, TheLevelsRoutineReadsTheWakeViewFromTheLevelsCuboids) {
+    struct Case {
+        const char* name;
+        bool level_has_the_view;
+        float hero_x, hero_y;
+        uint8_t after;
+    };
+    const Case cases[] = {
+        {"the hero inside the level's cuboid 0", true, 125, 125, rht_s::kApproach},
+        {"the hero outside it", true, 145, 145, rht_s::kHidden},
+        {"a level without cuboids", false, 125, 125, rht_s::kHidden},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaroviHoverRig r;
+        auto record = std::make_shared<SharedLevelRecord>(*r.ctx.game.shared_level_record);
+        auto shapes = std::make_shared<formats::LevelShapes>();
+        if (c.level_has_the_view) shapes->cuboids = r.hover_views();
+        record->shapes = shapes;
+        r.ctx.game.shared_level_record = record;
+        r.hero_at(200, 200);
+        r.hover(kRhtHover, 120, 130, 8, 0);
+        r.set_i32(kRhtHover, rht_p::kWakeView, 0);
+        r.set_i32(kRhtHover, rht_p::kWakeGroup, -1);
+        rarovi_hover_update(r.ctx, kRhtHover);
+        r.set_i32(kRhtHover, rht_p::kApproach, -1);
+        r.hero_at(c.hero_x, c.hero_y);
+        rarovi_hover_update(r.ctx, kRhtHover);
+        EXPECT_EQ(r.moby(kRhtHover).state, c.after);
+    }
+}
+
 TEST(RaroviHoverAttack, TheShotFliesAtATenthOfAUnitTowardTheTargetFromTheTurret) {
     struct Case {
         const char* name;

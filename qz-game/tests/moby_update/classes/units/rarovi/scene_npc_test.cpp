@@ -273,6 +273,23 @@ TEST(RaroviSceneNpc, TalksOnlyInTheAreaAtEase) {
     }
 }
 
+// The routine the level runs finds its talk area among the level's cuboids.
+TEST(RaroviSceneNpc, TheLevelsRoutineTakesItsTalkAreaFromTheLevelsCuboids) {
+    for (const bool level_has_views : {true, false}) {
+        RsntRig r;
+        auto record = std::make_shared<SharedLevelRecord>(*r.ctx.game.shared_level_record);
+        auto shapes = std::make_shared<formats::LevelShapes>();
+        if (level_has_views) shapes->cuboids = r.views;
+        record->shapes = shapes;
+        r.ctx.game.shared_level_record = record;
+        rarovi_scene_npc_update(r.ctx, kRsntNpc);
+        r.hero_at(103, 100);
+        r.ctx.hero.state_kind = 0;
+        rarovi_scene_npc_update(r.ctx, kRsntNpc);
+        EXPECT_EQ(r.state(), level_has_views ? rsnt_s::kTalking : rsnt_s::kWaiting) << level_has_views;
+    }
+}
+
 TEST(RaroviSceneNpc, AWideTalkGroupWordReleasesItsLowByteOnly) {
     RsntRig r;
     r.set_i32(kRsntNpc, rsnt_p::kTalkGroup, 0x100 | kRsntTalkGroup);
