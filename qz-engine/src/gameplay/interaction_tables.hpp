@@ -46,4 +46,11 @@ InteractionInstall install_interaction_tables(game::GameState& game, const std::
                                               const StartState* start,
                                               const std::optional<LevelBlock>& block = std::nullopt);
 
+// Shares the level's message texts in the language as the game state's text
+// table, which the talk, the prompts and the captions look their texts up
+// in. A language slot without a block leaves the table empty (every lookup
+// gives the missing message's text); a block that does not read leaves it
+// empty too, and the returned line says why (empty when all went well).
+std::string install_level_text(game::GameState& game, std::span<const uint8_t> gameplay, uint32_t language);
+
 }  // namespace qz::engine::gameplay
