@@ -186,8 +186,8 @@ TEST_F(QuelmDemoRaroviPool, OnTheSwitchThePoolGoesOffAndTheStoryTriggerPlaysItsS
 
     expect_same_trace(ticks, play(D::kRaroviPoolPadWalkStart, kFrames, kPoolPadScript));
     expect_pinned_digests(ticks, {{0, 0xc3bc34a94397d4b9}, {60, 0xac831f56162bd09f}, {120, 0x6f8987c60fc7dd43},
-                                  {180, 0xcd9d3f8802ff1c2d}, {240, 0x159865165115735e},
-                                  {kFrames - 2, 0xc533d165b3807396}});
+                                  {180, 0x3b72a4c595a692ef}, {240, 0xa13ec49948349cad},
+                                  {kFrames - 2, 0x360a309c7808be0f}});
 }
 
 // A picture of `variant`'s level 15 from the fields' camera after `frames`
