@@ -212,10 +212,11 @@ TEST_F(QuelmDemoRaroviPool, OnTheSwitchThePoolGoesOffAndTheStoryTriggerPlaysItsS
 // types the first caption while the frame lies strictly between 181 and
 // 260: from frame 182 (tick 325) to frame 259 (tick 402), one character
 // every four frames from frame 181, so 0 characters on its first three
-// ticks, 1 on the next four, up to 19 on its last. The level holds no
-// text 21098, so the caption is the text table's fallback. No caption shows
-// before or after the window, nor in scene 4 (its caption comes at frame
-// 2300). Two runs trace alike.
+// ticks, 1 on the next four, up to 19 on its last. The game state's
+// text table holds no text 21098 (the program fills none), so the caption
+// types the lookup's fallback text. No caption shows before or after the
+// window, nor in scene 4 (its caption comes at frame 2300). Two runs trace
+// alike.
 TEST_F(QuelmDemoRaroviPool, DuringScene3TheTriggerTypesItsFirstCaption) {
     constexpr uint64_t kFrames = 541;
     constexpr size_t kFirst = 325, kLast = 402;
