@@ -6,7 +6,8 @@
 // level-5 program. The hero swimming in the pool's water is struck by its
 // bolts and hurt; stepping onto the switch turns the pool off, and while
 // it is off its countdown text shows; walking on into the trigger's cuboid
-// then starts the trigger's scenes 3 and 4. With the barrier field and the
+// then starts the trigger's scenes 3 and 4, and during scene 3 the trigger
+// types its first caption. With the barrier field and the
 // beam mover as well, a picture from the south shows the barrier's
 // shimmer, the beam mover's ribbon and the pool's bolt.
 #include "qz_build_paths.hpp"
@@ -28,6 +29,7 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-formats/src/ui/text_block.hpp"
 
 namespace qz::engine {
 namespace {
@@ -67,6 +69,9 @@ struct PoolTick {
     bool pool = false, story = false, scene = false;
     unsigned state = 0, countdown = 0, texts = 0, story_state = 0;
     long long scene_number = -1;
+    bool caption = false;
+    int caption_count = 0;
+    std::string caption_shown;
 };
 std::vector<PoolTick> pool_ticks(const std::vector<PlayTraceTick>& ticks) {
     return traced_ticks<PoolTick>(ticks, [](const std::string& line, PoolTick& r) {
@@ -74,6 +79,11 @@ std::vector<PoolTick> pool_ticks(const std::vector<PlayTraceTick>& ticks) {
         r.pool = scan_after(line, " pool st ", "%u countdown %u texts %u", &r.state, &r.countdown, &r.texts);
         r.story = scan_after(line, " story st ", "%u", &r.story_state);
         r.scene = scan_after(line, " scene ", "%lld actors", &r.scene_number);
+        r.caption = scan_after(line, " caption ", "%d", &r.caption_count);
+        if (const size_t open = line.find(" caption "); r.caption && line.find('"', open) != std::string::npos) {
+            const size_t from = line.find('"', open) + 1;
+            r.caption_shown = line.substr(from, line.find('"', from) - from);
+        }
     });
 }
 
@@ -134,14 +144,14 @@ TEST_F(QuelmDemoRaroviPool, InTheWaterTheHeroIsStruckAndHurt) {
 // floor switch: the pool, active until then (state 1, no countdown text),
 // is switched off (3) with its countdown at 5 seconds of ticks, which runs
 // down one a tick; from the next tick on the game state holds its
-// countdown text. Walking on, he enters the trigger's cuboid: the trigger,
+// countdown text, and when it has run out the pool is on again. Walking on, he enters the trigger's cuboid: the trigger,
 // waiting (0) until then, asks for scene 3 (2), which plays while the hero
 // is held; when it has ended the trigger asks for scene 4 (1), places the
 // hero at its arrival cuboid (3), and scene 4 plays; when that has ended
 // it is done (4). The hero never loses health. Two runs trace alike; the
 // digests are pinned.
 TEST_F(QuelmDemoRaroviPool, OnTheSwitchThePoolGoesOffAndTheStoryTriggerPlaysItsScenes) {
-    constexpr uint64_t kFrames = 301;
+    constexpr uint64_t kFrames = 541;
     const std::vector<PlayTraceTick> ticks = play(D::kRaroviPoolPadWalkStart, kFrames, kPoolPadScript);
     ASSERT_GE(ticks.size(), kFrames - 1);
     const std::vector<PoolTick> r = pool_ticks(ticks);
@@ -159,19 +169,22 @@ TEST_F(QuelmDemoRaroviPool, OnTheSwitchThePoolGoesOffAndTheStoryTriggerPlaysItsS
     const PlayTraceTick& press = r[*off].t;
     EXPECT_LE(std::abs(press.pos[0] - D::kRaroviPoolPadSpot[0]), 1.0f) << "on the switch: " << press.line;
     EXPECT_GT(press.pos[2], D::kFloorHeight) << "on its top: " << press.line;
-    for (size_t k = *off; k < r.size(); ++k) {
+    const size_t back_on = *off + 300;
+    ASSERT_LT(back_on, r.size());
+    for (size_t k = *off; k < back_on; ++k) {
         EXPECT_EQ(r[k].state, 3u) << r[k].t.line;
         EXPECT_EQ(r[k].countdown, 300u - (k - *off)) << r[k].t.line;
         EXPECT_EQ(r[k].texts, k == *off ? 0u : 1u) << "its countdown text: " << r[k].t.line;
     }
+    EXPECT_EQ(r[back_on].state, 1u) << "on again when the countdown has run out: " << r[back_on].t.line;
 
     struct Stage {
         unsigned story;
         long long scene;  // -1 none
         size_t from;
     };
-    constexpr Stage kStages[] = {{0, -1, 0}, {2, -1, 131}, {2, 3, 132}, {1, -1, 180},
-                                 {3, -1, 181}, {3, 4, 182}, {4, -1, 230}};
+    constexpr Stage kStages[] = {{0, -1, 0}, {2, -1, 131}, {2, 3, 132}, {1, -1, 420},
+                                 {3, -1, 421}, {3, 4, 422}, {4, -1, 470}};
     for (size_t s = 0; s < std::size(kStages); ++s) {
         const size_t to = s + 1 < std::size(kStages) ? kStages[s + 1].from : r.size();
         for (size_t k = kStages[s].from; k < to; ++k) {
@@ -180,14 +193,50 @@ TEST_F(QuelmDemoRaroviPool, OnTheSwitchThePoolGoesOffAndTheStoryTriggerPlaysItsS
         }
     }
     EXPECT_GE(r[130].t.pos[0], D::kRaroviStoryEntry[0] - 2.0f) << "in the entry cuboid: " << r[130].t.line;
-    for (size_t k = 181; k < r.size(); ++k)
+    for (size_t k = 421; k < r.size(); ++k)
         for (size_t i = 0; i < 3; ++i)
             EXPECT_EQ(r[k].t.pos[i], D::kRaroviStoryArrival[i]) << "at the arrival: " << r[k].t.line;
 
     expect_same_trace(ticks, play(D::kRaroviPoolPadWalkStart, kFrames, kPoolPadScript));
     expect_pinned_digests(ticks, {{0, 0xc3bc34a94397d4b9}, {60, 0xac831f56162bd09f}, {120, 0x6f8987c60fc7dd43},
-                                  {180, 0xcd9d3f8802ff1c2d}, {240, 0x159865165115735e},
-                                  {kFrames - 2, 0xc533d165b3807396}});
+                                  {180, 0xceba4fdc7f1c7cd0}, {240, 0x749f6e1a1a0aaf32}, {300, 0x118d73044073884d},
+                                  {360, 0x1af896c44b528c60}, {420, 0x331ea5632dc77457}, {480, 0x2c341bd0b893e85c},
+                                  {kFrames - 2, 0x92b6fd8d1c21acb1}});
+}
+
+// Scene 3 starts at tick 132 of the walk onto the switch and into the
+// trigger's cuboid (above). The scene's record holds frame 0 on its first
+// twelve ticks (six fade and five black steps and the first played one),
+// then one more a tick: frame f at tick 143 + f. The trigger queues its
+// captions hook every tick while the scene holds the flow, and the hook
+// types the first caption while the frame lies strictly between 181 and
+// 260: from frame 182 (tick 325) to frame 259 (tick 402), one character
+// every four frames from frame 181, so 0 characters on its first three
+// ticks, 1 on the next four, up to 19 on its last. The game state's
+// text table holds no text 21098 (the program fills none), so the caption
+// types the lookup's fallback text. No caption shows before or after the
+// window, nor in scene 4 (its caption comes at frame 2300). Two runs trace
+// alike.
+TEST_F(QuelmDemoRaroviPool, DuringScene3TheTriggerTypesItsFirstCaption) {
+    constexpr uint64_t kFrames = 541;
+    constexpr size_t kFirst = 325, kLast = 402;
+    const std::vector<PlayTraceTick> ticks = play(D::kRaroviPoolPadWalkStart, kFrames, kPoolPadScript);
+    ASSERT_GE(ticks.size(), kFrames - 1);
+    const std::vector<PoolTick> r = pool_ticks(ticks);
+    const std::string fallback(formats::kMissingMessageText);
+    for (size_t k = 0; k < r.size(); ++k) {
+        if (k < kFirst || k > kLast) {
+            EXPECT_FALSE(r[k].caption) << r[k].t.line;
+            continue;
+        }
+        ASSERT_TRUE(r[k].caption) << r[k].t.line;
+        EXPECT_EQ(r[k].scene_number, 3) << r[k].t.line;
+        const int want = int(k - kFirst + 1) >> 2;
+        EXPECT_EQ(r[k].caption_count, want) << r[k].t.line;
+        EXPECT_EQ(r[k].caption_shown, fallback.substr(0, size_t(want))) << r[k].t.line;
+    }
+    EXPECT_EQ(r[kLast].caption_count, 19) << r[kLast].t.line;
+    expect_same_trace(ticks, play(D::kRaroviPoolPadWalkStart, kFrames, kPoolPadScript));
 }
 
 // A picture of `variant`'s level 15 from the fields' camera after `frames`

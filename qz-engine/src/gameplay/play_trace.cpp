@@ -26,6 +26,7 @@
 #include "qz-game/src/moby_update/classes/units/dadurude/hidden_pickup.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/checkpoint.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/small.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/story.hpp"
 #include "qz-game/src/tick/play.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/moby_attach/hero_items_attach.hpp"
@@ -363,6 +364,8 @@ std::string play_trace_line(const PlayTraceValues& v) {
                                          v.rarovi_pool->countdown, v.rarovi_pool->texts, v.rarovi_pool->text)
                            : std::string()) +
             (v.rarovi_story ? fmt::format(" story st {}", *v.rarovi_story) : std::string()) +
+            (v.rarovi_caption ? fmt::format(" caption {} \"{}\"", v.rarovi_caption->count, v.rarovi_caption->shown)
+                              : std::string()) +
             (v.zuvovuzaz_host ? fmt::format(" host st {} item31 {}", v.zuvovuzaz_host->state, v.zuvovuzaz_host->item)
                               : std::string()) +
             (v.rarovi_panels ? fmt::format(" tpanels st {} left {} pressed {}", fmt::join(v.rarovi_panels->states, ","),
@@ -501,7 +504,19 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
             }
             if (v.rarovi_pool->text.empty()) v.rarovi_pool->text = "-";
         }
-        if (running && !v.rarovi_story && m.class_id == 1419 && m.pvars.size() >= 16) v.rarovi_story = m.state;
+        if (running && !v.rarovi_story && m.class_id == 1419 && m.pvars.size() >= 16) {
+            v.rarovi_story = m.state;
+            for (const game::HudTextRequest& text : play.game.game.hud_asks.texts) {
+                if (text.x != game::kRaroviCaptionAt || text.y != game::kRaroviCaptionAt ||
+                    text.colour != game::kRaroviCaptionColour)
+                    continue;
+                const int32_t count = game::wrapping_cast<int32_t>(text.max_chars);
+                const size_t shown = std::min(text.text.size(), size_t(std::max(count, 0)));
+                v.rarovi_caption = PlayTraceValues::RaroviCaptionShown{
+                    count, std::string(text.text.begin(), text.text.begin() + static_cast<ptrdiff_t>(shown))};
+                break;
+            }
+        }
         if (running && !v.zuvovuzaz_host && m.class_id == 1455 && m.pvars.size() >= 480) {
             const std::vector<uint8_t>& owned = play.game.game.owned_items;
             v.zuvovuzaz_host = PlayTraceValues::ZuvovuzazHostShown{m.state, owned.size() > 31 ? uint32_t{owned[31]} : 0};

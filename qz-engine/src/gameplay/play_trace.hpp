@@ -627,6 +627,14 @@ struct PlayTraceValues {
     };
     std::optional<RaroviPoolShown> rarovi_pool;
     std::optional<uint32_t> rarovi_story;
+    // With the story trigger, the caption its hook asked the HUD for in the
+    // tick (the yellow text of the two): its visible character count (read
+    // signed) and the characters it shows (shown after the trigger's state).
+    struct RaroviCaptionShown {
+        int32_t count = 0;
+        std::string shown;
+    };
+    std::optional<RaroviCaptionShown> rarovi_caption;
     // The first running level-16 zuvovuzaz host (class 1455) with its
     // 480-byte block: its state and the game state's owned byte of item 31,
     // the item it grants (shown after the story trigger).

@@ -104,6 +104,15 @@ void scene_marks_clear(SceneFrameState& s, game::Play& play) {
     s.marks.clear();
 }
 
+// The game state's words of the scene playing, which level units read
+// beside the scene's record: while a scene plays 0, its number and its frame
+// (those of the record); once it has ended -1, 0 and 0.
+void scene_words_set(game::GameState& g, int32_t word, int32_t scene, int32_t frame) {
+    g.small_units.scene_word = word;
+    g.small_units.scene_stage = scene;
+    g.small_units.scene_frame = frame;
+}
+
 // The run on which the player reported its phase 5: the scene is dropped
 // and the hero handed back (with a fresh snapshot) once no scene is left.
 void scene_view_reset(PlayView& v) {
@@ -124,6 +133,7 @@ std::string scene_end(SceneFrameState& s, game::Play& play, const SceneRunInputs
     s.frame_at_end = play.tick.frame;
     s.actors->release(&play);
     play.game.pending_scene.reset();
+    scene_words_set(play.game, -1, 0, 0);
     s.actors_just_spawned = 0;
     play.game.flow_mode = s.pending.empty() ? 0 : kFlowModeScene;
     scene_marks_clear(s, play);
@@ -181,6 +191,7 @@ std::string scene_step(SceneFrameState& s, game::Play& play, uint32_t level, con
     // The game logic's list of the scene: its actors as the last step posed them.
     play.game.pending_scene =
         game::PendingScene{s.actors->game_actors(play), game::narrow<int64_t>(s.scene), s.player->frame};
+    scene_words_set(play.game, 0, game::narrow<int32_t>(s.scene), s.player->frame);
     const game::SceneFrame f = game::scene_player_step(*s.player, game::scene_pad(s.pad.buttons, s.pad.pressed));
     s.frame_count = game::strict_add(s.frame_count, uint64_t{1});
     const bool view_clear = f.kind == game::kSceneFrameFadeIn && f.cover < 0.99f;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -576,6 +577,65 @@ TEST(SceneFrameRun, TheGameReadsTheScenesActorsWhileItPlays) {
     ASSERT_EQ(state.ended, 1);
     EXPECT_GT(last_frame, 0) << "the scene's frames were counted";
     EXPECT_FALSE(play.game.pending_scene) << "the list goes with the scene";
+}
+
+// The scene words the level units read follow the scene playing: untouched
+// while none has started (a start that does not load included); from the
+// start run on 0, the scene's number and its frame, the record's frame on
+// every run (0 through the fade and the black, then up by one a run to the
+// scene's length); -1, 0 and 0 from the run that ends it; a second scene
+// queued behind the first takes them over on the next run.
+TEST(SceneFrameRun, TheSceneWordsFollowTheScenePlaying) {
+    struct Words {
+        int32_t word, scene, frame;
+        bool operator==(const Words&) const = default;
+    };
+    const auto words_of = [](const game::Play& p) {
+        const game::SmallUnitWords& w = p.game.small_units;
+        return Words{w.scene_word, w.scene_stage, w.scene_frame};
+    };
+    game::Play play = play_with_hero_state(0);
+    SceneFrameState state;
+    RecordingLoader load;
+    load.present = {2, 5};
+    load.frames = 20;
+    const Words untouched = words_of(play);
+    scene_frame_run(state, play, 1, load.loader());
+    EXPECT_EQ(words_of(play), untouched) << "nothing queued";
+    play.game.flow_requests = {{0, 0, 9}};
+    scene_frame_run(state, play, 1, load.loader());
+    EXPECT_EQ(words_of(play), untouched) << "scene 9 does not load";
+
+    play.game.flow_requests = {{0, 0, 2}, {0, 0, 5}};
+    std::vector<Words> seen;
+    std::vector<size_t> ends;
+    for (size_t n = 0; n < 200 && play.tick.forced_states.empty(); ++n) {
+        scene_frame_run(state, play, 1, load.loader());
+        seen.push_back(words_of(play));
+        if (state.ended != 0 && !state.player) ends.push_back(seen.size() - 1);
+        if (play.game.pending_scene) {
+            EXPECT_EQ(seen.back().scene, play.game.pending_scene->scene) << n;
+            EXPECT_EQ(seen.back().frame, play.game.pending_scene->frame) << n;
+        }
+    }
+    const size_t one = test_support::scene_player_steps(20);
+    ASSERT_EQ(ends, (std::vector<size_t>{one, 2 * one + 1}));
+    for (const auto& [first, scene] : {std::pair<size_t, int32_t>{0, 2}, {one + 1, 5}}) {
+        const size_t last = first + one - 1;
+        EXPECT_EQ(seen[first], (Words{0, scene, 0})) << scene;
+        int32_t top = 0;
+        for (size_t k = first + 1; k <= last; ++k) {
+            EXPECT_EQ(seen[k].word, 0) << scene << " run " << k;
+            EXPECT_EQ(seen[k].scene, scene) << scene << " run " << k;
+            EXPECT_TRUE(seen[k].frame == seen[k - 1].frame || seen[k].frame == seen[k - 1].frame + 1)
+                << scene << " run " << k << ": " << seen[k].frame;
+            top = std::max(top, seen[k].frame);
+        }
+        EXPECT_EQ(top, 20) << "the scene's length: " << scene;
+        EXPECT_EQ(seen[last + 1], (Words{-1, 0, 0})) << "ended: " << scene;
+    }
+    scene_frame_run(state, play, 1, load.loader());
+    EXPECT_EQ(words_of(play), (Words{-1, 0, 0})) << "nothing plays after the end";
 }
 
 // The first step with a black view overrides the hero's scene byte and

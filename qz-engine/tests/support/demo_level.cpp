@@ -10784,8 +10784,12 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.rarovi_pool) {
         std::vector<uint8_t> header;
         for (const uint64_t scene : {uint64_t{3}, uint64_t{4}}) {
-            const std::vector<std::vector<uint8_t>> chunks{formats::wad_pack(ft::scene_chunk_bytes(
-                ft::scene_chunk_of(D::kRaroviStorySceneTicks, 0, formats::SceneRegion::Ntsc)))};
+            const int16_t ticks = scene == 3 ? D::kRaroviStoryCaptionSceneTicks : D::kRaroviStorySceneTicks;
+            const int32_t per_chunk = formats::scene_ticks_per_chunk(formats::SceneRegion::Ntsc);
+            std::vector<std::vector<uint8_t>> chunks;
+            for (int32_t i = 0; i * per_chunk < ticks; ++i)
+                chunks.push_back(formats::wad_pack(ft::scene_chunk_bytes(
+                    ft::scene_chunk_of(ticks, uint64_t(i), formats::SceneRegion::Ntsc))));
             std::vector<int32_t> sectors;
             put_file(dir / fmt::format("levels/15/scene/{:02}_ntsc.bin", scene), ft::scene_region_file(chunks, 10, sectors));
             if (header.empty()) header = ft::level_header_with_scene(scene, sectors, {});

@@ -2140,7 +2140,10 @@ struct DemoLevel {
     // (kRaroviStoryClass, never drawn, at kRaroviStorySpot), which waits
     // for the pool to be switched off (state 3); it places him at its
     // arrival cuboid round kRaroviStoryArrival. Level 15 holds its scenes 3
-    // and 4, one chunk of kRaroviStorySceneTicks ticks each without actors.
+    // and 4 without actors: scene 3 of kRaroviStoryCaptionSceneTicks ticks
+    // (three chunks), through the whole window of the trigger's first
+    // caption (scene frames 182 to 259), scene 4 one chunk of
+    // kRaroviStorySceneTicks ticks.
     // The pool's bolts are drawn with FX textures kGlowTexture and
     // kBeamTexture.
     static constexpr uint16_t kRaroviPoolClass = 655, kRaroviPoolPadClass = 830, kRaroviStoryClass = 1419;
@@ -2156,7 +2159,7 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kRaroviStorySpot = {93.0f, 80.0f, 20.0f};
     static constexpr std::array<float, 3> kRaroviStoryEntry = {93.0f, 80.0f, 21.0f};
     static constexpr std::array<float, 3> kRaroviStoryArrival = {88.0f, 76.0f, 20.0f};
-    static constexpr int16_t kRaroviStorySceneTicks = 24;
+    static constexpr int16_t kRaroviStorySceneTicks = 24, kRaroviStoryCaptionSceneTicks = 264;
     // With `rarovi_fields` as well, a level-15 barrier field
     // (kRaroviBarrierClass, its own model a box too small to be seen) at
     // kRaroviBarrierSpot south of the pool, turned by kRaroviBarrierYaw so

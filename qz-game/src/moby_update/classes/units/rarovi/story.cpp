@@ -211,8 +211,8 @@ void rarovi_story_captions(ServicesContext& ctx, uint64_t) {
         if (!(from < f && f < rst_frames(ctx, c.to))) continue;
         const std::span<const uint8_t> text = formats::message_text(*g.text_table, c.text);
         const int32_t count = rst_caption_count(f, from, static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX)));
-        rst_push_caption(g, text, count, 151, 0x38800000u);
-        rst_push_caption(g, text, count, 150, 0x3800FFFFu);
+        rst_push_caption(g, text, count, kRaroviCaptionAt + 1, kRaroviCaptionShadowColour);
+        rst_push_caption(g, text, count, kRaroviCaptionAt, kRaroviCaptionColour);
         return;
     }
 }

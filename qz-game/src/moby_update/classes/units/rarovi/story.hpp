@@ -22,6 +22,10 @@ inline constexpr uint16_t kRaroviStoryTriggerClass = 1419;
 inline constexpr uint16_t kRaroviStoryItemClass = 1388;
 // The console address of the captions hook's record ("U506 1419 captions").
 inline constexpr uint32_t kRaroviStoryCaptionsAddress = 0x2eb6b8;
+// A caption is two HUD texts: a dark blue shadow one unit right of and
+// below the yellow text, which stands at (kRaroviCaptionAt, kRaroviCaptionAt).
+inline constexpr int32_t kRaroviCaptionAt = 150;
+inline constexpr uint32_t kRaroviCaptionShadowColour = 0x38800000u, kRaroviCaptionColour = 0x3800FFFFu;
 
 namespace rarovi_story_trigger_pvar {
 inline constexpr uint64_t kEntry = 0, kArrival = 4, kPrerequisite = 8, kBlock = 16;
