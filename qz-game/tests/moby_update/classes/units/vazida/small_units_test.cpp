@@ -396,8 +396,13 @@ TEST(VazidaRailSwitch, IsSetByTheHeroGrindingPastItOnTheRightSide) {
         float x, y, z;
         int32_t side;
         uint32_t state;
-        int hero_rows;  // 0 identity, 1 turned half round, 2 an infinite entry in row 1
-        int switch_rows;  // 0 identity, 1 turned a quarter
+        // The hero's rows: 0 identity, 1 turned half round, 2 an infinite
+        // entry in row 1, 3 row 1 up (0, 0, 1), 4 row 1 (0, 0.1, 0).
+        int hero_rows;
+        // The switch's rows: 0 identity, 1 turned a quarter, 2 tipped back
+        // (rows (1, 0, 0), (0, 0, 1), (0, -1, 0)), 3 on its side (rows
+        // (0, 0, -1), (0, 1, 0), (1, 0, 0)).
+        int switch_rows;
         bool set;
     };
     const Case cases[] = {
@@ -422,17 +427,27 @@ TEST(VazidaRailSwitch, IsSetByTheHeroGrindingPastItOnTheRightSide) {
         {"a turned switch: its point (99, 100, 9)", 98, 100, 9, 3, kVsutGrindState, 0, 1, true},
         {"a turned switch, side 2", 98, 100, 9, 2, kVsutGrindState, 0, 1, false},
         {"a turned switch, off its line", 99, 99, 9, 3, kVsutGrindState, 0, 1, false},
+        {"a turned switch, 4 across exactly", 96, 100, 9, 3, kVsutGrindState, 0, 1, false},
+        {"a switch tipped back: its point (100, 99, 7)", 99, 99, 9, 3, kVsutGrindState, 0, 2, true},
+        {"a switch on its side: its point (101, 99, 8)", 100.5f, 99, 9, 3, kVsutGrindState, 0, 3, true},
+        {"a switch on its side, side 2", 100.5f, 99, 9, 2, kVsutGrindState, 0, 3, false},
+        {"his side axis up", 99, 100, 9, 3, kVsutGrindState, 3, 0, true},
+        {"his side axis up, above the point", 99, 100, 9.2f, 3, kVsutGrindState, 3, 0, false},
+        {"his side axis up, a switch tipped back", 99, 100, 7, 3, kVsutGrindState, 3, 2, true},
+        {"a short side axis: 0.1 off the line", 99, 98, 9, 3, kVsutGrindState, 4, 0, false},
+        {"a short side axis: 0.099 off the line", 99, 98.01f, 9, 3, kVsutGrindState, 4, 0, true},
     };
     for (const Case& c : cases) {
         VsutRig r;
         r.rail_switch(kVsutSwitch, 100, 100, 8, 0);
-        if (c.switch_rows == 1) {
+        if (c.switch_rows != 0) {
+            const std::array<std::array<float, 9>, 3> turned = {{
+                {0, -1, 0, 1, 0, 0, 0, 0, 1},
+                {1, 0, 0, 0, 0, 1, 0, -1, 0},
+                {0, 0, -1, 0, 1, 0, 1, 0, 0},
+            }};
             std::array<Ps2Float, 16>& m = r.moby(kVsutSwitch).matrix;
-            m = {};
-            m[1] = vsut_h::w(-1.0f);  // row 0 -y
-            m[4] = vsut_h::w(1.0f);   // row 1 +x
-            m[10] = vsut_h::w(1.0f);
-            m[15] = vsut_h::w(1.0f);
+            for (size_t k = 0; k < 9; ++k) m[(k / 3) * 4 + k % 3] = vsut_h::w(turned[c.switch_rows - 1][k]);
         }
         vazida_rail_switch_update(r.ctx, kVsutSwitch);
         r.grinder(c.x, c.y, c.z, c.side);
@@ -444,6 +459,11 @@ TEST(VazidaRailSwitch, IsSetByTheHeroGrindingPastItOnTheRightSide) {
             // Times the zero height difference: 0 as the largest float, NaN
             // as an infinity.
             r.ctx.hero.rotation_matrix[1].z = vsut_h::w(std::numeric_limits<float>::infinity());
+        } else if (c.hero_rows == 3) {
+            r.ctx.hero.rotation_matrix[1] = vsut_h::point(0, 0, 1);
+            r.ctx.hero.rotation_matrix[2] = vsut_h::point(0, -1, 0);
+        } else if (c.hero_rows == 4) {
+            r.ctx.hero.rotation_matrix[1].y = vsut_h::w(0.1f);
         }
         vazida_rail_switch_update(r.ctx, kVsutSwitch);
         EXPECT_EQ(r.moby(kVsutSwitch).state, c.set ? 2 : 1) << c.what;
