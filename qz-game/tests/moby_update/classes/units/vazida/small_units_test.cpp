@@ -159,7 +159,8 @@ TEST(VazidaGrindGoal, AShortBlockOrAnotherRunStateDoesNothing) {
 // ---- Glow marker --------------------------------------------------------------------------
 
 TEST(VazidaGlowMarker, SettlesOnGroundWithinOneUnitAndKeepsItsHeightOtherwise) {
-    // The floor lies at z 8 over x, y 80..160; there is nothing at x 60.
+    // The floor lies at z 8 over x, y 80..160; there is nothing at x 60. The
+    // probe starts half a unit above the marker.
     struct Case {
         float x, z;
         float settled;
@@ -167,6 +168,7 @@ TEST(VazidaGlowMarker, SettlesOnGroundWithinOneUnitAndKeepsItsHeightOtherwise) {
     const Case cases[] = {
         {100, 8.5f, 8.9f},  {100, 8.0f, 8.9f},  {100, 7.6f, 8.9f},  {100, 8.99f, 8.9f},
         {100, 9.0f, 9.0f},  {100, 9.1f, 9.1f},  {100, 12.0f, 12.0f}, {100, 7.4f, 7.4f},
+        {100, 7.45f, 7.45f}, {100, 7.55f, 8.9f},
         {100, 6.5f, 6.5f},  {60, 0.5f, 0.9f},   {60, -0.5f, 0.9f},  {60, 1.0f, 1.0f},
         {60, 3.0f, 3.0f},
     };
@@ -411,6 +413,7 @@ TEST(VazidaRailSwitch, IsSetByTheHeroGrindingPastItOnTheRightSide) {
         {"side 2 past the point", 101, 99, 9, 2, kVsutGrindState, 0, 0, true},
         {"side 2 before the point", 99, 99, 9, 2, kVsutGrindState, 0, 0, false},
         {"level with the point", 100, 99, 9, 3, kVsutGrindState, 0, 0, false},
+        {"level with the point, side 2", 100, 99, 9, 2, kVsutGrindState, 0, 0, false},
         {"just within the line", 99, 99.09f, 9, 3, kVsutGrindState, 0, 0, true},
         {"just off the line", 99, 99.11f, 9, 3, kVsutGrindState, 0, 0, false},
         {"off the line the other way", 99, 98.89f, 9, 3, kVsutGrindState, 0, 0, false},
@@ -426,6 +429,7 @@ TEST(VazidaRailSwitch, IsSetByTheHeroGrindingPastItOnTheRightSide) {
         {"an infinite entry is the largest float", 99, 99, 9, 3, kVsutGrindState, 2, 0, true},
         {"a turned switch: its point (99, 100, 9)", 98, 100, 9, 3, kVsutGrindState, 0, 1, true},
         {"a turned switch, side 2", 98, 100, 9, 2, kVsutGrindState, 0, 1, false},
+        {"a turned switch, side 2 past its point", 100, 100, 9, 2, kVsutGrindState, 0, 1, true},
         {"a turned switch, off its line", 99, 99, 9, 3, kVsutGrindState, 0, 1, false},
         {"a turned switch, 4 across exactly", 96, 100, 9, 3, kVsutGrindState, 0, 1, false},
         {"a switch tipped back: its point (100, 99, 7)", 99, 99, 9, 3, kVsutGrindState, 0, 2, true},
