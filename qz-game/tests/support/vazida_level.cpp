@@ -133,6 +133,14 @@ void VazidaLevel::rail_switch(uint64_t row, float x, float y, float z, uint32_t 
     if (size >= vazida_rail_switch_pvar::kBlock) pvar_write_u32(ctx.table, row, vazida_rail_switch_pvar::kDelay, delay);
 }
 
+void VazidaLevel::removed_record(uint64_t row, uint16_t class_id) {
+    MobyRecord& m = moby(row);
+    m.class_id = class_id;
+    m.state = 1;
+    m.pvars.clear();
+    place(row, 110, 110, 8);
+}
+
 void VazidaLevel::frame(uint64_t row) {
     ++ctx.frame;
     const uint16_t c = moby(row).class_id;

@@ -48,6 +48,10 @@ struct VazidaLevel : UnitArena {
     // A class-1442 rail switch in state 0 at the point, identity rows, with
     // the grind-test delay and a block of `size` bytes (8 a whole one).
     void rail_switch(uint64_t row, float x, float y, float z, uint32_t delay, uint64_t size = 8);
+    // A placed moby of the class in state 1 at (110, 110, 8), without a
+    // block: the records that levels 3, 4 and 16 remove on their first
+    // update (classes 482, 915 to 917 and 484).
+    void removed_record(uint64_t row, uint16_t class_id);
     // One frame: the frame counter, the update and the animation step.
     void frame(uint64_t row);
 };

@@ -637,10 +637,7 @@ TEST(VazidaSmallUnits, TheRemovalRowsTakeTheirMobyOnItsFirstUpdate) {
     const Case cases[] = {{15, kVsutGone482, 482}, {26, kVsutGone915, 915}, {178, kVsutGone484, 484}};
     for (const Case& c : cases) {
         VsutRig r;
-        MobyRecord& m = r.moby(c.row);
-        m.class_id = c.cls;
-        m.state = 1;
-        r.place(c.row, 110, 110, 8);
+        r.removed_record(c.row, c.cls);
         const uint32_t seed = r.ctx.seed;
         moby_update_dispatch(unit_code(c.index), r.ctx, c.row);
         EXPECT_TRUE(r.gone(c.row)) << c.index;
