@@ -310,6 +310,7 @@
 #include "qz-game/src/moby_update/classes/units/vazida/gift_npc.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/movers.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/nest.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/small_units.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/mine.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper_grenade.hpp"
@@ -544,6 +545,7 @@ enum class PvarsKind : uint16_t {
     RaroviSceneNpc, RaroviStoryTrigger, RaroviStoryItem, RaroviStoryHints, RaroviSeeker,
     RererDrone, RererDroneShot,
     RaroviSwingDoor,
+    VazidaGrindGoal, VazidaGlowMarker, VazidaSkySpinner, VazidaSpinner, VazidaRailSwitch, RemoveAtOnce,
 };
 
 struct PvarsSlot {
@@ -1108,6 +1110,13 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kRererDroneShotClass, kRererDroneShotClass, kRererDroneShotClass, kRererDroneShotClass}},
     {PvarsKind::RaroviSwingDoor,
      {kRaroviSwingDoorClass, kRaroviSwingDoorClass, kRaroviSwingDoorClass, kRaroviSwingDoorClass}},
+    {PvarsKind::VazidaGrindGoal, {kVazidaGrindGoalClass, kVazidaGrindGoalClass, kVazidaGrindGoalClass, 1442}},
+    {PvarsKind::VazidaGlowMarker, {kVazidaGlowMarkerClass, kVazidaGlowMarkerClass, kVazidaGlowMarkerClass, 470}},
+    {PvarsKind::VazidaSkySpinner, {kVazidaSkySpinnerClass, kVazidaSkySpinnerClass, kVazidaSkySpinnerClass, 1891}},
+    {PvarsKind::VazidaSpinner, {kVazidaSpinnerClass, kVazidaSpinnerClass, kVazidaSpinnerClass, kVazidaSpinnerClass}},
+    {PvarsKind::VazidaRailSwitch,
+     {kVazidaRailSwitchClass, kVazidaRailSwitchClass, kVazidaRailSwitchClass, kVazidaRailSwitchClass}},
+    {PvarsKind::RemoveAtOnce, {482, 915, 916, 484}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1527,6 +1536,12 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RererDrone: return around(rerer_drone_pvar::kSize);
         case PvarsKind::RererDroneShot: return around(rerer_drone_shot_pvar::kSize);
         case PvarsKind::RaroviSwingDoor: return around(rarovi_swing_door_pvar::kBlock);
+        case PvarsKind::VazidaGrindGoal: return around(vazida_grind_goal_pvar::kBlock);
+        case PvarsKind::VazidaGlowMarker: return around(vazida_glow_marker_pvar::kBlock);
+        case PvarsKind::VazidaSkySpinner: return around(0);
+        case PvarsKind::VazidaSpinner: return around(vazida_spinner_pvar::kBlock);
+        case PvarsKind::VazidaRailSwitch: return around(vazida_rail_switch_pvar::kBlock);
+        case PvarsKind::RemoveAtOnce: return around(0);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -3184,6 +3199,35 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 6);
             rarovi_swing_door_update(ctx, slot);
             return;
+        case PvarsKind::VazidaGrindGoal:
+            // Now and then with a run state of its own (or past them) first.
+            if ((entry & 3) == 3 && ctx.table[slot].pvars.size() >= vazida_grind_goal_pvar::kBlock)
+                pvar_write_u32(ctx.table, slot, vazida_grind_goal_pvar::kRun, (entry >> 2) % 3);
+            vazida_grind_goal(ctx, slot);
+            return;
+        case PvarsKind::VazidaGlowMarker:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            vazida_glow_marker(ctx, slot);
+            return;
+        case PvarsKind::VazidaSkySpinner:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            vazida_sky_spinner(ctx, slot);
+            return;
+        case PvarsKind::VazidaSpinner:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            vazida_spinner_update(ctx, slot);
+            return;
+        case PvarsKind::VazidaRailSwitch:
+            // Now and then in one of its states (or past them) first, the
+            // hero grinding on one side or the other.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            if ((entry & 0x30) == 0x30) {
+                ctx.hero.state = 40;
+                ctx.hero.grind_switch_side = static_cast<int32_t>((entry >> 6) & 3u);
+            }
+            vazida_rail_switch_update(ctx, slot);
+            return;
+        case PvarsKind::RemoveAtOnce: unit_remove_at_once(ctx, slot); return;
         case PvarsKind::WaveBeast:
             // Now and then in one of its states (or past them) first; its
             // wave's two hooks after the update.

@@ -3,6 +3,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/mine.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/small_units.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper_grenade.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
@@ -21,7 +22,7 @@ void vazida_write_i32(MobyArray& t, uint64_t row, uint64_t at, int32_t v) {
 
 }  // namespace
 
-VazidaLevel::VazidaLevel() : UnitArena(8) {
+VazidaLevel::VazidaLevel(int statics) : UnitArena(statics) {
     animated(kVazidaTrooperClass, 24, 30);
     game().current_level = 16;
     auto& paths = game().path_table;
@@ -83,6 +84,61 @@ void VazidaLevel::mine(uint64_t row, float x, float y, float z, int32_t carrier)
     m.pvars.assign(vazida_mine_pvar::kBlock, 0);
     place(row, x, y, z);
     vazida_write_i32(ctx.table, row, vazida_mine_pvar::kCarrier, carrier);
+}
+
+void VazidaLevel::grind_goal(uint64_t row, int32_t start, int32_t goal, uint64_t size) {
+    MobyRecord& m = moby(row);
+    m.class_id = kVazidaGrindGoalClass;
+    m.state = 1;
+    m.pvars.assign(size, 0);
+    place(row, 115, 115, 8);
+    if (size < vazida_grind_goal_pvar::kBlock) return;
+    vazida_write_i32(ctx.table, row, vazida_grind_goal_pvar::kStartCuboid, start);
+    vazida_write_i32(ctx.table, row, vazida_grind_goal_pvar::kGoalCuboid, goal);
+}
+
+void VazidaLevel::glow_marker(uint64_t row, float x, float y, float z, uint64_t size) {
+    MobyRecord& m = moby(row);
+    m.class_id = kVazidaGlowMarkerClass;
+    m.state = 0;
+    m.scale = creature_host::w(1.0f);
+    m.pvars.assign(size, 0);
+    place(row, x, y, z);
+}
+
+void VazidaLevel::sky_spinner(uint64_t row, float x, float y, float z) {
+    MobyRecord& m = moby(row);
+    m.class_id = kVazidaSkySpinnerClass;
+    m.state = 0;
+    m.scale = creature_host::w(1.0f);
+    m.pvars.clear();
+    place(row, x, y, z);
+}
+
+void VazidaLevel::spinner(uint64_t row, float x, float y, float z) {
+    MobyRecord& m = moby(row);
+    m.class_id = kVazidaSpinnerClass;
+    m.state = 0;
+    m.pvars.clear();
+    place(row, x, y, z);
+}
+
+void VazidaLevel::rail_switch(uint64_t row, float x, float y, float z, uint32_t delay, uint64_t size) {
+    MobyRecord& m = moby(row);
+    m.class_id = kVazidaRailSwitchClass;
+    m.state = 0;
+    m.pvars.assign(size, 0);
+    place(row, x, y, z);
+    for (size_t k = 0; k < 16; ++k) m.matrix[k] = creature_host::w(k % 5 == 0 ? 1.0f : 0.0f);
+    if (size >= vazida_rail_switch_pvar::kBlock) pvar_write_u32(ctx.table, row, vazida_rail_switch_pvar::kDelay, delay);
+}
+
+void VazidaLevel::removed_record(uint64_t row, uint16_t class_id) {
+    MobyRecord& m = moby(row);
+    m.class_id = class_id;
+    m.state = 1;
+    m.pvars.clear();
+    place(row, 110, 110, 8);
 }
 
 void VazidaLevel::frame(uint64_t row) {

@@ -4,6 +4,7 @@
 //   path 3   the roll path: (100, 100), (104, 100), (104, 104), (100, 104), z 8
 //   path 4   an empty path
 //   cuboids  the arena's: 0 around (140, 140, 8), 1 around (90, 90, 8)
+//            (the grind goal's goal and start)
 // Troopers come with a class of 24 sequences of 30 frames, grenades and
 // mines with no class data.
 #pragma once
@@ -19,7 +20,8 @@ namespace qz::game::test {
 inline constexpr int32_t kVazidaPostPath = 2, kVazidaRollPath = 3, kVazidaEmptyPath = 4;
 
 struct VazidaLevel : UnitArena {
-    VazidaLevel();
+    // Rows 1 to `statics` for the level's mobys.
+    explicit VazidaLevel(int statics = 8);
     // A class-541 trooper in state 0 at the point with its 352-byte block:
     // the kind, path, lives and platform group given, aim cuboids 0 and 1,
     // search region -1, drawn and playing sequence 0.
@@ -33,6 +35,23 @@ struct VazidaLevel : UnitArena {
     // A class-933 floating mine in state 0 at the point with its 28-byte
     // block and the carrier word given (the carrier's row + 1, 0 placed).
     void mine(uint64_t row, float x, float y, float z, int32_t carrier = 0);
+    // A class-1561 grind goal waiting, with its start and goal cuboids and a
+    // block of `size` bytes (12 a whole one).
+    void grind_goal(uint64_t row, int32_t start, int32_t goal, uint64_t size = 12);
+    // A class-470 glow marker in state 0 at the point, scale 1, with a block
+    // of `size` bytes (64 a whole one).
+    void glow_marker(uint64_t row, float x, float y, float z, uint64_t size = 64);
+    // A class-1891 sky spinner in state 0 at the point, scale 1.
+    void sky_spinner(uint64_t row, float x, float y, float z);
+    // A class-1143 spinner in state 0 at the point, with no block.
+    void spinner(uint64_t row, float x, float y, float z);
+    // A class-1442 rail switch in state 0 at the point, identity rows, with
+    // the grind-test delay and a block of `size` bytes (8 a whole one).
+    void rail_switch(uint64_t row, float x, float y, float z, uint32_t delay, uint64_t size = 8);
+    // A placed moby of the class in state 1 at (110, 110, 8), without a
+    // block: the records that levels 3, 4 and 16 remove on their first
+    // update (classes 482, 915 to 917 and 484).
+    void removed_record(uint64_t row, uint16_t class_id);
     // One frame: the frame counter, the update and the animation step.
     void frame(uint64_t row);
 };

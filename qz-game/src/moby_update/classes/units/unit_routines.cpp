@@ -251,6 +251,7 @@
 #include "qz-game/src/moby_update/classes/units/vazida/gift_npc.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/movers.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/nest.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/small_units.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper_grenade.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
@@ -681,6 +682,14 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U559 1439", &vazida_trigger_box_1439_update},
     BuiltUnit{"U570 1923", &vazida_nest_update},
     BuiltUnit{"U567 1812", &vazida_scene_splash_update},
+    BuiltUnit{"U565 1561", &vazida_grind_goal},
+    BuiltUnit{"U505 470", &vazida_glow_marker},
+    BuiltUnit{"U569 1891", &vazida_sky_spinner},
+    BuiltUnit{"U514 1143", &vazida_spinner_update},
+    BuiltUnit{"U561 1442", &vazida_rail_switch_update},
+    BuiltUnit{"U493", &unit_remove_at_once},
+    BuiltUnit{"U139", &unit_remove_at_once},
+    BuiltUnit{"U158 484", &unit_remove_at_once},
     BuiltUnit{"U545 541", &vazida_trooper_update},
     BuiltUnit{"U545 281 grenade", &vazida_grenade_update},
     BuiltUnit{"U509 933", &vazida_mine_update},
