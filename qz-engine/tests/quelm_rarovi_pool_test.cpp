@@ -200,7 +200,7 @@ TEST_F(QuelmDemoRaroviPool, OnTheSwitchThePoolGoesOffAndTheStoryTriggerPlaysItsS
     expect_same_trace(ticks, play(D::kRaroviPoolPadWalkStart, kFrames, kPoolPadScript));
     expect_pinned_digests(ticks, {{0, 0xc3bc34a94397d4b9}, {60, 0xac831f56162bd09f}, {120, 0x6f8987c60fc7dd43},
                                   {180, 0xceba4fdc7f1c7cd0}, {240, 0x749f6e1a1a0aaf32}, {300, 0x118d73044073884d},
-                                  {360, 0x1af896c44b528c60}, {420, 0x331ea5632dc77457}, {480, 0x2c341bd0b893e85c},
+                                  {360, 0x4ca7a01eeb039118}, {420, 0x331ea5632dc77457}, {480, 0x2c341bd0b893e85c},
                                   {kFrames - 2, 0x92b6fd8d1c21acb1}});
 }
 
@@ -212,9 +212,9 @@ TEST_F(QuelmDemoRaroviPool, OnTheSwitchThePoolGoesOffAndTheStoryTriggerPlaysItsS
 // types the first caption while the frame lies strictly between 181 and
 // 260: from frame 182 (tick 325) to frame 259 (tick 402), one character
 // every four frames from frame 181, so 0 characters on its first three
-// ticks, 1 on the next four, up to 19 on its last. The game state's
-// text table holds no text 21098 (the program fills none), so the caption
-// types the lookup's fallback text. No caption shows before or after the
+// ticks, 1 on the next four, up to 19 on its last: the level's text
+// kRaroviStoryFirstCaption, which the program takes from the level's texts
+// at its start, typed as far as the count. No caption shows before or after the
 // window, nor in scene 4 (its caption comes at frame 2300). Two runs trace
 // alike.
 TEST_F(QuelmDemoRaroviPool, DuringScene3TheTriggerTypesItsFirstCaption) {
@@ -223,7 +223,7 @@ TEST_F(QuelmDemoRaroviPool, DuringScene3TheTriggerTypesItsFirstCaption) {
     const std::vector<PlayTraceTick> ticks = play(D::kRaroviPoolPadWalkStart, kFrames, kPoolPadScript);
     ASSERT_GE(ticks.size(), kFrames - 1);
     const std::vector<PoolTick> r = pool_ticks(ticks);
-    const std::string fallback(formats::kMissingMessageText);
+    const std::string text(D::kRaroviStoryFirstCaptionText);
     for (size_t k = 0; k < r.size(); ++k) {
         if (k < kFirst || k > kLast) {
             EXPECT_FALSE(r[k].caption) << r[k].t.line;
@@ -233,7 +233,7 @@ TEST_F(QuelmDemoRaroviPool, DuringScene3TheTriggerTypesItsFirstCaption) {
         EXPECT_EQ(r[k].scene_number, 3) << r[k].t.line;
         const int want = int(k - kFirst + 1) >> 2;
         EXPECT_EQ(r[k].caption_count, want) << r[k].t.line;
-        EXPECT_EQ(r[k].caption_shown, fallback.substr(0, size_t(want))) << r[k].t.line;
+        EXPECT_EQ(r[k].caption_shown, text.substr(0, size_t(want))) << r[k].t.line;
     }
     EXPECT_EQ(r[kLast].caption_count, 19) << r[kLast].t.line;
     expect_same_trace(ticks, play(D::kRaroviPoolPadWalkStart, kFrames, kPoolPadScript));

@@ -9023,9 +9023,14 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         g.set_section("moby_groups", demo_moby_group_section(kDemoPathFlyerSpawnId));
     else if (variant.mission_npc)
         g.set_section("moby_groups", demo_moby_group_section(kDemoSceneTriggerSpawnId + 1));
-    // The map pickup's message beside the level's welcome.
+    // The map pickup's message, or the story trigger's first caption, beside
+    // the level's welcome.
     if (variant.map_pickup) {
         const std::vector<ft::TextEntry> english = {{1, 0, "Welcome"}, {D::kMapPickupMessage, 0, D::kMapPickupText}};
+        g.set_section("help_us_english", ft::text_block_bytes(english));
+    } else if (variant.rarovi_pool) {
+        const std::vector<ft::TextEntry> english = {{1, 0, "Welcome"},
+                                                    {D::kRaroviStoryFirstCaption, 0, D::kRaroviStoryFirstCaptionText}};
         g.set_section("help_us_english", ft::text_block_bytes(english));
     }
     // The pulse lights' group 0.

@@ -2160,6 +2160,9 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kRaroviStoryEntry = {93.0f, 80.0f, 21.0f};
     static constexpr std::array<float, 3> kRaroviStoryArrival = {88.0f, 76.0f, 20.0f};
     static constexpr int16_t kRaroviStorySceneTicks = 24, kRaroviStoryCaptionSceneTicks = 264;
+    // The level's text of the trigger's first caption.
+    static constexpr uint32_t kRaroviStoryFirstCaption = 21098;
+    static constexpr const char* kRaroviStoryFirstCaptionText = "The current is off: cross the pool now";
     // With `rarovi_fields` as well, a level-15 barrier field
     // (kRaroviBarrierClass, its own model a box too small to be seen) at
     // kRaroviBarrierSpot south of the pool, turned by kRaroviBarrierYaw so
