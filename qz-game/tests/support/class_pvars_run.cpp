@@ -513,7 +513,7 @@ enum class PvarsKind : uint16_t {
     VuduzaTankShell, VuduzaTankTrack,
     VuduzaTank,
     VuduzaPatrolBot,
-    VuduzaDropship,
+    VuduzaDropship, VuduzaDropshipShot,
     RaroviShockPool,
     RirizBotPad,
     DodivMortar, DodivBomb, DodivSpark, DodivEmber,
@@ -1001,6 +1001,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kVuduzaPatrolBotClass, kVuduzaPatrolBotClass, kVuduzaPatrolBotClass, kVuduzaPatrolBotClass}},
     {PvarsKind::VuduzaDropship,
      {kVuduzaDropshipClass, kVuduzaPatrolBotClass, kVuduzaDropshipClass, kVuduzaPatrolBotClass}},
+    {PvarsKind::VuduzaDropshipShot,
+     {kVuduzaDropshipShotClass, kVuduzaDropshipShotClass, kVuduzaDropshipShotClass, kVuduzaDropshipShotClass}},
     {PvarsKind::RaroviShockPool, {kShockPoolClass, kShockPoolPadClass, kShockPoolClass, kShockPoolButtonClass}},
     {PvarsKind::RirizBotPad, {1302, 1302, 1302, 1302}},
     {PvarsKind::DodivMortar, {kDodivMortarClass, kDodivMortarClass, kDodivMortarClass, kDodivMortarClass}},
@@ -1451,6 +1453,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VuduzaTank: return around(vuduza_tank_pvar::kBlock);
         case PvarsKind::VuduzaPatrolBot: return around(vuduza_patrol_bot_pvar::kBlock);
         case PvarsKind::VuduzaDropship: return around(vuduza_dropship_pvar::kBlock);
+        case PvarsKind::VuduzaDropshipShot: return around(vuduza_dropship_shot_pvar::kBlock);
         case PvarsKind::RaroviShockPool: return around(shock_pool_pvar::kBlock);
         case PvarsKind::RirizBotPad: return around(bot_pad_pvar::kBlock);
         // The mortar's, the bomb's, the spark trail's and the ember's units
@@ -1826,7 +1829,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VuduzaTankTrack: return true;
         case PvarsKind::VuduzaTank: return true;
         case PvarsKind::VuduzaPatrolBot: return true;
-        case PvarsKind::VuduzaDropship: return true;
+        case PvarsKind::VuduzaDropship:
+        case PvarsKind::VuduzaDropshipShot: return true;
         case PvarsKind::RaroviShockPool: return true;
         case PvarsKind::RirizBotPad: return true;
         case PvarsKind::DodivMortar:
@@ -2861,6 +2865,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::VuduzaTank: vuduza_tank_update(ctx, slot); return;
         case PvarsKind::VuduzaPatrolBot: vuduza_patrol_bot_update(ctx, slot); return;
         case PvarsKind::VuduzaDropship: vuduza_dropship_update(ctx, slot); return;
+        case PvarsKind::VuduzaDropshipShot: vuduza_dropship_shot_update(ctx, slot); return;
         case PvarsKind::RaroviShockPool:
             // Now and then in one of its states (or past them), the hero in
             // the water or hanging from a ledge for its tick.

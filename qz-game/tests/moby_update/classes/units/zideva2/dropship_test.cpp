@@ -45,6 +45,7 @@ constexpr int32_t kVdAttackArea = 7;   // the square x, y 80..160
 constexpr int32_t kVdZeroFirst = 8;    // (100, 100) twice, then (120, 100)
 constexpr int32_t kVdShortSteps = 9;   // (100, 100) to (115, 100) in steps of 5
 constexpr int32_t kVdLongSteps = 10;   // (100, 100) to (180, 100) in steps of 40
+constexpr int32_t kVdTwoPoints = 11;   // (100, 100) to (100, 120)
 
 struct VdRig : test::UnitArena {
     std::unique_ptr<ParticleSystem> particles = std::make_unique<ParticleSystem>();
@@ -74,6 +75,7 @@ struct VdRig : test::UnitArena {
         paths.push_back({p(100, 100), p(100, 100), p(120, 100)});
         paths.push_back({p(100, 100), p(105, 100), p(110, 100), p(115, 100)});
         paths.push_back({p(100, 100), p(140, 100), p(180, 100)});
+        paths.push_back({p(100, 100), p(100, 120)});
         hero_at(150, 150, 8);
     }
     // A ship in state 0 with its block: the paths, the region, the trigger
@@ -190,6 +192,10 @@ TEST(VuduzaDropship, TheSetUpHidesItAtTheStartOfItsApproachOrSendsItToHoverWitho
     EXPECT_FLOAT_EQ(b[1].w.to_host(), 0.7853982f);
     EXPECT_FLOAT_EQ(b[2].w.to_host(), 0.7853982f);
     for (const Ps2Vec& p : r.game().path_table[kVdApproach]) EXPECT_EQ(p.w.to_host(), 0.0f);
+    VdRig two;
+    two.ship(kVdApproach, kVdTwoPoints, kVdAttackArea, -1);
+    two.tick();
+    for (const Ps2Vec& p : two.game().path_table[kVdTwoPoints]) EXPECT_FLOAT_EQ(p.w.to_host(), 1.5707964f);
 }
 
 TEST(VuduzaDropship, ItShowsItselfOnlyWithTheHeroInsideItsTriggerAndNoFlowPendingAndSeatsItsPassengers) {
@@ -431,6 +437,14 @@ TEST(VuduzaDropship, ItTurnsOntoTheDepartureUntilWithinAHundredthTheShortWayRoun
         const float moved = r.moby(kVdShip).rotation.z.to_host() - c.heading;
         EXPECT_EQ(moved > 0.0f, c.h > c.heading);
     }
+    // A departure without points: the heading 0.
+    VdRig r;
+    r.ship(kVdApproach, kVdNoPoints, kVdAttackArea, -1);
+    r.tick();
+    r.moby(kVdShip).state = vds::kTurning;
+    r.moby(kVdShip).rotation.z = vdt::w(0.005f);
+    r.tick();
+    EXPECT_EQ(r.moby(kVdShip).state, vds::kDeparture);
 }
 
 TEST(VuduzaDropship, AtTheEndOfTheDepartureATransportLeavesAndAnArmedShipHovers) {
@@ -563,6 +577,18 @@ TEST(VuduzaDropship, WhileTheHeroIsAwayTheTargetKeepsItsLastValues) {
     r.tick();
     EXPECT_EQ(pvar_read_vec4(r.ctx.table, kVdShip, vdp::kTargetPoint), vdt::point(100, 90, 8, 0));
     EXPECT_EQ(pvar_read_u32(r.ctx.table, kVdShip, vdp::kTargetMoby), r.ctx.hero_slot + 1);
+    // A transport looks for nothing: what it aims at stays, only the result is "none".
+    VdRig t;
+    t.ship(-1, -1, -1, -1);
+    t.hero_at(120, 110, 8);
+    t.tick();
+    pvar_write_vec4(t.ctx.table, kVdShip, vdp::kTargetPoint, vdt::point(1, 2, 3, 4));
+    t.set_u(vdp::kTargetMoby, kVdOther + 1);
+    t.set_u(vdp::kTargetMode, 0);
+    t.tick();
+    EXPECT_EQ(pvar_read_vec4(t.ctx.table, kVdShip, vdp::kTargetPoint), vdt::point(1, 2, 3, 4));
+    EXPECT_EQ(pvar_read_u32(t.ctx.table, kVdShip, vdp::kTargetMoby), kVdOther + 1);
+    EXPECT_EQ(pvar_read_u32(t.ctx.table, kVdShip, vdp::kTargetMode), 2u);
 }
 
 // ---- Hits and the crash -----------------------------------------------------------------------
