@@ -113,7 +113,7 @@ TEST(VuduzaDropshipShot, ATargetWithinOneStepBlowsItUpAtTheMuzzleOnItsFirstTick)
         const std::vector<bool> before = r.live();
         vuduza_dropship_shot_update(r.ctx, s);
         EXPECT_EQ(r.gone(s), c.blows);
-        EXPECT_EQ(r.events(s, 4), c.blows ? 1u : 0u);
+        ASSERT_EQ(r.events(s, 4), c.blows ? 1u : 0u);
         if (!c.blows) continue;
         const MobyEvent& e = r.game().moby_events.back();
         EXPECT_EQ(e.class_id, kVuduzaDropshipShotClass);
@@ -133,6 +133,7 @@ TEST(VuduzaDropshipShot, ItBlendsFromItsLaunchVelocityOntoTheSkewedCourseOverIts
         {"45 of 45: 44/45 of the launch velocity", 45, 45, 44, 44.0f / 45.0f},
         {"2 of 45", 2, 45, 1, 1.0f / 45.0f},
         {"1 left: the course alone", 1, 45, 0, 0.0f},
+        {"1 left of none: no division", 1, 0, 0, 0.0f},
         {"no steering frames at all: no division", 0, 0, 0, 0.0f},
     };
     const float yaw_offset = 0.2f, pitch_offset = 0.1f;
@@ -302,7 +303,13 @@ TEST(VuduzaDropshipShot, AHitOnItsStepBlowsItUpWhereItWasAndPushesOnlyForBody2) 
         size_t pushes = 0, blasts = 0;
         for (const DamageRecord& d : r.game().damage_table.records) {
             if (d.target != kVdsNear || d.source != s) continue;
-            if (d.hit_kind == 3 && d.strength.to_host() == 2.0f) ++pushes;
+            if (d.hit_kind == 3 && d.strength.to_host() == 2.0f) {
+                ++pushes;
+                EXPECT_EQ(d.byte_a, 0);
+                EXPECT_EQ(d.byte_b, 1);
+                EXPECT_NEAR(d.direction.x.to_host(), 0.0f, 1e-6f) << "along its heading, +y";
+                EXPECT_FLOAT_EQ(d.direction.y.to_host(), 1.0f);
+            }
             if (d.strength.to_host() == 4.0f) ++blasts;
         }
         EXPECT_EQ(pushes, body == 2 ? 1u : 0u);
@@ -391,7 +398,9 @@ struct VdsRun {
                     routines[kVdsBotUnitRow](r.ctx, s);
                     if (!r.gone(s)) moby_apply_pvar_rotation(r.ctx, s);
                     break;
-                case kVuduzaDropshipShotClass: routines[kVdsShotUnitRow](r.ctx, s); break;
+                case kVuduzaDropshipShotClass:
+                    if (s >= t.first_dynamic) routines[kVdsShotUnitRow](r.ctx, s);  // a static of the class stands
+                    break;
                 case kTrooperShotClass: routines[kVdsBotShotUnitRow](r.ctx, s); break;
                 default: break;
             }
@@ -411,17 +420,17 @@ void vds_run_digest(Digest& d, const std::unique_ptr<VdsRun>& run) {
 }
 
 const test::GoldenDigests kVdsGoldens[] = {
-    {"VuduzaDropshipShotDown", 1200, 0x7d7739e919c72dcf,
-     {0x5c17978f22ce2668, 0xf19f387ad1029e38, 0xf164dc18b493620a, 0xb47f36f3097f2e41, 0x8d42a40f3cfcf143,
-      0xe59bf182fbed7bc3, 0xd88aea4b6ed14592, 0xe601042a7249c629, 0x3d3359482f9ac06b, 0x14630a1adc942906,
-      0x65153c5719cc3863, 0x739d19789bed8ff6, 0x3e6ed79723c44646, 0x98d043eeb95a00a8, 0x5cfe8505588140c0,
-      0x0ccdfb11afccf66f, 0x53b855d315d24b4b, 0x7a3bebc07bcd52f5, 0x1fc7521ab8f91944, 0x0f1b44dfc24b8f93,
-      0xef80b4d839119a2b}},
-    {"VuduzaDropshipTransport", 900, 0x728b9dddc0bfce61,
-     {0xc4b774426d8aba27, 0xdadd04e37b96e197, 0x892487d9dd000c99, 0x97cc9adb9825802b, 0x3865bd3da8d1660d,
-      0x620289de336cbc33, 0x9bea6f1786d91a0a, 0x6be3ea0ce4c5e11e, 0x9a87926493a32781, 0x797da9c6b4a45d54,
-      0xd808881859436314, 0x1e7faca29a79d061, 0x2560c0400b97aacf, 0x425b6cb53df39197, 0xa2cef550c95982ab,
-      0x7d1370c03bd1ff17}},
+    {"VuduzaDropshipShotDown", 1200, 0x6f5d73bb5945c712,
+     {0x148049b95140671a, 0xd7ea386ef6ec9b02, 0xbf1e5bc5dd2f4758, 0x00271830587c0f35, 0xf24b1916e924d763,
+      0xeaee63c998df7bd6, 0x7aa207ce5784195c, 0x113edf9d27466722, 0xe0f3a5a3531ce840, 0x9467ee86b1bda283,
+      0x16515d32f564a008, 0xfb42ae389313822b, 0x5814f6f81feed540, 0xbf0ac63db17f5bd4, 0x6c56eae478a02d85,
+      0x2cf4a6e3a3bcb794, 0x413b48186e22bc7c, 0x518d55b642e1aceb, 0x874100dd1e0fc933, 0x8becad718b542406,
+      0x36053c2d38270283}},
+    {"VuduzaDropshipTransport", 900, 0x3d2152597f6821d4,
+     {0xbf06b8ddf77c2460, 0xdf222d2a03925156, 0x8c99a35097d0995a, 0x3abb5a6fd1ebff01, 0x6bdcc7b75bd50aa3,
+      0x96ee97e7b056662c, 0xc4556bd9e4e5a6ed, 0x945698724e50fefe, 0xc8e7c35609541ae8, 0x859b62461bdb6a64,
+      0x761d3f69ad225507, 0xa80f2f21527579a7, 0x8c3e4ab973657f81, 0xec733aff663eeb5d, 0xbf2be06d5c06c3ef,
+      0x383f0358aa9a08db}},
 };
 
 struct VdsSeen {

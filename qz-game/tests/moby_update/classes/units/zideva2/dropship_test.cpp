@@ -16,6 +16,7 @@
 
 #include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/dropship.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/patrol_bot.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
@@ -46,6 +47,7 @@ constexpr int32_t kVdZeroFirst = 8;    // (100, 100) twice, then (120, 100)
 constexpr int32_t kVdShortSteps = 9;   // (100, 100) to (115, 100) in steps of 5
 constexpr int32_t kVdLongSteps = 10;   // (100, 100) to (180, 100) in steps of 40
 constexpr int32_t kVdTwoPoints = 11;   // (100, 100) to (100, 120)
+constexpr int32_t kVdFirstPast = -100;  // stands for the first index past the path table
 
 struct VdRig : test::UnitArena {
     std::unique_ptr<ParticleSystem> particles = std::make_unique<ParticleSystem>();
@@ -158,11 +160,13 @@ TEST(VuduzaDropship, TheSetUpHidesItAtTheStartOfItsApproachOrSendsItToHoverWitho
         {"no points: at the origin", kVdNoPoints, vds::kWaiting, {0, 0, 0}, 0.0f},
         {"no path", -1, vds::kHover, {50, 50, 30}, 0.0f},
         {"a path past the table", 40, vds::kHover, {50, 50, 30}, 0.0f},
+        {"the first index past the table", kVdFirstPast, vds::kHover, {50, 50, 30}, 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         VdRig r;
-        r.ship(c.a, kVdDeparture, kVdAttackArea, -1);
+        const int32_t a = c.a == kVdFirstPast ? static_cast<int32_t>(r.game().path_table.size()) : c.a;
+        r.ship(a, kVdDeparture, kVdAttackArea, -1);
         r.moby(kVdShip).flags = 0x1000;
         r.moby(kVdShip).always_active = 1;
         r.tick();
@@ -479,6 +483,7 @@ TEST(VuduzaDropship, ItFiresWhenTheTimerRunsOutOnlyAtATargetInsideItsRegion) {
         float hero_x;
         uint32_t timer;
         int fires_at;  // the tick of the shot, -1 never
+        float ship_y = 100.0f;
     };
     const Case cases[] = {
         {"a target, the timer out", kVdAttackArea, 120, 0, 1},
@@ -494,7 +499,7 @@ TEST(VuduzaDropship, ItFiresWhenTheTimerRunsOutOnlyAtATargetInsideItsRegion) {
         r.hero_at(c.hero_x, 110, 8);
         r.tick();
         ASSERT_EQ(r.moby(kVdShip).state, vds::kHover);
-        r.place(kVdShip, 120, 100, 20);
+        r.place(kVdShip, 120, c.ship_y, 20);
         r.set_f(vdp::kBaseZ, 20.0f);
         r.set_u(vdp::kFireTimer, c.timer);
         int fired = -1;
@@ -589,6 +594,28 @@ TEST(VuduzaDropship, WhileTheHeroIsAwayTheTargetKeepsItsLastValues) {
     EXPECT_EQ(pvar_read_vec4(t.ctx.table, kVdShip, vdp::kTargetPoint), vdt::point(1, 2, 3, 4));
     EXPECT_EQ(pvar_read_u32(t.ctx.table, kVdShip, vdp::kTargetMoby), kVdOther + 1);
     EXPECT_EQ(pvar_read_u32(t.ctx.table, kVdShip, vdp::kTargetMode), 2u);
+}
+
+TEST(VuduzaDropship, ADecoyWithin128InsideTheRegionIsAimedAtBeforeTheHeroFartherAway) {
+    struct Case {
+        float decoy_y;  // the ship at (120, -30), the hero at (150, 150)
+        uint32_t target;  // row + 1
+    };
+    const Case cases[] = {{97.0f, kVdOther + 1}, {100.0f, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.decoy_y);
+        VdRig r;
+        r.ship(-1, -1, kVdAttackArea, -1);
+        r.hero_at(150, 150, 8);
+        r.tick();
+        r.place(kVdShip, 120, -30, 20);
+        MobyRecord& d = r.moby(kVdOther);
+        d.class_id = 203;
+        d.state = 3;
+        r.place(kVdOther, 120, c.decoy_y, 8);
+        r.tick();
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, kVdShip, vdp::kTargetMoby), c.target);
+    }
 }
 
 // ---- Hits and the crash -----------------------------------------------------------------------
@@ -689,6 +716,24 @@ TEST(VuduzaDropship, ADestroyedShipSinksRollsAndBlowsUpIntoThreePiecesWithItsPas
     for (uint16_t c : made)
         if (c >= 1588 && c <= 1590) pieces.push_back(c);
     EXPECT_EQ(pieces, (std::vector<uint16_t>{1588, 1589, 1590}));
+    // Its blast raises the far shells only with the hero more than 9 away.
+    std::vector<size_t> shells;
+    for (const float away : {5.0f, 8.9f, 9.1f, 30.0f}) {
+        VdRig b;
+        b.ship(-1, -1, -1, -1);
+        b.tick();
+        b.place(kVdShip, 120, 120, 20);
+        b.hero_at(120 + away, 120, 20);
+        b.moby(kVdShip).state = vds::kDying;
+        b.set_u(vdp::kDeathTimer, 1);
+        const std::vector<bool> before = b.live();
+        b.tick();
+        ASSERT_TRUE(b.gone(kVdShip));
+        size_t n = 0;
+        for (uint16_t c : b.made_classes(before)) n += c == kBlastShellClass ? 1 : 0;
+        shells.push_back(n);
+    }
+    EXPECT_EQ(shells, (std::vector<size_t>{2, 2, 4, 4}));
 }
 
 // ---- Hum and bob ------------------------------------------------------------------------------
