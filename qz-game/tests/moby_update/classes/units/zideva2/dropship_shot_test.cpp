@@ -167,12 +167,14 @@ TEST(VuduzaDropshipShot, ItsPitchIsFoldedAndThenHeldWithinSeventyDegrees) {
         std::array<float, 3> target;
         float offset;
         float pitch;  // the moby's (the course's, negated)
+        float heading = 0.0f;
     };
     const Case cases[] = {
         {"level", {110, 100, 20}, 0.1f, -0.1f},
         {"straight up: held at 70", {100, 100, 40}, 0.0f, -1.2217305f},
         {"down at 45", {120, 100, 0}, 0.0f, 0.7853982f},
         {"45 up and 3.0 more: folded below, then held", {120, 100, 40}, 3.0f, 1.2217305f},
+        {"level behind, along -x: pi folded to -pi", {80, 100, 20}, 0.0f, 0.0f, -3.1415927f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -181,6 +183,7 @@ TEST(VuduzaDropshipShot, ItsPitchIsFoldedAndThenHeldWithinSeventyDegrees) {
         vuduza_dropship_shot_update(r.ctx, s);
         ASSERT_FALSE(r.gone(s));
         EXPECT_NEAR(r.moby(s).rotation.y.to_host(), c.pitch, 1e-6f);
+        EXPECT_NEAR(r.moby(s).rotation.z.to_host(), c.heading, 1e-6f);
         const vdsh::Vec4 p = r.at(s);
         EXPECT_NEAR(p[2] - 20.0f, std::sin(-c.pitch) * kVdsJ, 1e-6f) << "the step climbs as the course";
     }

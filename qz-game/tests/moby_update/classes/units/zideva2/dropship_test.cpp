@@ -156,6 +156,7 @@ TEST(VuduzaDropship, TheSetUpHidesItAtTheStartOfItsApproachOrSendsItToHoverWitho
     const float one = std::sqrt(110.0f * 110.0f + 110.0f * 110.0f + 20.0f * 20.0f);
     const Case cases[] = {
         {"the approach", kVdApproach, vds::kWaiting, {96, 100, 20}, 20.0f},
+        {"two points", kVdTwoPoints, vds::kWaiting, {100, 100, 20}, 20.0f},
         {"one point: measured to the origin", kVdOnePoint, vds::kWaiting, {110, 110, 20}, one},
         {"no points: at the origin", kVdNoPoints, vds::kWaiting, {0, 0, 0}, 0.0f},
         {"no path", -1, vds::kHover, {50, 50, 30}, 0.0f},
@@ -562,6 +563,25 @@ TEST(VuduzaDropship, ItsShotLeavesTheMuzzleTowardTheTargetHiddenAndSkewed) {
     EXPECT_LE(r.f(vdsp::kPitchOffset, shot), 20.0f * 0.017453292f);
     EXPECT_NEAR(m.rotation.z.to_host(), std::atan2(v[1], v[0]), 1e-6f);
     EXPECT_NEAR(m.rotation.y.to_host(), -std::atan2(v[2], std::sqrt(v[0] * v[0] + v[1] * v[1])), 1e-6f);
+}
+
+TEST(VuduzaDropship, AShotAtATargetOnTheMuzzleIsFiredStandingStill) {
+    VdRig r;
+    r.ship(-1, -1, -1, -1);
+    r.tick();
+    r.place(kVdShip, 120, 100, 20);
+    const HostVec4 muzzle = moby_joint_world(r.ctx, kVdShip, 1);
+    pvar_write_vec4(r.ctx.table, kVdShip, vdp::kTargetPoint,
+                    vdt::point(muzzle[0], muzzle[1], muzzle[2], muzzle[3] + 2.0f));
+    r.set_u(vdp::kTargetMoby, kVdOther + 1);
+    r.moby(kVdShip).state = vds::kFiring;
+    const std::vector<bool> before = r.live();
+    r.tick();
+    const uint64_t shot = r.made_since(before);
+    ASSERT_LT(shot, r.ctx.table.size());
+    EXPECT_EQ(pvar_read_vec4(r.ctx.table, shot, vdsp::kVelocity), vdt::point(0, 0, 0, 2.0f));
+    EXPECT_EQ(r.f(vdsp::kSpeed, shot), 0.0f);
+    EXPECT_EQ(r.moby(kVdShip).state, vds::kHover);
 }
 
 TEST(VuduzaDropship, WhileTheHeroIsAwayTheTargetKeepsItsLastValues) {
