@@ -39,7 +39,7 @@ namespace vdsn = vuduza_dropship_pvar;
 namespace vdss = vuduza_dropship_state;
 namespace vdsh = creature_host;
 
-constexpr uint64_t kVdsShip = 2, kVdsNear = 7;
+constexpr uint64_t kVdsShip = 2, kVdsBeyond = 6, kVdsNear = 7;
 constexpr uint16_t kVdsShipUnitRow = 248, kVdsShotUnitRow = 249, kVdsBotUnitRow = 250, kVdsBotShotUnitRow = 251;
 constexpr float kVdsJ = 0.41666669f;
 // Paths past the arena's two.
@@ -300,11 +300,18 @@ TEST(VuduzaDropshipShot, AHitOnItsStepBlowsItUpWhereItWasAndPushesOnlyForBody2) 
         r.place(kVdsNear, 121, 158.5f, 13);
         r.solid(kVdsNear, 0.5f);
         r.follow(kVdsNear);
+        // One more beyond the push's reach (2.0) but inside the blast's (4.0).
+        r.moby(kVdsBeyond).class_id = 500;
+        r.moby(kVdsBeyond).state = 1;
+        r.place(kVdsBeyond, 117.2f, 159.8f, 13);
+        r.solid(kVdsBeyond, 0.5f);
+        r.follow(kVdsBeyond);
         const uint64_t s = r.shot({120, 159.8f, 13}, {0, kVdsJ, 0}, {120, 190, 13}, 0.0f, 0.0f, 0, 0);
         vuduza_dropship_shot_update(r.ctx, s);
         // The bystander: the blast's hit always, the push of 2.0 only for body 2.
-        size_t pushes = 0, blasts = 0;
+        size_t pushes = 0, blasts = 0, beyond = 0;
         for (const DamageRecord& d : r.game().damage_table.records) {
+            if (d.target == kVdsBeyond && d.source == s) beyond += d.hit_kind == 3 ? 100 : 1;
             if (d.target != kVdsNear || d.source != s) continue;
             if (d.hit_kind == 3 && d.strength.to_host() == 2.0f) {
                 ++pushes;
@@ -317,6 +324,7 @@ TEST(VuduzaDropshipShot, AHitOnItsStepBlowsItUpWhereItWasAndPushesOnlyForBody2) 
         }
         EXPECT_EQ(pushes, body == 2 ? 1u : 0u);
         EXPECT_EQ(blasts, 1u);
+        EXPECT_EQ(beyond, 1u) << "the blast's hit only";
         EXPECT_TRUE(r.gone(s));
         ASSERT_EQ(r.events(s, 4), 1u);
         const MobyEvent& e = r.game().moby_events.back();
