@@ -581,6 +581,8 @@ TEST(VuduzaDropship, AShotAtATargetOnTheMuzzleIsFiredStandingStill) {
     ASSERT_LT(shot, r.ctx.table.size());
     EXPECT_EQ(pvar_read_vec4(r.ctx.table, shot, vdsp::kVelocity), vdt::point(0, 0, 0, 2.0f));
     EXPECT_EQ(r.f(vdsp::kSpeed, shot), 0.0f);
+    EXPECT_EQ(r.moby(shot).rotation.z.to_host(), 0.0f) << "no direction: heading 0";
+    EXPECT_EQ(r.moby(shot).rotation.y.to_host(), 0.0f);
     EXPECT_EQ(r.moby(kVdShip).state, vds::kHover);
 }
 
