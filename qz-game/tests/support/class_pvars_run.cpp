@@ -278,6 +278,7 @@
 #include "qz-game/src/moby_update/classes/units/zideva2/shots.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/tank.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/patrol_bot.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/dropship.hpp"
 #include "qz-game/src/moby_update/classes/teleport_booth.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/convoy.hpp"
@@ -513,6 +514,7 @@ enum class PvarsKind : uint16_t {
     VuduzaTankShell, VuduzaTankTrack,
     VuduzaTank,
     VuduzaPatrolBot,
+    VuduzaDropship, VuduzaDropshipShot,
     RaroviShockPool,
     RirizBotPad,
     DodivMortar, DodivBomb, DodivSpark, DodivEmber,
@@ -999,6 +1001,10 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VuduzaTank, {kVuduzaTankClass, kVuduzaTankClass, kVuduzaTankClass, kVuduzaTankClass}},
     {PvarsKind::VuduzaPatrolBot,
      {kVuduzaPatrolBotClass, kVuduzaPatrolBotClass, kVuduzaPatrolBotClass, kVuduzaPatrolBotClass}},
+    {PvarsKind::VuduzaDropship,
+     {kVuduzaDropshipClass, kVuduzaPatrolBotClass, kVuduzaDropshipClass, kVuduzaPatrolBotClass}},
+    {PvarsKind::VuduzaDropshipShot,
+     {kVuduzaDropshipShotClass, kVuduzaDropshipShotClass, kVuduzaDropshipShotClass, kVuduzaDropshipShotClass}},
     {PvarsKind::RaroviShockPool, {kShockPoolClass, kShockPoolPadClass, kShockPoolClass, kShockPoolButtonClass}},
     {PvarsKind::RirizBotPad, {1302, 1302, 1302, 1302}},
     {PvarsKind::DodivMortar, {kDodivMortarClass, kDodivMortarClass, kDodivMortarClass, kDodivMortarClass}},
@@ -1455,6 +1461,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VuduzaTankTrack: return around(0);
         case PvarsKind::VuduzaTank: return around(vuduza_tank_pvar::kBlock);
         case PvarsKind::VuduzaPatrolBot: return around(vuduza_patrol_bot_pvar::kBlock);
+        case PvarsKind::VuduzaDropship: return around(vuduza_dropship_pvar::kBlock);
+        case PvarsKind::VuduzaDropshipShot: return around(vuduza_dropship_shot_pvar::kBlock);
         case PvarsKind::RaroviShockPool: return around(shock_pool_pvar::kBlock);
         case PvarsKind::RirizBotPad: return around(bot_pad_pvar::kBlock);
         // The mortar's, the bomb's, the spark trail's and the ember's units
@@ -1836,6 +1844,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VuduzaTankTrack: return true;
         case PvarsKind::VuduzaTank: return true;
         case PvarsKind::VuduzaPatrolBot: return true;
+        case PvarsKind::VuduzaDropship:
+        case PvarsKind::VuduzaDropshipShot: return true;
         case PvarsKind::RaroviShockPool: return true;
         case PvarsKind::RirizBotPad: return true;
         case PvarsKind::DodivMortar:
@@ -2869,6 +2879,8 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::VuduzaTankTrack: vuduza_tank_track_update(ctx, slot); return;
         case PvarsKind::VuduzaTank: vuduza_tank_update(ctx, slot); return;
         case PvarsKind::VuduzaPatrolBot: vuduza_patrol_bot_update(ctx, slot); return;
+        case PvarsKind::VuduzaDropship: vuduza_dropship_update(ctx, slot); return;
+        case PvarsKind::VuduzaDropshipShot: vuduza_dropship_shot_update(ctx, slot); return;
         case PvarsKind::RaroviShockPool:
             // Now and then in one of its states (or past them), the hero in
             // the water or hanging from a ledge for its tick.

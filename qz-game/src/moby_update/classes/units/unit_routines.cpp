@@ -136,6 +136,7 @@
 #include "qz-game/src/moby_update/classes/units/zideva2/shots.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/tank.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/patrol_bot.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/dropship.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/finale_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/help.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/help.hpp"
@@ -636,6 +637,8 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U598 331", &vuduza_tank_track_update},
     BuiltUnit{"U598 1454", &vuduza_tank_update},
     BuiltUnit{"U504 638", &vuduza_patrol_bot_update},
+    BuiltUnit{"U511 1356", &vuduza_dropship_update},
+    BuiltUnit{"U511 50", &vuduza_dropship_shot_update},
     BuiltUnit{"U292 331", &vuduza_tank_track_update},
     BuiltUnit{"U474 123", &rarovi_beam_mover_update},
     BuiltUnit{"U352 939", &dodiv_mortar_update},

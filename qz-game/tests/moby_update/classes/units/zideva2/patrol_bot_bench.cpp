@@ -1,6 +1,7 @@
 // One tick of a patrol tank and three patrol bots engaging the hero, their
-// shells and shots with them (target, with a loaded dropship once it
-// joins: under 60 us). The field is set up afresh every 600 ticks.
+// shells and shots with them; and the same with a dropship that flies in
+// loaded with four more bots, drops them, hovers and fires (target: under
+// 60 us). The field is set up afresh every 600 ticks.
 #include <memory>
 
 #include <benchmark/benchmark.h>
@@ -8,6 +9,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/drop_trooper.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/dropship.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/patrol_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/tank.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
@@ -24,7 +26,7 @@ namespace vpbb = creature_host;
 
 struct VuduzaPatrolBench : test::UnitArena {
     std::unique_ptr<ParticleSystem> particles = std::make_unique<ParticleSystem>();
-    VuduzaPatrolBench() : UnitArena(6) {
+    explicit VuduzaPatrolBench(int statics = 6) : UnitArena(statics) {
         ctx.particles = particles.get();
         game().current_level = 18;
         MobySpawnTemplate plain;
@@ -72,13 +74,21 @@ struct VuduzaPatrolBench : test::UnitArena {
                     moby_anim_advance(ctx, s);
                     vuduza_patrol_bot_update(ctx, s);
                     break;
+                case kVuduzaDropshipClass:
+                    moby_anim_advance(ctx, s);
+                    vuduza_dropship_update(ctx, s);
+                    break;
+                case kVuduzaDropshipShotClass:
+                    if (s >= t.first_dynamic) vuduza_dropship_shot_update(ctx, s);
+                    break;
                 case kVuduzaTankShellClass: vuduza_tank_shell_update(ctx, s); break;
                 case kVuduzaTankTrackClass: vuduza_tank_track_update(ctx, s); break;
                 case kTrooperShotClass: trooper_shot_update(ctx, s); break;
                 case kBlastShellClass: despawn_moby(ctx, s); break;
                 default: break;
             }
-            if (t[s].state < 128 && (t[s].class_id == kVuduzaTankClass || t[s].class_id == kVuduzaPatrolBotClass))
+            if (t[s].state < 128 && (t[s].class_id == kVuduzaTankClass || t[s].class_id == kVuduzaPatrolBotClass ||
+                                     t[s].class_id == kVuduzaDropshipClass))
                 moby_apply_pvar_rotation(ctx, s);
         }
         game().moby_events.clear();
@@ -100,6 +110,63 @@ void BM_VuduzaTankAndThreeBots(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_VuduzaTankAndThreeBots)->Unit(benchmark::kMicrosecond);
+
+// The field above with a dropship waiting at the start of its approach
+// (20 units, then 20 to its hover point), four bots aboard.
+struct VuduzaDropshipBench : VuduzaPatrolBench {
+    VuduzaDropshipBench() : VuduzaPatrolBench(12) {
+        MobySpawnTemplate plain;
+        plain.scale = Ps2Float::from_host(1.0f);
+        for (uint16_t c : {kVuduzaDropshipClass, kVuduzaDropshipShotClass, uint16_t{1588}, uint16_t{1589},
+                           uint16_t{1590}})
+            level.level.classes->templates[c] = plain;
+        animated(kVuduzaDropshipClass, 2, 4);
+        const auto p = [](float x, float y) { return vpbb::point(x, y, 20, 0); };
+        game().path_table.push_back({p(96, 120), p(116, 120)});
+        game().path_table.push_back({p(116, 120), p(116, 140)});
+        game().path_table.push_back({p(80, 80), p(160, 80), p(160, 160), p(80, 160)});
+        const int32_t a = static_cast<int32_t>(game().path_table.size()) - 3;
+        MobyRecord& ship = moby(6);
+        ship.class_id = kVuduzaDropshipClass;
+        ship.state = 0;
+        ship.pvars.assign(vuduza_dropship_pvar::kBlock, 0);
+        place(6, 96, 120, 20);
+        solid(6, 2.0f);
+        pvar_write_u32(ctx.table, 6, vuduza_dropship_pvar::kPathA, static_cast<uint32_t>(a));
+        pvar_write_u32(ctx.table, 6, vuduza_dropship_pvar::kPathB, static_cast<uint32_t>(a + 1));
+        pvar_write_u32(ctx.table, 6, vuduza_dropship_pvar::kRegion, static_cast<uint32_t>(a + 2));
+        pvar_write_u32(ctx.table, 6, vuduza_dropship_pvar::kTrigger, static_cast<uint32_t>(-1));
+        for (uint64_t b = 7; b <= 10; ++b) {
+            MobyRecord& m = moby(b);
+            m.class_id = kVuduzaPatrolBotClass;
+            m.state = 0;
+            m.group = 255;
+            m.pvars.assign(vuduza_patrol_bot_pvar::kBlock, 0);
+            place(b, 96, 120, 18);
+            solid(b, 0.5f);
+            pvar_write_u32(ctx.table, b, vuduza_patrol_bot_pvar::kPath, static_cast<uint32_t>(-1));
+            vpbb::set_pvar_f32(ctx.table, b, vuduza_patrol_bot_pvar::kSightRange, 20.0f);
+            pvar_write_u32(ctx.table, b, vuduza_patrol_bot_pvar::kRegion, static_cast<uint32_t>(-1));
+            pvar_write_u32(ctx.table, b, vuduza_patrol_bot_pvar::kStartsCarried, 1);
+            pvar_write_u32(ctx.table, 6, vuduza_dropship_pvar::kPassengers + 4 * (b - 7), static_cast<uint32_t>(b));
+        }
+    }
+};
+
+void BM_VuduzaTankThreeBotsAndALoadedDropship(benchmark::State& state) {
+    auto field = std::make_unique<VuduzaDropshipBench>();
+    uint64_t frame = 0;
+    for (auto _ : state) {
+        if (++frame % 600 == 0) {
+            state.PauseTiming();
+            field = std::make_unique<VuduzaDropshipBench>();
+            state.ResumeTiming();
+        }
+        field->tick(frame);
+        benchmark::DoNotOptimize(field->ctx.table.records.data());
+    }
+}
+BENCHMARK(BM_VuduzaTankThreeBotsAndALoadedDropship)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace qz::game
