@@ -161,6 +161,7 @@
 #include "qz-game/src/moby_update/classes/units/voruziz/arcs.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/car.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/carrier.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/ribbons.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/cart.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/debris.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/ferry.hpp"
@@ -522,6 +523,7 @@ enum class PvarsKind : uint16_t {
     VoruzizCuedProp, VoruzizLift, VoruzizWatcher, VoruzizTower,
     VoruzizPlatform, VoruzizTowerSegment,
     VoruzizCarrier, VoruzizPatrol, VoruzizPayload,
+    VoruzizRibbons,
     RaroviBombDropper, RaroviBomb, RaroviSceneFx,
     RaroviSparkArm, RaroviTimedPanel,
     VazidaChaser,
@@ -1019,6 +1021,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VoruzizCarrier, {kVoruzizCarrierClass, kVoruzizCarrierClass, kVoruzizCarrierClass, kVoruzizCarrierClass}},
     {PvarsKind::VoruzizPatrol, {kVoruzizPatrolClass, kVoruzizPatrolClass, kVoruzizPatrolClass, kVoruzizPatrolClass}},
     {PvarsKind::VoruzizPayload, {kVoruzizPayloadClass, kVoruzizPayloadClass, kVoruzizPayloadClass, kVoruzizPayloadClass}},
+    {PvarsKind::VoruzizRibbons, {kVoruzizRibbonsClass, kVoruzizRibbonsClass, kVoruzizRibbonsClass, kVoruzizRibbonsClass}},
     {PvarsKind::RaroviBombDropper,
      {kRaroviBombDropperClass, kRaroviBombDropperClass, kRaroviBombDropperClass, kRaroviBombDropperClass}},
     {PvarsKind::RaroviBomb, {kRaroviBombClass, kRaroviBombClass, kRaroviBombClass, kRaroviBombClass}},
@@ -1471,6 +1474,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VoruzizCarrier:
         case PvarsKind::VoruzizPatrol: return around(voruziz_ship_pvar::kBlock);
         case PvarsKind::VoruzizPayload: return around(voruziz_payload_pvar::kBlock);
+        case PvarsKind::VoruzizRibbons: return around(kVoruzizRibbonsBlockBytes);
         case PvarsKind::RaroviBombDropper: return around(rarovi_bomb_dropper_pvar::kBlock);
         case PvarsKind::RaroviBomb: return around(rarovi_bomb_pvar::kBlock);
         case PvarsKind::RaroviSceneFx: return around(4);
@@ -1842,6 +1846,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VoruzizCarrier:
         case PvarsKind::VoruzizPatrol:
         case PvarsKind::VoruzizPayload: return true;
+        case PvarsKind::VoruzizRibbons: return true;
         case PvarsKind::ZidediFollower:
         case PvarsKind::ZidediTriggerBox:
         case PvarsKind::ZidediHazardPanel:
@@ -2966,6 +2971,20 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
                 else voruziz_carrier_payload_update(ctx, slot);
                 ctx.camera_mode = camera;
             }
+            return;
+        case PvarsKind::VoruzizRibbons:
+            // Now and then restarted or past its states first; its rails,
+            // kill zone, phases and chains taken from the fuzzed block, the
+            // hero now and then grinding; then its record's hooks.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            {
+                const uint32_t kind_before = ctx.hero.state_kind;
+                if ((entry & 4) != 0) ctx.hero.state_kind = 15;
+                voruziz_ribbons_update(ctx, slot);
+                ctx.hero.state_kind = kind_before;
+            }
+            voruziz_ribbons_frame_hook(ctx, slot);
+            (void)voruziz_ribbons_fx_hook(ctx.table, slot);
             return;
         case PvarsKind::RaroviBombDropper:
         case PvarsKind::RaroviBomb:
