@@ -233,23 +233,24 @@ TEST(VoruzizWind, AMoteEndsAndRestartsUnlessTheHeroHoldsTheSecondHalf) {
 
 TEST(VoruzizWind, CutsTheMotesNearTheCameraLookingAgainstTheWind) {
     struct Case {
-        float yaw;
+        float heading, yaw;
         std::array<float, 2> camera;  // relative to the mote
         bool in_source;
         bool cut;
     };
-    const Case cases[] = {{3.1415927f, {0, 0}, true, true},    {2.4f, {7.9f, -7.9f}, true, true},
-                          {2.35f, {0, 0}, true, false},        {3.1415927f, {8.0f, 0}, true, false},
-                          {3.1415927f, {0, -8.0f}, true, false}, {3.1415927f, {0, 0}, false, false},
-                          {-2.4f, {0, 0}, true, true}};
+    const Case cases[] = {{0, 3.1415927f, {0, 0}, true, true},      {0, 2.4f, {7.9f, -7.9f}, true, true},
+                          {0, 2.35f, {0, 0}, true, false},          {0, 3.1415927f, {8.0f, 0}, true, false},
+                          {0, 3.1415927f, {0, -8.0f}, true, false}, {0, 3.1415927f, {0, 0}, false, false},
+                          {0, -2.4f, {0, 0}, true, true},           {1.0f, 4.1415927f, {0, 0}, true, true},
+                          {1.0f, -2.0f, {0, 0}, true, true},        {1.0f, -1.0f, {0, 0}, true, false}};
     for (const Case& c : cases) {
-        WindRig r;
+        WindRig r(10, c.heading);
         r.update();
         wind_put_i16(r.unit(), wt_pv::kLife, 500);
         wind_put_i16(r.unit(), wt_pv::kTotalLife, 500);
         test::put_vec(r.unit(), wt_pv::kMotes, {-10, 0, 2, 1});
-        test::put_f32(r.unit(), wt_pv::kSpeed, 0.5f);
-        const float x = -9.5f, y = 0.0f;
+        test::put_f32(r.unit(), wt_pv::kSpeed, 0.0f);  // the mote stays where it is
+        const float x = -10.0f, y = 0.0f;
         r.v.level.view_position = {Ps2Float::from_host(x + c.camera[0]), Ps2Float::from_host(y + c.camera[1]),
                                    Ps2Float::from_host(5), Ps2Float::from_host(1)};
         if (c.in_source) r.v.put_hero(-10, 0, 1);
