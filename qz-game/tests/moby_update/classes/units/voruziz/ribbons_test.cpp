@@ -413,6 +413,13 @@ TEST(VoruzizRibbons, StripFacesTheViewpointAcrossEachSegment) {
     ASSERT_EQ(q.white.size(), 1u);
     rib_expect_near(q.white[0].corners[0], {5.2f, 2, 0}, "turned 0");
     rib_expect_near(q.white[0].corners[3], {4.8f, 3, 0}, "turned 3");
+
+    // A block that ends with the chain's last word still gives that word.
+    MobyRecord c = rib_chain({{0, 0, 0}, {1, 0, 0}, {2, 0, 5}}, {0, 0, 0});
+    c.pvars.resize(44);
+    const RibbonStrip e = voruziz_ribbons_strip(c, 0, 128, 64, 3);
+    ASSERT_EQ(e.white.size(), 2u);
+    EXPECT_EQ(e.white[1].corners[2][2] + e.white[1].corners[3][2], 10.0f);
 }
 
 TEST(VoruzizRibbons, StripPinchesWhereTheSideHasNoLength) {

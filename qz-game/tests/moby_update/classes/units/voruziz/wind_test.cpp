@@ -242,7 +242,8 @@ TEST(VoruzizWind, CutsTheMotesNearTheCameraLookingAgainstTheWind) {
                           {0, 2.35f, {0, 0}, true, false},          {0, 3.1415927f, {8.0f, 0}, true, false},
                           {0, 3.1415927f, {0, -8.0f}, true, false}, {0, 3.1415927f, {0, 0}, false, false},
                           {0, -2.4f, {0, 0}, true, true},           {1.0f, 4.1415927f, {0, 0}, true, true},
-                          {1.0f, -2.0f, {0, 0}, true, true},        {1.0f, -1.0f, {0, 0}, true, false}};
+                          {1.0f, -2.0f, {0, 0}, true, true},        {1.0f, -1.0f, {0, 0}, true, false},
+                          {0, 4.5f, {0, 0}, true, false}};
     for (const Case& c : cases) {
         WindRig r(10, c.heading);
         r.update();
