@@ -161,6 +161,8 @@
 #include "qz-game/src/moby_update/classes/units/voruziz/arcs.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/car.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/carrier.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/ribbons.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/wind.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/cart.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/debris.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/ferry.hpp"
@@ -525,6 +527,7 @@ enum class PvarsKind : uint16_t {
     VoruzizCuedProp, VoruzizLift, VoruzizWatcher, VoruzizTower,
     VoruzizPlatform, VoruzizTowerSegment,
     VoruzizCarrier, VoruzizPatrol, VoruzizPayload,
+    VoruzizRibbons, VoruzizWind,
     RaroviBombDropper, RaroviBomb, RaroviSceneFx,
     RaroviSparkArm, RaroviTimedPanel,
     VazidaChaser,
@@ -1027,6 +1030,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VoruzizCarrier, {kVoruzizCarrierClass, kVoruzizCarrierClass, kVoruzizCarrierClass, kVoruzizCarrierClass}},
     {PvarsKind::VoruzizPatrol, {kVoruzizPatrolClass, kVoruzizPatrolClass, kVoruzizPatrolClass, kVoruzizPatrolClass}},
     {PvarsKind::VoruzizPayload, {kVoruzizPayloadClass, kVoruzizPayloadClass, kVoruzizPayloadClass, kVoruzizPayloadClass}},
+    {PvarsKind::VoruzizRibbons, {kVoruzizRibbonsClass, kVoruzizRibbonsClass, kVoruzizRibbonsClass, kVoruzizRibbonsClass}},
+    {PvarsKind::VoruzizWind, {kVoruzizWindClass, kVoruzizWindClass, kVoruzizWindClass, kVoruzizWindClass}},
     {PvarsKind::RaroviBombDropper,
      {kRaroviBombDropperClass, kRaroviBombDropperClass, kRaroviBombDropperClass, kRaroviBombDropperClass}},
     {PvarsKind::RaroviBomb, {kRaroviBombClass, kRaroviBombClass, kRaroviBombClass, kRaroviBombClass}},
@@ -1488,6 +1493,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VoruzizCarrier:
         case PvarsKind::VoruzizPatrol: return around(voruziz_ship_pvar::kBlock);
         case PvarsKind::VoruzizPayload: return around(voruziz_payload_pvar::kBlock);
+        case PvarsKind::VoruzizRibbons: return around(kVoruzizRibbonsBlockBytes);
+        case PvarsKind::VoruzizWind: return around(kVoruzizWindBlockBytes);
         case PvarsKind::RaroviBombDropper: return around(rarovi_bomb_dropper_pvar::kBlock);
         case PvarsKind::RaroviBomb: return around(rarovi_bomb_pvar::kBlock);
         case PvarsKind::RaroviSceneFx: return around(4);
@@ -1867,6 +1874,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VoruzizCarrier:
         case PvarsKind::VoruzizPatrol:
         case PvarsKind::VoruzizPayload: return true;
+        case PvarsKind::VoruzizRibbons:
+        case PvarsKind::VoruzizWind: return true;
         case PvarsKind::ZidediFollower:
         case PvarsKind::ZidediTriggerBox:
         case PvarsKind::ZidediHazardPanel:
@@ -2993,6 +3002,23 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
                 else voruziz_carrier_payload_update(ctx, slot);
                 ctx.camera_mode = camera;
             }
+            return;
+        case PvarsKind::VoruzizRibbons:
+            // Now and then restarted or past its states first; its rails,
+            // kill zone, phases and chains taken from the fuzzed block; then
+            // its record's hooks.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            voruziz_ribbons_update(ctx, slot);
+            voruziz_ribbons_frame_hook(ctx, slot);
+            (void)voruziz_ribbons_fx_hook(ctx.table, slot);
+            return;
+        case PvarsKind::VoruzizWind:
+            // Now and then restarted first; its cuboids, ramp, decay and
+            // motes taken from the fuzzed block; then its record's hooks.
+            if ((entry & 3) == 3) ctx.table[slot].state = 0;
+            voruziz_wind_update(ctx, slot);
+            voruziz_wind_frame_hook(ctx, slot);
+            (void)voruziz_wind_fx_hook(ctx.table, slot);
             return;
         case PvarsKind::RaroviBombDropper:
         case PvarsKind::RaroviBomb:

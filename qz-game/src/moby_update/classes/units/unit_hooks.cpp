@@ -36,7 +36,9 @@
 #include "qz-game/src/moby_update/classes/units/voruziz/debris.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/lightning.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/ribbons.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/sentry_light.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/wind.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/zapper.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/beams.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
@@ -176,6 +178,23 @@ void LevelUnitHooks::voruziz_u512_1224_bolt_frame_hook(ServicesContext& ctx, uin
 FxBatch LevelUnitHooks::voruziz_u512_1224_bolt_batch_hook(const MobyArray& table, const GameState& game,
                                                           uint64_t slot) {
     return voruziz_bolt_hazard_fx(table, game, slot);
+}
+
+void LevelUnitHooks::voruziz_u496_386_ribbons_frame_hook(ServicesContext& ctx, uint64_t slot) {
+    voruziz_ribbons_frame_hook(ctx, slot);
+}
+
+FxBatches LevelUnitHooks::voruziz_u496_386_ribbons_batch_hook(const MobyArray& table, const GameState&,
+                                                              uint64_t slot) {
+    return voruziz_ribbons_fx_hook(table, slot);
+}
+
+void LevelUnitHooks::voruziz_u498_610_motes_frame_hook(ServicesContext& ctx, uint64_t slot) {
+    voruziz_wind_frame_hook(ctx, slot);
+}
+
+FxBatch LevelUnitHooks::voruziz_u498_610_motes_batch_hook(const MobyArray& table, const GameState&, uint64_t slot) {
+    return voruziz_wind_fx_hook(table, slot);
 }
 
 FxBatch LevelUnitHooks::zidedi_u434_388_beam_batch_hook(const MobyArray& table, const GameState&, uint64_t slot) {

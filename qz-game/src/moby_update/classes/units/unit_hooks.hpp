@@ -270,6 +270,10 @@ public:
     void voruziz_u501_684_bolt_frame_hook(ServicesContext& ctx, uint64_t slot) override;
     void voruziz_u512_1224_bolt_frame_hook(ServicesContext& ctx, uint64_t slot) override;
     FxBatch voruziz_u512_1224_bolt_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
+    void voruziz_u496_386_ribbons_frame_hook(ServicesContext& ctx, uint64_t slot) override;
+    FxBatches voruziz_u496_386_ribbons_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
+    void voruziz_u498_610_motes_frame_hook(ServicesContext& ctx, uint64_t slot) override;
+    FxBatch voruziz_u498_610_motes_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     FxBatches voruziz_u490_28_glows_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     FxBatch voruziz_u641_325_glow_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     FxBatch zidedi_u434_388_beam_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;

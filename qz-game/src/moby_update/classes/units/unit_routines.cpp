@@ -81,9 +81,11 @@
 #include "qz-game/src/moby_update/classes/units/voruziz/ferry.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/lightning.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/ribbons.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/sentry.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/swing_flyer.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/talkers.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/wind.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/small.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/machinery.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/platform.hpp"
@@ -662,6 +664,8 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U507 921", &voruziz_carrier_update},
     BuiltUnit{"U506 908", &voruziz_carrier_patrol_update},
     BuiltUnit{"U508 922", &voruziz_carrier_payload_update},
+    BuiltUnit{"U496 386", &voruziz_ribbons_update},
+    BuiltUnit{"U498 610", &voruziz_wind_update},
     BuiltUnit{"U551 1394", &rarovi_bomb_dropper_update},
     BuiltUnit{"U551 1257", &rarovi_bomb_update},
     BuiltUnit{"U560 1560", &rarovi_scene_fx_update},
