@@ -207,7 +207,7 @@ TEST_F(QuelmDemoMission, TheMissionCharacterComesDownAndRunsItsChainToItsFinalSt
                                          D::kMissionNpcFinal[1], D::kMissionNpcFinal[2])),
               std::string::npos)
         << last.line;
-    expect_pins(ticks, {{100, 0x8e0136ad50d339e3}, {200, 0xbf35c0734cde22c0}, {300, 0x66d56d50c1db2e86}});
+    expect_pins(ticks, {{100, 0x8e0136ad50d339e3}, {200, 0xbf35c0734cde22c0}, {300, 0xb0dc3c5b7707ba7c}});
 }
 
 // Given the drones at start, the menus' drone request the start leaves

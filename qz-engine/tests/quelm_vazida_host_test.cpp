@@ -68,10 +68,9 @@ std::vector<HostTick> host_ticks(const std::vector<PlayTraceTick>& ticks) {
 // next tick: its step was entry 0, which leads on to entry 4. Talked to a
 // second time, at entry 4, it takes the talk, asks for its sequence (4)
 // the next tick and, the sequence being over, grants item 31 on the tick
-// after. The sequence's movie starts the menus' frame counter, the play
-// script's clock, at 0 again, so 14 ticks later the script's first press
-// comes once more: the host, still at entry 4, takes that talk and asks for
-// its sequence again, the item still owned.
+// after. The sequence's movie holds the play script's clock where it was,
+// so the script's first press does not come again after it: the host waits
+// from then on, the item owned.
 // Talked to once only, it never grants it. Two runs trace alike; the
 // digests are pinned.
 TEST_F(QuelmDemoVazidaHost, TalkedToAtItsFourthEntryItGrantsItem31) {
@@ -90,8 +89,6 @@ TEST_F(QuelmDemoVazidaHost, TalkedToAtItsFourthEntryItGrantsItem31) {
         const auto expected = [&c](size_t k) -> std::pair<unsigned, unsigned> {
             if (k == 20 || (c.grants && k == 80)) return {2, 0};
             if (c.grants && k == 81) return {4, 0};
-            if (c.grants && k == 94) return {2, 1};
-            if (c.grants && k == 95) return {4, 1};
             return {1, c.grants && k > 81 ? 1u : 0u};
         };
         for (size_t k = 0; k <= 100; ++k) {
@@ -101,7 +98,7 @@ TEST_F(QuelmDemoVazidaHost, TalkedToAtItsFourthEntryItGrantsItem31) {
         if (!c.grants) continue;
         expect_same_trace(ticks, play(kFrames, c.script));
         expect_pinned_digests(ticks, {{0, 0xcf15213ade6daf3f}, {40, 0xd98e0b7fb7033921}, {80, 0x9abb27651b441858},
-                                      {100, 0x4c453e22603d0acc}});
+                                      {100, 0x83119f697b719190}});
     }
 }
 
