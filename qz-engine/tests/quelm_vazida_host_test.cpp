@@ -21,6 +21,7 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
 namespace {
@@ -38,16 +39,15 @@ struct QuelmDemoVazidaHost : ::testing::Test {
     void SetUp() override { write_demo_folder(data, {.vazida_host = true}); }
 
     // A traced run on level 16, the hero facing the host, with the script.
+    // (The trace misses the ticks the body change holds.)
     std::vector<PlayTraceTick> play(uint64_t frames, const char* script) {
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        env.emplace("QZ_LEVEL", "16");
-        const auto& s = D::kVazidaHostTalkSpot;
-        env.emplace("QZ_HERO_AT", fmt::format("{},{},{}", s[0], s[1], s[2]));
-        env.emplace("QZ_PLAY_SCRIPT", script);
-        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(r.status, 0) << r.err << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 2000));
-        std::vector<PlayTraceTick> ticks = play_trace_ticks(r.out);
-        return ticks;
+        return traced_play({.data = data,
+                            .dir = dir,
+                            .level = 16,
+                            .hero_at = D::kVazidaHostTalkSpot,
+                            .script = script,
+                            .frames = frames,
+                            .untraced = frames});
     }
 };
 
