@@ -2,8 +2,9 @@
 // picture-free trace settings (sky_trace_env, its last picture into `dir`),
 // the level, the hero set down at `hero_at` (facing `yaw` when one is
 // given), the pad script (none when empty), then `more` over all of those
-// (an empty value takes the setting out). The run must end with status 0;
-// its trace must hold every frame but the first `untraced`.
+// (an empty value takes the setting out), and last what `adjust` changes.
+// The run must end with status 0; its trace must hold every frame but the
+// first `untraced`.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -32,6 +34,7 @@ struct TracedPlay {
     std::string script;
     uint64_t frames = 0;
     std::map<std::string, std::string> more;
+    std::function<void(std::map<std::string, std::string>&)> adjust;
     uint64_t untraced = 1;
 };
 
@@ -50,6 +53,7 @@ inline std::map<std::string, std::string> traced_play_env(const TracedPlay& p) {
         else
             env[k] = v;
     }
+    if (p.adjust) p.adjust(env);
     return env;
 }
 
