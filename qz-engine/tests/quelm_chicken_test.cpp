@@ -17,6 +17,7 @@
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
 namespace {
@@ -57,16 +58,14 @@ TEST(QuelmDemoChickens, TheyTurnAwayAndRunAsTheHeroWalksUp) {
     const fs::path data = dir / "data";
     write_demo_folder(data, {.chickens = true});
     constexpr uint64_t kFrames = 600;
-    std::map<std::string, std::string> env = sky_trace_env(kFrames, dir);
-    env.emplace("QZ_LEVEL", "1");
-    const std::array<float, 3>& s = D::kChickenWalkStart;
-    env.emplace("QZ_HERO_AT", fmt::format("{},{},{}", s[0], s[1], s[2]));
     // East for 140 ticks: he stops just short of where the first chicken stood.
-    env.emplace("QZ_PLAY_SCRIPT", "10-150:stick 0 -127");
-    const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(kFrames / 4));
-    ASSERT_EQ(run.status, 0) << run.err << run.out.substr(run.out.size() - std::min<size_t>(run.out.size(), 2000));
-    const std::vector<PlayTraceTick> ticks = play_trace_ticks(run.out);
-    ASSERT_GT(ticks.size(), kFrames - 10) << run.err;
+    const std::vector<PlayTraceTick> ticks = traced_play({.data = data,
+                                                          .dir = dir,
+                                                          .hero_at = D::kChickenWalkStart,
+                                                          .script = "10-150:stick 0 -127",
+                                                          .frames = kFrames,
+                                                          .untraced = 9});
+    ASSERT_FALSE(::testing::Test::HasFailure());
 
     // Before he comes near both peck where they were placed.
     const std::vector<ChickenShown> first = chickens_of(ticks[2]);

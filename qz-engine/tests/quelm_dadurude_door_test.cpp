@@ -25,6 +25,7 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
 namespace {
@@ -85,17 +86,7 @@ struct QuelmDemoDadurudeDoor : ::testing::Test {
     // empty value takes the variable away).
     std::vector<PlayTraceTick> run(uint64_t frames, const char* script,
                                    const std::map<std::string, std::string>& more = {}) {
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        env["QZ_LEVEL"] = "11";
-        env["QZ_PLAY_SCRIPT"] = script;
-        for (const auto& [k, v] : more)
-            if (v.empty()) env.erase(k);
-            else env[k] = v;
-        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(r.status, 0) << r.err << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 2000));
-        std::vector<PlayTraceTick> ticks = play_trace_ticks(r.out);
-        EXPECT_GE(ticks.size(), frames - 1) << r.err;
-        return ticks;
+        return traced_play({.data = data, .dir = dir, .level = 11, .script = script, .frames = frames, .more = more});
     }
 
     // The picture of the last frame of such a run.

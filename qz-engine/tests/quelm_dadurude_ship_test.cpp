@@ -20,6 +20,7 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
 namespace {
@@ -42,18 +43,14 @@ struct QuelmDemoDadurudeShip : ::testing::Test {
     // A traced run on level 11 with the walk and Triangle, the ship's item
     // given with `item`, the mobys dumped at tick `dump`.
     ProgramRun run(uint64_t frames, bool item, uint64_t dump) {
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        env.emplace("QZ_LEVEL", "11");
-        env.emplace("QZ_PLAY_SCRIPT", kDadurudeWalkAndPress);
-        env.emplace("QZ_MOBY_DUMP_AT", std::to_string(dump));
-        env.emplace("QZ_MOBY_DUMP_RADIUS", "500");
+        std::map<std::string, std::string> more = {{"QZ_MOBY_DUMP_AT", std::to_string(dump)},
+                                                   {"QZ_MOBY_DUMP_RADIUS", "500"}};
         if (item) {
-            env.emplace("QZ_GIVE_ITEMS", std::to_string(D::kDadurudeShipItem));
-            env.emplace("QZ_GIVE_ITEMS_EQUIP", "0");
+            more.emplace("QZ_GIVE_ITEMS", std::to_string(D::kDadurudeShipItem));
+            more.emplace("QZ_GIVE_ITEMS_EQUIP", "0");
         }
-        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(r.status, 0) << r.err << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 2000));
-        return r;
+        return traced_play_run(
+            {.data = data, .dir = dir, .level = 11, .script = kDadurudeWalkAndPress, .frames = frames, .more = more});
     }
 };
 

@@ -19,6 +19,7 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
 namespace {
@@ -33,14 +34,7 @@ struct QuelmDemoDadurudeThrower : ::testing::Test {
     fs::path data = dir / "data";
 
     std::vector<PlayTraceTick> stand(uint64_t frames) {
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        env.emplace("QZ_LEVEL", "11");
-        env.emplace("QZ_PLAY_SCRIPT", "0-0:stick 0 0");
-        const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(run.status, 0) << run.err << run.out.substr(run.out.size() - std::min<size_t>(run.out.size(), 2000));
-        std::vector<PlayTraceTick> ticks = play_trace_ticks(run.out);
-        EXPECT_GE(ticks.size(), frames - 1) << run.err;
-        return ticks;
+        return traced_play({.data = data, .dir = dir, .level = 11, .script = "0-0:stick 0 0", .frames = frames});
     }
 };
 

@@ -22,6 +22,7 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
 namespace {
@@ -45,16 +46,12 @@ struct QuelmDemoDadurudeTransporters : ::testing::Test {
     // A traced run on level 11, the hero set down on pad A's plate 1 west of
     // its middle, playing `script`.
     std::vector<PlayTraceTick> run(uint64_t frames, const std::string& script) {
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        env.emplace("QZ_LEVEL", "11");
-        const std::array<float, 3>& s = D::kDadurudeTransporterWalkStart;
-        env.emplace("QZ_HERO_AT", fmt::format("{},{},{}", s[0], s[1], s[2]));
-        env.emplace("QZ_PLAY_SCRIPT", script);
-        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(r.status, 0) << r.err << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 2000));
-        std::vector<PlayTraceTick> ticks = play_trace_ticks(r.out);
-        EXPECT_GE(ticks.size(), frames - 1) << r.err;
-        return ticks;
+        return traced_play({.data = data,
+                            .dir = dir,
+                            .level = 11,
+                            .hero_at = D::kDadurudeTransporterWalkStart,
+                            .script = script,
+                            .frames = frames});
     }
 };
 

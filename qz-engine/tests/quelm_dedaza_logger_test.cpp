@@ -20,6 +20,7 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
 namespace {
@@ -54,16 +55,13 @@ struct QuelmDemoDedazaLogger : ::testing::Test {
 
     // Level 4, the hero facing north at the walk's start, playing `script`.
     std::vector<PlayTraceTick> play(const char* script) const {
-        std::map<std::string, std::string> env = sky_trace_env(kLoggerFrames, dir);
-        env.emplace("QZ_LEVEL", "4");
-        const auto& s = D::kDedazaLoggerWalkStart;
-        env.emplace("QZ_HERO_AT", fmt::format("{},{},{},{}", s[0], s[1], s[2], 1.5707964f));
-        env.emplace("QZ_PLAY_SCRIPT", script);
-        const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(kLoggerFrames / 4));
-        EXPECT_EQ(run.status, 0) << run.err << run.out.substr(run.out.size() - std::min<size_t>(run.out.size(), 3000));
-        std::vector<PlayTraceTick> ticks = play_trace_ticks(run.out);
-        EXPECT_GE(ticks.size(), kLoggerFrames - 1) << run.err;
-        return ticks;
+        return traced_play({.data = data,
+                            .dir = dir,
+                            .level = 4,
+                            .hero_at = D::kDedazaLoggerWalkStart,
+                            .yaw = 1.5707964f,
+                            .script = script,
+                            .frames = kLoggerFrames});
     }
 };
 

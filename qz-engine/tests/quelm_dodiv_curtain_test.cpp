@@ -20,6 +20,7 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
 namespace {
@@ -47,18 +48,15 @@ struct QuelmDemoDodivCurtain : ::testing::Test {
 
     // A traced stand on `level` of the folder at `data`, the hero at his
     // start, the camera south of the curtain, with the variables `more`.
-    std::vector<PlayTraceTick> stand(const char* level, uint64_t frames, const std::map<std::string, std::string>& more) {
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        env["QZ_LEVEL"] = level;
-        env["QZ_HERO_AT"] = fmt::format("{},{},{}", D::kHeroStart[0], D::kHeroStart[1], D::kHeroStart[2]);
-        env["QZ_PLAY_SCRIPT"] = "0-0:stick 0 0";
-        env["QZ_CAM"] = kCurtainCam;
-        for (const auto& [k, v] : more) env[k] = v;
-        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(r.status, 0) << r.err << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 2000));
-        std::vector<PlayTraceTick> ticks = play_trace_ticks(r.out);
-        EXPECT_GE(ticks.size(), frames - 1) << r.err;
-        return ticks;
+    std::vector<PlayTraceTick> stand(uint32_t level, uint64_t frames, std::map<std::string, std::string> more) {
+        more.emplace("QZ_CAM", kCurtainCam);
+        return traced_play({.data = data,
+                            .dir = dir,
+                            .level = level,
+                            .hero_at = D::kHeroStart,
+                            .script = "0-0:stick 0 0",
+                            .frames = frames,
+                            .more = std::move(more)});
     }
 };
 
@@ -69,12 +67,12 @@ struct QuelmDemoDodivCurtain : ::testing::Test {
 TEST_F(QuelmDemoDodivCurtain, TheSheetIsDrawnEveryTickWhileInView) {
     write_demo_folder(data, {.dodiv_curtain = true});
     constexpr uint64_t kFrames = 180;
-    const std::vector<PlayTraceTick> ticks = stand("10", kFrames, {});
+    const std::vector<PlayTraceTick> ticks = stand(10, kFrames, {});
     ASSERT_GT(ticks.size(), kFrames - 5);
     for (size_t k = 1; k < ticks.size(); ++k) EXPECT_EQ(curtain_fx_quads(ticks[k]), kCurtainQuads) << ticks[k].line;
-    for (const PlayTraceTick& t : stand("10", 30, {{"QZ_CAM", "64,64,300,64,64.1,1000"}}))
+    for (const PlayTraceTick& t : stand(10, 30, {{"QZ_CAM", "64,64,300,64,64.1,1000"}}))
         EXPECT_EQ(curtain_fx_quads(t), 0u) << "out of view: " << t.line;
-    expect_same_trace(ticks, stand("10", kFrames, {}));
+    expect_same_trace(ticks, stand(10, kFrames, {}));
     expect_pinned_digests(ticks, {{0, 0x335504a7f023f2bc},
                                   {60, 0x0a574a428f4b38b7},
                                   {120, 0x2c1eaa16f07dc330},
@@ -87,7 +85,7 @@ TEST_F(QuelmDemoDodivCurtain, TheSheetIsDrawnEveryTickWhileInView) {
 TEST_F(QuelmDemoDodivCurtain, TheCaptureShowsTheSheet) {
     const auto capture = [&](const std::string& name) {
         const fs::path shot = dir / name;
-        stand("10", 120, {{"QZ_SCREENSHOT", shot.string()}});
+        stand(10, 120, {{"QZ_SCREENSHOT", shot.string()}});
         auto picture = platform::read_png(shot);
         EXPECT_TRUE(picture.ok()) << name;
         return picture.ok() ? std::move(picture).value() : platform::PngPicture{};

@@ -23,6 +23,7 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
 namespace {
@@ -39,15 +40,7 @@ struct QuelmDemoDodivVendor : ::testing::Test {
     // A traced run on level 10 playing `script`, with the variables `more`.
     std::vector<PlayTraceTick> run(uint64_t frames, const std::string& script,
                                    const std::map<std::string, std::string>& more) {
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        env.emplace("QZ_LEVEL", "10");
-        env.emplace("QZ_PLAY_SCRIPT", script);
-        for (const auto& [k, v] : more) env[k] = v;
-        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(r.status, 0) << r.err << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 2000));
-        std::vector<PlayTraceTick> ticks = play_trace_ticks(r.out);
-        EXPECT_GE(ticks.size(), frames - 1);
-        return ticks;
+        return traced_play({.data = data, .dir = dir, .level = 10, .script = script, .frames = frames, .more = more});
     }
 };
 

@@ -21,6 +21,7 @@
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
 namespace {
@@ -39,20 +40,11 @@ struct QuelmDemoMission : ::testing::Test {
     std::vector<PlayTraceTick> play(const DemoVariant& variant, uint64_t frames, const std::string& script,
                                     std::map<std::string, std::string> extra = {}, uint64_t held = 0) {
         write_demo_folder(data, variant);
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        env.emplace("QZ_LEVEL", "1");
-        env.emplace("QZ_PLAY_SCRIPT", script);
-        // An empty value takes the setting out.
-        for (auto& [k, v] : extra) {
-            if (v.empty()) env.erase(k);
-            else env[k] = v;
-        }
-        const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(run.status, 0) << run.err;
-        std::vector<PlayTraceTick> ticks = play_trace_ticks(run.out);
-        EXPECT_GE(ticks.size() + held, frames - 1) << run.err;
-        last_err = run.err;
-        return ticks;
+        // An empty value in `extra` takes the setting out.
+        TracedPlayRun r = traced_play_whole(
+            {.data = data, .dir = dir, .script = script, .frames = frames, .more = extra, .untraced = held + 1});
+        last_err = r.run.err;
+        return std::move(r.ticks);
     }
 };
 
@@ -207,7 +199,7 @@ TEST_F(QuelmDemoMission, TheMissionCharacterComesDownAndRunsItsChainToItsFinalSt
                                          D::kMissionNpcFinal[1], D::kMissionNpcFinal[2])),
               std::string::npos)
         << last.line;
-    expect_pins(ticks, {{100, 0x8e0136ad50d339e3}, {200, 0xbf35c0734cde22c0}, {300, 0x66d56d50c1db2e86}});
+    expect_pins(ticks, {{100, 0x8e0136ad50d339e3}, {200, 0xbf35c0734cde22c0}, {300, 0xb0dc3c5b7707ba7c}});
 }
 
 // Given the drones at start, the menus' drone request the start leaves

@@ -19,6 +19,7 @@
 #include "qz-engine/tests/support/given_item_run.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
 namespace {
@@ -36,15 +37,13 @@ struct QuelmDemoPda : ::testing::Test {
     virtual bool scene_in_level() const { return false; }
 
     std::vector<PlayTraceTick> play(uint64_t frames, const std::string& script) {
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        env["QZ_LEVEL"] = "1";
-        env["QZ_GIVE_ITEMS"] = std::to_string(D::kPdaItem);
-        env["QZ_PLAY_SCRIPT"] = script;
-        run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(run.status, 0) << run.err;
-        std::vector<PlayTraceTick> ticks = play_trace_ticks(run.out);
-        EXPECT_GE(ticks.size(), frames - 1) << run.out << run.err;
-        return ticks;
+        TracedPlayRun r = traced_play_whole({.data = data,
+                                             .dir = dir,
+                                             .script = script,
+                                             .frames = frames,
+                                             .more = {{"QZ_GIVE_ITEMS", std::to_string(D::kPdaItem)}}});
+        run = std::move(r.run);
+        return std::move(r.ticks);
     }
 };
 

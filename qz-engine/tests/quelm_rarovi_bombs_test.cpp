@@ -21,6 +21,7 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
 namespace {
@@ -37,14 +38,12 @@ struct QuelmDemoRaroviBombs : ::testing::Test {
 
     // A traced run on level 15 from the platform's walk start with the script.
     ProgramRun run(uint64_t frames, const std::string& script) {
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        env.emplace("QZ_LEVEL", "15");
-        const auto& s = D::kPathPlatformWalkStart;
-        env.emplace("QZ_HERO_AT", fmt::format("{},{},{}", s[0], s[1], s[2]));
-        env.emplace("QZ_PLAY_SCRIPT", script);
-        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(r.status, 0) << r.err << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 2000));
-        return r;
+        return traced_play_run({.data = data,
+                                .dir = dir,
+                                .level = 15,
+                                .hero_at = D::kPathPlatformWalkStart,
+                                .script = script,
+                                .frames = frames});
     }
 };
 

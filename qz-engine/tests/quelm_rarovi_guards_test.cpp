@@ -26,6 +26,7 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
 namespace {
@@ -43,14 +44,13 @@ struct QuelmDemoRaroviGuards : ::testing::Test {
     // A traced stand on level 15 at `start`, the stick at rest, with the
     // variables `more`.
     ProgramRun run(const std::array<float, 3>& start, uint64_t frames, const std::map<std::string, std::string>& more) {
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        env.emplace("QZ_LEVEL", "15");
-        env.emplace("QZ_HERO_AT", fmt::format("{},{},{}", start[0], start[1], start[2]));
-        env.emplace("QZ_PLAY_SCRIPT", "0-0:stick 0 0");
-        for (const auto& [k, v] : more) env[k] = v;
-        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(r.status, 0) << r.err << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 2000));
-        return r;
+        return traced_play_run({.data = data,
+                                .dir = dir,
+                                .level = 15,
+                                .hero_at = start,
+                                .script = "0-0:stick 0 0",
+                                .frames = frames,
+                                .more = more});
     }
 };
 

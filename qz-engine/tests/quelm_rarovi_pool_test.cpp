@@ -29,7 +29,7 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
-#include "qz-formats/src/ui/text_block.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
 namespace {
@@ -49,15 +49,8 @@ struct QuelmDemoRaroviPool : ::testing::Test {
 
     // A traced run on level 15 from `start`, facing east, with the script.
     std::vector<PlayTraceTick> play(const std::array<float, 3>& start, uint64_t frames, const char* script) {
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        env.emplace("QZ_LEVEL", "15");
-        env.emplace("QZ_HERO_AT", fmt::format("{},{},{}", start[0], start[1], start[2]));
-        env.emplace("QZ_PLAY_SCRIPT", script);
-        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(r.status, 0) << r.err << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 2000));
-        std::vector<PlayTraceTick> ticks = play_trace_ticks(r.out);
-        EXPECT_GE(ticks.size(), frames - 1) << r.err;
-        return ticks;
+        return traced_play(
+            {.data = data, .dir = dir, .level = 15, .hero_at = start, .script = script, .frames = frames});
     }
 };
 

@@ -23,6 +23,7 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
 namespace {
@@ -49,17 +50,10 @@ struct QuelmDemoRavaziTroopers : ::testing::Test {
     // The traced run of `frames` frames with the respawn trace on and
     // `extra` in the environment.
     Run run(uint64_t frames, const std::map<std::string, std::string>& extra) {
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        env.emplace("QZ_LEVEL", "1");
-        env.emplace("QZ_PLAY", "1");
-        env.emplace("QZ_TRACE_RESPAWN", "1");
-        env["QZ_CAM"] = kRavaziCam;
-        for (const auto& [k, v] : extra) env[k] = v;
-        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(r.status, 0) << r.err;
-        Run out{r.out, play_trace_ticks(r.out)};
-        EXPECT_GE(out.ticks.size(), frames - 1) << r.err;
-        return out;
+        std::map<std::string, std::string> more = {{"QZ_PLAY", "1"}, {"QZ_TRACE_RESPAWN", "1"}, {"QZ_CAM", kRavaziCam}};
+        for (const auto& [k, v] : extra) more[k] = v;
+        TracedPlayRun r = traced_play_whole({.data = data, .dir = dir, .frames = frames, .more = more});
+        return {std::move(r.run.out), std::move(r.ticks)};
     }
 };
 

@@ -21,6 +21,7 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
 namespace {
@@ -69,12 +70,7 @@ struct QuelmDemoRererCheckpoint : ::testing::Test {
     void SetUp() override { write_demo_folder(data, {.rerer_checkpoint = true}); }
 
     ProgramRun run(uint64_t frames) {
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        env["QZ_LEVEL"] = "12";
-        env["QZ_PLAY_SCRIPT"] = kCheckpointWalk;
-        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(r.status, 0) << r.err << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 2000));
-        return r;
+        return traced_play_run({.data = data, .dir = dir, .level = 12, .script = kCheckpointWalk, .frames = frames});
     }
 };
 

@@ -29,6 +29,7 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
 namespace {
@@ -45,8 +46,6 @@ constexpr const char* kHatcheryStand = "0-0:stick 0 0";
 constexpr uint64_t kHatcheryFrames = 260;
 // Four bolts of D::kRererArcPoints points: two quads a segment.
 constexpr unsigned long long kHatcheryArcQuads = 4ull * (D::kRererArcPoints - 1) * 2;
-
-std::string hatchery_at_text(const std::array<float, 3>& p) { return fmt::format("{},{},{}", p[0], p[1], p[2]); }
 
 // The folder's level-12 program with the class table's entry of `class_id`
 // (its routine at `routine`) naming no class: the level start gives that
@@ -88,16 +87,13 @@ struct QuelmDemoRererHatchery : ::testing::Test {
     // A traced run of level 12 of `folder`, the hero placed at `start`.
     std::vector<PlayTraceTick> run(const fs::path& folder, const std::array<float, 3>& start, uint64_t frames,
                                    const std::string& script, const std::map<std::string, std::string>& more = {}) {
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        env.emplace("QZ_LEVEL", "12");
-        env.emplace("QZ_HERO_AT", hatchery_at_text(start));
-        env.emplace("QZ_PLAY_SCRIPT", script);
-        for (const auto& [k, v] : more) env[k] = v;
-        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", folder.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(r.status, 0) << r.err << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 2000));
-        std::vector<PlayTraceTick> ticks = play_trace_ticks(r.out);
-        EXPECT_GE(ticks.size(), frames - 1) << r.err;
-        return ticks;
+        return traced_play({.data = folder,
+                            .dir = dir,
+                            .level = 12,
+                            .hero_at = start,
+                            .script = script,
+                            .frames = frames,
+                            .more = more});
     }
 };
 

@@ -19,6 +19,7 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
 namespace {
@@ -36,15 +37,8 @@ struct QuelmDemoRoriveBoard : ::testing::Test {
 
     // A traced walk on level 5 from `start`, playing `script`.
     std::vector<PlayTraceTick> walk(const std::array<float, 3>& start, uint64_t frames, const std::string& script) {
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        env.emplace("QZ_LEVEL", "5");
-        env.emplace("QZ_HERO_AT", fmt::format("{},{},{}", start[0], start[1], start[2]));
-        if (!script.empty()) env.emplace("QZ_PLAY_SCRIPT", script);
-        const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(run.status, 0) << run.err << run.out.substr(run.out.size() - std::min<size_t>(run.out.size(), 2000));
-        std::vector<PlayTraceTick> ticks = play_trace_ticks(run.out);
-        EXPECT_GE(ticks.size(), frames - 1) << run.err;
-        return ticks;
+        return traced_play(
+            {.data = data, .dir = dir, .level = 5, .hero_at = start, .script = script, .frames = frames});
     }
 };
 
@@ -106,12 +100,8 @@ TEST_F(QuelmDemoRoriveBoard, TheParkedBoardsExhaustShowsInTheParticleCount) {
     constexpr uint64_t kFrames = 120;
     const std::array<float, 3> start = {D::kHeroStart[0], D::kRoriveBoardSpot[1], D::kFloorHeight};
     const std::vector<PlayTraceTick> board = walk(start, kFrames, "");
-    std::map<std::string, std::string> env = sky_trace_env(kFrames, dir);
-    env.emplace("QZ_LEVEL", "1");
-    env.emplace("QZ_HERO_AT", fmt::format("{},{},{}", start[0], start[1], start[2]));
-    const ProgramRun run = run_program(quelm_binary(), {"--data-dir", plain.string()}, env, 90);
-    ASSERT_EQ(run.status, 0) << run.err;
-    const std::vector<PlayTraceTick> base = play_trace_ticks(run.out);
+    const std::vector<PlayTraceTick> base =
+        traced_play({.data = plain, .dir = dir, .hero_at = start, .frames = kFrames});
     ASSERT_EQ(board.size(), base.size());
     int64_t more = 0, ticks = 0;
     for (size_t k = 30; k < board.size(); ++k) {

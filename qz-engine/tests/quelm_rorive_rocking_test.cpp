@@ -21,6 +21,7 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
 namespace {
@@ -36,15 +37,8 @@ struct QuelmDemoRoriveRocking : ::testing::Test {
 
     // A traced stand on level 5 at `start`, the stick at rest.
     std::vector<PlayTraceTick> stand(const std::array<float, 3>& start, uint64_t frames) {
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        env.emplace("QZ_LEVEL", "5");
-        env.emplace("QZ_HERO_AT", fmt::format("{},{},{}", start[0], start[1], start[2]));
-        env.emplace("QZ_PLAY_SCRIPT", "0-0:stick 0 0");
-        const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(run.status, 0) << run.err << run.out.substr(run.out.size() - std::min<size_t>(run.out.size(), 2000));
-        std::vector<PlayTraceTick> ticks = play_trace_ticks(run.out);
-        EXPECT_GE(ticks.size(), frames - 1) << run.err;
-        return ticks;
+        return traced_play(
+            {.data = data, .dir = dir, .level = 5, .hero_at = start, .script = "0-0:stick 0 0", .frames = frames});
     }
 };
 

@@ -16,6 +16,7 @@
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
 namespace {
@@ -33,16 +34,12 @@ struct QuelmDemoTurntable : ::testing::Test {
 
     // `held`: frames more for the fixed steps in which the game tick waits.
     std::vector<PlayTraceTick> stand(uint64_t frames, uint64_t held = 0) {
-        std::map<std::string, std::string> env = sky_trace_env(frames + held, dir);
-        env.emplace("QZ_LEVEL", "1");
-        const std::array<float, 3>& s = D::kTurntableRideSpot;
-        env.emplace("QZ_HERO_AT", fmt::format("{},{},{}", s[0], s[1], s[2]));
-        env.emplace("QZ_PLAY_SCRIPT", "0-1:stick 0 0");
-        const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(run.status, 0) << run.err << run.out.substr(run.out.size() - std::min<size_t>(run.out.size(), 2000));
-        std::vector<PlayTraceTick> ticks = play_trace_ticks(run.out);
-        EXPECT_GE(ticks.size(), frames - 1) << run.err;
-        return ticks;
+        return traced_play({.data = data,
+                            .dir = dir,
+                            .hero_at = D::kTurntableRideSpot,
+                            .script = "0-1:stick 0 0",
+                            .frames = frames + held,
+                            .untraced = held + 1});
     }
 };
 

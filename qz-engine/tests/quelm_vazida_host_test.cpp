@@ -21,6 +21,7 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
 namespace {
@@ -38,16 +39,15 @@ struct QuelmDemoVazidaHost : ::testing::Test {
     void SetUp() override { write_demo_folder(data, {.vazida_host = true}); }
 
     // A traced run on level 16, the hero facing the host, with the script.
+    // (The trace misses the ticks the body change holds.)
     std::vector<PlayTraceTick> play(uint64_t frames, const char* script) {
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        env.emplace("QZ_LEVEL", "16");
-        const auto& s = D::kVazidaHostTalkSpot;
-        env.emplace("QZ_HERO_AT", fmt::format("{},{},{}", s[0], s[1], s[2]));
-        env.emplace("QZ_PLAY_SCRIPT", script);
-        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(r.status, 0) << r.err << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 2000));
-        std::vector<PlayTraceTick> ticks = play_trace_ticks(r.out);
-        return ticks;
+        return traced_play({.data = data,
+                            .dir = dir,
+                            .level = 16,
+                            .hero_at = D::kVazidaHostTalkSpot,
+                            .script = script,
+                            .frames = frames,
+                            .untraced = frames});
     }
 };
 
@@ -68,10 +68,9 @@ std::vector<HostTick> host_ticks(const std::vector<PlayTraceTick>& ticks) {
 // next tick: its step was entry 0, which leads on to entry 4. Talked to a
 // second time, at entry 4, it takes the talk, asks for its sequence (4)
 // the next tick and, the sequence being over, grants item 31 on the tick
-// after. The sequence's movie starts the menus' frame counter, the play
-// script's clock, at 0 again, so 14 ticks later the script's first press
-// comes once more: the host, still at entry 4, takes that talk and asks for
-// its sequence again, the item still owned.
+// after. The sequence's movie holds the play script's clock where it was,
+// so the script's first press does not come again after it: the host waits
+// from then on, the item owned.
 // Talked to once only, it never grants it. Two runs trace alike; the
 // digests are pinned.
 TEST_F(QuelmDemoVazidaHost, TalkedToAtItsFourthEntryItGrantsItem31) {
@@ -90,8 +89,6 @@ TEST_F(QuelmDemoVazidaHost, TalkedToAtItsFourthEntryItGrantsItem31) {
         const auto expected = [&c](size_t k) -> std::pair<unsigned, unsigned> {
             if (k == 20 || (c.grants && k == 80)) return {2, 0};
             if (c.grants && k == 81) return {4, 0};
-            if (c.grants && k == 94) return {2, 1};
-            if (c.grants && k == 95) return {4, 1};
             return {1, c.grants && k > 81 ? 1u : 0u};
         };
         for (size_t k = 0; k <= 100; ++k) {
@@ -101,7 +98,7 @@ TEST_F(QuelmDemoVazidaHost, TalkedToAtItsFourthEntryItGrantsItem31) {
         if (!c.grants) continue;
         expect_same_trace(ticks, play(kFrames, c.script));
         expect_pinned_digests(ticks, {{0, 0xcf15213ade6daf3f}, {40, 0xd98e0b7fb7033921}, {80, 0x9abb27651b441858},
-                                      {100, 0x4c453e22603d0acc}});
+                                      {100, 0x83119f697b719190}});
     }
 }
 

@@ -17,6 +17,7 @@
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
 namespace {
@@ -40,12 +41,7 @@ struct QuelmDemoZaduvoMeteors : ::testing::Test {
         write_demo_folder(plain, {.zaduvo_breakables = true});
     }
     std::vector<PlayTraceTick> walk(const fs::path& folder, uint64_t frames) {
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        env.emplace("QZ_LEVEL", "1");
-        env.emplace("QZ_PLAY_SCRIPT", kShowerWalk);
-        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", folder.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(r.status, 0) << r.err;
-        return play_trace_ticks(r.out);
+        return traced_play({.data = folder, .dir = dir, .script = kShowerWalk, .frames = frames, .untraced = frames});
     }
 };
 

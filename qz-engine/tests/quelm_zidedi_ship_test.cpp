@@ -27,6 +27,7 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
 namespace {
@@ -51,13 +52,8 @@ struct QuelmDemoZidediShip : ::testing::Test {
     // A traced run on level 13 from the hero's start with the pad script
     // and the variables `more`.
     ProgramRun run(uint64_t frames, const std::string& script, const std::map<std::string, std::string>& more) {
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        env.emplace("QZ_LEVEL", "13");
-        env.emplace("QZ_PLAY_SCRIPT", script);
-        for (const auto& [k, v] : more) env[k] = v;
-        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(r.status, 0) << r.err << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 2000));
-        return r;
+        return traced_play_run(
+            {.data = data, .dir = dir, .level = 13, .script = script, .frames = frames, .more = more});
     }
     // The same with the mobys dumped at tick `dump`.
     ProgramRun run_dumped(uint64_t frames, const std::string& script, uint64_t dump) {

@@ -18,6 +18,7 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
 namespace {
@@ -40,18 +41,14 @@ struct QuelmDemoZuroradFerry : ::testing::Test {
         std::vector<PlayTraceTick> ticks;
     };
     Run run(uint64_t frames, uint64_t dump_at, const std::string& script) {
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        env.emplace("QZ_LEVEL", "1");
-        const auto& at = D::kZuroradFerryWalkStart;
-        env.emplace("QZ_HERO_AT", fmt::format("{},{},{}", at[0], at[1], at[2]));
-        env.emplace("QZ_PLAY_SCRIPT", script);
-        env.emplace("QZ_MOBY_DUMP_AT", std::to_string(dump_at));
-        env.emplace("QZ_MOBY_DUMP_RADIUS", "100");
-        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(r.status, 0) << r.err;
-        Run out{r.out, play_trace_ticks(r.out)};
-        EXPECT_GE(out.ticks.size(), frames - 1) << r.err;
-        return out;
+        TracedPlayRun r = traced_play_whole(
+            {.data = data,
+             .dir = dir,
+             .hero_at = D::kZuroradFerryWalkStart,
+             .script = script,
+             .frames = frames,
+             .more = {{"QZ_MOBY_DUMP_AT", std::to_string(dump_at)}, {"QZ_MOBY_DUMP_RADIUS", "100"}}});
+        return {std::move(r.run.out), std::move(r.ticks)};
     }
 };
 

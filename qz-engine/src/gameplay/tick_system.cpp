@@ -71,10 +71,12 @@ void tick_count_system(World& w) {
     }
 }
 
+uint64_t play_script_time(uint64_t tick_counter) { return tick_counter == 0 ? 0 : tick_counter - 1; }
+
 game::PadFrame choose_pad_frame(const PadScript* script, const MenuMode* menu, uint64_t tick_counter,
                                 bool game_camera_active, const game::PadFrame& live) {
     if (script && script->steps) {
-        const uint64_t t = menu ? menu->frame : (tick_counter == 0 ? 0 : tick_counter - 1);
+        const uint64_t t = menu ? menu->frame : play_script_time(tick_counter);
         return play_script_pad(*script->steps, t);
     }
     return game_camera_active ? live : game::PadFrame{};

@@ -38,6 +38,10 @@ GameTickSlot game_tick_slot();
 
 struct PadScript;
 struct MenuMode;
+// The play script's time while no menu record counts it: the tick counter
+// less one (0 before the first tick). A menu record made later starts its
+// frame counter there, so that the script goes on where it was.
+uint64_t play_script_time(uint64_t tick_counter);
 // The pad the game logic sees: the script's (the tick number the menu's
 // counter, else the tick counter less one), else the live pad while the
 // game camera is active, else the neutral pad.

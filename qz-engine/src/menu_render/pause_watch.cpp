@@ -73,9 +73,6 @@ int32_t pause_word_with_low_byte(int32_t word, uint8_t byte) {
     return std::bit_cast<int32_t>((std::bit_cast<uint32_t>(word) & ~0xFFu) | byte);
 }
 
-// The script time the next tick would read: the tick counter minus one.
-uint64_t pause_next_script_time(uint64_t tick) { return tick == 0 ? 0 : tick - 1; }
-
 // The counters that end a menus run; the menu mode record carries the runs
 // in the mode and the mode the run started in.
 void pause_count_run(PauseRun& run, uint8_t previous_mode, MenuMode* menu) {
@@ -97,7 +94,7 @@ void set_menu_mode(platform::World& w, Play& play, PauseRun& run, uint8_t mode) 
     if (MenuMode* menu = w.resource_mut<MenuMode>()) {
         menu->mode = mode;
     } else if (mode != 0) {
-        w.insert_resource(MenuMode{.frame = pause_next_script_time(play.tick()), .mode = mode});
+        w.insert_resource(MenuMode{.frame = play_script_time(play.tick()), .mode = mode});
     }
 }
 

@@ -26,6 +26,7 @@
 #include "qz-engine/src/settings/game_language.hpp"
 #include "qz-engine/src/gameplay/gameplay_plugin.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/scene_render/scene_frame.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/level/level_switch.hpp"
@@ -445,11 +446,15 @@ void movie_start(World& w, MoviePlayback& p, MovieRequest request) {
     if (auto* audio = w.resource_mut<gameplay::AudioState>()) game::clone_audio_state(*audio);
     p.saved_menu_mode = mode ? mode->mode : kNoSavedMenuMode;
     // The menus make their state when a mode other than 0 begins; so does a
-    // movie.
-    if (mode)
+    // movie. Its frame goes on from the play script's time, as after a pause
+    // or a scene.
+    if (mode) {
         mode->mode = 1;
-    else
-        w.insert_resource(gameplay::MenuMode{.mode = 1});
+    } else {
+        const gameplay::Play* play = w.resource<gameplay::Play>();
+        w.insert_resource(
+            gameplay::MenuMode{.frame = gameplay::play_script_time(play ? play->tick() : 0), .mode = 1});
+    }
     game::MoviePlayerFields fields;
     fields.skip_mode = skip_mode;
     if (const StartState* start = w.resource<StartState>()) {

@@ -373,8 +373,7 @@ void scene_frame_system(platform::World& w) {
         // The menus make their record when a mode other than 0 begins, and
         // so does a scene: without it the menus would run over the scene as
         // over the game. Its frame goes on from the play script's time.
-        const uint64_t tick = play.tick();
-        w.insert_resource(MenuMode{.frame = tick == 0 ? 0 : tick - 1, .mode = menu_mode});
+        w.insert_resource(MenuMode{.frame = play_script_time(play.tick()), .mode = menu_mode});
     }
     // The view's scene fields were written while a scene played or ended.
     if (in.view && (playing_before || s.player)) w.res_mut<PlayView>();

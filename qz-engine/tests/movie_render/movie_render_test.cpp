@@ -13,8 +13,10 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <thread>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -23,7 +25,10 @@
 #include "core/src/switches.hpp"
 #include "qz-engine/src/audio_out/audio_out.hpp"
 #include "qz-engine/src/display/determinism.hpp"
+#include "qz-engine/src/gameplay/gameplay_plugin.hpp"
+#include "qz-engine/src/gameplay/pad_script.hpp"
 #include "qz-engine/src/gameplay/play.hpp"
+#include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/scene_render/scene_frame.hpp"
 #include "qz-engine/src/gameplay/seams.hpp"
 #include "qz-engine/src/level/level_switch.hpp"
@@ -620,6 +625,55 @@ TEST_F(MovieWorld, AMoviePlaysItsPicturesInModeOneAndGameplayResumes) {
     EXPECT_TRUE(playback().last_end_frame.has_value());
     // The last picture (bytes 3) was copied into the image.
     EXPECT_EQ(picture_image().pixels[0], 3);
+}
+
+// A movie that makes the menus' record starts its frame counter, the play
+// script's clock, at the script's time: the tick counter less one (0 before
+// the first tick, and without a play state), so that after it the script
+// goes on where it was and its earlier lines do not play again. A record
+// already there keeps its count.
+TEST_F(MovieWorld, AMovieStartsTheMenusFrameAtThePlayScriptsTime) {
+    struct Row {
+        const char* what;
+        std::optional<uint64_t> tick;        // no play state without it
+        std::optional<uint64_t> menu_frame;  // no menu record without it
+        uint64_t want;
+    };
+    const Row rows[] = {
+        {"tick 41", 41, std::nullopt, 40},
+        {"tick 2", 2, std::nullopt, 1},
+        {"tick 1", 1, std::nullopt, 0},
+        {"tick 0", 0, std::nullopt, 0},
+        {"no play state", std::nullopt, std::nullopt, 0},
+        {"a record at 7", 41, 7, 7},
+    };
+    const gameplay::PadScript script{
+        std::get<std::vector<gameplay::PadScriptStep>>(gameplay::parse_pad_script("20-21:press triangle"))};
+    for (const Row& r : rows) {
+        w.remove_resource<gameplay::MenuMode>();
+        w.remove_resource<gameplay::Play>();
+        if (r.menu_frame) w.insert_resource(gameplay::MenuMode{.frame = *r.menu_frame});
+        if (r.tick) {
+            gameplay::Play play;
+            play.game.tick.frame = *r.tick;
+            w.insert_resource(std::move(play));
+        }
+        movie_request_push(request(7, 5));
+        step();
+        ASSERT_TRUE(playback().current) << r.what;
+        gameplay::MenuMode* menu = w.resource_mut<gameplay::MenuMode>();
+        ASSERT_NE(menu, nullptr) << r.what;
+        EXPECT_EQ(menu->mode, 1) << r.what;
+        EXPECT_EQ(menu->frame, r.want) << r.what;
+        if (r.tick == 41u && !r.menu_frame) {
+            // The press at 20 played before the movie: none from here on.
+            for (int k = 0; k < 40; ++k, menu->frame += 1)
+                EXPECT_EQ(gameplay::choose_pad_frame(&script, menu, 0, true, game::PadFrame{}).buttons, 0u)
+                    << menu->frame;
+        }
+        play_out();
+        EXPECT_FALSE(playback().current) << r.what;
+    }
 }
 
 TEST_F(MovieWorld, FadeLengthFourAndZeroAndNoFade) {

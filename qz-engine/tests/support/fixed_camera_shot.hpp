@@ -17,6 +17,7 @@
 #include "platform/src/png_file.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 #include "qz_build_paths.hpp"
 
 namespace qz::engine::test_support {
@@ -29,15 +30,9 @@ struct FixedCameraShot {
 // `frames` ticks in `dir` of the folder `data`, with the hero at `hero`.
 inline FixedCameraShot fixed_camera_shot(const std::filesystem::path& dir, const std::filesystem::path& data,
                                          const std::array<float, 3>& hero, uint64_t frames) {
-    std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-    env["QZ_LEVEL"] = "1";
-    env["QZ_CAM"] = "56,60,30,56,24,27";
-    env["QZ_HERO_AT"] = fmt::format("{},{},{}", hero[0], hero[1], hero[2]);
-    const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-    EXPECT_EQ(run.status, 0) << run.err;
     FixedCameraShot s;
-    s.ticks = play_trace_ticks(run.out);
-    EXPECT_GE(s.ticks.size(), frames - 1) << run.err;
+    s.ticks = traced_play(
+        {.data = data, .dir = dir, .hero_at = hero, .frames = frames, .more = {{"QZ_CAM", "56,60,30,56,24,27"}}});
     auto png = platform::read_png(dir / "last.png");
     EXPECT_TRUE(png.ok());
     if (png.ok()) s.picture = std::move(png.value());

@@ -19,6 +19,7 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine::test_support {
 
@@ -37,25 +38,14 @@ struct GivenItemTest : ::testing::Test {
 
 using EnvAdjust = std::function<void(std::map<std::string, std::string>&)>;
 
-// The run and its traced ticks.
-struct TracedRun {
-    ProgramRun run;
-    std::vector<PlayTraceTick> ticks;
-};
+// The name the given-item tests know the run by.
+using TracedRun = TracedPlayRun;
 
 // The run without an item given; an empty `script` plays none. `adjust` may
 // change the environment before the run (the camera, the hero's place).
 inline TracedRun run_traced(const std::filesystem::path& data, const std::filesystem::path& dir, uint64_t frames,
                             const std::string& script, const EnvAdjust& adjust = {}) {
-    std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-    env["QZ_LEVEL"] = "1";
-    if (!script.empty()) env["QZ_PLAY_SCRIPT"] = script;
-    if (adjust) adjust(env);
-    TracedRun r{run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4)), {}};
-    EXPECT_EQ(r.run.status, 0) << r.run.err;
-    r.ticks = play_trace_ticks(r.run.out);
-    EXPECT_GE(r.ticks.size(), frames - 1) << r.run.out << r.run.err;
-    return r;
+    return traced_play_whole({.data = data, .dir = dir, .script = script, .frames = frames, .adjust = adjust});
 }
 
 // The run with the hero given `item`.

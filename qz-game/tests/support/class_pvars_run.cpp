@@ -3097,20 +3097,11 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
             vazida_trigger_box_1439_update(ctx, slot);
             return;
-        case PvarsKind::VazidaNest: {
-            // Now and then in one of its states (or past them) first; a
-            // linked creature too short for its rise is let go (its own
-            // class reads it).
+        case PvarsKind::VazidaNest:
+            // Now and then in one of its states (or past them) first.
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
-            MobyArray& t = ctx.table;
-            if (t[slot].pvars.size() >= vazida_nest_pvar::kBlock) {
-                const uint32_t link = pvar_read_u32(t, slot, vazida_nest_pvar::kLinked);
-                if (link < t.size() && t[link].pvars.size() < vazida_nest_pvar::kLinkedRise + 4)
-                    pvar_write_u32(t, slot, vazida_nest_pvar::kLinked, 0xFFFFFFFFu);
-            }
             vazida_nest_update(ctx, slot);
             return;
-        }
         case PvarsKind::VazidaSceneSplash:
             // Now and then in one of its states (or past them) first.
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);

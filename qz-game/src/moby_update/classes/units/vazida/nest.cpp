@@ -54,6 +54,13 @@ void vns_draw_countdown(ServicesContext& ctx, uint64_t slot) {
                    wrapping_cast<uint32_t>(vns_h::scaled_frames(ctx, kNestWaitBase + span)));
 }
 
+// How far the linked creature has risen; one whose block ends before the
+// rise has not risen at all.
+float vns_linked_rise(const MobyArray& t, uint64_t linked) {
+    if (t[linked].pvars.size() < vns_p::kLinkedRise + 4) return 0.0f;
+    return vns_h::pvar_f32(t, linked, vns_p::kLinkedRise);
+}
+
 // The first member of the group of class 270 in state 6.
 std::optional<uint64_t> vns_waiter(const ServicesContext& ctx, uint64_t slot) {
     const int32_t group = vns_h::pvar_i32(ctx.table, slot, vns_p::kGroup);
@@ -159,7 +166,7 @@ void vazida_nest_update(ServicesContext& ctx, uint64_t slot) {
                 t[slot].state = vns_s::kCounting;
                 return;
             }
-            if (!(vns_h::pvar_f32(t, linked, vns_p::kLinkedRise) > kNestRisen)) return;
+            if (!(vns_linked_rise(t, linked) > kNestRisen)) return;
             t[slot].state = vns_s::kCounting;
             if (const std::optional<uint64_t> w = vns_waiter(ctx, slot)) vns_send_out(ctx, linked, *w);
             return;

@@ -9,7 +9,9 @@
 // Block (16 bytes at least; a shorter one does nothing): 0 i32 group of the
 // waiting creatures; 4 i32 linked creature (a moby index); 8 i32 cuboid
 // (-1: inert); 12 u32 countdown (ticks). The linked creature's f32 at 52 is
-// its rise. Plain single precision with the host maths.
+// its rise (a linked creature whose block ends before it never rises: the
+// nest waits on it and sends nobody out). Plain single precision with the
+// host maths.
 
 #pragma once
 

@@ -2,9 +2,10 @@
 // linked creature, the hero outside its cuboid, even while counting), its
 // countdown draw against a plain model, the count only while the hero is
 // far from the linked creature and a class-270 creature of its group waits,
-// the wake of a sleeping linked creature, the rise it waits for, the
-// waiting creature sent out onto the ground or bursts at a blocked spot; and
-// a headless run of wakes and sendings, pinned.
+// the wake of a sleeping linked creature, the rise it waits for (none in a
+// linked block too short for it), the waiting creature sent out onto the
+// ground or bursts at a blocked spot; and a headless run of wakes and
+// sendings, pinned.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -293,6 +294,37 @@ TEST(VazidaNest, WakingWaitsForTheRiseThenSendsTheWaiterOut) {
     r.tick();
     EXPECT_EQ(r.state(), vnt_s::kCounting);
     EXPECT_FLOAT_EQ(r.at(kVntWaiter)[0], 120.0f);
+}
+
+TEST(VazidaNest, ALinkedCreatureWithoutARiseNeverCountsAsRisen) {
+    // Blocks that end before the rise, or in its middle: the nest waits on
+    // the rising creature and sends nobody out; once the creature leaves
+    // its rise the nest counts again.
+    for (uint64_t block : {uint64_t{0}, uint64_t{40}, uint64_t{52}, uint64_t{55}}) {
+        VntRig r;
+        r.moby(kVntLinked).pvars.assign(block, 0x7f);
+        r.moby(kVntNest).state = vnt_s::kWaking;
+        r.moby(kVntLinked).state = 8;
+        const uint32_t seed = r.ctx.seed;
+        for (int i = 0; i < 3; ++i) r.tick();
+        EXPECT_EQ(r.state(), vnt_s::kWaking) << block;
+        EXPECT_EQ(r.moby(kVntWaiter).state, 6) << block;
+        EXPECT_FLOAT_EQ(r.at(kVntWaiter)[0], 120.0f) << block;
+        EXPECT_EQ(r.ctx.seed, seed) << block;
+        EXPECT_EQ(r.moby(kVntLinked).pvars.size(), block);
+        r.moby(kVntLinked).state = 1;
+        r.tick();
+        EXPECT_EQ(r.state(), vnt_s::kCounting) << block;
+    }
+    // The whole rise in the block (56 bytes): read as any other.
+    VntRig r;
+    r.moby(kVntLinked).pvars.assign(56, 0);
+    r.rise(0.25f);
+    r.moby(kVntNest).state = vnt_s::kWaking;
+    r.moby(kVntLinked).state = 8;
+    r.tick();
+    EXPECT_EQ(r.state(), vnt_s::kCounting);
+    EXPECT_EQ(r.moby(kVntWaiter).state, 4);
 }
 
 TEST(VazidaNest, TheGroundIsLookedForFromOneAndAHalfAboveTheLinkedCreature) {
