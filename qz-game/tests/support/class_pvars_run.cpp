@@ -298,6 +298,8 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/scene_npc.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/seeker.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/swing_door.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/gear.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/sparks.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/story.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/building.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/small.hpp"
@@ -544,6 +546,7 @@ enum class PvarsKind : uint16_t {
     RaroviSceneNpc, RaroviStoryTrigger, RaroviStoryItem, RaroviStoryHints, RaroviSeeker,
     RererDrone, RererDroneShot,
     RaroviSwingDoor,
+    RaroviGear, RaroviSparks,
 };
 
 struct PvarsSlot {
@@ -1108,6 +1111,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kRererDroneShotClass, kRererDroneShotClass, kRererDroneShotClass, kRererDroneShotClass}},
     {PvarsKind::RaroviSwingDoor,
      {kRaroviSwingDoorClass, kRaroviSwingDoorClass, kRaroviSwingDoorClass, kRaroviSwingDoorClass}},
+    {PvarsKind::RaroviGear, {kRaroviGearClass, kRaroviGearClass, kRaroviGearClass, kRaroviGearClass}},
+    {PvarsKind::RaroviSparks, {kRaroviSparksClass, kRaroviSparksClass, kRaroviSparksClass, kRaroviSparksClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1527,6 +1532,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RererDrone: return around(rerer_drone_pvar::kSize);
         case PvarsKind::RererDroneShot: return around(rerer_drone_shot_pvar::kSize);
         case PvarsKind::RaroviSwingDoor: return around(rarovi_swing_door_pvar::kBlock);
+        case PvarsKind::RaroviGear: return around(rarovi_gear_pvar::kBlock);
+        case PvarsKind::RaroviSparks: return around(rarovi_sparks_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1868,7 +1875,9 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RaroviStoryItem:
         case PvarsKind::RaroviStoryHints:
         case PvarsKind::RaroviSeeker:
-        case PvarsKind::RaroviSwingDoor: return true;
+        case PvarsKind::RaroviSwingDoor:
+        case PvarsKind::RaroviGear:
+        case PvarsKind::RaroviSparks: return true;
         case PvarsKind::RererDrone:
         case PvarsKind::RererDroneShot: return true;
         case PvarsKind::DoomBot: return true;
@@ -3184,6 +3193,14 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 6);
             rarovi_swing_door_update(ctx, slot);
             return;
+        case PvarsKind::RaroviGear:
+            // Now and then its link pointed at a random row first.
+            if ((entry & 3) == 3 && ctx.table[slot].pvars.size() >= rarovi_gear_pvar::kBlock)
+                pvar_write_u32(ctx.table, slot, rarovi_gear_pvar::kLink,
+                               static_cast<uint32_t>((entry >> 2) % (ctx.table.size() + 2) - 1));
+            rarovi_gear_update(ctx, slot);
+            return;
+        case PvarsKind::RaroviSparks: rarovi_sparks_update(ctx, slot); return;
         case PvarsKind::WaveBeast:
             // Now and then in one of its states (or past them) first; its
             // wave's two hooks after the update.

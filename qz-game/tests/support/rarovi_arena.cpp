@@ -8,12 +8,14 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/gear.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/hover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/jet_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/seeker.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/shock_pool.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/small.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/sparks.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/tests/support/moved_joint_class.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
@@ -265,6 +267,32 @@ void RaroviArena::timed_panel(uint64_t row, float x, float y, float z, int32_t l
     m.anim.current_sequence = m.anim.target_sequence = 0;
     set_i32(row, rarovi_timed_panel_pvar::kLimit, limit);
     pvar_write_u32(ctx.table, row, rarovi_timed_panel_pvar::kRestore, restore);
+}
+
+void RaroviArena::gear(uint64_t row, int32_t link, float heading) {
+    MobyRecord& m = moby(row);
+    m.class_id = kRaroviGearClass;
+    m.state = 1;
+    m.pvars.assign(rarovi_gear_pvar::kBlock, 0);
+    set_i32(row, rarovi_gear_pvar::kLink, link);
+    m.rotation.z = creature_host::w(heading);
+}
+
+void RaroviArena::machine(uint64_t row, uint8_t state, uint64_t bytes, uint32_t word) {
+    MobyRecord& m = moby(row);
+    m.class_id = 40;
+    m.state = state;
+    m.pvars.assign(bytes, 0);
+    if (bytes >= 20) pvar_write_u32(ctx.table, row, 16, word);
+}
+
+void RaroviArena::spout(uint64_t row, float x, float y, float z, float height) {
+    MobyRecord& m = moby(row);
+    m.class_id = kRaroviSparksClass;
+    m.state = 1;
+    m.pvars.assign(rarovi_sparks_pvar::kBlock, 0);
+    creature_host::set_pvar_f32(ctx.table, row, rarovi_sparks_pvar::kHeight, height);
+    place(row, x, y, z);
 }
 
 }  // namespace qz::game::test

@@ -45,6 +45,10 @@
 // second axis +y: pressed from the +y side), spawn id 60 + row, level 15;
 // the class's joint 0 lies off the panel's origin, so the pressing radius
 // a group's master takes (the joint's distance) is not 0.
+// Gears: class 937 with their 4-byte blocks, linked to a machine: a moby of
+// class 40 in a state of the caller's with a block of the caller's length,
+// its direction word at 16 when the block holds it.
+// Spark spouts: class 1425 with their 4-byte blocks (the height parameter).
 #pragma once
 
 #include <array>
@@ -105,6 +109,13 @@ struct RaroviArena : UnitArena {
     // A timed panel in state 0 at the point with the time limit in frames
     // and the restore flag.
     void timed_panel(uint64_t row, float x, float y, float z, int32_t limit, uint32_t restore = 0);
+    // A gear in state 1 facing `heading`, linked to the row (-1 none).
+    void gear(uint64_t row, int32_t link, float heading = 0.0f);
+    // A machine in the state with a block of `bytes` bytes, the word at 16
+    // when it fits.
+    void machine(uint64_t row, uint8_t state, uint64_t bytes, uint32_t word = 0);
+    // A spark spout at the point with the height parameter.
+    void spout(uint64_t row, float x, float y, float z, float height);
     LevelGroupRecords groups;
 };
 
