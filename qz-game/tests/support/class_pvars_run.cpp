@@ -300,6 +300,8 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/swing_door.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/gear.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/sparks.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/wind_vent.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/sliding_door.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/story.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/building.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/small.hpp"
@@ -546,7 +548,7 @@ enum class PvarsKind : uint16_t {
     RaroviSceneNpc, RaroviStoryTrigger, RaroviStoryItem, RaroviStoryHints, RaroviSeeker,
     RererDrone, RererDroneShot,
     RaroviSwingDoor,
-    RaroviGear, RaroviSparks,
+    RaroviGear, RaroviSparks, RaroviWindVent, RaroviSlidingDoor,
 };
 
 struct PvarsSlot {
@@ -1113,6 +1115,10 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kRaroviSwingDoorClass, kRaroviSwingDoorClass, kRaroviSwingDoorClass, kRaroviSwingDoorClass}},
     {PvarsKind::RaroviGear, {kRaroviGearClass, kRaroviGearClass, kRaroviGearClass, kRaroviGearClass}},
     {PvarsKind::RaroviSparks, {kRaroviSparksClass, kRaroviSparksClass, kRaroviSparksClass, kRaroviSparksClass}},
+    {PvarsKind::RaroviWindVent,
+     {kRaroviWindVentClass, kRaroviWindVentClass, kRaroviWindVentClass, kRaroviWindVentClass}},
+    {PvarsKind::RaroviSlidingDoor,
+     {kRaroviSlidingDoorClass, kRaroviSlidingDoorForwardClass, kRaroviSlidingDoorWideClass, kRaroviSlidingDoorClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1534,6 +1540,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RaroviSwingDoor: return around(rarovi_swing_door_pvar::kBlock);
         case PvarsKind::RaroviGear: return around(rarovi_gear_pvar::kBlock);
         case PvarsKind::RaroviSparks: return around(rarovi_sparks_pvar::kBlock);
+        case PvarsKind::RaroviWindVent: return around(rarovi_wind_vent_pvar::kBlock);
+        case PvarsKind::RaroviSlidingDoor: return around(rarovi_sliding_door_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1877,7 +1885,9 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RaroviSeeker:
         case PvarsKind::RaroviSwingDoor:
         case PvarsKind::RaroviGear:
-        case PvarsKind::RaroviSparks: return true;
+        case PvarsKind::RaroviSparks:
+        case PvarsKind::RaroviWindVent:
+        case PvarsKind::RaroviSlidingDoor: return true;
         case PvarsKind::RererDrone:
         case PvarsKind::RererDroneShot: return true;
         case PvarsKind::DoomBot: return true;
@@ -3201,6 +3211,13 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             rarovi_gear_update(ctx, slot);
             return;
         case PvarsKind::RaroviSparks: rarovi_sparks_update(ctx, slot); return;
+        case PvarsKind::RaroviWindVent:
+        case PvarsKind::RaroviSlidingDoor:
+            // Now and then in one of their states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 8);
+            if (kind == PvarsKind::RaroviWindVent) rarovi_wind_vent_update(ctx, slot);
+            else rarovi_sliding_door_update(ctx, slot);
+            return;
         case PvarsKind::WaveBeast:
             // Now and then in one of its states (or past them) first; its
             // wave's two hooks after the update.

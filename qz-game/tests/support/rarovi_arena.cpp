@@ -14,8 +14,10 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/jet_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/seeker.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/shock_pool.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/sliding_door.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/small.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/sparks.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/wind_vent.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/tests/support/moved_joint_class.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
@@ -293,6 +295,47 @@ void RaroviArena::spout(uint64_t row, float x, float y, float z, float height) {
     m.pvars.assign(rarovi_sparks_pvar::kBlock, 0);
     creature_host::set_pvar_f32(ctx.table, row, rarovi_sparks_pvar::kHeight, height);
     place(row, x, y, z);
+}
+
+void RaroviArena::wind_vent(uint64_t row, float x, float y, float z, float heading) {
+    MobyRecord& m = moby(row);
+    m.class_id = kRaroviWindVentClass;
+    m.state = rarovi_wind_vent_state::kSetup;
+    m.pvars.assign(rarovi_wind_vent_pvar::kBlock, 0);
+    place(row, x, y, z);
+    m.rotation.z = creature_host::w(heading);
+}
+
+void RaroviArena::sliding_door_room() {
+    auto record = std::make_shared<SharedLevelRecord>(*game().shared_level_record);
+    auto shapes = std::make_shared<formats::LevelShapes>(*record->shapes);
+    shapes->cuboids.resize(kRaroviDoorOpening);
+    shapes->cuboids.push_back(rarena_box(60, 60, 8, 2));
+    shapes->cuboids.push_back(rarena_box(60, 66, 8, 2));
+    record->shapes = shapes;
+    game().shared_level_record = record;
+}
+
+void RaroviArena::sliding_door(uint64_t row, uint16_t class_id, float x, float y, float heading, int32_t link,
+                               int32_t opening, int32_t keeping, float template_scale) {
+    namespace rsld = rarovi_sliding_door_pvar;
+    if (template_scale != 0.0f) {
+        MobySpawnTemplate tpl;
+        tpl.scale = creature_host::w(template_scale);
+        level.level.classes->templates[class_id] = tpl;
+    } else {
+        level.level.classes->templates.erase(class_id);
+    }
+    MobyRecord& m = moby(row);
+    m.class_id = class_id;
+    m.state = rarovi_sliding_door_state::kSetup;
+    m.pvars.assign(rsld::kBlock, 0);
+    place(row, x, y, 8);
+    m.scale = creature_host::w(1.0f);
+    m.rotation.z = creature_host::w(heading);
+    set_i32(row, rsld::kLink, link);
+    set_i32(row, rsld::kOpenCuboid, opening);
+    set_i32(row, rsld::kKeepCuboid, keeping);
 }
 
 }  // namespace qz::game::test

@@ -49,6 +49,13 @@
 // class 40 in a state of the caller's with a block of the caller's length,
 // its direction word at 16 when the block holds it.
 // Spark spouts: class 1425 with their 4-byte blocks (the height parameter).
+// Wind vents: class 1250 with their 160-byte blocks, in state 0.
+// Sliding doors (classes 196, 197, 1958) with their 32-byte blocks, in state
+// 0, scale 1, their class's spawn template of the caller's scale (none for
+// a scale of 0); once sliding_door_room() has run, the doors' cuboids after
+// the arena's five:
+//   5 opening  around (60, 60, 8), half-size 2
+//   6 keeping  around (60, 66, 8), half-size 2
 #pragma once
 
 #include <array>
@@ -68,6 +75,7 @@ inline constexpr int32_t kRaroviPoolPresence = 5, kRaroviPoolStrike = 6, kRarovi
 inline constexpr int32_t kRaroviPoolDeepWater = 8, kRaroviPoolResetA = 9, kRaroviPoolResetB = 10;
 inline constexpr int32_t kRaroviHoverApproach = 4, kRaroviHoverPost = 5;
 inline constexpr int32_t kRaroviJetApproach = 6, kRaroviJetSetA = 7, kRaroviJetSetB = 8;
+inline constexpr int32_t kRaroviDoorOpening = 5, kRaroviDoorKeeping = 6;
 
 struct RaroviArena : UnitArena {
     explicit RaroviArena(int statics);
@@ -116,6 +124,14 @@ struct RaroviArena : UnitArena {
     void machine(uint64_t row, uint8_t state, uint64_t bytes, uint32_t word = 0);
     // A spark spout at the point with the height parameter.
     void spout(uint64_t row, float x, float y, float z, float height);
+    // A wind vent at the point facing `heading`.
+    void wind_vent(uint64_t row, float x, float y, float z, float heading);
+    // Appends the sliding doors' cuboids.
+    void sliding_door_room();
+    // A sliding door of the class at the point facing `heading`, with its
+    // link and cuboids, the class's template scale `template_scale`.
+    void sliding_door(uint64_t row, uint16_t class_id, float x, float y, float heading, int32_t link, int32_t opening,
+                      int32_t keeping, float template_scale = 1.0f);
     LevelGroupRecords groups;
 };
 
