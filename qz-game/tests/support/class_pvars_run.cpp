@@ -302,6 +302,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/sparks.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/wind_vent.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/sliding_door.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/giant_pad.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/story.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/building.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/small.hpp"
@@ -548,7 +549,7 @@ enum class PvarsKind : uint16_t {
     RaroviSceneNpc, RaroviStoryTrigger, RaroviStoryItem, RaroviStoryHints, RaroviSeeker,
     RererDrone, RererDroneShot,
     RaroviSwingDoor,
-    RaroviGear, RaroviSparks, RaroviWindVent, RaroviSlidingDoor,
+    RaroviGear, RaroviSparks, RaroviWindVent, RaroviSlidingDoor, RaroviGiantPad,
 };
 
 struct PvarsSlot {
@@ -1119,6 +1120,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kRaroviWindVentClass, kRaroviWindVentClass, kRaroviWindVentClass, kRaroviWindVentClass}},
     {PvarsKind::RaroviSlidingDoor,
      {kRaroviSlidingDoorClass, kRaroviSlidingDoorForwardClass, kRaroviSlidingDoorWideClass, kRaroviSlidingDoorClass}},
+    {PvarsKind::RaroviGiantPad,
+     {kRaroviGiantPadClass, kRaroviGiantPadSecondClass, kRaroviGiantPadClass, kRaroviGiantPadSecondClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1542,6 +1545,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RaroviSparks: return around(rarovi_sparks_pvar::kBlock);
         case PvarsKind::RaroviWindVent: return around(rarovi_wind_vent_pvar::kBlock);
         case PvarsKind::RaroviSlidingDoor: return around(rarovi_sliding_door_pvar::kBlock);
+        case PvarsKind::RaroviGiantPad: return around(rarovi_giant_pad_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1887,7 +1891,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RaroviGear:
         case PvarsKind::RaroviSparks:
         case PvarsKind::RaroviWindVent:
-        case PvarsKind::RaroviSlidingDoor: return true;
+        case PvarsKind::RaroviSlidingDoor:
+        case PvarsKind::RaroviGiantPad: return true;
         case PvarsKind::RererDrone:
         case PvarsKind::RererDroneShot: return true;
         case PvarsKind::DoomBot: return true;
@@ -3217,6 +3222,19 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 8);
             if (kind == PvarsKind::RaroviWindVent) rarovi_wind_vent_update(ctx, slot);
             else rarovi_sliding_door_update(ctx, slot);
+            return;
+        case PvarsKind::RaroviGiantPad:
+            // Now and then in one of its states (or past them), its giant a
+            // random row, the hero at it pressing the button first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            if ((entry & 12) == 12 && ctx.table[slot].pvars.size() >= rarovi_giant_pad_pvar::kBlock)
+                pvar_write_u32(ctx.table, slot, rarovi_giant_pad_pvar::kGiant,
+                               static_cast<uint32_t>((entry >> 4) % (ctx.table.size() + 2) - 1));
+            if ((entry & 48) == 48) {
+                ctx.hero.interaction_target = {1, slot};
+                ctx.hero.input.pad.pressed = 0x10;
+            }
+            rarovi_giant_pad_update(ctx, slot);
             return;
         case PvarsKind::WaveBeast:
             // Now and then in one of its states (or past them) first; its

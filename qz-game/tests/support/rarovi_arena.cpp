@@ -9,6 +9,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/gear.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/giant_pad.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/hover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/jet_bot.hpp"
@@ -336,6 +337,25 @@ void RaroviArena::sliding_door(uint64_t row, uint16_t class_id, float x, float y
     set_i32(row, rsld::kLink, link);
     set_i32(row, rsld::kOpenCuboid, opening);
     set_i32(row, rsld::kKeepCuboid, keeping);
+}
+
+void RaroviArena::giant_pad(uint64_t row, int32_t giant) {
+    MobyRecord& m = moby(row);
+    m.class_id = kRaroviGiantPadClass;
+    m.state = rarovi_giant_pad_state::kSetup;
+    m.group = 3;
+    m.pvars.assign(108, 0);
+    set_i32(row, rarovi_giant_pad_pvar::kGiant, giant);
+    if (giant < 0 || static_cast<uint64_t>(giant) >= ctx.table.size()) return;
+    MobySpawnTemplate tpl;
+    tpl.kept_in_grid = 9;
+    level.level.classes->templates[kRaroviGiantClass] = tpl;
+    MobyRecord& g = moby(static_cast<uint64_t>(giant));
+    g.class_id = kRaroviGiantClass;
+    g.state = 1;
+    g.always_active = 1;
+    g.kept_in_grid = 9;
+    g.flags = 0;
 }
 
 }  // namespace qz::game::test

@@ -56,6 +56,9 @@
 // the arena's five:
 //   5 opening  around (60, 60, 8), half-size 2
 //   6 keeping  around (60, 66, 8), half-size 2
+// The giant pad: class 1451 with its 108-byte block in state 0, in group 3,
+// linked to the giant: a class-1300 moby in state 1, shown, kept in the
+// grid, its class's spawn template with a grid byte of 9.
 #pragma once
 
 #include <array>
@@ -76,6 +79,7 @@ inline constexpr int32_t kRaroviPoolDeepWater = 8, kRaroviPoolResetA = 9, kRarov
 inline constexpr int32_t kRaroviHoverApproach = 4, kRaroviHoverPost = 5;
 inline constexpr int32_t kRaroviJetApproach = 6, kRaroviJetSetA = 7, kRaroviJetSetB = 8;
 inline constexpr int32_t kRaroviDoorOpening = 5, kRaroviDoorKeeping = 6;
+inline constexpr uint16_t kRaroviGiantClass = 1300;
 
 struct RaroviArena : UnitArena {
     explicit RaroviArena(int statics);
@@ -132,6 +136,9 @@ struct RaroviArena : UnitArena {
     // link and cuboids, the class's template scale `template_scale`.
     void sliding_door(uint64_t row, uint16_t class_id, float x, float y, float heading, int32_t link, int32_t opening,
                       int32_t keeping, float template_scale = 1.0f);
+    // A giant pad linked to the giant row (-1 none) and, unless the link is
+    // -1, the giant there.
+    void giant_pad(uint64_t row, int32_t giant);
     LevelGroupRecords groups;
 };
 

@@ -31,20 +31,18 @@ int32_t rsld_i32(const MobyArray& t, uint64_t slot, uint64_t at) {
 float rsld_f32(const MobyArray& t, uint64_t slot, uint64_t at) { return h(pvar_read_word(t, slot, at)); }
 
 struct RsldMotion {
-    float travel = 0.0f;  // T
-    float length = 0.0f;  // l, a tick's slide
-    float step = 0.0f;    // -l or +l
-    bool sounds = false;
+    float travel;  // T
+    float length;  // l, a tick's slide
+    float step;    // -l or +l
+    bool sounds;
 };
 
 RsldMotion rsld_motion(const ServicesContext& ctx, uint64_t slot) {
     const MobyRecord& m = ctx.table[slot];
-    RsldMotion r;
-    r.travel = kRsldTravelScale * h(m.scale) / ctx.classes.template_scale(m.class_id);
-    r.length = r.travel / kRsldTravelScale * host_words::kSixtieth;
-    r.sounds = m.class_id == kRaroviSlidingDoorClass || m.class_id == kRaroviSlidingDoorWideClass;
-    r.step = r.sounds ? -r.length : r.length;
-    return r;
+    const float travel = kRsldTravelScale * h(m.scale) / ctx.classes.template_scale(m.class_id);
+    const float length = travel / kRsldTravelScale * host_words::kSixtieth;
+    const bool sounds = m.class_id == kRaroviSlidingDoorClass || m.class_id == kRaroviSlidingDoorWideClass;
+    return RsldMotion{travel, length, sounds ? -length : length, sounds};
 }
 
 void rsld_start(ServicesContext& ctx, uint64_t slot, const RsldMotion& mo, uint8_t state) {

@@ -160,10 +160,11 @@ TEST(RaroviSlidingDoor, ALinkedDoorSlidesOpenForGoodOnceItsMachineIsInState4) {
 }
 
 TEST(RaroviSlidingDoor, LinksThatDoNotOpenIt) {
-    for (int32_t link : {-1, -2, 40, 5000}) {
+    for (int32_t link : {-1, -2, -3, 40, 5000}) {
         SCOPED_TRACE(link);
         RsldtRig r;
-        r.door(kRaroviSlidingDoorClass, link);
+        // -3: one past the last row.
+        r.door(kRaroviSlidingDoorClass, link == -3 ? int32_t(r.ctx.table.size()) : link);
         r.tick();
         for (uint64_t row = 0; row < r.ctx.table.size(); ++row)
             if (row != kRsldtDoor) r.moby(row).state = 4;
