@@ -301,6 +301,11 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/scene_npc.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/seeker.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/swing_door.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/gear.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/sparks.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/wind_vent.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/sliding_door.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/giant_pad.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/story.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/building.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/small.hpp"
@@ -551,6 +556,7 @@ enum class PvarsKind : uint16_t {
     RererDrone, RererDroneShot,
     RaroviSwingDoor,
     VazidaGrindGoal, VazidaGlowMarker, VazidaSkySpinner, VazidaSpinner, VazidaRailSwitch, RemoveAtOnce,
+    RaroviGear, RaroviSparks, RaroviWindVent, RaroviSlidingDoor, RaroviGiantPad,
 };
 
 struct PvarsSlot {
@@ -1128,6 +1134,14 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VazidaRailSwitch,
      {kVazidaRailSwitchClass, kVazidaRailSwitchClass, kVazidaRailSwitchClass, kVazidaRailSwitchClass}},
     {PvarsKind::RemoveAtOnce, {482, 915, 916, 484}},
+    {PvarsKind::RaroviGear, {kRaroviGearClass, kRaroviGearClass, kRaroviGearClass, kRaroviGearClass}},
+    {PvarsKind::RaroviSparks, {kRaroviSparksClass, kRaroviSparksClass, kRaroviSparksClass, kRaroviSparksClass}},
+    {PvarsKind::RaroviWindVent,
+     {kRaroviWindVentClass, kRaroviWindVentClass, kRaroviWindVentClass, kRaroviWindVentClass}},
+    {PvarsKind::RaroviSlidingDoor,
+     {kRaroviSlidingDoorClass, kRaroviSlidingDoorForwardClass, kRaroviSlidingDoorWideClass, kRaroviSlidingDoorClass}},
+    {PvarsKind::RaroviGiantPad,
+     {kRaroviGiantPadClass, kRaroviGiantPadSecondClass, kRaroviGiantPadClass, kRaroviGiantPadSecondClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1557,6 +1571,11 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VazidaSpinner: return around(vazida_spinner_pvar::kBlock);
         case PvarsKind::VazidaRailSwitch: return around(vazida_rail_switch_pvar::kBlock);
         case PvarsKind::RemoveAtOnce: return around(0);
+        case PvarsKind::RaroviGear: return around(rarovi_gear_pvar::kBlock);
+        case PvarsKind::RaroviSparks: return around(rarovi_sparks_pvar::kBlock);
+        case PvarsKind::RaroviWindVent: return around(rarovi_wind_vent_pvar::kBlock);
+        case PvarsKind::RaroviSlidingDoor: return around(rarovi_sliding_door_pvar::kBlock);
+        case PvarsKind::RaroviGiantPad: return around(rarovi_giant_pad_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1902,7 +1921,12 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RaroviStoryItem:
         case PvarsKind::RaroviStoryHints:
         case PvarsKind::RaroviSeeker:
-        case PvarsKind::RaroviSwingDoor: return true;
+        case PvarsKind::RaroviSwingDoor:
+        case PvarsKind::RaroviGear:
+        case PvarsKind::RaroviSparks:
+        case PvarsKind::RaroviWindVent:
+        case PvarsKind::RaroviSlidingDoor:
+        case PvarsKind::RaroviGiantPad: return true;
         case PvarsKind::RererDrone:
         case PvarsKind::RererDroneShot: return true;
         case PvarsKind::DoomBot: return true;
@@ -3257,6 +3281,34 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             vazida_rail_switch_update(ctx, slot);
             return;
         case PvarsKind::RemoveAtOnce: unit_remove_at_once(ctx, slot); return;
+        case PvarsKind::RaroviGear:
+            // Now and then its link pointed at a random row first.
+            if ((entry & 3) == 3 && ctx.table[slot].pvars.size() >= rarovi_gear_pvar::kBlock)
+                pvar_write_u32(ctx.table, slot, rarovi_gear_pvar::kLink,
+                               static_cast<uint32_t>((entry >> 2) % (ctx.table.size() + 2) - 1));
+            rarovi_gear_update(ctx, slot);
+            return;
+        case PvarsKind::RaroviSparks: rarovi_sparks_update(ctx, slot); return;
+        case PvarsKind::RaroviWindVent:
+        case PvarsKind::RaroviSlidingDoor:
+            // Now and then in one of their states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 8);
+            if (kind == PvarsKind::RaroviWindVent) rarovi_wind_vent_update(ctx, slot);
+            else rarovi_sliding_door_update(ctx, slot);
+            return;
+        case PvarsKind::RaroviGiantPad:
+            // Now and then in one of its states (or past them), its giant a
+            // random row, the hero at it pressing the button first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            if ((entry & 12) == 12 && ctx.table[slot].pvars.size() >= rarovi_giant_pad_pvar::kBlock)
+                pvar_write_u32(ctx.table, slot, rarovi_giant_pad_pvar::kGiant,
+                               static_cast<uint32_t>((entry >> 4) % (ctx.table.size() + 2) - 1));
+            if ((entry & 48) == 48) {
+                ctx.hero.interaction_target = {1, slot};
+                ctx.hero.input.pad.pressed = 0x10;
+            }
+            rarovi_giant_pad_update(ctx, slot);
+            return;
         case PvarsKind::WaveBeast:
             // Now and then in one of its states (or past them) first; its
             // wave's two hooks after the update.

@@ -8,12 +8,17 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/gear.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/giant_pad.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/hover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/jet_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/seeker.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/shock_pool.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/sliding_door.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/small.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/sparks.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/wind_vent.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/tests/support/moved_joint_class.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
@@ -265,6 +270,92 @@ void RaroviArena::timed_panel(uint64_t row, float x, float y, float z, int32_t l
     m.anim.current_sequence = m.anim.target_sequence = 0;
     set_i32(row, rarovi_timed_panel_pvar::kLimit, limit);
     pvar_write_u32(ctx.table, row, rarovi_timed_panel_pvar::kRestore, restore);
+}
+
+void RaroviArena::gear(uint64_t row, int32_t link, float heading) {
+    MobyRecord& m = moby(row);
+    m.class_id = kRaroviGearClass;
+    m.state = 1;
+    m.pvars.assign(rarovi_gear_pvar::kBlock, 0);
+    set_i32(row, rarovi_gear_pvar::kLink, link);
+    m.rotation.z = creature_host::w(heading);
+}
+
+void RaroviArena::machine(uint64_t row, uint8_t state, uint64_t bytes, uint32_t word) {
+    MobyRecord& m = moby(row);
+    m.class_id = 40;
+    m.state = state;
+    m.pvars.assign(bytes, 0);
+    if (bytes >= 20) pvar_write_u32(ctx.table, row, 16, word);
+}
+
+void RaroviArena::spout(uint64_t row, float x, float y, float z, float height) {
+    MobyRecord& m = moby(row);
+    m.class_id = kRaroviSparksClass;
+    m.state = 1;
+    m.pvars.assign(rarovi_sparks_pvar::kBlock, 0);
+    creature_host::set_pvar_f32(ctx.table, row, rarovi_sparks_pvar::kHeight, height);
+    place(row, x, y, z);
+}
+
+void RaroviArena::wind_vent(uint64_t row, float x, float y, float z, float heading) {
+    MobyRecord& m = moby(row);
+    m.class_id = kRaroviWindVentClass;
+    m.state = rarovi_wind_vent_state::kSetup;
+    m.pvars.assign(rarovi_wind_vent_pvar::kBlock, 0);
+    place(row, x, y, z);
+    m.rotation.z = creature_host::w(heading);
+}
+
+void RaroviArena::sliding_door_room() {
+    auto record = std::make_shared<SharedLevelRecord>(*game().shared_level_record);
+    auto shapes = std::make_shared<formats::LevelShapes>(*record->shapes);
+    shapes->cuboids.resize(kRaroviDoorOpening);
+    shapes->cuboids.push_back(rarena_box(60, 60, 8, 2));
+    shapes->cuboids.push_back(rarena_box(60, 66, 8, 2));
+    record->shapes = shapes;
+    game().shared_level_record = record;
+}
+
+void RaroviArena::sliding_door(uint64_t row, uint16_t class_id, float x, float y, float heading, int32_t link,
+                               int32_t opening, int32_t keeping, float template_scale) {
+    namespace rsld = rarovi_sliding_door_pvar;
+    if (template_scale != 0.0f) {
+        MobySpawnTemplate tpl;
+        tpl.scale = creature_host::w(template_scale);
+        level.level.classes->templates[class_id] = tpl;
+    } else {
+        level.level.classes->templates.erase(class_id);
+    }
+    MobyRecord& m = moby(row);
+    m.class_id = class_id;
+    m.state = rarovi_sliding_door_state::kSetup;
+    m.pvars.assign(rsld::kBlock, 0);
+    place(row, x, y, 8);
+    m.scale = creature_host::w(1.0f);
+    m.rotation.z = creature_host::w(heading);
+    set_i32(row, rsld::kLink, link);
+    set_i32(row, rsld::kOpenCuboid, opening);
+    set_i32(row, rsld::kKeepCuboid, keeping);
+}
+
+void RaroviArena::giant_pad(uint64_t row, int32_t giant) {
+    MobyRecord& m = moby(row);
+    m.class_id = kRaroviGiantPadClass;
+    m.state = rarovi_giant_pad_state::kSetup;
+    m.group = 3;
+    m.pvars.assign(108, 0);
+    set_i32(row, rarovi_giant_pad_pvar::kGiant, giant);
+    if (giant < 0 || static_cast<uint64_t>(giant) >= ctx.table.size()) return;
+    MobySpawnTemplate tpl;
+    tpl.kept_in_grid = 9;
+    level.level.classes->templates[kRaroviGiantClass] = tpl;
+    MobyRecord& g = moby(static_cast<uint64_t>(giant));
+    g.class_id = kRaroviGiantClass;
+    g.state = 1;
+    g.always_active = 1;
+    g.kept_in_grid = 9;
+    g.flags = 0;
 }
 
 }  // namespace qz::game::test

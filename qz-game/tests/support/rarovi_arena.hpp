@@ -45,6 +45,20 @@
 // second axis +y: pressed from the +y side), spawn id 60 + row, level 15;
 // the class's joint 0 lies off the panel's origin, so the pressing radius
 // a group's master takes (the joint's distance) is not 0.
+// Gears: class 937 with their 4-byte blocks, linked to a machine: a moby of
+// class 40 in a state of the caller's with a block of the caller's length,
+// its direction word at 16 when the block holds it.
+// Spark spouts: class 1425 with their 4-byte blocks (the height parameter).
+// Wind vents: class 1250 with their 160-byte blocks, in state 0.
+// Sliding doors (classes 196, 197, 1958) with their 32-byte blocks, in state
+// 0, scale 1, their class's spawn template of the caller's scale (none for
+// a scale of 0); once sliding_door_room() has run, the doors' cuboids after
+// the arena's five:
+//   5 opening  around (60, 60, 8), half-size 2
+//   6 keeping  around (60, 66, 8), half-size 2
+// The giant pad: class 1451 with its 108-byte block in state 0, in group 3,
+// linked to the giant: a class-1300 moby in state 1, shown, kept in the
+// grid, its class's spawn template with a grid byte of 9.
 #pragma once
 
 #include <array>
@@ -64,6 +78,8 @@ inline constexpr int32_t kRaroviPoolPresence = 5, kRaroviPoolStrike = 6, kRarovi
 inline constexpr int32_t kRaroviPoolDeepWater = 8, kRaroviPoolResetA = 9, kRaroviPoolResetB = 10;
 inline constexpr int32_t kRaroviHoverApproach = 4, kRaroviHoverPost = 5;
 inline constexpr int32_t kRaroviJetApproach = 6, kRaroviJetSetA = 7, kRaroviJetSetB = 8;
+inline constexpr int32_t kRaroviDoorOpening = 5, kRaroviDoorKeeping = 6;
+inline constexpr uint16_t kRaroviGiantClass = 1300;
 
 struct RaroviArena : UnitArena {
     explicit RaroviArena(int statics);
@@ -105,6 +121,24 @@ struct RaroviArena : UnitArena {
     // A timed panel in state 0 at the point with the time limit in frames
     // and the restore flag.
     void timed_panel(uint64_t row, float x, float y, float z, int32_t limit, uint32_t restore = 0);
+    // A gear in state 1 facing `heading`, linked to the row (-1 none).
+    void gear(uint64_t row, int32_t link, float heading = 0.0f);
+    // A machine in the state with a block of `bytes` bytes, the word at 16
+    // when it fits.
+    void machine(uint64_t row, uint8_t state, uint64_t bytes, uint32_t word = 0);
+    // A spark spout at the point with the height parameter.
+    void spout(uint64_t row, float x, float y, float z, float height);
+    // A wind vent at the point facing `heading`.
+    void wind_vent(uint64_t row, float x, float y, float z, float heading);
+    // Appends the sliding doors' cuboids.
+    void sliding_door_room();
+    // A sliding door of the class at the point facing `heading`, with its
+    // link and cuboids, the class's template scale `template_scale`.
+    void sliding_door(uint64_t row, uint16_t class_id, float x, float y, float heading, int32_t link, int32_t opening,
+                      int32_t keeping, float template_scale = 1.0f);
+    // A giant pad linked to the giant row (-1 none) and, unless the link is
+    // -1, the giant there.
+    void giant_pad(uint64_t row, int32_t giant);
     LevelGroupRecords groups;
 };
 

@@ -262,6 +262,11 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/story.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/seeker.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/swing_door.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/gear.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/sparks.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/wind_vent.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/sliding_door.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/giant_pad.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/logger.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/small.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/trigger_box.hpp"
@@ -707,6 +712,11 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U511 1469", &rarovi_story_hints_update},
     BuiltUnit{"U470 77", &rarovi_seeker_update},
     BuiltUnit{"U473 93", &rarovi_swing_door_update},
+    BuiltUnit{"U477", &rarovi_gear_update},
+    BuiltUnit{"U484", &rarovi_sparks_update},
+    BuiltUnit{"U479", &rarovi_wind_vent_update},
+    BuiltUnit{"U477 196", &rarovi_sliding_door_update},
+    BuiltUnit{"U500 1451", &rarovi_giant_pad_update},
     BuiltUnit{"U162 217", &dedaza_logger_update},
     BuiltUnit{"U599 1563", &vuduza_finale_fx_update},
     BuiltUnit{"U480 1403", &zidedi_small_update},

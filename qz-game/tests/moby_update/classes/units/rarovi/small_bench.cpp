@@ -1,7 +1,9 @@
 // The level-15 small units together, one tick: a bomb dropper about to
 // drop, a bomb riding its moving carrier, the scene emitter on a playing
-// scene and two spark arms, one turning and one throwing sparks (target:
-// under 50 us a tick with the level's other small units). The table, game
+// scene and two spark arms, one turning and one throwing sparks; a gear on
+// the turning arm, a spark spout, a wind vent, a sliding door on its way
+// open and the giant pad with the hero boarding (target: under 50 us a
+// tick). The table, game
 // state and particles are put back between ticks, untimed.
 #include <benchmark/benchmark.h>
 
@@ -9,7 +11,12 @@
 
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/gear.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/giant_pad.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/sliding_door.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/small.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/sparks.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/wind_vent.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/spark_arm.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
@@ -23,7 +30,7 @@ namespace rsb_h = creature_host;
 
 struct RaroviSmallBenchField : test::RaroviArena {
     ParticleSystem pool;
-    RaroviSmallBenchField() : RaroviArena(7) {
+    RaroviSmallBenchField() : RaroviArena(12) {
         ctx.particles = &pool;
         ctx.seed = 0x5eed3u;
         game().current_level = 15;
@@ -61,6 +68,18 @@ struct RaroviSmallBenchField : test::RaroviArena {
         rsb_h::set_pvar_f32(ctx.table, 5, rarovi_spark_arm_pvar::kTargetYaw, 0.2f);
         moby(6).state = rarovi_spark_arm_state::kWorking;
         pvar_write_u16(ctx.table, 6, rarovi_spark_arm_pvar::kTimer, 40);
+        gear(7, 5);
+        spout(8, 100, 100, 8, 4.0f);
+        wind_vent(9, 90, 100, 8, 0.3f);
+        moby(9).state = rarovi_wind_vent_state::kBlowing;
+        sliding_door_room();
+        sliding_door(10, kRaroviSlidingDoorClass, 60, 62, 0.2f, -1, test::kRaroviDoorOpening,
+                     test::kRaroviDoorKeeping);
+        moby(10).state = rarovi_sliding_door_state::kOpening;
+        giant_pad(11, 12);
+        moby(11).state = rarovi_giant_pad_state::kReady;
+        ctx.hero.interaction_target = {1, 11};
+        ctx.hero.input.pad.pressed = 0x10;
     }
     void tick() {
         carrier_step(1);
@@ -69,6 +88,11 @@ struct RaroviSmallBenchField : test::RaroviArena {
         rarovi_scene_fx_update(ctx, 4);
         rarovi_spark_arm_update(ctx, 5);
         rarovi_spark_arm_update(ctx, 6);
+        rarovi_gear_update(ctx, 7);
+        rarovi_sparks_update(ctx, 8);
+        rarovi_wind_vent_update(ctx, 9);
+        rarovi_sliding_door_update(ctx, 10);
+        rarovi_giant_pad_update(ctx, 11);
     }
 };
 
