@@ -324,6 +324,61 @@ TEST(RererBurrower, TheEruptionDrawsElevenTimesAClodBesidesTheSpawnsOwn) {
     EXPECT_EQ(test::lcg_steps(before, r.ctx.seed), 27u * (11u + 1u));
 }
 
+TEST(RererBurrower, TheClodsAndTheScatterLieAroundIt) {
+    RererBurrowerRig r;
+    ParticleSystem particles;
+    r.run.install(r.ctx, &particles);
+    r.burrower(kRbtA, 110, 110, true);
+    r.set_i(kRbtA, rbt_p::kPackWait, 0);
+    r.steps({kRbtA}, 1);
+    r.moby(kRbtA).scene_state = rerer_burrower_signal::kHit;
+    r.steps({kRbtA}, 1);
+    ASSERT_EQ(r.state(kRbtA), rbt_s::kErupt);
+    const auto& clods = r.run.particles.type02;
+    ASSERT_EQ(clods.size(), 27u);
+    const auto at = rbt_h::vec(r.moby(kRbtA).position);
+    auto in = [](float v, float lo, float hi) { return v >= lo && v <= hi; };
+    for (const Type02Params& c : clods) {
+        const auto p = rbt_h::vec(c.position);
+        EXPECT_TRUE(in(p[0] - at[0], -0.25f, 0.25f) && in(p[1] - at[1], -0.25f, 0.25f)) << p[0] << " " << p[1];
+        EXPECT_TRUE(in(p[2] - at[2], -0.75f, -0.25f)) << "below the surface: " << p[2];
+        EXPECT_EQ(rbt_h::f(c.velocity[0]), 0.0f);
+        EXPECT_TRUE(in(rbt_h::f(c.velocity[2]) * 60.0f, 2.0f, 7.0f)) << rbt_h::f(c.velocity[2]);
+        const float hx = rbt_h::f(c.end_velocity[0]) * 60.0f, hy = rbt_h::f(c.end_velocity[1]) * 60.0f;
+        EXPECT_LE(std::hypot(hx, hy), 3.0f * 1.0001f);
+        EXPECT_TRUE(in(rbt_h::f(c.end_velocity[2]) * 60.0f, -1.0f, -0.1f)) << rbt_h::f(c.end_velocity[2]);
+        EXPECT_EQ(rbt_h::f(c.start_size), 0.3f);
+        EXPECT_EQ(rbt_h::f(c.end_size), 0.55f);
+        EXPECT_EQ(c.start_colour, 0xa0f0e8e0u);
+        EXPECT_EQ(c.end_colour, 0x20f0e8e0u);
+        EXPECT_TRUE(in(static_cast<float>(c.time_a), 1, 9) && in(static_cast<float>(c.time_b), 15, 24) &&
+                    in(static_cast<float>(c.time_c), 40, 69))
+            << c.time_a << " " << c.time_b << " " << c.time_c;
+        EXPECT_EQ(c.options, 0x10017);
+    }
+    // The death: the throw, the burst and the scatter on the ground.
+    r.steps({kRbtA}, 80);
+    r.hit(kRbtA, 40.0f, false);
+    Ps2Vec last{};
+    for (int t = 0; t < 300 && !r.gone(kRbtA); ++t) {
+        last = r.moby(kRbtA).position;
+        r.steps({kRbtA}, 1);
+    }
+    ASSERT_TRUE(r.gone(kRbtA));
+    const auto& scatter = r.run.particles.type52;
+    ASSERT_FALSE(scatter.empty());
+    const auto end = rbt_h::vec(last);
+    for (const auto& s : scatter) {
+        EXPECT_EQ(s.colour, 0x38002028u);
+        EXPECT_EQ(s.second_colour, 0x2020u);
+        EXPECT_TRUE(in(static_cast<float>(s.life), 100, 180)) << s.life;
+        EXPECT_TRUE(in(rbt_h::f(s.start_size), 0.0f, 1.5f) && in(rbt_h::f(s.end_size), 1.5f, 5.7f));
+    }
+    const auto p = rbt_h::vec(scatter.back().position);
+    EXPECT_LE(std::hypot(p[0] - end[0], p[1] - end[1]), 0.8f) << "the burst's scatter round where it lay";
+    EXPECT_FLOAT_EQ(p[2], end[2] + 0.025f);
+}
+
 TEST(RererBurrower, TheStrengthMarkerAloneScalesTheKnockSpeeds) {
     struct Case {
         const char* name;
@@ -336,6 +391,8 @@ TEST(RererBurrower, TheStrengthMarkerAloneScalesTheKnockSpeeds) {
     const Case cases[] = {
         {"hurt", 0.5f, false, 0.0633333f, 0.125f, rbt_s::kHurt},
         {"hurt, marked", 0.5f, true, 0.0633333f * 2.0f, 0.125f * 0.5f, rbt_s::kHurt},
+        {"hurt, a quarter left", 1.5f, false, 0.0633333f, 0.125f, rbt_s::kHurt},
+        {"nothing left", 2.0f, false, 0.1333333f, 0.16666667f, rbt_s::kDying},
         {"lethal", 40.0f, false, 0.1333333f, 0.16666667f, rbt_s::kDying},
         {"lethal, marked", 40.0f, true, 0.1333333f * 2.0f, 0.16666667f * 0.5f, rbt_s::kDying},
     };
@@ -343,8 +400,10 @@ TEST(RererBurrower, TheStrengthMarkerAloneScalesTheKnockSpeeds) {
         RererBurrowerRig r;
         r.burrower(kRbtA, 110, 110, false);
         r.steps({kRbtA}, 1);
+        pvar_write_u8(r.ctx.table, kRbtA, 349, 3);
         r.hit(kRbtA, c.strength, c.marked, 2.0f, 0.5f);
         r.steps({kRbtA}, 1);
+        EXPECT_EQ(rbt_h::pvar_u8(r.ctx.table, kRbtA, 349), 0) << c.name;
         EXPECT_EQ(r.state(kRbtA), c.state) << c.name;
         EXPECT_FLOAT_EQ(r.f(kRbtA, rbt_p::kFlatSpeed), c.flat) << c.name;
         EXPECT_FLOAT_EQ(r.f(kRbtA, rbt_p::kLiftSpeed), c.lift) << c.name;
