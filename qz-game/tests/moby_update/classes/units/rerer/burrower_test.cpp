@@ -113,6 +113,7 @@ TEST(RererBurrower, AShortBlockIsLeftAloneAndTheStartPicksItsState) {
         const auto home = rbt_h::pvar_vec(r.ctx.table, kRbtA, rbt_p::kHome);
         EXPECT_EQ(home[0], c.home_is_spawn ? 110.0f : 120.0f) << c.name;
         const uint16_t fl = r.moby(kRbtA).flags & 0x7fff;
+        EXPECT_EQ(r.moby(kRbtA).anim.target_sequence, c.buried ? 12 : 0) << c.name;
         if (c.buried) {
             EXPECT_EQ(fl, 0x0010 | 0x41) << c.name << ": hidden, not collected";
             EXPECT_EQ(r.moby(kRbtA).kept_in_grid, 0) << c.name;
@@ -206,13 +207,15 @@ TEST(RererBurrower, TheCullStrikesOnlyAHiddenMemberOfAPackOfFour) {
         uint64_t members;
         uint8_t visible;
         bool enabled;
+        bool hero;
         bool struck;
     };
     const Case cases[] = {
-        {"hidden in a pack of four", 4, 0, true, true},
-        {"drawn", 4, 1, true, false},
-        {"a pack of three", 3, 0, true, false},
-        {"not enabled", 4, 0, false, false},
+        {"hidden in a pack of four", 4, 0, true, true, true},
+        {"drawn", 4, 1, true, true, false},
+        {"a pack of three", 3, 0, true, true, false},
+        {"not enabled", 4, 0, false, true, false},
+        {"no hero", 4, 0, true, false, false},
     };
     for (const Case& c : cases) {
         RererBurrowerRig r;
@@ -224,15 +227,20 @@ TEST(RererBurrower, TheCullStrikesOnlyAHiddenMemberOfAPackOfFour) {
         r.pack(3, rows);
         r.steps({kRbtA}, 1);
         r.moby(kRbtA).always_active = c.visible;
+        r.ctx.hero_found = c.hero;
         pvar_write_u16(r.ctx.table, kRbtA, rbt_p::kCull, c.enabled ? 1 : 0);
         pvar_write_u16(r.ctx.table, kRbtA, rbt_p::kCullTicks, 900);
         for (uint64_t row = kRbtA + 1; row < kRbtA + c.members; ++row) r.moby(row).state = rbt_s::kIdle;
         bool struck = false;
-        for (int t = 0; t < 1500 && !struck; ++t) {
+        int ticks = 0;
+        for (int t = 0; t < 1500 && !struck; ++t, ++ticks) {
             r.steps({kRbtA}, 1);
             struck = r.state(kRbtA) == rbt_s::kHurt || r.state(kRbtA) == rbt_s::kDying;
         }
         EXPECT_EQ(struck, c.struck) << c.name;
+        if (c.struck) {
+            EXPECT_GT(ticks, 1) << c.name << ": a chance of 1 in 69 a tick";
+        }
         if (!struck) continue;
         bool by_hero = false;
         for (const DamageRecord& d : r.game().damage_table.records)
@@ -303,10 +311,14 @@ TEST(RererBurrower, AHitOnOneMemberWakesThePackAndTheBuriedErupt) {
         }
         EXPECT_EQ(r.particles_of(2) - clods, 27u) << c.name << ": the clods of the eruption";
         EXPECT_NE(r.moby(buried).flags & 0x1000, 0) << c.name;
+        EXPECT_EQ(r.moby(buried).flags & 0x41, 0x41) << c.name << ": still hidden on the tick it erupts";
+        EXPECT_EQ(r.moby(buried).anim.target_sequence, 7) << c.name;
         // Erupting, the hidden bits go; once the eruption's sequence ends it chases.
         r.steps({buried}, 1);
         EXPECT_EQ(r.moby(buried).flags & 0x41, 0) << c.name;
-        r.steps({buried}, 60);
+        r.steps({buried}, 20);
+        EXPECT_EQ(r.state(buried), rbt_s::kErupt) << c.name << ": until its sequence ends";
+        r.steps({buried}, 40);
         EXPECT_NE(r.state(buried), rbt_s::kErupt) << c.name;
     }
 }
