@@ -7,6 +7,7 @@
 // scatter, the registry row and a headless run of a pack.
 #include "qz-game/src/moby_update/classes/units/rerer/burrower.hpp"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <memory>
@@ -201,6 +202,24 @@ TEST(RererBurrower, TheCullCounterWrapsPast32767) {
     EXPECT_EQ(r.state(kRbtA), rbt_s::kIdle);
 }
 
+TEST(RererBurrower, TheCullDrawsOnlyPast900Ticks) {
+    // The same tick with the counter one below and at the threshold: only
+    // the second draws.
+    std::array<uint32_t, 2> seeds{};
+    for (const int16_t before : {int16_t{899}, int16_t{900}}) {
+        RererBurrowerRig r;
+        for (uint64_t row = kRbtA; row < kRbtA + 4; ++row) r.burrower(row, 100 + 4.0f * static_cast<float>(row), 100, false);
+        r.pack(3, {kRbtA, kRbtA + 1, kRbtA + 2, kRbtA + 3});
+        for (uint64_t row = kRbtA; row < kRbtA + 4; ++row) rerer_burrower_update(r.ctx, row);
+        pvar_write_u16(r.ctx.table, kRbtA, rbt_p::kCull, 1);
+        pvar_write_u16(r.ctx.table, kRbtA, rbt_p::kCullTicks, static_cast<uint16_t>(before));
+        r.ctx.seed = 0x3c71u;
+        rerer_burrower_update(r.ctx, kRbtA);
+        seeds[before == 900 ? 1 : 0] = r.ctx.seed;
+    }
+    EXPECT_EQ(test::lcg_steps(seeds[0], seeds[1]), 1u);
+}
+
 TEST(RererBurrower, TheCullStrikesOnlyAHiddenMemberOfAPackOfFour) {
     struct Case {
         const char* name;
@@ -340,7 +359,7 @@ TEST(RererBurrower, TheClodsAndTheScatterLieAroundIt) {
     RererBurrowerRig r;
     ParticleSystem particles;
     r.run.install(r.ctx, &particles);
-    r.burrower(kRbtA, 110, 110, true);
+    r.burrower(kRbtA, 110, 105, true);
     r.set_i(kRbtA, rbt_p::kPackWait, 0);
     r.steps({kRbtA}, 1);
     r.moby(kRbtA).scene_state = rerer_burrower_signal::kHit;
@@ -445,6 +464,28 @@ TEST(RererBurrower, ItTurnsToTheHeroRecordsPositionAndBitesOnlyAPresentHero) {
         }
         EXPECT_TRUE(bit) << present << ": it reaches the hero record's position";
         EXPECT_EQ(bitten, present);
+    }
+}
+
+TEST(RererBurrower, ItTurnsInPlaceOrStepsRoundByHowFarTheTargetLiesAside) {
+    struct Case {
+        float heading;
+        uint8_t sequence;
+        float speed;
+    };
+    // The hero due east of it: facing east, 54 degrees off, 56 off, west.
+    const Case cases[] = {
+        {0.0f, 2, 1.55f}, {0.94f, 2, 1.55f}, {-0.98f, 17, 1.0f}, {3.0f, 17, 1.0f}};
+    for (const Case& c : cases) {
+        RererBurrowerRig r;
+        r.burrower(kRbtA, 110, 110, false);
+        r.steps({kRbtA}, 1);
+        r.moby(kRbtA).rotation.z = rbt_h::w(c.heading);
+        r.hero_at(116, 110, 30);
+        rerer_burrower_update(r.ctx, kRbtA);
+        EXPECT_EQ(r.state(kRbtA), rbt_s::kTurn) << c.heading;
+        EXPECT_EQ(r.moby(kRbtA).anim.target_sequence, c.sequence) << c.heading;
+        EXPECT_EQ(rbt_h::f(r.moby(kRbtA).anim.speed), c.speed) << c.heading;
     }
 }
 
