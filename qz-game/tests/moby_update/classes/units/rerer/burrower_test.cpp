@@ -536,11 +536,13 @@ TEST(RererBurrower, ALeapStartLeapsHomeOnTheHerosApproachOrThePacksSignal) {
         EXPECT_EQ(r.moby(kRbtB).scene_state, rerer_burrower_signal::kLeap) << c.name << ": the pack leaps too";
         EXPECT_EQ(r.moby(kRbtA).spawn_mark, 64) << c.name;
         std::set<uint8_t> seen;
+        int landing = 0;
         for (int t = 0; t < 200 && r.state(kRbtA) != rbt_s::kChase; ++t) {
             r.steps({kRbtA}, 1);
             seen.insert(r.state(kRbtA));
+            landing += r.state(kRbtA) == rbt_s::kLeapLanding ? 1 : 0;
         }
-        EXPECT_TRUE(seen.contains(rbt_s::kLeapLanding)) << c.name;
+        EXPECT_GT(landing, 5) << c.name << ": it lands until the landing's sequence ends";
         EXPECT_EQ(r.state(kRbtA), rbt_s::kChase) << c.name;
         const auto p = rbt_h::vec(r.moby(kRbtA).position);
         EXPECT_NEAR(p[0], 116.0f, 1.5f) << c.name << ": it comes down at its point";
