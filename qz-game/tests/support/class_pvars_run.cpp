@@ -324,6 +324,7 @@
 #include "qz-game/src/moby_update/classes/units/vazida/trooper_grenade.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/gunner.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/drone.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/burrower.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 
@@ -553,7 +554,7 @@ enum class PvarsKind : uint16_t {
     RererPoseSwitcher, RererThrusterHelp,
     DadurudeValveWheel, RererCopter,
     RaroviSceneNpc, RaroviStoryTrigger, RaroviStoryItem, RaroviStoryHints, RaroviSeeker,
-    RererDrone, RererDroneShot,
+    RererDrone, RererDroneShot, RererBurrower,
     RaroviSwingDoor,
     VazidaGrindGoal, VazidaGlowMarker, VazidaSkySpinner, VazidaSpinner, VazidaRailSwitch, RemoveAtOnce,
     RaroviGear, RaroviSparks, RaroviWindVent, RaroviSlidingDoor, RaroviGiantPad,
@@ -1125,6 +1126,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RererDrone, {kRererDroneClass, kRererDroneClass, kRererDroneClass, kRererDroneClass}},
     {PvarsKind::RererDroneShot,
      {kRererDroneShotClass, kRererDroneShotClass, kRererDroneShotClass, kRererDroneShotClass}},
+    {PvarsKind::RererBurrower, {kRererBurrowerClass, kRererBurrowerClass, kRererBurrowerClass, kRererBurrowerClass}},
     {PvarsKind::RaroviSwingDoor,
      {kRaroviSwingDoorClass, kRaroviSwingDoorClass, kRaroviSwingDoorClass, kRaroviSwingDoorClass}},
     {PvarsKind::VazidaGrindGoal, {kVazidaGrindGoalClass, kVazidaGrindGoalClass, kVazidaGrindGoalClass, 1442}},
@@ -1564,6 +1566,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RaroviSeeker: return around(rarovi_seeker_pvar::kBlock);
         case PvarsKind::RererDrone: return around(rerer_drone_pvar::kSize);
         case PvarsKind::RererDroneShot: return around(rerer_drone_shot_pvar::kSize);
+        case PvarsKind::RererBurrower: return around(rerer_burrower_pvar::kSize);
         case PvarsKind::RaroviSwingDoor: return around(rarovi_swing_door_pvar::kBlock);
         case PvarsKind::VazidaGrindGoal: return around(vazida_grind_goal_pvar::kBlock);
         case PvarsKind::VazidaGlowMarker: return around(vazida_glow_marker_pvar::kBlock);
@@ -1928,7 +1931,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RaroviSlidingDoor:
         case PvarsKind::RaroviGiantPad: return true;
         case PvarsKind::RererDrone:
-        case PvarsKind::RererDroneShot: return true;
+        case PvarsKind::RererDroneShot:
+        case PvarsKind::RererBurrower: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -3246,6 +3250,14 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::RererDroneShot:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
             rerer_drone_shot_update(ctx, slot);
+            return;
+        case PvarsKind::RererBurrower:
+            // Now and then in one of its states (16 standing for the dying one) first.
+            if ((entry & 3) == 3) {
+                const auto k = static_cast<uint8_t>((entry >> 2) % 17);
+                ctx.table[slot].state = k == 16 ? rerer_burrower_state::kDying : k;
+            }
+            rerer_burrower_update(ctx, slot);
             return;
         case PvarsKind::RaroviSwingDoor:
             // Now and then in one of its states (or past them) first.

@@ -5,6 +5,7 @@
 #include "qz-game/src/collision_query/collision_result.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/spatial_grid.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/burrower.hpp"
 #include "qz-game/src/moby_update/classes/units/vuduza/horny_toad.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/trespasser_lock.hpp"
 #include "qz-game/src/moby_update/classes/units/vazera/fire_guard.hpp"
@@ -78,6 +79,45 @@ void UnitArena::shark(uint64_t row, float x, float y) {
     for (uint64_t at : {600, 620, 624, 628, 632, 648, 652}) unit_write_i32(t, row, at, -1);
     unit_write_i32(t, row, 656, kUnitTerritory);
     solid(row, 0.6f);
+}
+
+void UnitArena::rerer_field() {
+    LevelBuilder b;
+    b.floor(20, 39, 20, 39, 30, 1);
+    level.world->level = b.build();
+    game().current_level = 12;
+    animated(kRererBurrowerClass, 18, 40);
+}
+
+void UnitArena::burrower(uint64_t row, float x, float y, bool buried) {
+    namespace p = rerer_burrower_pvar;
+    MobyRecord& m = moby(row);
+    m.class_id = kRererBurrowerClass;
+    m.state = 0;
+    m.pvars.assign(p::kSize, 0);
+    place(row, x, y, 30);
+    MobyArray& t = ctx.table;
+    unit_write_i32(t, row, p::kTerritory, kUnitTerritory);
+    set_pvar_f32(t, row, p::kWeaveDegrees, 25.0f);
+    set_pvar_f32(t, row, p::kRange, 12.0f);
+    // The wander record: body radius 0.5, turn rate 0.05, leash 3, no shy
+    // radius, turns of 20 to 60 ticks.
+    set_pvar_f32(t, row, p::kWander + 16, 0.5f);
+    set_pvar_f32(t, row, p::kWander + 24, 0.05f);
+    set_pvar_f32(t, row, p::kWander + 28, 3.0f);
+    pvar_write_u16(t, row, p::kWander + 44, 20);
+    pvar_write_u16(t, row, p::kWander + 46, 60);
+    if (buried) {
+        pvar_write_u32(t, row, p::kStartBuried, 1);
+        pvar_write_u32(t, row, p::kPackWait, 1);
+    }
+}
+
+void UnitArena::burrower_pack(uint64_t first, uint8_t g) {
+    constexpr std::array<std::array<float, 2>, 6> kAt = {
+        {{106, 106}, {112, 104}, {116, 110}, {110, 116}, {104, 114}, {118, 118}}};
+    for (uint64_t i = 0; i < kAt.size(); ++i) burrower(first + i, kAt[i][0], kAt[i][1], i >= 4);
+    group(g, {first, first + 1, first + 2, first + 3, first + 4, first + 5});
 }
 
 void UnitArena::nest(uint64_t row, float x, float y) {

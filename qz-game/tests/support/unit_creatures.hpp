@@ -6,6 +6,7 @@
 //   cuboids     0 around (140, 140, 8) and 1 around (90, 90, 8) (half-size 2)
 //   guard post  cuboid 2 around (100, 146, 8); cuboid 3 around (108, 146, 8)
 //   lock camera cuboid 4 around (112, 132, 11), angles (0, 0.3, 0.5)
+// and, on request, the rerer field: the same floor raised to z 30.
 #pragma once
 
 #include <array>
@@ -47,6 +48,17 @@ struct UnitArena : ArenaRig {
     // cell 6 of ring 3 (rotation 0) that blocks ring 1's piece until ring 3
     // is turned once to the right; lamps 6 and 9 to light; ring 1 selected.
     void lock(uint64_t row, float x, float y);
+    // The rerer field: the arena's floor replaced by one at height 30 over
+    // x, y 80..160 (level 12's creatures live high up: a burrower is removed
+    // below 26); the current level 12.
+    void rerer_field();
+    // A class-238 burrower at the point on the rerer field with its 752-byte
+    // block: territory 0, weave angle 25, sense range 12, a wander leash of
+    // 3; buried, with the pack wait set, when `buried`.
+    void burrower(uint64_t row, float x, float y, bool buried);
+    // Six burrowers in rows first .. first + 5 around (110, 110), the last
+    // two buried, all of them pack g.
+    void burrower_pack(uint64_t first, uint8_t g);
     // A moby with a block of 340 bytes for the counts.
     void counter(uint64_t row);
     // Group g of the rows, in order, and the end mark.

@@ -239,6 +239,7 @@
 #include "qz-game/src/moby_update/classes/units/dadurude/boat.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/gunner.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/drone.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/burrower.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/small.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/hover.hpp"
@@ -631,6 +632,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U427 294", &rerer_gunner_update},
     BuiltUnit{"U397 326", &rerer_drone_update},
     BuiltUnit{"U397 409", &rerer_drone_shot_update},
+    BuiltUnit{"U423 238", &rerer_burrower_update},
     BuiltUnit{"U305 help", &zaduvo_help_update},
     BuiltUnit{"U305 1150", &zaduvo_path_platform_update},
     BuiltUnit{"U302 320", &zaduvo_chunk_update},
