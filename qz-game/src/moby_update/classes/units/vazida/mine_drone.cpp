@@ -259,8 +259,8 @@ void vmd_hover(ServicesContext& ctx, uint64_t row, Ps2Float puff) {
 
 void vmd_hidden(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    const int32_t trigger = vmd_i(t, row, vmd_p::kTrigger);
-    if (trigger == -1 || !hero_in_cuboid(ctx, trigger)) return;
+    // No cuboid (-1) or one that does not exist: hidden for good.
+    if (!hero_in_cuboid(ctx, vmd_i(t, row, vmd_p::kTrigger))) return;
     if (vmd_i(t, row, vmd_p::kMode) == 1) {
         moby_set_anim_frame(ctx, row, 0, 0);
     } else {

@@ -185,6 +185,7 @@ TEST(VazidaMineDrone, TheStartChecksItsDataAndHidesOnItsPath) {
         EXPECT_EQ(r.ctx.seed, seed) << c.what << ": no draws on the start tick";
         if (c.state == vmdt_s::kHover) {
             EXPECT_EQ(m.anim.target_sequence, 4) << c.what;
+            EXPECT_EQ(m.anim.current_frame, 0) << c.what;
             EXPECT_EQ(m.flags & 0x41, 0) << c.what;
             continue;
         }
@@ -251,6 +252,7 @@ TEST(VazidaMineDrone, TheHeroInTheCuboidWakesItWithAMineByMode) {
         float hx, hy;
         bool wakes, mine;
         uint8_t sequence;
+        bool templated = true;
     };
     const Case cases[] = {
         {"hero outside", 0, 0, 100, 150, false, false, 0},
@@ -259,13 +261,16 @@ TEST(VazidaMineDrone, TheHeroInTheCuboidWakesItWithAMineByMode) {
         {"mode 0", 0, 0, 140, 140, true, true, 2},
         {"mode 3 carries one too", 3, 0, 141, 139, true, true, 2},
         {"mode 1", 1, 0, 140, 140, true, false, 0},
+        {"a class without a template", 1, 0, 140, 140, true, false, 0, false},
     };
     for (const Case& c : cases) {
         DroneRig r;
         r.drone(kVmdtDrone, kVazidaMineDrone923Class, c.mode);
         r.seti(vmdt_p::kTrigger, c.trigger);
+        if (!c.templated) r.level.level.classes->templates.erase(kVazidaMineDrone923Class);
         r.step();
         r.moby(kVmdtDrone).anim.target_sequence = 4;
+        r.moby(kVmdtDrone).anim.current_frame = 5;
         r.moby(kVmdtDrone).rotation.z = vmdt_h::w(0.3f);
         r.hero_at(c.hx, c.hy, 8);
         const std::vector<bool> before = r.live();
@@ -284,8 +289,9 @@ TEST(VazidaMineDrone, TheHeroInTheCuboidWakesItWithAMineByMode) {
         }
         EXPECT_EQ(m.state, vmdt_s::kOutward) << c.what;
         EXPECT_EQ(m.flags & 0x41, 0) << c.what;
-        EXPECT_EQ(m.kept_in_grid, 1) << c.what << ": the class's grid setting";
+        EXPECT_EQ(m.kept_in_grid, c.templated ? 1 : 0) << c.what << ": the class's grid setting";
         EXPECT_EQ(m.anim.target_sequence, c.sequence) << c.what;
+        EXPECT_EQ(m.anim.current_frame, 0) << c.what;
         const uint64_t made = r.made_since(before);
         if (!c.mine) {
             EXPECT_EQ(made, r.ctx.table.size()) << c.what;
@@ -414,11 +420,11 @@ TEST(VazidaMineDrone, TheEasingFollowsTheDampedModel) {
                 v[k] = std::clamp(v[k] + 0.01 * d - 0.2 * v[k], -std::fabs(d), std::fabs(d));
                 p[k] += v[k];
             }
-        }
-        const std::array<float, 3> got{r.x(), r.y(), r.z()};
-        for (size_t k = 0; k < 3; ++k) {
-            EXPECT_NEAR(got[k], p[k], 1e-3) << c.what << " lane " << k;
-            EXPECT_NEAR(r.f(vmdt_p::kRates + 4 * k), v[k], 1e-4) << c.what << " lane " << k;
+            const std::array<float, 3> got{r.x(), r.y(), r.z()};
+            for (size_t k = 0; k < 3; ++k) {
+                ASSERT_NEAR(got[k], p[k], 1e-3) << c.what << " tick " << t << " lane " << k;
+                ASSERT_NEAR(r.f(vmdt_p::kRates + 4 * k), v[k], 1e-4) << c.what << " tick " << t << " lane " << k;
+            }
         }
     }
 }
@@ -570,6 +576,7 @@ TEST(VazidaMineDrone, TheWreckExplodesOnContactOrGoesQuietlyBelowFive) {
         const uint64_t puffs = r.count23();
         int ticks = 0;
         uint32_t draws = 0;
+        r.game().shake_requests.clear();
         float last_z = 0;
         while (!r.gone(kVmdtDrone) && ticks < 600) {
             last_z = r.z();
@@ -581,6 +588,10 @@ TEST(VazidaMineDrone, TheWreckExplodesOnContactOrGoesQuietlyBelowFive) {
         ASSERT_TRUE(r.gone(kVmdtDrone)) << c.what;
         EXPECT_EQ(r.count23(), puffs) << c.what << ": no exhaust while falling";
         EXPECT_EQ(draws > 0, c.explodes) << c.what << ": the explosion's fire";
+        EXPECT_EQ(r.game().shake_requests.size(), c.explodes ? 1u : 0u) << c.what;
+        if (c.explodes) {
+            EXPECT_FLOAT_EQ(r.game().shake_requests[0].strength.to_host(), 0.1f) << c.what << ": an explosion of scale 1";
+        }
         if (!c.explodes) {
             EXPECT_GE(last_z, 5.0f) << c.what << ": removed on the tick it passed 5";
         }
@@ -664,16 +675,17 @@ TEST(VazidaMineDrone, TheHerosTouchStartsTheBobAndItsEndTheRest) {
         const char* what;
         uint8_t previous, current, flags;
         bool touched;
-        uint8_t after;
+        uint8_t after, after_previous;
     };
     const Case cases[] = {
-        {"touched", 4, 4, 0, true, 1},
-        {"touched while blending into it", 4, 1, 0, true, 1},
-        {"touched while blending out of it", 1, 4, 0, true, 4},
-        {"touching another", 4, 4, 0, false, 4},
-        {"the bob ends", 1, 1, 2, false, 4},
-        {"the bob runs", 1, 1, 1, false, 1},
-        {"the bob ends while touched: blending out of it", 1, 1, 2, true, 4},
+        {"touched", 4, 4, 0, true, 1, 4},
+        {"touched in sequence 2", 2, 2, 0, true, 1, 2},
+        {"touched while blending into it", 4, 1, 0, true, 1, 4},
+        {"touched while blending out of it", 1, 4, 0, true, 4, 1},
+        {"touching another", 4, 4, 0, false, 4, 4},
+        {"the bob ends", 1, 1, 2, false, 4, 1},
+        {"the bob runs", 1, 1, 1, false, 1, 1},
+        {"the bob ends while touched: blending out of it", 1, 1, 2, true, 4, 1},
     };
     for (const Case& c : cases) {
         DroneRig r;
@@ -687,6 +699,7 @@ TEST(VazidaMineDrone, TheHerosTouchStartsTheBobAndItsEndTheRest) {
         r.ctx.hero.collision_hit_moby = c.touched ? kVmdtDrone : kVmdtOther;
         r.step();
         EXPECT_EQ(r.moby(kVmdtDrone).anim.target_sequence, c.after) << c.what;
+        EXPECT_EQ(r.moby(kVmdtDrone).anim.current_sequence, c.after_previous) << c.what;
     }
 }
 
