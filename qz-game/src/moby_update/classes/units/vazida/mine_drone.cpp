@@ -82,7 +82,7 @@ std::array<float, 3> vmd_row_of(const MobyRecord& m, uint64_t r) {
 // missing point 1); 0 when the two lie on one vertical.
 float vmd_start_heading(const PathPoints& path) {
     const Ps2Vec& p0 = path.front();
-    const Ps2Vec p1 = path.size() > 1 ? path[1] : Ps2Vec{};
+    const Ps2Vec p1 = path.size() > 1 ? at(path, 1) : Ps2Vec{};
     return creature_angle_to(vmd_h::f(p0.x), vmd_h::f(p0.y), vmd_h::f(p1.x), vmd_h::f(p1.y));
 }
 
@@ -201,11 +201,6 @@ std::pair<bool, uint32_t> vmd_puff(ServicesContext& ctx, Ps2Float jitter, Ps2Flo
     }
     const Type23Words shape{jitter, vmd_h::w(1.0f), growth, size};
     return spawn_particle_type23(ctx, shape, position, spin, Ps2Vec{}, colour);
-}
-
-Particle* vmd_particle(ServicesContext& ctx, uint32_t index) {
-    if (ctx.particles == nullptr || index >= ctx.particles->particles.size()) return nullptr;
-    return &at(ctx.particles->particles, index);
 }
 
 void vmd_fade(Particle& p, int32_t life) {
@@ -411,8 +406,7 @@ void vazida_mine_drone_exhaust(ServicesContext& ctx, uint64_t row, Ps2Float puff
     for (int k = 0; k < 2; ++k) {
         const int32_t spin = creature_spread_draw(ctx.seed);
         const auto [spawned, index] = vmd_puff(ctx, vmd_h::w(0.2f), vmd_h::w(0.9f), puff_size, a, spin, kDroneOrange);
-        if (!spawned) continue;
-        if (Particle* p = vmd_particle(ctx, index)) vmd_fade(*p, vmd_h::scaled_frames(ctx, 12));
+        if (spawned) vmd_fade(at(ctx.particles->particles, index), vmd_h::scaled_frames(ctx, 12));
     }
     const Ps2Vec b = vmd_behind(ctx.table[row], -0.4f, 0.7f);
     const int32_t life = vmd_h::scaled_frames(ctx, 2);
@@ -421,10 +415,9 @@ void vazida_mine_drone_exhaust(ServicesContext& ctx, uint64_t row, Ps2Float puff
                                                b, at(kDroneWhiteSpins, k), kDroneWhite);
         if (!spawned) continue;
         const uint8_t angle = static_cast<uint8_t>(rand_field15(rand_next(ctx.seed)) % 255);
-        if (Particle* p = vmd_particle(ctx, index)) {
-            p->set_angle(angle);
-            vmd_fade(*p, wrapping_shl(life, k));
-        }
+        Particle& p = at(ctx.particles->particles, index);
+        p.set_angle(angle);
+        vmd_fade(p, wrapping_shl(life, k));
     }
 }
 

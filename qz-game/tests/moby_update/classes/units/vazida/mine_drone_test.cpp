@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -169,6 +170,8 @@ TEST(VazidaMineDrone, TheStartChecksItsDataAndHidesOnItsPath) {
         r.seti(vmdt_p::kTrigger, c.trigger);
         r.seti(vmdt_p::kMine, 9);
         r.set(vmdt_p::kRates, 0.5f);
+        r.set(vmdt_p::kRates + 4, -0.5f);
+        r.set(vmdt_p::kRates + 8, 0.125f);
         r.set(vmdt_p::kTurnSpeed, 0.25f);
         r.seti(vmdt_p::kCursorSegment, 1);
         const uint32_t seed = r.ctx.seed;
@@ -193,7 +196,8 @@ TEST(VazidaMineDrone, TheStartChecksItsDataAndHidesOnItsPath) {
         EXPECT_EQ(m.activation_distance, 128) << c.what;
         EXPECT_EQ(m.kept_in_grid, 0) << c.what;
         EXPECT_EQ(r.i(vmdt_p::kCursorSegment), 0) << c.what;
-        EXPECT_EQ(r.f(vmdt_p::kRates), 0.0f) << c.what;
+        for (const uint64_t at : {vmdt_p::kRates, vmdt_p::kRates + 4, vmdt_p::kRates + 8})
+            EXPECT_EQ(r.f(at), 0.0f) << c.what << " " << at;
     }
 }
 
@@ -356,6 +360,22 @@ TEST(VazidaMineDrone, TheCarriedMineSitsOffTheUnitRows) {
         EXPECT_FLOAT_EQ(m.position.x.to_host(), p[0] + c.offset[0]) << c.what;
         EXPECT_FLOAT_EQ(m.position.y.to_host(), p[1] + c.offset[1]) << c.what;
         EXPECT_FLOAT_EQ(m.position.z.to_host(), p[2] + c.offset[2]) << c.what;
+    }
+}
+
+TEST(VazidaMineDrone, TheMineWordNamesARowOfTheTableOrNone) {
+    struct Case {
+        int32_t word;
+        std::optional<uint64_t> row;
+    };
+    DroneRig r;
+    r.drone(kVmdtDrone, kVazidaMineDrone1401Class, 0);
+    const int32_t n = static_cast<int32_t>(r.ctx.table.size());
+    const Case cases[] = {{0, std::nullopt}, {-5, std::nullopt}, {1, 0}, {2, 1},
+                          {n, static_cast<uint64_t>(n - 1)}, {n + 1, std::nullopt}};
+    for (const Case& c : cases) {
+        r.seti(vmdt_p::kMine, c.word);
+        EXPECT_EQ(vazida_mine_drone_mine_link(r.ctx, kVmdtDrone), c.row) << c.word;
     }
 }
 
@@ -537,6 +557,7 @@ TEST(VazidaMineDrone, HitsOnTheDroneAndOnItsMineByRow) {
         ASSERT_TRUE(mine) << c.what;
         r.hero_at(120, 100, 8);  // behind the drone along -x
         const uint64_t target = c.at_mine ? *mine : kVmdtDrone;
+        r.moby(kVmdtDrone).pvars[vmdt_p::kWalker + 61] = 9;
         r.strike(target, c.source_kind, c.hit_kind);
         r.step();
         const MobyRecord& m = r.moby(kVmdtDrone);
@@ -551,6 +572,9 @@ TEST(VazidaMineDrone, HitsOnTheDroneAndOnItsMineByRow) {
         EXPECT_FLOAT_EQ(r.f(p::kWalker + 16), 0.008f) << c.what;
         EXPECT_FLOAT_EQ(r.f(p::kWalker + 20), 0.0005f) << c.what;
         EXPECT_EQ(r.i(p::kWalker + 36), 1) << c.what;
+        EXPECT_FLOAT_EQ(r.f(p::kWalker + 24), 0.40000004f) << c.what;
+        EXPECT_FLOAT_EQ(r.f(p::kWalker + 28), 0.20000002f) << c.what;
+        EXPECT_EQ(m.pvars[p::kWalker + 61], 0) << c.what;
         EXPECT_GT(r.f(p::kWalker), 0.0f) << c.what << ": thrown away from the hero, along +x";
         EXPECT_NEAR(r.f(p::kWalker + 4), 0.0f, 1e-6f) << c.what;
     }
@@ -616,13 +640,16 @@ TEST(VazidaMineDrone, TheExhaustIsTwoOrangePuffsAndThreeWhiteOnes) {
         DroneRig r;
         if (!c.particles) r.ctx.particles = nullptr;
         r.drone(kVmdtDrone, c.class_id, 2, 120, 120, 12);
-        // Turned a quarter: the first row along +y, the third up.
+        // Tilted: every lane of the first and third rows counts.
         MobyRecord& d = r.moby(kVmdtDrone);
+        const std::array<float, 3> row0{0.6f, 0.8f, 0.2f}, row2{-0.3f, 0.4f, 0.9f};
         d.matrix = {};
-        d.matrix[1] = vmdt_h::w(1.0f);
-        d.matrix[4] = vmdt_h::w(-1.0f);
-        d.matrix[10] = vmdt_h::w(1.0f);
+        for (size_t k = 0; k < 3; ++k) {
+            d.matrix[k] = vmdt_h::w(row0[k]);
+            d.matrix[8 + k] = vmdt_h::w(row2[k]);
+        }
         d.position.w = vmdt_h::w(3.0f);
+        const std::array<float, 3> at{120, 120, 12};
         r.step();
         auto& sent = r.run.particles.type23;
         sent.clear();
@@ -641,9 +668,12 @@ TEST(VazidaMineDrone, TheExhaustIsTwoOrangePuffsAndThreeWhiteOnes) {
         for (size_t k = 0; k < 5; ++k) {
             const bool orange = k < 2;
             const auto& s = sent[k];
-            EXPECT_FLOAT_EQ(s.p.x.to_host(), 120.0f) << c.what << " " << k;
-            EXPECT_FLOAT_EQ(s.p.y.to_host(), orange ? 119.5f : 119.6f) << c.what << " " << k;
-            EXPECT_FLOAT_EQ(s.p.z.to_host(), orange ? 12.6f : 12.7f) << c.what << " " << k;
+            // Orange: 0.5 behind along the first row and 0.6 up the third;
+            // white: 0.4 and 0.7.
+            const float back = orange ? 0.5f : 0.4f, up = orange ? 0.6f : 0.7f;
+            const std::array<float, 3> got{s.p.x.to_host(), s.p.y.to_host(), s.p.z.to_host()};
+            for (size_t l = 0; l < 3; ++l)
+                EXPECT_NEAR(got[l], at[l] - back * row0[l] + up * row2[l], 1e-5f) << c.what << " " << k << " lane " << l;
             EXPECT_EQ(s.p.w.to_host(), 3.0f) << c.what << " " << k;
             EXPECT_EQ(s.words.jitter.to_host(), orange ? 0.2f : 0.05f) << c.what << " " << k;
             EXPECT_EQ(s.words.factor_low.to_host(), 1.0f) << c.what << " " << k;
@@ -695,11 +725,14 @@ TEST(VazidaMineDrone, TheHerosTouchStartsTheBobAndItsEndTheRest) {
         m.anim.current_sequence = c.previous;
         m.anim.target_sequence = c.current;
         m.anim.advance_flags = c.flags;
+        m.anim.next_frame = 7;
         r.ctx.hero.collision_hit_kind = 1;
         r.ctx.hero.collision_hit_moby = c.touched ? kVmdtDrone : kVmdtOther;
         r.step();
         EXPECT_EQ(r.moby(kVmdtDrone).anim.target_sequence, c.after) << c.what;
         EXPECT_EQ(r.moby(kVmdtDrone).anim.current_sequence, c.after_previous) << c.what;
+        const bool started = c.after != c.current || c.after_previous != c.previous;
+        EXPECT_EQ(r.moby(kVmdtDrone).anim.next_frame, started ? 0 : 7) << c.what << ": from its first frame";
     }
 }
 
