@@ -24,6 +24,7 @@
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
+#include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 #include "qz-game/tests/support/vazida_level.hpp"
@@ -149,6 +150,7 @@ TEST(VazidaMineDrone, TheStartChecksItsDataAndHidesOnItsPath) {
     const Case cases[] = {
         {"mode 0", 0, 5, 6, 0, false, vmdt_s::kHidden, 130, 100, 0.0f},
         {"outward path 6", 0, 6, 5, 0, false, vmdt_s::kHidden, 146, 108, back_heading},
+        {"a two-point outward path", 0, test::kVazidaPostPath, 6, 0, false, vmdt_s::kHidden, 100, 110, 0.0f},
         {"no outward path", 0, -1, 6, 0, true, 0, 0, 0, 0},
         {"empty outward path", 0, test::kVazidaEmptyPath, 6, 0, true, 0, 0, 0, 0},
         {"outward path past the table", 0, 99, 6, 0, true, 0, 0, 0, 0},
@@ -171,7 +173,7 @@ TEST(VazidaMineDrone, TheStartChecksItsDataAndHidesOnItsPath) {
         r.seti(vmdt_p::kMine, 9);
         r.set(vmdt_p::kRates, 0.5f);
         r.set(vmdt_p::kRates + 4, -0.5f);
-        r.set(vmdt_p::kRates + 8, 0.125f);
+        r.set(vmdt_p::kRates + 8, 0.1f);
         r.set(vmdt_p::kTurnSpeed, 0.25f);
         r.seti(vmdt_p::kCursorSegment, 1);
         const uint32_t seed = r.ctx.seed;
@@ -257,6 +259,7 @@ TEST(VazidaMineDrone, TheHeroInTheCuboidWakesItWithAMineByMode) {
         bool wakes, mine;
         uint8_t sequence;
         bool templated = true;
+        bool full = false;
     };
     const Case cases[] = {
         {"hero outside", 0, 0, 100, 150, false, false, 0},
@@ -266,6 +269,7 @@ TEST(VazidaMineDrone, TheHeroInTheCuboidWakesItWithAMineByMode) {
         {"mode 3 carries one too", 3, 0, 141, 139, true, true, 2},
         {"mode 1", 1, 0, 140, 140, true, false, 0},
         {"a class without a template", 1, 0, 140, 140, true, false, 0, false},
+        {"no free slot for the mine", 0, 0, 140, 140, true, false, 2, true, true},
     };
     for (const Case& c : cases) {
         DroneRig r;
@@ -277,6 +281,9 @@ TEST(VazidaMineDrone, TheHeroInTheCuboidWakesItWithAMineByMode) {
         r.moby(kVmdtDrone).anim.current_frame = 5;
         r.moby(kVmdtDrone).rotation.z = vmdt_h::w(0.3f);
         r.hero_at(c.hx, c.hy, 8);
+        if (c.full) {
+            for (uint64_t s = r.ctx.table.first_dynamic; s < r.ctx.table.size(); ++s) r.moby(s).state = 1;
+        }
         const std::vector<bool> before = r.live();
         const uint32_t seed = r.ctx.seed;
         const uint64_t puffs = r.count23();
@@ -572,8 +579,8 @@ TEST(VazidaMineDrone, HitsOnTheDroneAndOnItsMineByRow) {
         EXPECT_FLOAT_EQ(r.f(p::kWalker + 16), 0.008f) << c.what;
         EXPECT_FLOAT_EQ(r.f(p::kWalker + 20), 0.0005f) << c.what;
         EXPECT_EQ(r.i(p::kWalker + 36), 1) << c.what;
-        EXPECT_FLOAT_EQ(r.f(p::kWalker + 24), 0.40000004f) << c.what;
-        EXPECT_FLOAT_EQ(r.f(p::kWalker + 28), 0.20000002f) << c.what;
+        EXPECT_EQ(r.f(p::kWalker + 24), 0.40000004f) << c.what;
+        EXPECT_EQ(r.f(p::kWalker + 28), 0.20000002f) << c.what;
         EXPECT_EQ(m.pvars[p::kWalker + 61], 0) << c.what;
         EXPECT_GT(r.f(p::kWalker), 0.0f) << c.what << ": thrown away from the hero, along +x";
         EXPECT_NEAR(r.f(p::kWalker + 4), 0.0f, 1e-6f) << c.what;
@@ -618,6 +625,7 @@ TEST(VazidaMineDrone, TheWreckExplodesOnContactOrGoesQuietlyBelowFive) {
         }
         if (!c.explodes) {
             EXPECT_GE(last_z, 5.0f) << c.what << ": removed on the tick it passed 5";
+            EXPECT_LT(r.z(), 5.0f) << c.what;
         }
     }
 }
@@ -639,7 +647,7 @@ TEST(VazidaMineDrone, TheExhaustIsTwoOrangePuffsAndThreeWhiteOnes) {
     for (const Case& c : cases) {
         DroneRig r;
         if (!c.particles) r.ctx.particles = nullptr;
-        r.drone(kVmdtDrone, c.class_id, 2, 120, 120, 12);
+        r.drone(kVmdtDrone, c.class_id, 2, 120, 110, 12);
         // Tilted: every lane of the first and third rows counts.
         MobyRecord& d = r.moby(kVmdtDrone);
         const std::array<float, 3> row0{0.6f, 0.8f, 0.2f}, row2{-0.3f, 0.4f, 0.9f};
@@ -649,7 +657,7 @@ TEST(VazidaMineDrone, TheExhaustIsTwoOrangePuffsAndThreeWhiteOnes) {
             d.matrix[8 + k] = vmdt_h::w(row2[k]);
         }
         d.position.w = vmdt_h::w(3.0f);
-        const std::array<float, 3> at{120, 120, 12};
+        const std::array<float, 3> at{120, 110, 12};
         r.step();
         auto& sent = r.run.particles.type23;
         sent.clear();
@@ -694,7 +702,10 @@ TEST(VazidaMineDrone, TheExhaustIsTwoOrangePuffsAndThreeWhiteOnes) {
             EXPECT_EQ(q.puff_phase(), 2) << c.what << " " << k;
             EXPECT_EQ(q.puff_peak_alpha(), 127) << c.what << " " << k;
             if (!orange) {
-                EXPECT_LT(q.angle(), 255) << c.what << " " << k;
+                // The two two-step draws, then one step after each white
+                // puff (the recording pool draws nothing itself).
+                const uint32_t draw = rand_steps(seed, static_cast<int>(k) + 3);
+                EXPECT_EQ(q.angle(), rand_field15(draw) % 255) << c.what << " " << k;
             }
         }
     }
@@ -741,8 +752,8 @@ TEST(VazidaMineDrone, TheHerosTouchStartsTheBobAndItsEndTheRest) {
 // 900 ticks on level 16: drone 1 ("U509 923", mode 0) and drone 2 ("U521
 // 1401", mode 1) wait hidden; the hero steps into the cuboid at tick 30.
 // Drone 1 flies out, lays its mine and flies back into hiding; drone 2 stays
-// at the end turning toward the hero. Drone 3 ("U521 1401", mode 2) hovers
-// until a hit at tick 500 sends it down as a wreck; the hero steps into the
+// at the end turning toward the hero. Drone 3 ("U521 1401", mode 2) hovers,
+// bobs once when the hero bumps it at tick 100, until a hit at tick 500 sends it down as a wreck; the hero steps into the
 // cuboid again at tick 600 and drone 1 lays a second mine.
 struct DroneRun {
     DroneRig rig;
@@ -755,6 +766,9 @@ struct DroneRun {
         if (t == 30 || t == 600) rig.hero_at(140, 140, 8);
         if (t == 33 || t == 603) rig.hero_at(150, 120, 8);
         if (t == 500) rig.strike(3);
+        // The hero bumps drone 3 once, which bobs.
+        rig.ctx.hero.collision_hit_kind = t == 100 ? 1 : 0;
+        rig.ctx.hero.collision_hit_moby = 3;
         for (uint64_t s = 1; s < rig.ctx.table.size(); ++s) {
             const MobyRecord& m = rig.moby(s);
             if (m.state >= 128) continue;
@@ -775,17 +789,17 @@ void vmdt_digest(Digest& d, const std::unique_ptr<DroneRun>& r) {
             m.class_id != kVazidaMineClass)
             continue;
         d.add(s, m.class_id, m.state, m.position, m.rotation, m.flags, m.colour, m.kept_in_grid, m.pvars,
-              m.anim.target_sequence);
+              m.anim.target_sequence, m.anim.current_sequence, m.anim.step, m.anim.current_frame, m.anim.next_frame);
     }
     d.add(r->rig.ctx.seed, r->rig.pool->created_count, r->rig.game().particle_types.counts[23]);
 }
 
 const test::GoldenDigests kMineDroneGoldens[] = {
-    {"VazidaMineDrones", 900, 0x471e20875056a2de,
-     {0x78dcff9794457d90, 0x24f4a38bdb2d3e0d, 0xd665cf294e8ac0d8, 0x819eae03029062d9, 0x4b5fcddf46a629e3,
-      0x70e29069d493e239, 0x27aae08f54542fa2, 0x1a87e93c454c94da, 0x272d6aed1dff853f, 0x29e0b7fe086c666b,
-      0x76fabfe363fe6644, 0xa1dfa5a1e67bf4c5, 0x0b90969d6f3f7353, 0x682dafddc09df763, 0x05ec2537f91bb771,
-      0x6b0170ad6f8ddd15}},
+    {"VazidaMineDrones", 900, 0x279cdca8b4120072,
+     {0xeee9b828597be8be, 0x9f14384c4dc15068, 0x1cd85df369cca1dd, 0x3140d40115f353ef, 0xdf2599eb8e1719f9,
+      0x9f407e274c1d7cda, 0x92d35780c9ab7679, 0x91191b7b76708782, 0xce4d135c911b979a, 0xdcccb725f990c2c0,
+      0x3b8f308c9ee852de, 0x27ad35a4e87e3807, 0x569430bd7ff465a4, 0xbf19097bdcacd6fd, 0x9799e65bfdfca327,
+      0xe179534846e790e6}},
 };
 
 TEST(VazidaMineDroneHeadless, ADroneLaysItsMineRepeatablyAndAsPinned) {
