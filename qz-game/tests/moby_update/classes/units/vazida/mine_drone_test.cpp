@@ -597,6 +597,7 @@ TEST(VazidaMineDrone, TheWreckExplodesOnContactOrGoesQuietlyBelowFive) {
         {"over the floor", 120, 12, true},
         {"over no ground", 60, 9, false},
     };
+    std::vector<size_t> event_counts;
     for (const Case& c : cases) {
         DroneRig r;
         r.drone(kVmdtDrone, kVazidaMineDrone1401Class, 2, c.x, 120, c.z);
@@ -608,6 +609,7 @@ TEST(VazidaMineDrone, TheWreckExplodesOnContactOrGoesQuietlyBelowFive) {
         int ticks = 0;
         uint32_t draws = 0;
         r.game().shake_requests.clear();
+        const size_t events = r.game().moby_events.size();
         float last_z = 0;
         while (!r.gone(kVmdtDrone) && ticks < 600) {
             last_z = r.z();
@@ -620,6 +622,7 @@ TEST(VazidaMineDrone, TheWreckExplodesOnContactOrGoesQuietlyBelowFive) {
         EXPECT_EQ(r.count23(), puffs) << c.what << ": no exhaust while falling";
         EXPECT_EQ(draws > 0, c.explodes) << c.what << ": the explosion's fire";
         EXPECT_EQ(r.game().shake_requests.size(), c.explodes ? 1u : 0u) << c.what;
+        event_counts.push_back(r.game().moby_events.size() - events);
         if (c.explodes) {
             EXPECT_FLOAT_EQ(r.game().shake_requests[0].strength.to_host(), 0.1f) << c.what << ": an explosion of scale 1";
         }
@@ -628,6 +631,8 @@ TEST(VazidaMineDrone, TheWreckExplodesOnContactOrGoesQuietlyBelowFive) {
             EXPECT_LT(r.z(), 5.0f) << c.what;
         }
     }
+    ASSERT_EQ(event_counts.size(), 2u);
+    EXPECT_EQ(event_counts[0], event_counts[1]) << "the explosion adds no sound event to the removal's";
 }
 
 // ---- Exhaust and bobbing -------------------------------------------------------------------
