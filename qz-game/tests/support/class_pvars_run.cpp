@@ -321,6 +321,7 @@
 #include "qz-game/src/moby_update/classes/units/vazida/small_units.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/mine.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/mine_drone.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper_grenade.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/gunner.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/drone.hpp"
@@ -543,6 +544,7 @@ enum class PvarsKind : uint16_t {
     VazidaGift,
     VazidaLift, VazidaNest, VazidaSceneSplash,
     VazidaTrooper, VazidaGrenade, VazidaMine,
+    VazidaMineDrone923, VazidaMineDrone1401,
     RaroviBarrierField,
     RaroviItemSocket, RaroviLinkedDoor, RaroviLiftGate,
     DedazaLoggerUnit,
@@ -1074,6 +1076,10 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kVazidaTrooperClass, kVazidaTrooperPadClass, kVazidaTrooperClass, kVazidaTrooperClass}},
     {PvarsKind::VazidaGrenade, {kVazidaGrenadeClass, kVazidaGrenadeClass, kVazidaGrenadeClass, kVazidaGrenadeClass}},
     {PvarsKind::VazidaMine, {kVazidaMineClass, kVazidaMineClass, kVazidaMineClass, kVazidaMineClass}},
+    {PvarsKind::VazidaMineDrone923,
+     {kVazidaMineDrone923Class, kVazidaMineDrone923Class, kVazidaMineClass, kVazidaMineDrone923Class}},
+    {PvarsKind::VazidaMineDrone1401,
+     {kVazidaMineDrone1401Class, kVazidaMineDrone1401Class, kVazidaMineClass, kVazidaMineDrone1401Class}},
     {PvarsKind::RaroviBarrierField, {kBarrierFieldClass, kBarrierFieldClass, kBarrierFieldClass, kBarrierFieldClass}},
     {PvarsKind::RaroviItemSocket,
      {kRaroviSocketClass, kRaroviSocketItemClass, kRaroviSocketClass, kRaroviSocketClass}},
@@ -1533,6 +1539,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VazidaTrooper: return around(vazida_trooper_pvar::kBlock);
         case PvarsKind::VazidaGrenade: return around(vazida_grenade_pvar::kBlock);
         case PvarsKind::VazidaMine: return around(vazida_mine_pvar::kBlock);
+        case PvarsKind::VazidaMineDrone923:
+        case PvarsKind::VazidaMineDrone1401: return around(vazida_mine_drone_pvar::kBlock);
         case PvarsKind::RaroviBarrierField: return around(barrier_field_pvar::kBlock);
         case PvarsKind::RaroviItemSocket: return around(rarovi_socket_pvar::kBlock);
         case PvarsKind::RaroviLinkedDoor: return around(rarovi_door_pvar::kBlock);
@@ -3151,6 +3159,15 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::VazidaMine:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
             vazida_mine_update(ctx, slot);
+            return;
+        case PvarsKind::VazidaMineDrone923:
+        case PvarsKind::VazidaMineDrone1401:
+            // Now and then in one of its states (or past them) first; a mine
+            // among its neighbours runs its own update.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 8);
+            if (ctx.table[slot].class_id == kVazidaMineClass) vazida_mine_update(ctx, slot);
+            else if (kind == PvarsKind::VazidaMineDrone923) vazida_mine_drone_update_923(ctx, slot);
+            else vazida_mine_drone_update_1401(ctx, slot);
             return;
         case PvarsKind::RaroviBarrierField:
             // Now and then in one of its states (or past them) first; its

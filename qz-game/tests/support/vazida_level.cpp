@@ -4,6 +4,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/mine.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/small_units.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/mine_drone.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper_grenade.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
@@ -29,6 +30,15 @@ VazidaLevel::VazidaLevel(int statics) : UnitArena(statics) {
     paths.push_back({point(100, 110, 8, 0), point(112, 110, 8, 0)});
     paths.push_back({point(100, 100, 8, 0), point(104, 100, 8, 0), point(104, 104, 8, 0), point(100, 104, 8, 0)});
     paths.push_back({});
+    paths.push_back({point(130, 100, 12, 0), point(140, 100, 12, 0), point(146, 108, 12, 0)});
+    paths.push_back({point(146, 108, 12, 0), point(136, 112, 12, 0), point(130, 100, 12, 0)});
+    paths.push_back({point(120, 96, 12, 0)});
+    MobySpawnTemplate kept;
+    kept.kept_in_grid = 1;
+    for (const uint16_t c : {kVazidaMineDrone923Class, kVazidaMineDrone1401Class}) {
+        animated(c, 5, 12);
+        level.level.classes->templates[c] = kept;
+    }
 }
 
 void VazidaLevel::trooper(uint64_t row, int32_t kind, float x, float y, int32_t path, int32_t lives,
@@ -141,11 +151,31 @@ void VazidaLevel::removed_record(uint64_t row, uint16_t class_id) {
     place(row, 110, 110, 8);
 }
 
+void VazidaLevel::drone(uint64_t row, uint16_t class_id, int32_t mode, float x, float y, float z) {
+    namespace p = vazida_mine_drone_pvar;
+    MobyRecord& m = moby(row);
+    m.class_id = class_id;
+    m.state = 0;
+    m.always_active = 1;
+    m.pvars.assign(p::kBlock, 0);
+    place(row, x, y, z);
+    for (size_t k = 0; k < 16; ++k) m.matrix[k] = creature_host::w(k % 5 == 0 ? 1.0f : 0.0f);
+    MobyArray& t = ctx.table;
+    vazida_write_i32(t, row, p::kMode, mode);
+    vazida_write_i32(t, row, p::kOutward, kVazidaDroneOutPath);
+    vazida_write_i32(t, row, p::kReturn, kVazidaDroneBackPath);
+    vazida_write_i32(t, row, p::kTrigger, kUnitCuboidA);
+    vazida_write_i32(t, row, p::kWalker + 32, 512);
+    moby_play_anim(ctx, row, 0, 0, 0);
+}
+
 void VazidaLevel::frame(uint64_t row) {
     ++ctx.frame;
     const uint16_t c = moby(row).class_id;
     if (c == kVazidaTrooperClass) vazida_trooper_update(ctx, row);
     else if (c == kVazidaMineClass) vazida_mine_update(ctx, row);
+    else if (c == kVazidaMineDrone923Class) vazida_mine_drone_update_923(ctx, row);
+    else if (c == kVazidaMineDrone1401Class) vazida_mine_drone_update_1401(ctx, row);
     else vazida_grenade_update(ctx, row);
     if (moby(row).state >= 128) return;
     moby_anim_advance(ctx, row);

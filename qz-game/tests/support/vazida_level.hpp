@@ -3,10 +3,14 @@
 //   path 2   the post path: post 0 (100, 110, 8), post 1 (112, 110, 8)
 //   path 3   the roll path: (100, 100), (104, 100), (104, 104), (100, 104), z 8
 //   path 4   an empty path
+//   path 5   the drone's outward path: (130, 100, 12), (140, 100, 12), (146, 108, 12)
+//   path 6   its return path: (146, 108, 12), (136, 112, 12), (130, 100, 12)
+//   path 7   a path of one point, (120, 96, 12)
 //   cuboids  the arena's: 0 around (140, 140, 8), 1 around (90, 90, 8)
 //            (the grind goal's goal and start)
-// Troopers come with a class of 24 sequences of 30 frames, grenades and
-// mines with no class data.
+// Troopers come with a class of 24 sequences of 30 frames, the mine drones
+// (kept in the grid) with one of 5 sequences of 12 frames, grenades and mines
+// with no class data.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +22,7 @@
 namespace qz::game::test {
 
 inline constexpr int32_t kVazidaPostPath = 2, kVazidaRollPath = 3, kVazidaEmptyPath = 4;
+inline constexpr int32_t kVazidaDroneOutPath = 5, kVazidaDroneBackPath = 6, kVazidaOnePointPath = 7;
 
 struct VazidaLevel : UnitArena {
     // Rows 1 to `statics` for the level's mobys.
@@ -52,6 +57,11 @@ struct VazidaLevel : UnitArena {
     // block: the records that levels 3, 4 and 16 remove on their first
     // update (classes 482, 915 to 917 and 484).
     void removed_record(uint64_t row, uint16_t class_id);
+    // A mine drone of the class (923 or 1401) in state 0 at the point with
+    // its 256-byte block: the mode, the outward path 5, the return path 6,
+    // trigger cuboid 0, no path speed of its own and a wreck body of radius
+    // 0.5; identity rows, playing sequence 0.
+    void drone(uint64_t row, uint16_t class_id, int32_t mode, float x = 130, float y = 100, float z = 12);
     // One frame: the frame counter, the update and the animation step.
     void frame(uint64_t row);
 };

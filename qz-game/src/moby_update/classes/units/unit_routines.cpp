@@ -252,6 +252,7 @@
 #include "qz-game/src/moby_update/classes/units/vazida/force_field.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/lift.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/mine.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/mine_drone.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/gift_npc.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/movers.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/nest.hpp"
@@ -707,6 +708,8 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U545 541", &vazida_trooper_update},
     BuiltUnit{"U545 281 grenade", &vazida_grenade_update},
     BuiltUnit{"U509 933", &vazida_mine_update},
+    BuiltUnit{"U521 1401", &vazida_mine_drone_update_1401},
+    BuiltUnit{"U509 923", &vazida_mine_drone_update_923},
     BuiltUnit{"U535 78", &rarovi_barrier_field_update},
     BuiltUnit{"U499 1446", &rarovi_scene_npc_update},
     BuiltUnit{"U506 1419", &rarovi_story_trigger_update},
