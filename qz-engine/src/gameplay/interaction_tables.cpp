@@ -6,7 +6,6 @@
 #include "qz-engine/src/data/data_files.hpp"
 #include "qz-engine/src/gameplay/level_state_seed.hpp"
 #include "qz-engine/src/gameplay/progress_exchange.hpp"
-#include "qz-formats/src/ui/text_block.hpp"
 #include "qz-game/src/game_state/talk_tables.hpp"
 
 namespace qz::engine::gameplay {
@@ -56,16 +55,8 @@ InteractionInstall install_interaction_tables(game::GameState& game, const std::
     return r;
 }
 
-std::string install_level_text(game::GameState& game, std::span<const uint8_t> gameplay, uint32_t language) {
-    game.text_table = std::make_shared<const game::TextTable>();
-    const formats::Bytes file(gameplay);
-    auto offset = formats::read_u32_at(file, 16 + 4 * uint64_t{language});
-    if (language < formats::kLanguageSlots && offset.ok() && *offset == 0) return {};
-    auto messages = formats::read_language_text(file, language);
-    if (!messages) return fmt::format("interact: level text not read ({}): messages show the missing text\n",
-                                      messages.error().message());
-    game.text_table = std::make_shared<const game::TextTable>(std::move(messages).value());
-    return {};
+void install_level_text(game::GameState& game, std::span<const formats::TextMessage> messages) {
+    game.text_table = std::make_shared<const game::TextTable>(messages.begin(), messages.end());
 }
 
 }  // namespace qz::engine::gameplay

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/src/error.hpp"
+#include "qz-formats/src/ui/text_block.hpp"
 #include "qz-engine/src/level/level_seed_data.hpp"
 #include "qz-engine/src/level/start_state.hpp"
 #include "qz-formats/src/containers/overlay.hpp"
@@ -46,11 +47,10 @@ InteractionInstall install_interaction_tables(game::GameState& game, const std::
                                               const StartState* start,
                                               const std::optional<LevelBlock>& block = std::nullopt);
 
-// Shares the level's message texts in the language as the game state's text
-// table, which the talk, the prompts and the captions look their texts up
-// in. A language slot without a block leaves the table empty (every lookup
-// gives the missing message's text); a block that does not read leaves it
-// empty too, and the returned line says why (empty when all went well).
-std::string install_level_text(game::GameState& game, std::span<const uint8_t> gameplay, uint32_t language);
+// Shares the level's message texts (as the HUD read them, in the game's
+// language) as the game state's text table, which the talk, the prompts and
+// the captions look their texts up in; none (a level without texts): every
+// lookup gives the missing message's text.
+void install_level_text(game::GameState& game, std::span<const formats::TextMessage> messages);
 
 }  // namespace qz::engine::gameplay

@@ -19,7 +19,6 @@
 #include "qz-engine/src/gameplay/start_steps.hpp"
 #include "qz-engine/src/level/level_load.hpp"
 #include "qz-engine/src/moby_render/moby_occlusion.hpp"
-#include "qz-engine/src/settings/game_language.hpp"
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 #include "qz-game/src/hero/placement.hpp"
 #include "qz-game/src/hero/tick_side.hpp"
@@ -223,7 +222,8 @@ bool rebuild_moby_table(platform::World& w, Play& play, const LevelData& level, 
         lines.out += talk.out;
         lines.err += talk.err;
     }
-    lines.err += install_level_text(state, level.gameplay, game_language());
+    install_level_text(state, level.hud ? std::span<const formats::TextMessage>(level.hud->messages)
+                                        : std::span<const formats::TextMessage>{});
     note_adopted_moby_value(state, play.adopted, ship_adopted_env());
     rebuild_spatial_grid(state, play.game.tick.mobys);
     play.came_back = std::move(came_back);

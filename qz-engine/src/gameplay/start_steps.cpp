@@ -17,7 +17,6 @@
 #include "core/src/text_format.hpp"
 #include "qz-engine/src/data/data_source.hpp"
 #include "qz-engine/src/settings/env.hpp"
-#include "qz-engine/src/settings/game_language.hpp"
 #include "qz-engine/src/level/level_switch.hpp"
 #include "qz-engine/src/moby_render/moby_mesh.hpp"
 #include "qz-engine/src/moby_spawn/moby_spawn.hpp"
@@ -787,10 +786,8 @@ void GameplayStartSteps::load_pass(World& w, Play& play) {
             play.instance_map, w.resource<StartState>(), level ? level->level_block : std::optional<LevelBlock>{});
         if (!talk.err.empty()) say_err(talk.err);
         if (!talk.out.empty()) say_out(talk.out);
-        if (level) {
-            const std::string text = install_level_text(play.game.game, level->gameplay, game_language());
-            if (!text.empty()) say_err(text);
-        }
+        install_level_text(play.game.game, level && level->hud ? std::span<const formats::TextMessage>(level->hud->messages)
+                                                               : std::span<const formats::TextMessage>{});
     }
     note_adopted_moby_value(play.game.game, play.adopted, ship_adopted_env());
 

@@ -19,7 +19,6 @@
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/hero_state/hero_states.hpp"
 #include "qz-game/src/tick/play.hpp"
-#include "qz-formats/tests/support/global_writers.hpp"
 #include "qz-formats/tests/support/program_writers.hpp"
 #include "qz-formats/tests/support/wad_pack.hpp"
 #include "qz-game/tests/support/map_fixtures.hpp"
@@ -342,47 +341,22 @@ TEST(TalkSlots, PlacedMobysWithASlotThatTheTableCreated) {
     EXPECT_EQ(empty.out, "interact: 0 talk slots (instance +0x74): []\n");
 }
 
-// The level's texts become the game state's text table in the chosen
-// language; a slot without texts, or texts that do not read, leave an empty
-// table (the previous level's texts never linger) and only the latter says so.
-TEST(TalkTables, TheLevelTextInTheLanguageBecomesTheTextTable) {
-    const std::vector<formats::testing::TextEntry> english = {{21098, 0, "Hold still"}, {7, 0, "seven"}};
-    const std::vector<formats::testing::TextEntry> french = {{21098, 0, "Ne bouge pas"}};
-    std::vector<uint8_t> broken = formats::testing::text_block_bytes(english);
-    broken.resize(10);
-    const auto file = formats::testing::language_file_bytes(std::vector<std::vector<uint8_t>>{
-        formats::testing::text_block_bytes(english), {}, formats::testing::text_block_bytes(french), broken});
+// The level's texts become the game state's text table; a level without
+// texts leaves an empty one: the previous level's texts never linger.
+TEST(TalkTables, TheLevelsTextsBecomeTheTextTable) {
+    const std::vector<formats::TextMessage> texts = {
+        {{'H', 'o', 'l', 'd'}, 21098, 0}, {{'s', 'e', 'v', 'e', 'n'}, 7, 0}, {{'l', 'a', 't', 'e'}, 7, 0}};
     const auto text = [](const game::GameState& g, uint32_t id) {
         const std::span<const uint8_t> t = formats::message_text(*g.text_table, id);
         return std::string(t.begin(), t.end());
     };
-    const std::string missing(formats::kMissingMessageText);
-    struct Case {
-        const char* name;
-        uint32_t language;
-        std::string text_21098, text_7;
-        bool says_why;
-    };
-    const Case cases[] = {
-        {"English", 0, "Hold still", "seven", false},
-        {"French", 2, "Ne bouge pas", missing, false},
-        {"a language without texts", 1, missing, missing, false},
-        {"texts that do not read", 3, missing, missing, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        game::GameState g;
-        EXPECT_EQ(install_level_text(g, file, 0), "");
-        ASSERT_EQ(text(g, 7), "seven") << "an earlier level's texts";
-        const std::string line = install_level_text(g, file, c.language);
-        EXPECT_EQ(text(g, 21098), c.text_21098);
-        EXPECT_EQ(text(g, 7), c.text_7);
-        EXPECT_EQ(!line.empty(), c.says_why) << line;
-        if (c.says_why) {
-            EXPECT_TRUE(line.starts_with("interact: level text not read (")) << line;
-            EXPECT_TRUE(line.ends_with("): messages show the missing text\n")) << line;
-        }
-    }
+    game::GameState g;
+    install_level_text(g, texts);
+    EXPECT_EQ(text(g, 21098), "Hold");
+    EXPECT_EQ(text(g, 7), "seven") << "the first of an id";
+    install_level_text(g, {});
+    EXPECT_EQ(text(g, 7), std::string(formats::kMissingMessageText));
+    EXPECT_TRUE(g.text_table->empty());
 }
 
 TEST(TalkTables, TheLineCountsTheNodeListsThatHoldAScript) {
