@@ -24,6 +24,8 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/wave_mesh.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
+#include "qz-game/src/moby_update/creature/turning.hpp"
+#include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/particles/level_fx_meshes.hpp"
 #include "qz-game/src/particles/wave_mesh_params.hpp"
@@ -368,6 +370,24 @@ TEST(WaveMeshDraw, VerticesRippleWithTheirDistanceFromTheCentre) {
             }
         }
     }
+}
+
+// A point 4 units out has the phase pi itself, reduced to -pi before the
+// wave angle is added: its height is exactly that of the phase -pi + angle.
+TEST(WaveMeshDraw, APhaseOfPiIsReducedToMinusPi) {
+    std::vector<std::array<Ps2Float, 3>> strip = {{wmt_w(4.0f), wmt_w(0.0f), wmt_w(0.75f)},
+                                                  {wmt_w(0.0f), wmt_w(-4.0f), wmt_w(0.75f)}};
+    MobyRecord m;
+    m.position = {wmt_w(kWmtX), wmt_w(kWmtY), wmt_w(kWmtZ), wmt_w(1)};
+    int differ = 0;
+    for (float angle : {0.3f, 1.0f, 1.7f, 2.9f, -0.4f, -1.3f, -2.2f, 3.1f}) {
+        const auto placed = wave_mesh_vertices(strip, angle, wave_mesh_params[0], m);
+        const float reduced = wrap_angle(-3.1415927f + angle), kept = wrap_angle(3.1415927f + angle);
+        const float want = 0.75f + kWmtZ + host::sin_f32(reduced) * 0.1f;
+        for (const auto& p : placed) EXPECT_EQ(p[2], want) << angle;
+        if (want != 0.75f + kWmtZ + host::sin_f32(kept) * 0.1f) ++differ;
+    }
+    EXPECT_GT(differ, 0) << "the angles tell the two phases apart";
 }
 
 // Points too far out for the ripple to reduce, or not numbers, end the
