@@ -1020,6 +1020,38 @@ TEST(StartSteps, SeedingHandsTheGlassMeshesToTheGameState) {
     }
 }
 
+// The pools' water strips go to the game state for the wave draws; a level
+// without them leaves none there, whatever the state held.
+TEST(StartSteps, SeedingHandsThePoolStripsToTheGameState) {
+    game::WaterStrips strips;
+    strips.groups[2].push_back({{{formats::Ps2Float::from_host(1.5f), {}, {}}}, {{}}});
+    struct Case {
+        const char* what;
+        bool meshes;
+        bool pools;
+    };
+    const Case cases[] = {
+        {"pool strips", true, true}, {"meshes without pool strips", true, false}, {"no meshes", false, false}};
+    for (const Case& c : cases) {
+        StepsRig rig;
+        rig.play.level = 15;
+        LevelData& level = rig.w.res_mut<LevelData>();
+        level.gameplay = formats::testing::GameplayWriter{}.bytes();
+        if (c.meshes) {
+            level.water.fx_meshes.emplace();
+            if (c.pools) level.water.fx_meshes->water_strips = strips;
+        }
+        rig.play.game.game.water_strips = std::make_shared<const game::WaterStrips>();
+        GameplayStartSteps steps(fs::path("/nonexistent"));
+        capture([&] { steps.game_state_seeding(rig.w, rig.play); });
+        const auto& got = rig.play.game.game.water_strips;
+        ASSERT_EQ(bool(got), c.pools) << c.what;
+        if (got) {
+            EXPECT_EQ(*got, strips) << c.what;
+        }
+    }
+}
+
 TEST(StartSteps, TheLoadPassSeedsTheLevelsValuesAndGroupsFirst) {
     StepsRig rig;
     rig.play.level = 2;

@@ -61,6 +61,7 @@
 namespace qz::game {
 
 struct OverlayMesh;
+struct WaterStrips;
 
 using formats::Ps2Float;
 using formats::Ps2Vec;
@@ -1491,6 +1492,10 @@ struct GameState {
     // engine at level start; none on other levels or when they did not
     // read. Level data, replaced whole, never edited.
     std::shared_ptr<const std::vector<OverlayMesh>> glass_meshes;
+    // The pools' water strips of levels 15 and 17, one group per wave-mesh
+    // entry, handed over by the engine at level start; none on other levels
+    // or when they did not read. Level data, replaced whole, never edited.
+    std::shared_ptr<const WaterStrips> water_strips;
 };
 
 // The scalars, lists and maps of the record in field order, for the per-tick

@@ -1,7 +1,10 @@
 // The wave-mesh units' parameter table: eight entries, each a list of strip
 // parts (n points of three floats at console address `points`, n pairs of
-// floats at `pairs`) and the level whose overlay holds them. The wave-mesh
-// units step these strips; the level FX mesh reader reads them at load.
+// floats at `pairs`), the level whose overlay holds them, the console
+// addresses of the pool's update and draw routines, the strips' scale, the
+// wave's period in seconds, the texture's scroll rate and the pool's class.
+// The wave-mesh units step these strips; the level FX mesh reader reads them
+// at load.
 #pragma once
 
 #include <array>
@@ -19,6 +22,12 @@ struct WaveMeshPart {
 struct WaveMeshParams {
     std::span<const WaveMeshPart> parts;
     uint32_t level = 0;
+    uint32_t update_address = 0;
+    uint32_t draw_address = 0;
+    float scale = 0;
+    float period = 0;  // seconds a wave takes to come round
+    float scroll_rate = 0;
+    uint16_t class_id = 0;
 };
 
 inline constexpr size_t kWaveMeshEntries = 8;
@@ -37,14 +46,14 @@ inline constexpr std::array<WaveMeshPart, 1> kEntry7 = {{{45, 0x1DD760, 0x1DD980
 }  // namespace wave_mesh_detail
 
 inline constexpr std::array<WaveMeshParams, kWaveMeshEntries> wave_mesh_params = {{
-    {wave_mesh_detail::kEntry0, 15},
-    {wave_mesh_detail::kEntry1, 15},
-    {wave_mesh_detail::kEntry2, 15},
-    {wave_mesh_detail::kEntry3, 15},
-    {wave_mesh_detail::kEntry4, 17},
-    {wave_mesh_detail::kEntry5, 17},
-    {wave_mesh_detail::kEntry6, 17},
-    {wave_mesh_detail::kEntry7, 17},
+    {wave_mesh_detail::kEntry0, 15, 0x2EB0A0, 0x2EAC90, 1.0f, 1.14f, 0.1f, 1408},
+    {wave_mesh_detail::kEntry1, 15, 0x2EB458, 0x2EB108, 1.0f, 1.14f, 0.025f, 1409},
+    {wave_mesh_detail::kEntry2, 15, 0x2EDF58, 0x2EDBE0, 0.5f, 2.0f, 0.1f, 1565},
+    {wave_mesh_detail::kEntry3, 15, 0x2EE338, 0x2EDFC0, 1.1f, 2.0f, 0.1f, 1567},
+    {wave_mesh_detail::kEntry4, 17, 0x2F08E0, 0x2F04D0, 1.0f, 1.14f, 0.1f, 1405},
+    {wave_mesh_detail::kEntry5, 17, 0x2F0CA0, 0x2F0948, 1.0f, 1.14f, 0.025f, 1406},
+    {wave_mesh_detail::kEntry6, 17, 0x2F1060, 0x2F0D08, 1.0f, 1.14f, 0.025f, 1407},
+    {wave_mesh_detail::kEntry7, 17, 0x2F1418, 0x2F10C8, 1.0f, 1.14f, 0.025f, 1426},
 }};
 
 }  // namespace qz::game

@@ -315,6 +315,9 @@
 #include "qz-game/src/moby_update/classes/units/vazida/conveyor.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/force_field.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/lift.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/wave_mesh.hpp"
+#include "qz-game/src/particles/level_fx_meshes.hpp"
+#include "qz-game/src/particles/wave_mesh_params.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/gift_npc.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/movers.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/nest.hpp"
@@ -543,6 +546,7 @@ enum class PvarsKind : uint16_t {
     VazidaBouncePad, VazidaTriggerBox1441, VazidaTriggerBox1439,
     VazidaGift,
     VazidaLift, VazidaNest, VazidaSceneSplash,
+    WaveMesh,
     VazidaTrooper, VazidaGrenade, VazidaMine,
     VazidaMineDrone923, VazidaMineDrone1401,
     RaroviBarrierField,
@@ -1062,6 +1066,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VazidaFieldBeam,
      {kVazidaFieldBeamClass, kVazidaFieldBeamClass, kVazidaFieldBeamClass, kVazidaFieldBeamClass}},
     {PvarsKind::VazidaLift, {kVazidaLiftClass, kVazidaLiftClass, kVazidaLiftClass, kVazidaLiftClass}},
+    {PvarsKind::WaveMesh, {1408, 1565, 1405, 1426}},
     {PvarsKind::VazidaGift, {kVazidaGiftClass, kVazidaGiftClass, kVazidaGiftClass, kVazidaGiftClass}},
     {PvarsKind::VazidaBouncePad,
      {kVazidaTrooperPadClass, kVazidaTrooperPadClass, kVazidaTrooperClass, kVazidaTrooperPadClass}},
@@ -1530,6 +1535,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VazidaFieldSwitch: return around(vazida_field_switch_pvar::kBlock);
         case PvarsKind::VazidaFieldBeam: return around(vazida_field_beam_pvar::kBlock);
         case PvarsKind::VazidaLift: return around(vazida_lift_pvar::kBlock);
+        case PvarsKind::WaveMesh: return around(wave_mesh_pvar::kBlock);
         case PvarsKind::VazidaGift: return around(vazida_gift_pvar::kBlock);
         case PvarsKind::VazidaBouncePad: return around(vazida_bounce_pad_pvar::kBlock);
         case PvarsKind::VazidaTriggerBox1441:
@@ -3117,6 +3123,31 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             vazida_lift_update(ctx, slot);
             (void)vazida_lift_glow(ctx.table, ctx.game, slot);
             return;
+        case PvarsKind::WaveMesh: {
+            // One of the eight pools over a strip of five points in every
+            // entry, now and then set up again; its draw (by its draw or its
+            // update address) after the update.
+            if (!ctx.game.water_strips) {
+                auto strips = std::make_shared<WaterStrips>();
+                for (auto& group : strips->groups) {
+                    LevelWaterStrip strip;
+                    for (int k = 0; k < 5; ++k) {
+                        const Ps2Float v = Ps2Float::from_host(static_cast<float>(k) * 2.5f);
+                        strip.points.push_back({v, v, v});
+                        strip.uvs.push_back({v, v});
+                    }
+                    group.push_back(strip);
+                }
+                ctx.game.water_strips = strips;
+            }
+            if ((entry & 3) == 3) ctx.table[slot].state = 0;
+            const uint32_t record = (entry >> 2) % 8;
+            wave_mesh_update(ctx, slot, record);
+            const WaveMeshParams& p = wave_mesh_params[record];
+            (void)wave_mesh_draw(ctx.table, ctx.game, p.level, (entry & 0x20) ? p.update_address : p.draw_address,
+                                 slot);
+            return;
+        }
         case PvarsKind::VazidaGift:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
             vazida_gift_npc_update(ctx, slot);

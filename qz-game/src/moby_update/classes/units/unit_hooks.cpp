@@ -20,6 +20,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/shock_pool.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/seeker.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/wave_mesh.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/conveyor.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/lift.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/story.hpp"
@@ -286,6 +287,11 @@ FxBatches LevelUnitHooks::rarovi_u535_78_shimmer_batch_hook(const MobyArray& tab
 FxBatch LevelUnitHooks::vazida_u506_471_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot,
                                                    bool layer) {
     return vazida_conveyor_draw(table, game, slot, layer);
+}
+
+FxBatch LevelUnitHooks::wave_mesh_draw_batch_hook(const MobyArray& table, const GameState& game, uint32_t level,
+                                                  uint32_t address, uint64_t slot) {
+    return wave_mesh_draw(table, game, level, address, slot);
 }
 
 FxBatch LevelUnitHooks::vazida_u568_1826_glow_batch_hook(const MobyArray& table, const GameState& game,

@@ -318,6 +318,8 @@ public:
     FxBatch vazida_u506_471_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot,
                                        bool layer) override;
     FxBatch vazida_u568_1826_glow_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
+    FxBatch wave_mesh_draw_batch_hook(const MobyArray& table, const GameState& game, uint32_t level, uint32_t address,
+                                      uint64_t slot) override;
     FxBatches dodiv_u369_1378_shimmer_batch_hook(uint64_t run_frame, const std::array<Ps2Float, 16>& matrix,
                                                  const Ps2Vec& position, uint32_t word0, uint32_t word1,
                                                  uint32_t first, uint32_t end) override;

@@ -246,6 +246,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/jet_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/small.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/spark_arm.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/wave_mesh.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/arena.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/chaser.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/conveyor.hpp"
@@ -679,6 +680,14 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U560 1560", &rarovi_scene_fx_update},
     BuiltUnit{"U487 1209", &rarovi_timed_panel_update},
     BuiltUnit{"U485 221", &rarovi_spark_arm_update},
+    BuiltUnit{"U552 1408", &wave_mesh_update_of<0>},
+    BuiltUnit{"U552 1409", &wave_mesh_update_of<1>},
+    BuiltUnit{"U552 1565", &wave_mesh_update_of<2>},
+    BuiltUnit{"U552 1567", &wave_mesh_update_of<3>},
+    BuiltUnit{"U552 1405", &wave_mesh_update_of<4>},
+    BuiltUnit{"U552 1406", &wave_mesh_update_of<5>},
+    BuiltUnit{"U552 1407", &wave_mesh_update_of<6>},
+    BuiltUnit{"U607 1426", &wave_mesh_update_of<7>},
     BuiltUnit{"U521 1445", &vazida_chaser_update},
     BuiltUnit{"U552 654", &vazida_arena_update},
     BuiltUnit{"U556 1430", &rarovi_item_socket_update},
