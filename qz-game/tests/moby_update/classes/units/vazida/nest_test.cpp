@@ -419,6 +419,7 @@ TEST(VazidaNest, ABlockedSpotBurstsInsteadAndTheWaiterStaysMoved) {
     ASSERT_EQ(r.game().moby_events.size(), 1u);
     EXPECT_EQ(r.game().moby_events[0].slot, kVntWaiter);
     EXPECT_EQ(r.game().moby_events[0].sound, 1);
+    EXPECT_EQ(r.game().moby_events[0].kind, 0u);
 }
 
 TEST(VazidaNest, TheRegistryRowRunsIt) {
