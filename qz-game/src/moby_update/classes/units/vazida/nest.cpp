@@ -87,6 +87,9 @@ void vns_send_out(ServicesContext& ctx, uint64_t linked, uint64_t waiter) {
         push_moby_event(ctx, 1, 0, waiter);
         return;
     }
+    // A waiter whose block ends before the words written below is grown to
+    // hold them (zeros); what it holds stays.
+    pvar_extend(t, waiter, vns_p::kWaiterBlock);
     vns_h::set_pvar_f32(t, waiter, vns_p::kWaiterOut, 1.0f);
     if (t[waiter].anim.current_sequence != kWaiterSequence)
         moby_play_anim(ctx, waiter, kWaiterSequence, 0, kWaiterBlend);

@@ -10,8 +10,9 @@
 // waiting creatures; 4 i32 linked creature (a moby index); 8 i32 cuboid
 // (-1: inert); 12 u32 countdown (ticks). The linked creature's f32 at 52 is
 // its rise (a linked creature whose block ends before it never rises: the
-// nest waits on it and sends nobody out). Plain single precision with the
-// host maths.
+// nest waits on it and sends nobody out). A waiter sent out gets its f32 at
+// 120 and u16 at 102; a block too short for them is grown with zeros to 124
+// bytes first. Plain single precision with the host maths.
 
 #pragma once
 
@@ -35,6 +36,8 @@ inline constexpr uint64_t kLinkedRise = 52;
 // In the waiting creature's block, written when it is sent out.
 inline constexpr uint64_t kWaiterOut = 120;
 inline constexpr uint64_t kWaiterTimer = 102;
+// The waiter's block is grown to this length before those writes.
+inline constexpr uint64_t kWaiterBlock = 124;
 }  // namespace vazida_nest_pvar
 
 namespace vazida_nest_state {

@@ -4,8 +4,8 @@
 // far from the linked creature and a class-270 creature of its group waits,
 // the wake of a sleeping linked creature, the rise it waits for (none in a
 // linked block too short for it), the waiting creature sent out onto the
-// ground or bursts at a blocked spot; and a headless run of wakes and
-// sendings, pinned.
+// ground (its block grown when too short for what it gets) or bursts at a
+// blocked spot; and a headless run of wakes and sendings, pinned.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -327,6 +327,40 @@ TEST(VazidaNest, ALinkedCreatureWithoutARiseNeverCountsAsRisen) {
     EXPECT_EQ(r.moby(kVntWaiter).state, 4);
 }
 
+TEST(VazidaNest, AWaiterWithAShortBlockIsGrownToHoldWhatItIsSent) {
+    // Blocks that end before the timer at 102, in the middle of the flag at
+    // 120, or hold both: sent out, the block is grown with zeros to 124 bytes
+    // where it is shorter, keeps what it held, and gets the flag 1.0 at 120
+    // and the timer at 102. A blocked spot writes nothing and grows nothing.
+    for (uint64_t block : {uint64_t{0}, uint64_t{100}, uint64_t{102}, uint64_t{123}, uint64_t{124},
+                           uint64_t{128}}) {
+        for (bool blocked : {false, true}) {
+            VntRig r;
+            if (blocked) r.stand(kVntBlocker, 146, 140, 8.3f);
+            r.moby(kVntWaiter).pvars.assign(block, 0x5a);
+            r.moby(kVntNest).state = vnt_s::kWaking;
+            r.moby(kVntLinked).state = 8;
+            r.rise(1.0f);
+            r.tick();
+            EXPECT_EQ(r.state(), vnt_s::kCounting) << block;
+            const MobyRecord& w = r.moby(kVntWaiter);
+            EXPECT_FLOAT_EQ(r.at(kVntWaiter)[0], 146.0f) << block;
+            std::vector<uint8_t> want(block, 0x5a);
+            if (!blocked) {
+                if (want.size() < 124) want.resize(124, 0);
+                const uint16_t timer = static_cast<uint16_t>(vnt_h::scaled_frames(r.ctx, 180));
+                want[102] = static_cast<uint8_t>(timer & 0xff);
+                want[103] = static_cast<uint8_t>(timer >> 8);
+                const uint8_t one[4] = {0x00, 0x00, 0x80, 0x3f};
+                for (int k = 0; k < 4; ++k) want[120 + k] = one[k];
+            }
+            EXPECT_EQ(w.state, blocked ? 6 : 4) << block << (blocked ? " blocked" : " sent");
+            EXPECT_EQ(w.flags & 0x1041, blocked ? 0x41 : 0x1000) << block;
+            EXPECT_EQ(w.pvars, want) << block << (blocked ? " blocked" : " sent");
+        }
+    }
+}
+
 TEST(VazidaNest, TheGroundIsLookedForFromOneAndAHalfAboveTheLinkedCreature) {
     // The arena's ledge top lies at z 12 over x 176..200 with nothing below
     // it. A linked creature at z 10.45 under it: the look starts at 11.95,
@@ -385,6 +419,7 @@ TEST(VazidaNest, ABlockedSpotBurstsInsteadAndTheWaiterStaysMoved) {
     ASSERT_EQ(r.game().moby_events.size(), 1u);
     EXPECT_EQ(r.game().moby_events[0].slot, kVntWaiter);
     EXPECT_EQ(r.game().moby_events[0].sound, 1);
+    EXPECT_EQ(r.game().moby_events[0].kind, 0u);
 }
 
 TEST(VazidaNest, TheRegistryRowRunsIt) {
