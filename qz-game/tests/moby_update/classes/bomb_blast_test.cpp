@@ -94,6 +94,9 @@ TEST(BombBlast, HitsWhatItsGrowingRadiusReachesSixteenTimes) {
                 EXPECT_EQ(d.hit_kind, 0x830000);
                 EXPECT_EQ(d.byte_a, 2);
                 EXPECT_EQ(d.byte_b, 1);
+                // Pushed a unit away along +x and a unit up.
+                EXPECT_FLOAT_EQ(d.direction.x.to_host(), 1.0f);
+                EXPECT_FLOAT_EQ(d.direction.z.to_host(), 1.0f);
             }
             for (size_t k : r.hit_now()) ++qz::at(hits, k);
             ++ticks;
