@@ -152,13 +152,17 @@ TEST(VazidaPathRunner, WithoutAStartOrAPathItIsRemoved) {
         {"whole", test::kUnitCuboidB, -100, false}, {"no start cuboid", -1, -100, true},
         {"no path", test::kUnitCuboidB, -1, true},  {"a path past the table", test::kUnitCuboidB, 999, true},
         {"one point", test::kUnitCuboidB, -2, true}, {"no points", test::kUnitCuboidB, -3, true},
+        {"two points", test::kUnitCuboidB, -4, false},
     };
     for (const Case& c : cases) {
         VprRig r;
         int32_t path = c.path == -100 ? r.path : c.path;
-        if (c.path == -2 || c.path == -3) {
+        if (c.path <= -2 && c.path >= -4) {
             path = static_cast<int32_t>(r.game().path_table.size());
-            r.game().path_table.push_back(c.path == -2 ? PathPoints{vmt_h::point(100, 100, 8, 0)} : PathPoints{});
+            PathPoints points;
+            if (c.path != -3) points.push_back(vmt_h::point(100, 100, 8, 0));
+            if (c.path == -4) points.push_back(vmt_h::point(102, 100, 8, 0));
+            r.game().path_table.push_back(points);
         }
         r.set(vmt_run::kStartCuboid, c.cuboid);
         r.set(vmt_run::kPath, path);
@@ -237,6 +241,24 @@ TEST(VazidaPathRunner, StepsByItsFirstSegmentAlongTheWholePath) {
         EXPECT_EQ(r.runner().position, last) << "the end tick does not move it";
         EXPECT_FLOAT_EQ(r.pf(vmt_run::kParameter), 2.0f) << c.speed;
     }
+    // The step over first segments along all three axes; two points in one
+    // place give an endless step, and the runner is at its end on its first
+    // running tick.
+    struct Step {
+        float dx, dy, dz, speed, step;
+    };
+    const Step steps[] = {{1, 2, 2, 60, 1.0f / 3.0f}, {0, 3, -4, 30, 0.1f}, {-4, 0, 3, 6, 0.02f},
+                          {0, 0, 0, 60, INFINITY}};
+    for (const Step& c : steps) {
+        VprRig r;
+        r.game().path_table[static_cast<size_t>(r.path)] = {
+            vmt_h::point(100, 100, 8, 0), vmt_h::point(100 + c.dx, 100 + c.dy, 8 + c.dz, 0),
+            vmt_h::point(112, 100, 8, 0)};
+        vmt_h::set_pvar_f32(r.ctx.table, kVprRunner, vmt_run::kSpeed, c.speed);
+        r.run_once();
+        EXPECT_FLOAT_EQ(r.pf(vmt_run::kStep), c.step) << c.dx << " " << c.dy << " " << c.dz;
+        EXPECT_EQ(r.runner().state, std::isinf(c.step) ? 3 : 2);
+    }
 }
 
 TEST(VazidaPathRunner, TakesThePathsHeadingAndLeavesTheGridWhenItsUnitByteIsSet) {
@@ -302,6 +324,7 @@ TEST(VazidaPathRunner, WarnsOnceWithTheHeroWithinSevenUnitsOnTheGround) {
     // The runner's first running tick puts it at (101, 100, 8).
     const Case cases[] = {
         {101, 106.9f, 8, true}, {101, 107.0f, 8, false}, {95, 100, 80, true}, {110.0f, 100, 8, false},
+        {105, 105, 8, true},
     };
     for (const Case& c : cases) {
         VprRig r;
