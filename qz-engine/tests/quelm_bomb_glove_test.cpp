@@ -117,7 +117,7 @@ TEST_F(QuelmDemoBombGlove, AThrowEndsInAnExplosionThatRemovesTheCrate) {
     EXPECT_EQ(ticks.back().crates, crates - 1);
     EXPECT_EQ(ticks.back().state, 0) << "a new bomb in hand: " << ticks.back().tick.line;
     expect_pinned_digests(
-        ticks, {{0, 0xc7e8a56e11779128}, {60, 0xbfba3e436f08573d}, {120, 0xdf9fce5447624b8c}, {239, 0xc314e74e81b30272}});
+        ticks, {{0, 0xc7e8a56e11779128}, {60, 0xbfba3e436f08573d}, {120, 0xdf9fce5447624b8c}, {239, 0xc1457279c37cfb10}});
 }
 
 // After the throw the hero is his own again: circle from tick 60 to 64 puts

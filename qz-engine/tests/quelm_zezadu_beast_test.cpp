@@ -208,7 +208,7 @@ TEST_F(QuelmDemoZezaduBeast, ABombAgainstTheBeastTakesItsHealth) {
     const std::vector<PlayTraceTick> again =
         run_given_item(data, dir, D::kBombGloveItem, 160, "5-9:press circle", east_of_it);
     expect_same_trace(ticks, again);
-    expect_pinned_digests(ticks, {{0, 0x9d731679a3768934}, {80, 0x136e52e6df940b72}, {158, 0xf3743c6547d09d45}});
+    expect_pinned_digests(ticks, {{0, 0x9d731679a3768934}, {80, 0x3394d1b00109352b}, {158, 0xc0dc54f72b0d543c}});
 }
 
 // Wrench blows every 25 ticks until `until`.

@@ -543,7 +543,7 @@ enum class PvarsKind : uint16_t {
     VazidaChaser,
     VazidaArena, VazidaSlideBlock, VazidaConveyor,
     VazidaFieldEmitter, VazidaFieldSwitch, VazidaFieldBeam,
-    VazidaBouncePad, VazidaTriggerBox1441, VazidaTriggerBox1439,
+    VazidaPathRunner, VazidaBouncePad, VazidaTriggerBox1441, VazidaTriggerBox1439,
     VazidaGift,
     VazidaLift, VazidaNest, VazidaSceneSplash,
     WaveMesh,
@@ -1068,6 +1068,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VazidaLift, {kVazidaLiftClass, kVazidaLiftClass, kVazidaLiftClass, kVazidaLiftClass}},
     {PvarsKind::WaveMesh, {1408, 1565, 1405, 1426}},
     {PvarsKind::VazidaGift, {kVazidaGiftClass, kVazidaGiftClass, kVazidaGiftClass, kVazidaGiftClass}},
+    {PvarsKind::VazidaPathRunner,
+     {kVazidaPathRunnerClass, kVazidaPathRunnerClass, kVazidaPathRunnerClass, kVazidaPathRunnerClass}},
     {PvarsKind::VazidaBouncePad,
      {kVazidaTrooperPadClass, kVazidaTrooperPadClass, kVazidaTrooperClass, kVazidaTrooperPadClass}},
     {PvarsKind::VazidaTriggerBox1441,
@@ -1537,6 +1539,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VazidaLift: return around(vazida_lift_pvar::kBlock);
         case PvarsKind::WaveMesh: return around(wave_mesh_pvar::kBlock);
         case PvarsKind::VazidaGift: return around(vazida_gift_pvar::kBlock);
+        case PvarsKind::VazidaPathRunner: return around(vazida_path_runner_pvar::kBlock);
         case PvarsKind::VazidaBouncePad: return around(vazida_bounce_pad_pvar::kBlock);
         case PvarsKind::VazidaTriggerBox1441:
         case PvarsKind::VazidaTriggerBox1439: return around(vazida_trigger_box_pvar::kBlock);
@@ -3151,6 +3154,16 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::VazidaGift:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
             vazida_gift_npc_update(ctx, slot);
+            return;
+        case PvarsKind::VazidaPathRunner:
+            // Now and then in one of its states (or past them) first, or on
+            // one of the level's paths and cuboids.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            if ((entry & 0x30) == 0x30 && ctx.table[slot].pvars.size() >= vazida_path_runner_pvar::kBlock) {
+                pvar_write_u32(ctx.table, slot, vazida_path_runner_pvar::kPath, uint32_t{entry} >> 6);
+                pvar_write_u32(ctx.table, slot, vazida_path_runner_pvar::kStartCuboid, (uint32_t{entry} >> 2) & 3u);
+            }
+            vazida_path_runner_update(ctx, slot);
             return;
         case PvarsKind::VazidaBouncePad:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);

@@ -6,6 +6,7 @@
 #include "qz-game/src/moby_runtime/hero_snapshot.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/classes/bomb_blast.hpp"
 #include "qz-game/src/moby_update/classes/breakables.hpp"
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
 #include "qz-game/src/moby_update/creature/attack/area_hits.hpp"
@@ -404,12 +405,6 @@ const BombScatterStyle& bomb_scatter_style() {
     return style;
 }
 
-void BombBlastStandIn::bomb_blast_step(ServicesContext& ctx, uint64_t row) {
-    calls = strict_add(calls, uint64_t{1});
-    last_row = row;
-    despawn_moby(ctx, row);
-}
-
 // ---- The update -------------------------------------------------------------------
 
 void bomb_update_with(ServicesContext& ctx, uint64_t row, BombBlast& blast) {
@@ -437,7 +432,7 @@ void bomb_update_with(ServicesContext& ctx, uint64_t row, BombBlast& blast) {
 }
 
 void bomb_update(ServicesContext& ctx, uint64_t row) {
-    static BombBlastStandIn blast;
+    static GrowingBombBlast blast;
     bomb_update_with(ctx, row, blast);
 }
 

@@ -74,17 +74,9 @@ public:
     virtual void bomb_blast_step(ServicesContext& ctx, uint64_t row) = 0;
 };
 
-// StandIn until the blast is built: each call is recorded and the bomb is
-// despawned at once.
-class BombBlastStandIn final : public BombBlast {
-public:
-    void bomb_blast_step(ServicesContext& ctx, uint64_t row) override;
-    uint64_t calls = 0;
-    uint64_t last_row = 0;
-};
-
 void bomb_update(ServicesContext& ctx, uint64_t row);
-// The update with the given blast; the dispatched update uses the stand-in.
+// The update with the given blast; the dispatched update uses the growing
+// blast (bomb_blast.hpp).
 void bomb_update_with(ServicesContext& ctx, uint64_t row, BombBlast& blast);
 
 // Byte b0, b1, b2 of a colour rearranged by the bits 0, 1 and 2 of the

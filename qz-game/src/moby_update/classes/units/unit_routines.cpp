@@ -701,6 +701,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U514 1387", &vazida_field_beam_update},
     BuiltUnit{"U568 1826", &vazida_lift_update},
     BuiltUnit{"U529 1377", &vazida_gift_npc_update},
+    BuiltUnit{"U495", &vazida_path_runner_update},
     BuiltUnit{"U500", &vazida_bounce_pad_update},
     BuiltUnit{"U560 1441", &vazida_trigger_box_1441_update},
     BuiltUnit{"U559 1439", &vazida_trigger_box_1439_update},

@@ -1,7 +1,11 @@
-// The level-16 bounce pads (the rest height, the 3-unit rise while the
+// The level-16 path runner (its removal without a start or a path, the
+// step sized by the first segment alone, the start only mid high jump with
+// the look point in the start cuboid, the looping voice, the warning within
+// 7 units, the return to the start once the hero has left the jump and the
+// start is out of view), the bounce pads (the rest height, the 3-unit rise while the
 // countdown runs, one sound for pads and troopers within 3 frames) and the
 // trigger boxes (the colour pulse, the hero inside the box along the moby's
-// rows, the 600-frame rest); and a headless run of both, pinned.
+// rows, the 600-frame rest); and headless runs, pinned.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -10,12 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-game/src/cameras/view_record.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/movers.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/path/path_sample.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_fakes.hpp"
@@ -76,6 +82,329 @@ struct VmtRig : test::UnitArena {
     float z(uint64_t row) { return vmt_h::f(moby(row).position.z); }
     size_t events() { return game().moby_events.size(); }
 };
+
+// ---- Path runner ---------------------------------------------------------------------------
+
+namespace vmt_run = vazida_path_runner_pvar;
+constexpr uint64_t kVprRunner = 1;
+constexpr uint32_t kVprHighJump = 15;
+
+// A class-257 runner in state 0 at (0, 0, 8) with speed 60 (one unit a
+// tick) on path P: (100, 100, 8), (102, 100, 8), (112, 100, 8), a 2-unit
+// first segment and a 10-unit second one; its start cuboid is cuboid 1
+// (around (90, 90, 8), half-size 2). The hero stands far off.
+struct VprRig : test::UnitArena {
+    test::RecordingSound sound;
+    int32_t path = 0;
+    VprRig() : UnitArena(3) {
+        game().current_level = 16;
+        ctx.sound = &sound;
+        path = static_cast<int32_t>(game().path_table.size());
+        game().path_table.push_back({vmt_h::point(100, 100, 8, 0), vmt_h::point(102, 100, 8, 0),
+                                     vmt_h::point(112, 100, 8, 0)});
+        MobyRecord& m = moby(kVprRunner);
+        m.class_id = kVazidaPathRunnerClass;
+        m.state = 0;
+        m.always_active = 1;
+        m.pvars.assign(vmt_run::kBlock, 0);
+        place(kVprRunner, 0, 0, 8);
+        set(vmt_run::kStartCuboid, test::kUnitCuboidB);
+        set(vmt_run::kPath, path);
+        vmt_h::set_pvar_f32(ctx.table, kVprRunner, vmt_run::kSpeed, 60.0f);
+        pvar_write_u16(ctx.table, kVprRunner, vmt_run::kVoice, 0xFFFFu);
+        hero_at(20, 20, 8);
+    }
+    void set(uint64_t at, int32_t v) { pvar_write_u32(ctx.table, kVprRunner, at, static_cast<uint32_t>(v)); }
+    float pf(uint64_t at) { return vmt_h::pvar_f32(ctx.table, kVprRunner, at); }
+    int16_t voice() { return static_cast<int16_t>(pvar_read_u16(ctx.table, kVprRunner, vmt_run::kVoice)); }
+    uint8_t warned() { return moby(kVprRunner).pvars.at(vmt_run::kWarned); }
+    MobyRecord& runner() { return moby(kVprRunner); }
+    // The hero mid high jump (or not) with his look point at the point.
+    void jump(bool high, float x, float y, float z) {
+        ctx.hero.state = high ? kVprHighJump : 0u;
+        ctx.hero.look_point = vmt_h::point(x, y, z, 0);
+    }
+    void update() {
+        ++ctx.frame;
+        vazida_path_runner_update(ctx, kVprRunner);
+    }
+    // Started, triggered and on its first running tick.
+    void run_once() {
+        update();
+        jump(true, 90, 90, 8);
+        update();
+        update();
+    }
+    size_t events_of(int32_t sound) {
+        return static_cast<size_t>(std::count_if(game().moby_events.begin(), game().moby_events.end(),
+                                                 [&](const MobyEvent& e) { return e.sound == sound; }));
+    }
+};
+
+TEST(VazidaPathRunner, WithoutAStartOrAPathItIsRemoved) {
+    struct Case {
+        const char* name;
+        int32_t cuboid;
+        int32_t path;  // -100: the rig's
+        bool removed;
+    };
+    const Case cases[] = {
+        {"whole", test::kUnitCuboidB, -100, false}, {"no start cuboid", -1, -100, true},
+        {"no path", test::kUnitCuboidB, -1, true},  {"a path past the table", test::kUnitCuboidB, 999, true},
+        {"one point", test::kUnitCuboidB, -2, true}, {"no points", test::kUnitCuboidB, -3, true},
+        {"two points", test::kUnitCuboidB, -4, false},
+    };
+    for (const Case& c : cases) {
+        VprRig r;
+        int32_t path = c.path == -100 ? r.path : c.path;
+        if (c.path <= -2 && c.path >= -4) {
+            path = static_cast<int32_t>(r.game().path_table.size());
+            PathPoints points;
+            if (c.path != -3) points.push_back(vmt_h::point(100, 100, 8, 0));
+            if (c.path == -4) points.push_back(vmt_h::point(102, 100, 8, 0));
+            r.game().path_table.push_back(points);
+        }
+        r.set(vmt_run::kStartCuboid, c.cuboid);
+        r.set(vmt_run::kPath, path);
+        r.runner().activation_distance = 7;
+        r.runner().scene_state = 9;
+        r.update();
+        EXPECT_EQ(r.runner().state >= 128, c.removed) << c.name;
+        if (c.removed) continue;
+        EXPECT_EQ(r.runner().state, 1) << c.name;
+        EXPECT_EQ(r.runner().activation_distance, 100) << c.name;
+        EXPECT_EQ(r.runner().scene_state, 0) << c.name;
+        EXPECT_EQ(r.pf(vmt_run::kStep), 0.5f) << c.name;
+    }
+}
+
+TEST(VazidaPathRunner, AShortBlockIsInert) {
+    VprRig r;
+    r.runner().pvars.resize(vmt_run::kBlock - 1);
+    r.set(vmt_run::kStartCuboid, -1);
+    const MobyRecord before = r.runner();
+    for (int k = 0; k < 3; ++k) r.update();
+    EXPECT_EQ(r.runner(), before);
+}
+
+TEST(VazidaPathRunner, StartsOnlyMidHighJumpWithTheLookPointInItsCuboid) {
+    struct Case {
+        bool high;
+        float x, y, z;
+        bool starts;
+    };
+    const Case cases[] = {
+        {true, 90, 90, 8, true},  {true, 91.9f, 88.1f, 9.9f, true}, {true, 92.5f, 90, 8, false},
+        {false, 90, 90, 8, false}, {true, 90, 90, 12, false},
+    };
+    for (const Case& c : cases) {
+        VprRig r;
+        r.update();
+        r.hero_at(90, 90, 8);  // the position itself never counts
+        r.jump(c.high, c.x, c.y, c.z);
+        pvar_write_u16(r.ctx.table, kVprRunner, vmt_run::kWarned, 0x0101u);
+        r.update();
+        const auto label = testing::Message() << c.high << " (" << c.x << ", " << c.y << ", " << c.z << ")";
+        EXPECT_EQ(r.runner().state, c.starts ? 2 : 1) << label;
+        EXPECT_EQ(pvar_read_u16(r.ctx.table, kVprRunner, vmt_run::kWarned), c.starts ? 0u : 0x0101u) << label;
+    }
+}
+
+// The step is the speed over the first segment's length: the 10-unit second
+// segment takes as many ticks as the 2-unit first one.
+TEST(VazidaPathRunner, StepsByItsFirstSegmentAlongTheWholePath) {
+    struct Case {
+        float speed;
+        std::vector<float> xs;  // the runner's x on each running tick until its end
+    };
+    const Case cases[] = {
+        {60.0f, {101.0f, 102.0f, 107.0f}},
+        {30.0f, {100.5f, 101.0f, 101.5f, 102.0f, 104.5f, 107.0f, 109.5f}},
+    };
+    for (const Case& c : cases) {
+        VprRig r;
+        vmt_h::set_pvar_f32(r.ctx.table, kVprRunner, vmt_run::kSpeed, c.speed);
+        r.update();
+        r.jump(true, 90, 90, 8);
+        r.update();
+        for (size_t k = 0; k < c.xs.size(); ++k) {
+            r.update();
+            ASSERT_EQ(r.runner().state, 2) << c.speed << " " << k;
+            EXPECT_NEAR(vmt_h::f(r.runner().position.x), c.xs[k], 1e-4f) << c.speed << " " << k;
+            EXPECT_FLOAT_EQ(vmt_h::f(r.runner().position.z), 8.0f);
+            EXPECT_EQ(r.runner().activation_distance, 100);
+        }
+        const Ps2Vec last = r.runner().position;
+        r.update();
+        EXPECT_EQ(r.runner().state, 3) << c.speed;
+        EXPECT_EQ(r.runner().activation_distance, 255) << c.speed;
+        EXPECT_EQ(r.runner().position, last) << "the end tick does not move it";
+        EXPECT_FLOAT_EQ(r.pf(vmt_run::kParameter), 2.0f) << c.speed;
+    }
+    // The step over first segments along all three axes; two points in one
+    // place give an endless step, and the runner is at its end on its first
+    // running tick.
+    struct Step {
+        float dx, dy, dz, speed, step;
+    };
+    const Step steps[] = {{1, 2, 2, 60, 1.0f / 3.0f}, {0, 3, -4, 30, 0.1f}, {-4, 0, 3, 6, 0.02f},
+                          {0, 0, 0, 60, INFINITY}};
+    for (const Step& c : steps) {
+        VprRig r;
+        r.game().path_table[static_cast<size_t>(r.path)] = {
+            vmt_h::point(100, 100, 8, 0), vmt_h::point(100 + c.dx, 100 + c.dy, 8 + c.dz, 0),
+            vmt_h::point(112, 100, 8, 0)};
+        vmt_h::set_pvar_f32(r.ctx.table, kVprRunner, vmt_run::kSpeed, c.speed);
+        r.run_once();
+        EXPECT_FLOAT_EQ(r.pf(vmt_run::kStep), c.step) << c.dx << " " << c.dy << " " << c.dz;
+        EXPECT_EQ(r.runner().state, std::isinf(c.step) ? 3 : 2);
+    }
+}
+
+TEST(VazidaPathRunner, TakesThePathsHeadingAndLeavesTheGridWhenItsUnitByteIsSet) {
+    VprRig r;
+    r.game().path_table[static_cast<size_t>(r.path)] = {vmt_h::point(100, 100, 8, 0), vmt_h::point(100, 104, 8, 0),
+                                                        vmt_h::point(100, 110, 8, 0)};
+    vmt_h::set_pvar_f32(r.ctx.table, kVprRunner, vmt_run::kSpeed, 60.0f);
+    r.update();
+    r.jump(true, 90, 90, 8);
+    r.update();
+    r.runner().kept_in_grid = 1;
+    r.update();
+    const PathSample s = path_sample(r.game().path_table[static_cast<size_t>(r.path)], 3, false, 0.25f, true);
+    EXPECT_FLOAT_EQ(vmt_h::f(r.runner().position.y), s.position[1]);
+    EXPECT_FLOAT_EQ(vmt_h::f(r.runner().rotation.z), s.orientation[2]);
+    EXPECT_NEAR(vmt_h::f(r.runner().rotation.z), 1.5707964f, 1e-5f);
+    EXPECT_EQ(r.runner().kept_in_grid, 1) << "unit byte 0 keeps it";
+    r.runner().scene_state = 1;
+    r.update();
+    EXPECT_EQ(r.runner().kept_in_grid, 0);
+}
+
+TEST(VazidaPathRunner, ItsVoiceLoopsWhileItRuns) {
+    // With the provider: one event (kind 0, value 4) and the voice kept
+    // while it plays; a lost voice starts again.
+    VprRig r;
+    r.run_once();
+    ASSERT_EQ(r.events_of(0), 1u);
+    EXPECT_EQ(r.game().moby_events.back().kind, 4u);
+    EXPECT_EQ(r.game().moby_events.back().slot, kVprRunner);
+    EXPECT_EQ(r.voice(), 0);
+    r.update();
+    EXPECT_EQ(r.events_of(0), 1u);
+    r.sound.voices[0] = {};
+    r.update();
+    EXPECT_EQ(r.events_of(0), 2u);
+    EXPECT_EQ(r.voice(), 0);
+    // A refused voice is asked for every tick.
+    VprRig refused;
+    refused.sound.refuse = true;
+    refused.run_once();
+    refused.update();
+    EXPECT_EQ(refused.events_of(0), 2u);
+    EXPECT_EQ(refused.voice(), -1);
+    // Without a provider: every tick while the voice is -1; another voice
+    // counts as playing.
+    VprRig silent;
+    silent.ctx.sound = nullptr;
+    silent.run_once();
+    silent.update();
+    EXPECT_EQ(silent.events_of(0), 2u);
+    EXPECT_EQ(silent.voice(), -1);
+    pvar_write_u16(silent.ctx.table, kVprRunner, vmt_run::kVoice, 3);
+    silent.update();
+    EXPECT_EQ(silent.events_of(0), 2u);
+}
+
+TEST(VazidaPathRunner, WarnsOnceWithTheHeroWithinSevenUnitsOnTheGround) {
+    struct Case {
+        float hx, hy, hz;
+        bool warns;
+    };
+    // The runner's first running tick puts it at (101, 100, 8).
+    const Case cases[] = {
+        {101, 106.9f, 8, true}, {101, 107.0f, 8, false}, {95, 100, 80, true}, {110.0f, 100, 8, false},
+        {105, 105, 8, true},
+    };
+    for (const Case& c : cases) {
+        VprRig r;
+        r.hero_at(c.hx, c.hy, c.hz);
+        r.run_once();
+        EXPECT_EQ(r.events_of(1), c.warns ? 1u : 0u) << c.hx << " " << c.hy << " " << c.hz;
+        EXPECT_EQ(r.warned(), c.warns ? 1 : 0);
+        r.update();
+        EXPECT_EQ(r.events_of(1), c.warns ? 1u : 0u) << "once";
+    }
+}
+
+TEST(VazidaPathRunner, AtTheEndItWaitsForTheHeroToLandAndTheStartToBeOutOfView) {
+    struct Case {
+        const char* name;
+        bool high;
+        int view;  // 0 none, 1 seeing the start, 2 facing away
+        bool drawn;
+        bool back;
+    };
+    const Case cases[] = {
+        {"landed, no view", false, 0, true, true},         {"mid jump", true, 0, true, false},
+        {"start in view", false, 1, true, false},          {"start behind the camera", false, 2, true, true},
+        {"undrawn, mid jump", true, 0, false, false},      {"undrawn, landed", false, 0, false, true},
+    };
+    const ViewRecord seeing = view_frustum_record({100.0f, 80.0f, 10.0f}, {0.0f, 1.0f, 0.0f}, {-1.0f, 0.0f, 0.0f},
+                                                  {0.0f, 0.0f, 1.0f}, 0.8f, 0.6f);
+    const ViewRecord away = view_frustum_record({100.0f, 80.0f, 10.0f}, {0.0f, -1.0f, 0.0f}, {1.0f, 0.0f, 0.0f},
+                                                {0.0f, 0.0f, 1.0f}, 0.8f, 0.6f);
+    for (const Case& c : cases) {
+        VprRig r;
+        r.hero_at(140, 140, 8);
+        r.run_once();
+        for (int k = 0; k < 3; ++k) r.update();
+        ASSERT_EQ(r.runner().state, 3) << c.name;
+        r.ctx.view = c.view == 0 ? nullptr : (c.view == 1 ? &seeing : &away);
+        r.jump(c.high, 0, 0, 0);
+        r.runner().always_active = c.drawn ? 1 : 0;
+        r.runner().kept_in_grid = 1;
+        r.runner().scene_state = 1;
+        r.runner().flags = 0x10;
+        qz::at(r.runner().pvars, vmt_run::kWarned) = 1;
+        r.update();
+        const MobyRecord& m = r.runner();
+        EXPECT_EQ(m.state, c.back ? 1 : 3) << c.name;
+        if (c.back) {
+            EXPECT_EQ(m.flags, 0x10) << c.name;
+            EXPECT_EQ(m.always_active, 1) << c.name;
+            EXPECT_EQ(m.kept_in_grid, 0) << c.name << ": a class without a template";
+            EXPECT_EQ(m.scene_state, 0) << c.name;
+            EXPECT_EQ(r.warned(), 0) << c.name;
+            EXPECT_EQ(r.pf(vmt_run::kParameter), 0.0f) << c.name;
+            EXPECT_FLOAT_EQ(vmt_h::f(m.position.x), 100.0f) << c.name;
+            EXPECT_FLOAT_EQ(vmt_h::f(m.position.y), 100.0f) << c.name;
+        } else {
+            EXPECT_EQ(m.flags, c.drawn ? 0x10 : 0x11) << c.name;
+            EXPECT_EQ(m.kept_in_grid, c.drawn ? 1 : 0) << c.name;
+            EXPECT_EQ(m.scene_state, 1) << c.name;
+            EXPECT_FLOAT_EQ(vmt_h::f(m.position.x), 107.0f) << c.name;
+        }
+    }
+}
+
+TEST(VazidaPathRunner, BackAtTheStartItTakesItsClassGridByteAndRunsAgain) {
+    VprRig r;
+    MobySpawnTemplate tpl;
+    tpl.kept_in_grid = 3;
+    r.level.level.classes->templates[kVazidaPathRunnerClass] = tpl;
+    r.run_once();
+    for (int k = 0; k < 3; ++k) r.update();
+    r.jump(false, 0, 0, 0);
+    r.update();
+    ASSERT_EQ(r.runner().state, 1);
+    EXPECT_EQ(r.runner().kept_in_grid, 3);
+    r.jump(true, 90, 90, 8);
+    r.update();
+    r.update();
+    EXPECT_EQ(r.runner().state, 2);
+    EXPECT_NEAR(vmt_h::f(r.runner().position.x), 101.0f, 1e-4f);
+}
 
 // ---- Bounce pad ----------------------------------------------------------------------------
 
@@ -323,7 +652,8 @@ TEST(VazidaMovers, TheRegistryRowsRunThem) {
         const char* name;
         UnitRoutine routine;
     };
-    const Case cases[] = {{"U500", &vazida_bounce_pad_update},
+    const Case cases[] = {{"U495", &vazida_path_runner_update},
+                          {"U500", &vazida_bounce_pad_update},
                           {"U560 1441", &vazida_trigger_box_1441_update},
                           {"U559 1439", &vazida_trigger_box_1439_update}};
     for (const Case& c : cases) {
@@ -386,6 +716,61 @@ TEST(VazidaMoversHeadless, PadsAndBoxesRunRepeatablyAndAsPinned) {
     // width (x 199..201) once.
     EXPECT_EQ(run.rig.game().moby_events.size(), 3u);
     EXPECT_NEAR(run.rig.z(kVmtPadA), 10.0f, 0.01f);
+}
+
+// 900 ticks of the runner at 3 units a second (80 ticks along the path),
+// the hero at (105, 103, 8): mid high jump into the start cuboid over
+// ticks 30 to 40 and 400 to 410; its voice lost at tick 60; a view seeing
+// the start from tick 560 and facing away from it from tick 800.
+struct VprRun {
+    VprRig rig;
+    ViewRecord seeing = view_frustum_record({100.0f, 80.0f, 10.0f}, {0.0f, 1.0f, 0.0f}, {-1.0f, 0.0f, 0.0f},
+                                            {0.0f, 0.0f, 1.0f}, 0.8f, 0.6f);
+    ViewRecord away = view_frustum_record({100.0f, 80.0f, 10.0f}, {0.0f, -1.0f, 0.0f}, {1.0f, 0.0f, 0.0f},
+                                          {0.0f, 0.0f, 1.0f}, 0.8f, 0.6f);
+    VprRun() {
+        vmt_h::set_pvar_f32(rig.ctx.table, kVprRunner, vmt_run::kSpeed, 3.0f);
+        rig.hero_at(105, 103, 8);
+    }
+    void tick(uint64_t t) {
+        const bool high = (t >= 30 && t < 40) || (t >= 400 && t < 410);
+        rig.jump(high, 90, 90, 8);
+        if (t == 60) rig.sound.voices[0] = {};
+        if (t == 560) rig.ctx.view = &seeing;
+        if (t == 800) rig.ctx.view = &away;
+        rig.update();
+    }
+};
+
+void vpr_digest(Digest& d, const std::unique_ptr<VprRun>& r) {
+    const MobyRecord& m = r->rig.ctx.table[kVprRunner];
+    d.add(m.state, m.position, m.rotation, m.pvars, m.flags, m.kept_in_grid, m.always_active, m.activation_distance,
+          m.scene_state);
+    d.add(static_cast<uint64_t>(r->rig.game().moby_events.size()));
+}
+
+const test::GoldenDigests kVprGoldens[] = {
+    {"VazidaPathRunner", 900, 0x5a4fea60e000d02b,
+     {0x892cd6c6c1b07f02, 0x1c6b751e624a1f9f, 0xe510f38476f7394d, 0xe510f38476f7394d, 0xe510f38476f7394d,
+      0xe510f38476f7394d, 0xe510f38476f7394d, 0x6c55e5e91801c01a, 0xa1c4441c3a5bfa38, 0x9ab63807bf846cf9,
+      0x9ab63807bf846cf9, 0x9ab63807bf846cf9, 0x9ab63807bf846cf9, 0x9ab63807bf846cf9, 0x9ab63807bf846cf9,
+      0x9ab63807bf846cf9}},
+};
+
+TEST(VazidaPathRunnerHeadless, TwoRunsAlongThePathRunRepeatablyAndAsPinned) {
+    const auto build = [] { return std::make_unique<VprRun>(); };
+    const auto tick = [](std::unique_ptr<VprRun>& r, uint64_t t) { r->tick(t); };
+    const auto digests = test::run_headless(build, tick, vpr_digest, 900);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, vpr_digest, 900)));
+    EXPECT_TRUE(test::matches_golden(kVprGoldens, "VazidaPathRunner", digests));
+    EXPECT_GT(test::distinct_digests(digests), 160u);
+    VprRun run;
+    for (uint64_t t = 0; t < 900; ++t) run.tick(t);
+    // Two runs: a voice for the first and one more after its loss (the
+    // second run finds that voice still playing), a warning each.
+    EXPECT_EQ(run.rig.events_of(0), 2u);
+    EXPECT_EQ(run.rig.events_of(1), 2u);
+    EXPECT_EQ(run.rig.runner().state, 1);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The level-16 small units together, one tick: two bounce pads (one kept
 // up), the two trigger boxes (the hero inside one), the grind goal armed
 // with the hero in its goal, a glow marker glowing, the sky spinner, the
-// spinner and a rail switch testing the grinding hero (target: under 50 us
+// spinner, a rail switch testing the grinding hero and a path runner on
+// its way along the roll path (target: under 50 us
 // a tick with the level's other small units). The table and game state are
 // put back between ticks, untimed.
 #include <benchmark/benchmark.h>
@@ -25,7 +26,7 @@ namespace vsub_h = creature_host;
 
 struct VazidaSmallBenchField : test::VazidaLevel {
     ParticleSystem pool;
-    VazidaSmallBenchField() : VazidaLevel(9) {
+    VazidaSmallBenchField() : VazidaLevel(10) {
         ctx.particles = &pool;
         ctx.seed = 0x5eed5u;
         hero_at(140, 140, 8);
@@ -56,7 +57,15 @@ struct VazidaSmallBenchField : test::VazidaLevel {
         sky_spinner(7, 120, 90, 30);
         spinner(8, 110, 110, 8);
         rail_switch(9, 141, 142, 8, 0);  // off his line: it tests every tick
-        for (uint64_t row = 1; row <= 9; ++row) update(row);  // out of their first states
+        MobyRecord& runner = moby(10);
+        runner.class_id = kVazidaPathRunnerClass;
+        runner.state = 0;
+        runner.pvars.assign(vazida_path_runner_pvar::kBlock, 0);
+        pvar_write_u32(ctx.table, 10, vazida_path_runner_pvar::kStartCuboid, test::kUnitCuboidA);
+        pvar_write_u32(ctx.table, 10, vazida_path_runner_pvar::kPath, test::kVazidaRollPath);
+        pvar_write_f32(ctx.table, 10, vazida_path_runner_pvar::kSpeed, vsub_h::w(0.5f));
+        for (uint64_t row = 1; row <= 10; ++row) update(row);  // out of their first states
+        moby(10).state = 2;  // running
     }
     void update(uint64_t row) {
         switch (row) {
@@ -68,11 +77,12 @@ struct VazidaSmallBenchField : test::VazidaLevel {
             case 6: vazida_glow_marker(ctx, row); break;
             case 7: vazida_sky_spinner(ctx, row); break;
             case 8: vazida_spinner_update(ctx, row); break;
-            default: vazida_rail_switch_update(ctx, row); break;
+            case 9: vazida_rail_switch_update(ctx, row); break;
+            default: vazida_path_runner_update(ctx, row); break;
         }
     }
     void tick() {
-        for (uint64_t row = 1; row <= 9; ++row) update(row);
+        for (uint64_t row = 1; row <= 10; ++row) update(row);
     }
 };
 
