@@ -98,7 +98,11 @@ void vuduza_dropship_shot_update(ServicesContext& ctx, uint64_t row) {
     if (left > 1) {
         const int32_t now = left - 1;
         pvar_write_u32(t, row, vdsp::kSteer, wrapping_cast<uint32_t>(now));
-        const float k = static_cast<float>(now) / static_cast<float>(vdsh::pvar_i32(t, row, vdsp::kSteerStart));
+        // A shot launched with no steering frames has nothing to blend from:
+        // it steers as a finished blend, on the course alone, instead of
+        // dividing by zero.
+        const int32_t start = vdsh::pvar_i32(t, row, vdsp::kSteerStart);
+        const float k = start == 0 ? 0.0f : static_cast<float>(now) / static_cast<float>(start);
         const vdsh::Vec4 v = vdsh::pvar_vec(t, row, vdsp::kVelocity);
         for (size_t i = 0; i < 4; ++i) step[i] = want[i] + k * (v[i] - want[i]);
         t[row].rotation.z = vdsh::w(vds_angle(step[1], step[0]));

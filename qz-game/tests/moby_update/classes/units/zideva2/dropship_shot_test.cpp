@@ -1,5 +1,6 @@
 // The level-18 dropship's homing shot: a target within one step, the
-// steering blend from the launch velocity (none without steering frames),
+// steering blend from the launch velocity (none without steering frames,
+// nor when launched with none),
 // the pitch folded and then limited to 70 degrees, the fly-by sound once
 // within 15 of the view (a view of no finite place is far), the trail
 // spark's record, a hit on the step; and two headless runs of a dropship
@@ -134,6 +135,8 @@ TEST(VuduzaDropshipShot, ItBlendsFromItsLaunchVelocityOntoTheSkewedCourseOverIts
         {"2 of 45", 2, 45, 1, 1.0f / 45.0f},
         {"1 left: the course alone", 1, 45, 0, 0.0f},
         {"1 left of none: no division", 1, 0, 0, 0.0f},
+        {"2 left of none: the course alone, still counting down", 2, 0, 1, 0.0f},
+        {"50 left of none: the course alone, still counting down", 50, 0, 49, 0.0f},
         {"no steering frames at all: no division", 0, 0, 0, 0.0f},
     };
     const float yaw_offset = 0.2f, pitch_offset = 0.1f;
@@ -152,6 +155,7 @@ TEST(VuduzaDropshipShot, ItBlendsFromItsLaunchVelocityOntoTheSkewedCourseOverIts
         std::array<float, 3> n{};
         for (size_t i = 0; i < 3; ++i) n[i] = m[i] + c.blend * (v[i] - m[i]);
         const vdsh::Vec4 p = r.at(s);
+        for (size_t i = 0; i < 4; ++i) EXPECT_TRUE(std::isfinite(p[i])) << "lane " << i;
         EXPECT_NEAR(p[0], 100.0f + n[0], 2e-6f);
         EXPECT_NEAR(p[1], 100.0f + n[1], 2e-6f);
         EXPECT_NEAR(p[2], 20.0f + n[2], 2e-6f);
