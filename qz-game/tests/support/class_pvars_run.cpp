@@ -162,6 +162,7 @@
 #include "qz-game/src/moby_update/classes/units/shared/car.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/carrier.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/ribbons.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/biter_shot.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/wind.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/cart.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/debris.hpp"
@@ -524,7 +525,7 @@ enum class PvarsKind : uint16_t {
     VoruzizCuedProp, VoruzizLift, VoruzizWatcher, VoruzizTower,
     VoruzizPlatform, VoruzizTowerSegment,
     VoruzizCarrier, VoruzizPatrol, VoruzizPayload,
-    VoruzizRibbons, VoruzizWind,
+    VoruzizRibbons, VoruzizWind, VoruzizBiterShot,
     RaroviBombDropper, RaroviBomb, RaroviSceneFx,
     RaroviSparkArm, RaroviTimedPanel,
     VazidaChaser,
@@ -1024,6 +1025,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VoruzizPayload, {kVoruzizPayloadClass, kVoruzizPayloadClass, kVoruzizPayloadClass, kVoruzizPayloadClass}},
     {PvarsKind::VoruzizRibbons, {kVoruzizRibbonsClass, kVoruzizRibbonsClass, kVoruzizRibbonsClass, kVoruzizRibbonsClass}},
     {PvarsKind::VoruzizWind, {kVoruzizWindClass, kVoruzizWindClass, kVoruzizWindClass, kVoruzizWindClass}},
+    {PvarsKind::VoruzizBiterShot,
+     {kVoruzizBiterShotClass, kVoruzizBiterShotClass, kVoruzizBiterShotClass, kVoruzizBiterShotClass}},
     {PvarsKind::RaroviBombDropper,
      {kRaroviBombDropperClass, kRaroviBombDropperClass, kRaroviBombDropperClass, kRaroviBombDropperClass}},
     {PvarsKind::RaroviBomb, {kRaroviBombClass, kRaroviBombClass, kRaroviBombClass, kRaroviBombClass}},
@@ -1478,6 +1481,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VoruzizPayload: return around(voruziz_payload_pvar::kBlock);
         case PvarsKind::VoruzizRibbons: return around(kVoruzizRibbonsBlockBytes);
         case PvarsKind::VoruzizWind: return around(kVoruzizWindBlockBytes);
+        case PvarsKind::VoruzizBiterShot: return around(voruziz_biter_shot_pvar::kLeast);
         case PvarsKind::RaroviBombDropper: return around(rarovi_bomb_dropper_pvar::kBlock);
         case PvarsKind::RaroviBomb: return around(rarovi_bomb_pvar::kBlock);
         case PvarsKind::RaroviSceneFx: return around(4);
@@ -1850,7 +1854,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VoruzizPatrol:
         case PvarsKind::VoruzizPayload: return true;
         case PvarsKind::VoruzizRibbons:
-        case PvarsKind::VoruzizWind: return true;
+        case PvarsKind::VoruzizWind:
+        case PvarsKind::VoruzizBiterShot: return true;
         case PvarsKind::ZidediFollower:
         case PvarsKind::ZidediTriggerBox:
         case PvarsKind::ZidediHazardPanel:
@@ -2949,6 +2954,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             return;
         case PvarsKind::VoruzizWatcher: voruziz_group_watch_update(ctx, slot); return;
         case PvarsKind::VoruzizPlatform: voruziz_platform_update(ctx, slot); return;
+        case PvarsKind::VoruzizBiterShot: voruziz_biter_shot_update(ctx, slot); return;
         case PvarsKind::VoruzizTowerSegment:
             // Now and then set to 2 as the folded tower does.
             if ((entry & 3) == 3) ctx.table[slot].state = 2;
