@@ -78,7 +78,8 @@ struct ShotField : test::ArenaRig {
 };
 
 TEST(VoruzizBiterShotUnit, IsTheBuiltRoutineOfItsRow) {
-    const auto it = std::find_if(kUnitRows.begin(), kUnitRows.end(), [](const auto& r) { return r.name == "U440 681"; });
+    const auto it =
+        std::find_if(kUnitRows.begin(), kUnitRows.end(), [](const auto& r) { return r.name == "U440 681"; });
     ASSERT_NE(it, kUnitRows.end());
     EXPECT_EQ(unit_routines()[static_cast<size_t>(it - kUnitRows.begin())], &voruziz_biter_shot_update);
 }
@@ -111,7 +112,8 @@ TEST(VoruzizBiterShot, PassesUpToTwoClass252MobysAndHitsWhatLiesBehind) {
         ShotField f;
         f.place(kBstShooter, 100, 90, 12);
         f.follow(kBstShooter);
-        for (int k = 0; k < c.passed; ++k) f.target(2 + static_cast<uint64_t>(k), 102.0f + static_cast<float>(k), 100, 12, 252, 0.3f);
+        for (int k = 0; k < c.passed; ++k)
+            f.target(2 + static_cast<uint64_t>(k), 102.0f + static_cast<float>(k), 100, 12, 252, 0.3f);
         f.target(6, 106, 100, 12, 900);
         const uint64_t s = f.shot(100, 100, 12, 8, 0, 0);
         const size_t before = f.sounds();
