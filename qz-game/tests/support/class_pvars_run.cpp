@@ -162,6 +162,7 @@
 #include "qz-game/src/moby_update/classes/units/shared/car.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/carrier.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/ribbons.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/biter_shot.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/wind.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/cart.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/debris.hpp"
@@ -537,7 +538,7 @@ enum class PvarsKind : uint16_t {
     VoruzizCuedProp, VoruzizLift, VoruzizWatcher, VoruzizTower,
     VoruzizPlatform, VoruzizTowerSegment,
     VoruzizCarrier, VoruzizPatrol, VoruzizPayload,
-    VoruzizRibbons, VoruzizWind,
+    VoruzizRibbons, VoruzizWind, VoruzizBiterShot,
     RaroviBombDropper, RaroviBomb, RaroviSceneFx,
     RaroviSparkArm, RaroviTimedPanel,
     VazidaChaser,
@@ -1045,6 +1046,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VoruzizPayload, {kVoruzizPayloadClass, kVoruzizPayloadClass, kVoruzizPayloadClass, kVoruzizPayloadClass}},
     {PvarsKind::VoruzizRibbons, {kVoruzizRibbonsClass, kVoruzizRibbonsClass, kVoruzizRibbonsClass, kVoruzizRibbonsClass}},
     {PvarsKind::VoruzizWind, {kVoruzizWindClass, kVoruzizWindClass, kVoruzizWindClass, kVoruzizWindClass}},
+    {PvarsKind::VoruzizBiterShot,
+     {kVoruzizBiterShotClass, kVoruzizBiterShotClass, kVoruzizBiterShotClass, kVoruzizBiterShotClass}},
     {PvarsKind::RaroviBombDropper,
      {kRaroviBombDropperClass, kRaroviBombDropperClass, kRaroviBombDropperClass, kRaroviBombDropperClass}},
     {PvarsKind::RaroviBomb, {kRaroviBombClass, kRaroviBombClass, kRaroviBombClass, kRaroviBombClass}},
@@ -1524,6 +1527,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VoruzizPayload: return around(voruziz_payload_pvar::kBlock);
         case PvarsKind::VoruzizRibbons: return around(kVoruzizRibbonsBlockBytes);
         case PvarsKind::VoruzizWind: return around(kVoruzizWindBlockBytes);
+        case PvarsKind::VoruzizBiterShot: return around(voruziz_biter_shot_pvar::kLeast);
         case PvarsKind::RaroviBombDropper: return around(rarovi_bomb_dropper_pvar::kBlock);
         case PvarsKind::RaroviBomb: return around(rarovi_bomb_pvar::kBlock);
         case PvarsKind::RaroviSceneFx: return around(4);
@@ -1914,7 +1918,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VoruzizPatrol:
         case PvarsKind::VoruzizPayload: return true;
         case PvarsKind::VoruzizRibbons:
-        case PvarsKind::VoruzizWind: return true;
+        case PvarsKind::VoruzizWind:
+        case PvarsKind::VoruzizBiterShot: return true;
         case PvarsKind::ZidediFollower:
         case PvarsKind::ZidediTriggerBox:
         case PvarsKind::ZidediHazardPanel:
@@ -3021,6 +3026,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             return;
         case PvarsKind::VoruzizWatcher: voruziz_group_watch_update(ctx, slot); return;
         case PvarsKind::VoruzizPlatform: voruziz_platform_update(ctx, slot); return;
+        case PvarsKind::VoruzizBiterShot: voruziz_biter_shot_update(ctx, slot); return;
         case PvarsKind::VoruzizTowerSegment:
             // Now and then set to 2 as the folded tower does.
             if ((entry & 3) == 3) ctx.table[slot].state = 2;

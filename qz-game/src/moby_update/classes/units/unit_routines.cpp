@@ -88,6 +88,7 @@
 #include "qz-game/src/moby_update/classes/units/voruziz/wind.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/small.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/machinery.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/biter_shot.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/platform.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/zapper.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/pack_biter.hpp"
@@ -670,6 +671,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U517 1395", &voruziz_tower_update},
     BuiltUnit{"U487 903", &voruziz_platform_update},
     BuiltUnit{"U456", &voruziz_tower_segment_update},
+    BuiltUnit{"U440 681", &voruziz_biter_shot_update},
     BuiltUnit{"U507 921", &voruziz_carrier_update},
     BuiltUnit{"U506 908", &voruziz_carrier_patrol_update},
     BuiltUnit{"U508 922", &voruziz_carrier_payload_update},
