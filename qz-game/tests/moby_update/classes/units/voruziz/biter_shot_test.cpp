@@ -102,7 +102,7 @@ TEST(VoruzizBiterShot, AShortBlockFreezesIt) {
 // target behind is hit; with two in a row the third test meets the first
 // again, and with three the same, so the tick is a miss and the shot flies
 // on. The shooter stands off the path.
-TEST(VoruzizBiterShot, PassesUpToTwoClass252MobysAndHitsWhatLiesBehind) {
+TEST(VoruzizBiterShot, PassesOneClass252MobyAndHitsWhatLiesBehindButNotTwo) {
     struct Case {
         int passed;
         bool hit;
