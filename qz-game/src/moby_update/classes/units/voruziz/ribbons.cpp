@@ -29,7 +29,7 @@ namespace qz::game {
 
 namespace {
 
-namespace rb_pv = voruziz_ribbons_pvar;
+namespace ribz_pv = voruziz_ribbons_pvar;
 using host_words::f;
 using host_words::h;
 using voruziz_words::f32_at;
@@ -98,7 +98,7 @@ bool rib_hero_near(const ServicesContext& ctx, uint64_t row, RibbonsHeroRail& ra
     if (ctx.hero.state_kind == kRibGrinding) {
         if (const std::optional<uint64_t> target = rail.grind_target(ctx)) {
             for (uint64_t k = 0; k < 3; ++k)
-                if (static_cast<int64_t>(*target) == int64_t{i32_at(t, row, rb_pv::kRails + 4 * k)}) return true;
+                if (static_cast<int64_t>(*target) == int64_t{i32_at(t, row, ribz_pv::kRails + 4 * k)}) return true;
         }
     }
     const MobyRecord& m = t[row];
@@ -108,17 +108,17 @@ bool rib_hero_near(const ServicesContext& ctx, uint64_t row, RibbonsHeroRail& ra
 
 void rib_loop_sound(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    const int32_t voice = i32_at(t, row, rb_pv::kVoice);
+    const int32_t voice = i32_at(t, row, ribz_pv::kVoice);
     const bool playing = ctx.sound != nullptr
                              ? ctx.sound->voice_owned(wrapping_cast<uint32_t>(voice), wrapping_cast<uint32_t>(row))
                              : voice != -1;
-    if (!playing) put_i32(t, row, rb_pv::kVoice, push_moby_event_ex(ctx, kRibLoopSound, kRibLoopKind, row, kRibSoundClass));
+    if (!playing) put_i32(t, row, ribz_pv::kVoice, push_moby_event_ex(ctx, kRibLoopSound, kRibLoopKind, row, kRibSoundClass));
 }
 
 // The lethal hit on the hero inside the kill zone.
 void rib_kill_zone(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    const int32_t zone = i32_at(t, row, rb_pv::kKillZone);
+    const int32_t zone = i32_at(t, row, ribz_pv::kKillZone);
     if (zone == -1) return;
     const Ps2Vec& p = ctx.hero.position;
     if (!point_in_level_cuboid(ctx, zone, {h(p.x), h(p.y), h(p.z)})) return;
@@ -157,10 +157,10 @@ void rib_queue_hooks(ServicesContext& ctx, uint64_t row) {
 
 void rib_tail(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    const int32_t voice = i32_at(t, row, rb_pv::kVoice);
+    const int32_t voice = i32_at(t, row, ribz_pv::kVoice);
     if (voice < 0) return;
     if (ctx.sound != nullptr) ctx.sound->release_voice(wrapping_cast<uint32_t>(voice), wrapping_cast<uint32_t>(row));
-    put_i32(t, row, rb_pv::kVoice, -1);
+    put_i32(t, row, ribz_pv::kVoice, -1);
 }
 
 // The chain's local points moved into the world through the console Euler
@@ -209,17 +209,17 @@ void voruziz_ribbons_update_with(ServicesContext& ctx, uint64_t row, RibbonsHero
     MobyArray& t = ctx.table;
     if (t[row].state == 0) {
         for (uint64_t k = 0; k < 3; ++k)
-            if (i32_at(t, row, rb_pv::kRails + 4 * k) == -1) {
+            if (i32_at(t, row, ribz_pv::kRails + 4 * k) == -1) {
                 despawn_moby(ctx, row);
                 return;
             }
-        if (i32_at(t, row, rb_pv::kKillZone) < 0) {
+        if (i32_at(t, row, ribz_pv::kKillZone) < 0) {
             despawn_moby(ctx, row);
             return;
         }
         voruziz_ribbons_init_points(ctx, row);
         t[row].state = 1;
-        put_i32(t, row, rb_pv::kVoice, -1);
+        put_i32(t, row, ribz_pv::kVoice, -1);
         rib_tail(ctx, row);
         return;
     }
@@ -236,24 +236,24 @@ void voruziz_ribbons_update_with(ServicesContext& ctx, uint64_t row, RibbonsHero
 
 void voruziz_ribbons_init_points(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    const float s = f32_at(t, row, rb_pv::kSpacing);
+    const float s = f32_at(t, row, ribz_pv::kSpacing);
     for (uint64_t k = 0; k < kVoruzizRibbonAPoints; ++k)
-        rib_put_point(t, row, rb_pv::kRibbonA + 16 * k, {static_cast<float>(k) * s, 0.0f, 0.0f});
+        rib_put_point(t, row, ribz_pv::kRibbonA + 16 * k, {static_cast<float>(k) * s, 0.0f, 0.0f});
     for (uint64_t i = 0; i < kVoruzizRibbonBPoints; ++i)
-        rib_put_point(t, row, rb_pv::kRibbonB + 16 * i, {at(kRibBSpacing, i), 0.0f, 0.0f});
-    put_f32(t, row, rb_pv::kScroll, 0.0f);
+        rib_put_point(t, row, ribz_pv::kRibbonB + 16 * i, {at(kRibBSpacing, i), 0.0f, 0.0f});
+    put_f32(t, row, ribz_pv::kScroll, 0.0f);
 }
 
 void voruziz_ribbons_animate(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    const float c = wrap_angle(f32_at(t, row, rb_pv::kPhaseA) + 0.17453292f);
-    const float e = wrap_angle(f32_at(t, row, rb_pv::kPhaseB1) - 0.80285144f);
-    const float g = wrap_angle(f32_at(t, row, rb_pv::kPhaseB2) + 0.05236f);
-    put_f32(t, row, rb_pv::kPhaseA, c);
-    put_f32(t, row, rb_pv::kPhaseB1, e);
-    put_f32(t, row, rb_pv::kPhaseB2, g);
+    const float c = wrap_angle(f32_at(t, row, ribz_pv::kPhaseA) + 0.17453292f);
+    const float e = wrap_angle(f32_at(t, row, ribz_pv::kPhaseB1) - 0.80285144f);
+    const float g = wrap_angle(f32_at(t, row, ribz_pv::kPhaseB2) + 0.05236f);
+    put_f32(t, row, ribz_pv::kPhaseA, c);
+    put_f32(t, row, ribz_pv::kPhaseB1, e);
+    put_f32(t, row, ribz_pv::kPhaseB2, g);
 
-    const float s = f32_at(t, row, rb_pv::kSpacing);
+    const float s = f32_at(t, row, ribz_pv::kSpacing);
     std::array<float, kVoruzizRibbonAPoints> z{};
     for (uint64_t k = 1; k <= 4; ++k) {
         const float r = rib_rnd(ctx);
@@ -262,7 +262,7 @@ void voruziz_ribbons_animate(ServicesContext& ctx, uint64_t row) {
     for (uint64_t k = 5; k < kVoruzizRibbonAPoints; ++k) at(z, k) = at(z, kVoruzizRibbonAPoints - 1 - k);
     for (uint64_t k = 0; k < kVoruzizRibbonAPoints; ++k) {
         const float x = k == 0 ? kRibStartX : kRibStartX + static_cast<float>(k) * s;
-        rib_put_point(t, row, rb_pv::kRibbonA + 16 * k, {x, 0.0f, at(z, k)});
+        rib_put_point(t, row, ribz_pv::kRibbonA + 16 * k, {x, 0.0f, at(z, k)});
     }
 
     for (uint64_t i = 0; i + 1 < kVoruzizRibbonBPoints; ++i) {
@@ -270,7 +270,7 @@ void voruziz_ribbons_animate(ServicesContext& ctx, uint64_t row) {
         const float a = voruziz_ribbons_turn(fi * 0.9948376f + e);
         const float b = voruziz_ribbons_turn(fi * 0.20944f + g);
         const float r = rib_rnd(ctx);
-        rib_put_point(t, row, rb_pv::kRibbonB + 16 * i,
+        rib_put_point(t, row, ribz_pv::kRibbonB + 16 * i,
                       {at(kRibBSpacing, i), 0.5f * host::cos_f32(a), r + host::sin_f32(a) * (0.75f * host::sin_f32(b))});
     }
 }
@@ -278,11 +278,11 @@ void voruziz_ribbons_animate(ServicesContext& ctx, uint64_t row) {
 void voruziz_ribbons_frame_hook(ServicesContext& ctx, uint64_t row) {
     if (row >= ctx.table.size() || ctx.table[row].pvars.size() < kVoruzizRibbonsBlockBytes) return;
     MobyArray& t = ctx.table;
-    float scroll = f32_at(t, row, rb_pv::kScroll) - kRibScrollStep;
+    float scroll = f32_at(t, row, ribz_pv::kScroll) - kRibScrollStep;
     if (scroll <= -8.0f) scroll += 8.0f;
-    put_f32(t, row, rb_pv::kScroll, scroll);
+    put_f32(t, row, ribz_pv::kScroll, scroll);
     const Ps2Vec& v = ctx.view_position;
-    pvar_write_vec4(t, row, rb_pv::kViewPoint, Ps2Vec{fx_finite_word(v.x), fx_finite_word(v.y), fx_finite_word(v.z), f(1.0f)});
+    pvar_write_vec4(t, row, ribz_pv::kViewPoint, Ps2Vec{fx_finite_word(v.x), fx_finite_word(v.y), fx_finite_word(v.z), f(1.0f)});
 }
 
 RibbonStrip voruziz_ribbons_strip(const MobyRecord& moby, uint64_t offset, uint8_t alpha_white, uint8_t alpha_blue,
@@ -290,8 +290,8 @@ RibbonStrip voruziz_ribbons_strip(const MobyRecord& moby, uint64_t offset, uint8
     RibbonStrip out;
     if (count < 2) return out;
     const std::vector<RibXyz> p = rib_world_points(moby, offset, count);
-    const RibXyz eye{rib_word(moby, rb_pv::kViewPoint), rib_word(moby, rb_pv::kViewPoint + 4),
-                     rib_word(moby, rb_pv::kViewPoint + 8)};
+    const RibXyz eye{rib_word(moby, ribz_pv::kViewPoint), rib_word(moby, ribz_pv::kViewPoint + 4),
+                     rib_word(moby, ribz_pv::kViewPoint + 8)};
     std::vector<RibXyz> side(count);
     for (uint64_t k = 0; k + 1 < count; ++k) {
         const RibXyz u = rib_unit(rib_sub(at(p, k + 1), at(p, k)));
@@ -302,7 +302,7 @@ RibbonStrip voruziz_ribbons_strip(const MobyRecord& moby, uint64_t offset, uint8
     const uint32_t white = rib_colour(127, 127, 127, alpha_white), blue = rib_colour(64, 64, 127, alpha_blue);
     const uint32_t white_clear = rib_colour(255, 255, 255, 0), blue_clear = rib_colour(64, 64, 127, 0);
     const bool fades = alpha_blue == kRibFadingBlue;
-    const float scroll = rib_word(moby, rb_pv::kScroll);
+    const float scroll = rib_word(moby, ribz_pv::kScroll);
     const std::array<std::array<float, 2>, 4> white_uv = {{{scroll, 0.0f}, {scroll, 1.0f}, {scroll + 1.0f, 0.0f},
                                                            {scroll + 1.0f, 1.0f}}};
     const std::array<std::array<float, 2>, 4> blue_uv = {{{1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 0.0f}, {0.0f, 1.0f}}};
@@ -323,8 +323,8 @@ RibbonStrip voruziz_ribbons_strip(const MobyRecord& moby, uint64_t offset, uint8
 std::vector<FxPrimBatch> voruziz_ribbons_fx_hook(const MobyArray& table, uint64_t row) {
     if (row >= table.size() || table[row].pvars.size() < kVoruzizRibbonsBlockBytes) return {};
     const MobyRecord& m = table[row];
-    RibbonStrip a = voruziz_ribbons_strip(m, rb_pv::kRibbonA, 128, 64, kVoruzizRibbonAPoints);
-    RibbonStrip b = voruziz_ribbons_strip(m, rb_pv::kRibbonB, 48, 16, kVoruzizRibbonBPoints);
+    RibbonStrip a = voruziz_ribbons_strip(m, ribz_pv::kRibbonA, 128, 64, kVoruzizRibbonAPoints);
+    RibbonStrip b = voruziz_ribbons_strip(m, ribz_pv::kRibbonB, 48, 16, kVoruzizRibbonBPoints);
     const auto list = [](std::vector<FxPrim>&& prims, uint64_t texture) {
         FxPrimBatch batch;
         batch.prims = std::move(prims);
