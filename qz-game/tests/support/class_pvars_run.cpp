@@ -330,6 +330,9 @@
 #include "qz-game/src/moby_update/classes/units/rerer/gunner.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/drone.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/burrower.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/strips.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/curtain.hpp"
+#include "qz-game/src/core/host_words.hpp"
 #include "qz-game/tests/support/bolt_level.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 
@@ -565,6 +568,7 @@ enum class PvarsKind : uint16_t {
     RaroviSwingDoor,
     VazidaGrindGoal, VazidaGlowMarker, VazidaSkySpinner, VazidaSpinner, VazidaRailSwitch, RemoveAtOnce,
     RaroviGear, RaroviSparks, RaroviWindVent, RaroviSlidingDoor, RaroviGiantPad,
+    RererStrips, RererCurtain,
 };
 
 struct PvarsSlot {
@@ -1160,6 +1164,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kRaroviSlidingDoorClass, kRaroviSlidingDoorForwardClass, kRaroviSlidingDoorWideClass, kRaroviSlidingDoorClass}},
     {PvarsKind::RaroviGiantPad,
      {kRaroviGiantPadClass, kRaroviGiantPadSecondClass, kRaroviGiantPadClass, kRaroviGiantPadSecondClass}},
+    {PvarsKind::RererStrips, {kRererStripsClass, kRererStripsClass, kRererStripsClass, kRererStripsClass}},
+    {PvarsKind::RererCurtain, {kRererCurtainClass, kRererCurtainClass, kRererCurtainClass, kRererCurtainClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1600,6 +1606,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RaroviWindVent: return around(rarovi_wind_vent_pvar::kBlock);
         case PvarsKind::RaroviSlidingDoor: return around(rarovi_sliding_door_pvar::kBlock);
         case PvarsKind::RaroviGiantPad: return around(rarovi_giant_pad_pvar::kBlock);
+        case PvarsKind::RererStrips: return around(rerer_strips_pvar::kBlock);
+        case PvarsKind::RererCurtain: return around(rerer_curtain_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1955,6 +1963,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RererDrone:
         case PvarsKind::RererDroneShot:
         case PvarsKind::RererBurrower: return true;
+        case PvarsKind::RererStrips:
+        case PvarsKind::RererCurtain: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -3387,6 +3397,28 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
                 ctx.hero.input.pad.pressed = 0x10;
             }
             rarovi_giant_pad_update(ctx, slot);
+            return;
+        case PvarsKind::RererStrips:
+            // Now and then in one of its states (or past them), or asked for
+            // a mode, first; its draw after the update, and now and then in
+            // a fade.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            if ((entry & 12) == 12) ctx.table[slot].scene_state = static_cast<uint8_t>(entry >> 4);
+            {
+                const Ps2Float fade = ctx.game.fade_level;
+                if ((entry & 48) == 48) ctx.game.fade_level = host_words::f(0.5f);
+                rerer_strips_update(ctx, slot);
+                (void)rerer_strips_draw(ctx.table, slot);
+                ctx.game.fade_level = fade;
+            }
+            return;
+        case PvarsKind::RererCurtain:
+            // Now and then in one of its states (or past them) first; its
+            // frame hook and draw after the update.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            rerer_curtain_update(ctx, slot);
+            rerer_curtain_frame_hook(ctx, slot);
+            (void)rerer_curtain_draw(ctx.table, slot);
             return;
         case PvarsKind::WaveBeast:
             // Now and then in one of its states (or past them) first; its

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "qz-game/src/moby_update/unit_registry.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/src/particles/colour_blend.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
@@ -197,6 +199,78 @@ TEST(RererStrips, ASparkDrawsItsElevenNumbers) {
     r.level.seed = seed;
     r.step();
     EXPECT_EQ(r.sparks(), 1u);
+}
+
+// The spark the strips hand to the particles, field by field: it starts at
+// the moby offset by A (3 up when low, 1 down when high), moves by A - B and
+// then B - C (a twentieth, 0.1 up, turned down when low), sizes i and j, grey
+// 0x40404040 throughout, 40 frames of life scaled by the frame time.
+TEST(RererStrips, TheSparkRecordHandedToTheParticles) {
+    struct Case {
+        const char* name;
+        uint8_t ask;
+        float frame_factor;
+        bool low;
+        int32_t life;
+    };
+    const Case cases[] = {
+        {"low, full frames", 0x8, 1.0f, true, 40},
+        {"high, full frames", 0x4, 1.0f, false, 40},
+        {"low, half frames", 0x8, 0.5f, true, 20},
+    };
+    // An odds draw under 0.009 lets a spark through in every case above.
+    uint32_t seed = 1;
+    for (;; ++seed) {
+        uint32_t s = seed;
+        if (ps2_rand_float(s, f(0.0f), f(1.0f)).to_host() < 0.009f) break;
+    }
+    for (const Case& c : cases) {
+        StripsField r;
+        r.level.game.frame_time_factor = f(c.frame_factor);
+        r.moby().position.w = f(0.75f);
+        r.step();
+        r.moby().scene_state = c.ask;
+        r.level.seed = seed;
+        r.step();
+        const std::vector<Type02Params>& sent = r.level.rig->particles.type02;
+        ASSERT_EQ(sent.size(), 1u) << c.name;
+        const Type02Params& p = sent.front();
+
+        uint32_t model = seed;
+        (void)ps2_rand_float(model, f(0.0f), f(1.0f));
+        Ps2Vec a{}, b{}, cc{};
+        ps2_rand_direction(model, f(0.0f), f(0.25f), a);
+        ps2_rand_direction(model, f(0.0f), f(0.25f), b);
+        ps2_rand_direction(model, f(0.0f), f(0.25f), cc);
+        const float i = ps2_rand_float(model, f(0.05f), f(0.1f)).to_host();
+        const float j = ps2_rand_float(model, f(0.05f), f(0.1f)).to_host();
+        const float ax = a.x.to_host(), ay = a.y.to_host(), az = a.z.to_host();
+        const float bx = b.x.to_host(), by = b.y.to_host(), bz = b.z.to_host();
+        const float cx = cc.x.to_host(), cy = cc.y.to_host(), cz = cc.z.to_host();
+        const float turn = c.low ? -1.0f : 1.0f;
+
+        EXPECT_EQ(p.position.x.to_host(), 10.0f + ax) << c.name;
+        EXPECT_EQ(p.position.y.to_host(), 20.0f + ay) << c.name;
+        EXPECT_EQ(p.position.z.to_host(), 30.0f + az + (c.low ? 3.0f : -1.0f)) << c.name;
+        EXPECT_EQ(p.position.w.to_host(), 0.75f) << c.name;
+        EXPECT_EQ(p.velocity[0].to_host(), (ax - bx) * 0.05f) << c.name;
+        EXPECT_EQ(p.velocity[1].to_host(), (ay - by) * 0.05f) << c.name;
+        EXPECT_EQ(p.velocity[2].to_host(), turn * (az - bz + 2.0f) * 0.05f) << c.name;
+        EXPECT_EQ(p.end_velocity[0].to_host(), (bx - cx) * 0.05f) << c.name;
+        EXPECT_EQ(p.end_velocity[1].to_host(), (by - cy) * 0.05f) << c.name;
+        EXPECT_EQ(p.end_velocity[2].to_host(), turn * (bz - cz + 2.0f) * 0.05f) << c.name;
+        // Low sparks fall, high ones rise, whatever the directions drawn.
+        EXPECT_EQ(p.velocity[2].to_host() < 0.0f, c.low) << c.name;
+        EXPECT_EQ(p.end_velocity[2].to_host() < 0.0f, c.low) << c.name;
+        EXPECT_EQ(p.start_size.to_host(), i) << c.name;
+        EXPECT_EQ(p.end_size.to_host(), j) << c.name;
+        EXPECT_EQ(p.start_colour, 0x40404040u) << c.name;
+        EXPECT_EQ(p.end_colour, 0x40404040u) << c.name;
+        EXPECT_EQ(p.time_a, 1) << c.name;
+        EXPECT_EQ(p.time_b, c.life) << c.name;
+        EXPECT_EQ(p.time_c, 1) << c.name;
+        EXPECT_EQ(p.options, 0x22) << c.name;
+    }
 }
 
 TEST(RererStrips, AFadeHoldsTimerSparksAndHeightButNotPulseOrDraw) {
