@@ -184,10 +184,10 @@ void cop_fly(ServicesContext& ctx, uint64_t row) {
     const float dx = h(next.x) - h(m.position.x), dy = h(next.y) - h(m.position.y), dz = h(next.z) - h(m.position.z);
     const float length = cop_length(dx, dy, dz);
     if (length != 0.0f) {
-        const float k = kCopterStep / length;
-        m.position.x = f(h(m.position.x) + dx * k);
-        m.position.y = f(h(m.position.y) + dy * k);
-        m.position.z = f(h(m.position.z) + dz * k);
+        // The unit direction first, then the step along it.
+        m.position.x = f(h(m.position.x) + dx / length * kCopterStep);
+        m.position.y = f(h(m.position.y) + dy / length * kCopterStep);
+        m.position.z = f(h(m.position.z) + dz / length * kCopterStep);
     }
     m.position.w = next.w;
 

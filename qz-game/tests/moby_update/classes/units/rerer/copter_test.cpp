@@ -236,6 +236,22 @@ TEST(RererCopter, FliesHalfAUnitATickTowardTheNextPoint) {
     EXPECT_EQ(r.i32(1, copter_pvt::kFrom), 0) << "still far from point 1";
 }
 
+// The step is the unit direction times 0.5: from this point the product of
+// the difference with 0.5 / length rounds x one bit away.
+TEST(RererCopter, StepsAlongTheUnitDirectionBitForBit) {
+    CopField r(1);
+    r.step();  // flying toward point 1 (20, 0, 30)
+    const float px = 0x1.44d1a2p+4f, py = 3.0f, pz = 29.0f;
+    r.moby(1).position = cop_p(px, py, pz);
+    r.step();
+    const float dx = 20.0f - px, dy = 0.0f - py, dz = 30.0f - pz;
+    const float len = std::sqrt((dx * dx + dy * dy) + dz * dz);
+    const MobyRecord& m = r.moby(1);
+    EXPECT_EQ(cop_x(m), px + dx / len * 0.5f);
+    EXPECT_EQ(cop_y(m), py + dy / len * 0.5f);
+    EXPECT_EQ(cop_z(m), pz + dz / len * 0.5f);
+}
+
 TEST(RererCopter, TurnsTheShortWayAcrossTheWrap) {
     CopField r(1);
     r.step();
@@ -581,18 +597,18 @@ void cop_digest(Digest& d, const std::unique_ptr<CopRun>& r) {
 }
 
 const test::GoldenDigests kCopGoldens[] = {
-    {"RererCopter", 3000, 0xa0180a768c6ca969,
-     {0xcd7a6c54e32e54a3, 0x47c7985215486a34, 0xe9a302ae3f8e01b4, 0x64d04e702ec78eee, 0xb93ffdd11c1e4b16,
-      0x4294eae90994767f, 0x2476ec5a8d80b61d, 0x09f380a45ff472a1, 0xb50c812589c57744, 0x53a0fa87c74bc748,
-      0xefa8837cb2fb0d1a, 0xb1d55080d92c07f0, 0xa3dba6f0e4d93dab, 0xa956e26bb57b1996, 0xb5152bd0fa0178cf,
-      0x35f5f974e146bf8a, 0x6ed4bd64a2028cff, 0x5ea642fb84aa3c78, 0xfa1c25bca9a3be9a, 0xc3129b6de5466ed5,
-      0x00f18f011d78cba7, 0x97f159a69f4b9fa7, 0x2cec681ab00cfc6d, 0x2849bc82d07f0473, 0xd98802d2fcb8546f,
-      0x4b9a76e568ca11e1, 0x774b98997a534784, 0x37c374d679b54f9a, 0xba043d8e8a13d328, 0x07c2a44cef1930a5,
-      0x3f28348be9fdb496, 0x7f08c9efea217371, 0x0a0acca0bd14268d, 0xd760233336c8c74b, 0xb660ddd782175c20,
-      0x0b4b7c44c1b5e3c3, 0xd860063797a56150, 0xc121c8d6f6ae4e3f, 0x471184e261326c5d, 0x8d223c85816482de,
-      0xef4fef412667f60b, 0x95d1abfdd274e881, 0x9e62372b3fad3edd, 0xa395e7a040f78b71, 0x2b884588ec4005b9,
-      0x87aae525501074e6, 0x2582efe607588cad, 0x3e1dd70eb380208a, 0xd1ce12bc1c0f42ee, 0xa37046e365c3c26a,
-      0xbfcce645779f6919}},
+    {"RererCopter", 3000, 0xd0adffc6a1923583,
+     {0xcd7a6c54e32e54a3, 0xaf69389f96250fa7, 0x4aa58b2b13c51cbb, 0xcae030042ba41672, 0xe97124dafbd4762e,
+      0x4294eae90994767f, 0xa2a0838bf1d82f7d, 0x100fbc1614f74497, 0xab9ee5a1fc5925eb, 0xac93266e21696491,
+      0xefa8837cb2fb0d1a, 0x19803982e0b50899, 0x9a036d4e57d75245, 0xd8898884c330a0e0, 0x20a90c80c3ab3349,
+      0xf514cf3963e614dd, 0xcb79429a82bc53c6, 0xfa439326d5dc6e2c, 0xb79fa3fba9ca61c2, 0xae95e9e2a2dc831f,
+      0xd5860df8f0a21661, 0x9c248a9c7dcb3e1e, 0x6239e417b61a08d3, 0x455fcebebed19a0b, 0x43c88d3a5484b104,
+      0xfbace4920a2e1346, 0x408df76bc3c0bf2c, 0x1baef153805e8980, 0x9efde4b5e3062645, 0x5386cf7eb79f2b3d,
+      0x3f07024166a65740, 0xc039fea21a5ddd97, 0x005d32699dd50a0e, 0x5bb64dd01dbd547d, 0x79902202fd762fce,
+      0xd09a92140897fc88, 0x278b0bef994a5955, 0x48d3ea22fe41975c, 0xb35bbdd4a9aea4ea, 0x39e8ad888e6a9b58,
+      0x36787c915d0d0b90, 0x6f540da60de9828b, 0x731d427c13cfa6fe, 0x1c20b7e056f67fce, 0x02f7b74264090ee1,
+      0x5567b8df93dd916d, 0x127141d17340255f, 0x7aa88b5043cfe301, 0x3f06059ed3ff8adf, 0xb557a4220997ef0a,
+      0x3d4689f037100465}},
 };
 
 TEST(RererCopterHeadless, FiveKillsRunRepeatablyAndAsPinned) {
