@@ -2,6 +2,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/wave_mesh.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/src/checked.hpp"
 #include "qz-game/src/core/host_math.hpp"
@@ -80,7 +81,10 @@ void wave_mesh_update(ServicesContext& ctx, uint64_t row, uint32_t record) {
     const Ps2Float angle = pvar_read_word(t, row, wmp::kAngle);
     pvar_write_f32(t, row, wmp::kLastAngle, angle);
     const float period = h(formats::ps2_to_ieee(formats::ps2_mul(f(p.period), ctx.game.frame_time_factor)));
-    pvar_write_f32(t, row, wmp::kAngle, f(wrap_angle(h(angle) + kWmTurn / period * kWmDegree * kWmTick)));
+    // A period of 0 (or one so short the step overflows) holds the wave
+    // where it is: an infinite step would leave every vertex not a number.
+    const float step = kWmTurn / period * kWmDegree * kWmTick;
+    if (std::isfinite(step)) pvar_write_f32(t, row, wmp::kAngle, f(wrap_angle(h(angle) + step)));
     const float frames = static_cast<float>(wrapping_cast<int64_t>(ctx.game.run_frame));
     pvar_write_f32(t, row, wmp::kScroll, f(frames * p.scroll_rate * kWmTick));
 }

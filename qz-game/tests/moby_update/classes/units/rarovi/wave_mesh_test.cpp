@@ -214,6 +214,38 @@ TEST(WaveMesh, AnOverflowingFrameScaleKeepsTheAngleFinite) {
     }
 }
 
+// A frame scale of 0, or one so small the product flushes to 0 or the step
+// overflows, holds the wave where it is; the next small ones still turn it.
+// Either way every drawn vertex is a number.
+TEST(WaveMesh, AVanishingPeriodHoldsTheWave) {
+    struct Case {
+        float frame_scale;
+        bool holds;
+    };
+    const Case cases[] = {
+        {0.0f, true},   {-0.0f, true},  {1e-38f, true},  {1.1754944e-38f, true}, {5e-37f, true},
+        {-5e-37f, true}, {2e-36f, false}, {-2e-36f, false}, {1e-35f, false},       {1e-30f, false},
+    };
+    for (const Case& c : cases) {
+        WmtRig r;
+        r.strips->groups[0].push_back(wmt_strip(5));
+        r.level.game.frame_time_factor = wmt_w(c.frame_scale);
+        r.tick(399);
+        r.set_f(wmt_p::kAngle, 1.0f);
+        for (int k = 0; k < 3; ++k) r.tick(399);
+        const float a = r.fv(wmt_p::kAngle);
+        EXPECT_TRUE(std::isfinite(a)) << c.frame_scale;
+        EXPECT_EQ(a == 1.0f, c.holds) << c.frame_scale << " angle " << a;
+        EXPECT_EQ(r.fv(wmt_p::kLastAngle) == 1.0f, c.holds) << c.frame_scale;
+        const FxBatch b = r.draw(kWmtPools[0]);
+        ASSERT_TRUE(b.has_value()) << c.frame_scale;
+        ASSERT_EQ(b->prims.size(), 4u) << c.frame_scale;
+        for (const FxPrim& p : b->prims)
+            for (const auto& corner : p.corners)
+                for (float v : corner) EXPECT_TRUE(std::isfinite(v)) << c.frame_scale;
+    }
+}
+
 TEST(WaveMesh, TheScrollFollowsTheFrameCounter) {
     struct Case {
         uint16_t row;
