@@ -35,6 +35,7 @@ struct BombGloveTick {
     std::array<float, 3> aim{};
     std::array<float, 3> at{};
     float shake = 0.0f;
+    float blast = -1.0f;  // the blast's radius, -1 without one
     unsigned hero_state = 0;
     std::array<float, 3> hero{};
 };
@@ -51,6 +52,8 @@ std::vector<BombGloveTick> bomb_glove_ticks(const std::vector<PlayTraceTick>& ti
         if (bo != std::string::npos)
             std::sscanf(t.line.c_str() + bo, " bomb %d at [%f, %f, %f] st %d fuse %d aim [%f, %f, %f]", &b.bombs,
                         &b.at[0], &b.at[1], &b.at[2], &b.state, &b.fuse, &b.aim[0], &b.aim[1], &b.aim[2]);
+        const size_t bl = t.line.find(" blast r ");
+        if (bl != std::string::npos) std::sscanf(t.line.c_str() + bl, " blast r %f", &b.blast);
         const size_t sh = t.line.find("| shake ");
         if (sh != std::string::npos) std::sscanf(t.line.c_str() + sh, "| shake %f", &b.shake);
         out.push_back(b);
@@ -116,6 +119,21 @@ TEST_F(QuelmDemoBombGlove, AThrowEndsInAnExplosionThatRemovesTheCrate) {
     EXPECT_NE(ticks[blast].shake, 0.0f) << "the camera shakes: " << ticks[blast].tick.line;
     EXPECT_EQ(ticks.back().crates, crates - 1);
     EXPECT_EQ(ticks.back().state, 0) << "a new bomb in hand: " << ticks.back().tick.line;
+    // The blast hits for sixteen ticks from the one it goes off on, its
+    // ring growing by 2/15 a tick from 0.5 to 2.5 (the glove has no
+    // upgrade). The trace shows the ring it has grown to after each tick
+    // (the radius of its next hit): 0.5 + 2/15 after the first, 2.5 after
+    // the fifteenth; the sixteenth hits at 2.5 and the bomb goes.
+    size_t first_blast = 0;
+    while (first_blast < ticks.size() && ticks[first_blast].blast < 0.0f) ++first_blast;
+    ASSERT_LT(first_blast + 15, ticks.size()) << "the blast shows";
+    EXPECT_GE(first_blast, blast) << ticks[first_blast].tick.line;
+    EXPECT_LE(first_blast, blast + 1) << ticks[first_blast].tick.line;
+    for (size_t k = 0; k < 15; ++k)
+        EXPECT_NEAR(ticks[first_blast + k].blast, 0.5f + 2.0f * float(k + 1) / 15.0f, 1e-4f)
+            << ticks[first_blast + k].tick.line;
+    EXPECT_EQ(ticks[first_blast + 14].blast, 2.5f);
+    for (size_t k = first_blast + 15; k < ticks.size(); ++k) EXPECT_LT(ticks[k].blast, 0.0f) << ticks[k].tick.line;
     expect_pinned_digests(
         ticks, {{0, 0xc7e8a56e11779128}, {60, 0xbfba3e436f08573d}, {120, 0xdf9fce5447624b8c}, {239, 0xc1457279c37cfb10}});
 }

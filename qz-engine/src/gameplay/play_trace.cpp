@@ -16,6 +16,7 @@
 #include "qz-game/src/hero/gadgets/zazaroz.hpp"
 #include "qz-game/src/hero/morph_ray/morph_ray.hpp"
 #include "qz-game/src/hero/zevi/zevi.hpp"
+#include "qz-game/src/moby_update/classes/bomb_blast.hpp"
 #include "qz-game/src/moby_update/classes/item_seller.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/escape.hpp"
 #include "qz-game/src/moby_update/creature/words/console_words.hpp"
@@ -252,6 +253,7 @@ std::string play_trace_line(const PlayTraceValues& v) {
             (v.bomb ? fmt::format(" bomb {} at {} st {} fuse {} aim {}", v.bomb->count, trace_list(v.bomb->place, 3),
                                   v.bomb->state, v.bomb->fuse, trace_list(v.bomb->aim, 3))
                     : std::string()) +
+            (v.bomb_blast ? fmt::format(" blast r {}", *v.bomb_blast) : std::string()) +
             (v.mine ? fmt::format(" mine {} at {} st {}", v.mine->count, trace_list(v.mine->place, 3), v.mine->state)
                     : std::string()) +
             (v.drifter ? fmt::format(" drifters {} alive {} at {} st {} sc {:.4f}", v.drifter->count,
@@ -619,6 +621,8 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
                     }
             }
             ++v.bomb->count;
+            if (m.state == 2 && !v.bomb_blast)
+                v.bomb_blast = game::bomb_blast_radius(m.scene_state, game::bomb_blast_upgraded(hero));
         }
         if (running && m.class_id == 1135) v.booth_states.push_back(m.state);
         if (running && m.class_id == 74) {

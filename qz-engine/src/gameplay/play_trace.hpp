@@ -266,6 +266,9 @@ struct PlayTraceValues {
         std::array<float, 3> aim{};  // where its arc comes down, as it aims
     };
     std::optional<BombShown> bomb;
+    // The ring the first glove bomb in its blast (state 2) has grown to:
+    // the radius of its next hit. Shown after the bomb.
+    std::optional<float> bomb_blast;
     // The first of the glove's mines and how many there are.
     struct MineShown {
         std::array<float, 3> place{};

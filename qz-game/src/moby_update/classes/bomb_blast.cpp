@@ -28,11 +28,15 @@ float bomb_blast_radius(uint8_t tick, bool upgraded) {
            kBlastStartRadius;
 }
 
+bool bomb_blast_upgraded(const HeroRecord& hero) {
+    return qz::at(hero.equipment.aim.item_upgrade, kBlastUpgradeItem) != 0;
+}
+
 void bomb_blast_step(ServicesContext& ctx, uint64_t row) {
     MobyRecord& m = ctx.table[row];
     m.flags = static_cast<uint16_t>(m.flags | kBlastHiddenFlags);
     const uint8_t tick = m.scene_state;
-    const bool upgraded = qz::at(ctx.hero.equipment.aim.item_upgrade, kBlastUpgradeItem) != 0;
+    const bool upgraded = bomb_blast_upgraded(ctx.hero);
     AreaHit hit;
     hit.source = row;
     hit.strength = Ps2Float::from_host(2.0f);

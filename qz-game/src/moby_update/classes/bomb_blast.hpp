@@ -11,6 +11,7 @@
 
 namespace qz::game {
 
+struct HeroRecord;
 struct ServicesContext;
 
 // Blast ticks: the bomb hits on unit byte values 0 to kBombBlastLastTick.
@@ -18,6 +19,9 @@ inline constexpr uint8_t kBombBlastLastTick = 15;
 
 // The radius of the blast on the tick its unit byte reads `tick`.
 float bomb_blast_radius(uint8_t tick, bool upgraded);
+
+// True when the hero's bomb glove carries its upgrade (the wider blast).
+bool bomb_blast_upgraded(const HeroRecord& hero);
 
 // One blast tick of the bomb at `row`.
 void bomb_blast_step(ServicesContext& ctx, uint64_t row);
