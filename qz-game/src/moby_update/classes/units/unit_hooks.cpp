@@ -55,6 +55,7 @@
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/shots.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/finale_fx.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/fan.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/force_field.hpp"
 #include "qz-game/src/moby_update/unit_registry.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/ring_beast.hpp"
@@ -314,6 +315,11 @@ FxBatches LevelUnitHooks::zideva2_u599_1563_batch_hook(const GameState& game, ui
 FxBatch LevelUnitHooks::zideva2_u593_1392_field_batch_hook(const MobyArray& table, const GameState&,
                                                             uint64_t slot) {
     return vuduza_force_field_fx_hook(table, slot);
+}
+
+FxBatches LevelUnitHooks::zideva2_u519_1890_fan_batch_hook(const MobyArray& table, const GameState&,
+                                                            uint64_t slot) {
+    return vuduza_fan_fx_hook(table, slot);
 }
 
 FxBillboards LevelUnitHooks::vazida_u545_541_glow_billboard_hook(std::span<const uint16_t> members,

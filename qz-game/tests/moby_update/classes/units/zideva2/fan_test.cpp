@@ -433,6 +433,8 @@ TEST(VuduzaFanHook, GivesNothingForASlotPastTheTableOrAShortBlock) {
     EXPECT_TRUE(vuduza_fan_fx_hook(r.ctx.table, r.ctx.table.size()).empty());
     r.f().pvars.assign(44, 0);
     EXPECT_EQ(vuduza_fan_fx_hook(r.ctx.table, kVfntFan).size(), 2u);
+    LevelUnitHooks hooks;
+    EXPECT_EQ(unit_fx_hooks_b_with(hooks, r.ctx.table, r.game(), kVfntDrawRecord, kVfntFan).size(), 2u);
 }
 
 // ---- Headless ----------------------------------------------------------------------

@@ -151,11 +151,12 @@ TEST(VuduzaForceField, SwitchesOffOnceItsClass615LinkReachesState3) {
         {"link freed (254)", static_cast<int32_t>(kVfftLink), kVuduzaForceFieldLinkClass, 254, true},
         {"no link", -1, kVuduzaForceFieldLinkClass, 3, false},
         {"a link past the table", 4000, kVuduzaForceFieldLinkClass, 3, false},
+        {"the first index past the table", -2, kVuduzaForceFieldLinkClass, 3, false},
         {"a link of another class", static_cast<int32_t>(kVfftLink), 616, 3, false},
     };
     for (const Case& c : cases) {
         VfftRig r;
-        r.set_link(c.link);
+        r.set_link(c.link == -2 ? static_cast<int32_t>(r.ctx.table.size()) : c.link);
         r.tick();
         r.tick();
         ASSERT_EQ(r.voice(), 0) << c.what << ": humming";
