@@ -111,6 +111,13 @@ TEST(VuduzaFan, SetsUpOnceThenDrawsSpinsAndHums) {
     EXPECT_EQ(vfnt_h::pvar_i32(r.ctx.table, kVfntFan, vfnt_p::kVoice), 0);
 }
 
+// The angle that the step takes exactly onto `target`.
+float vfnt_onto(float target, float step) {
+    float a = target - step;
+    for (int k = 0; k < 64 && a + step != target; ++k) a = std::nextafter(a, a + step < target ? 1.0f : -1.0f);
+    return a;
+}
+
 // Each angle is wrapped once after its step: pi or more (or NaN) loses pi
 // twice, below -pi gains it twice.
 TEST(VuduzaFan, AnglesWrapOnceIntoTheCircle) {
@@ -128,6 +135,7 @@ TEST(VuduzaFan, AnglesWrapOnceIntoTheCircle) {
         {"below -pi", -3.16f, ((-3.16f + step) + pi) + pi},
         {"far past pi: once only", 10.0f, ((10.0f + step) - pi) - pi},
         {"NaN stays NaN", nan, nan},
+        {"landing on -pi stays", vfnt_onto(-pi, step), -pi},
     };
     for (const Case& c : cases) {
         VfntRig r;
