@@ -282,6 +282,8 @@
 #include "qz-game/src/moby_update/classes/units/zideva2/tank.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/patrol_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/dropship.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/fan.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/force_field.hpp"
 #include "qz-game/src/moby_update/classes/teleport_booth.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/convoy.hpp"
@@ -530,7 +532,7 @@ enum class PvarsKind : uint16_t {
     VuduzaTankShell, VuduzaTankTrack,
     VuduzaTank,
     VuduzaPatrolBot,
-    VuduzaDropship, VuduzaDropshipShot,
+    VuduzaDropship, VuduzaDropshipShot, VuduzaForceField, VuduzaFan,
     RaroviShockPool,
     RirizBotPad,
     DodivMortar, DodivBomb, DodivSpark, DodivEmber,
@@ -1026,6 +1028,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kVuduzaDropshipClass, kVuduzaPatrolBotClass, kVuduzaDropshipClass, kVuduzaPatrolBotClass}},
     {PvarsKind::VuduzaDropshipShot,
      {kVuduzaDropshipShotClass, kVuduzaDropshipShotClass, kVuduzaDropshipShotClass, kVuduzaDropshipShotClass}},
+    {PvarsKind::VuduzaForceField,
+     {kVuduzaForceFieldClass, kVuduzaForceFieldClass, kVuduzaForceFieldLinkClass, kVuduzaForceFieldClass}},
+    {PvarsKind::VuduzaFan, {kVuduzaFanClass, kVuduzaFanClass, kVuduzaFanQuietClass, kVuduzaFanClass}},
     {PvarsKind::RaroviShockPool, {kShockPoolClass, kShockPoolPadClass, kShockPoolClass, kShockPoolButtonClass}},
     {PvarsKind::RirizBotPad, {1302, 1302, 1302, 1302}},
     {PvarsKind::DodivMortar, {kDodivMortarClass, kDodivMortarClass, kDodivMortarClass, kDodivMortarClass}},
@@ -1506,6 +1511,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VuduzaPatrolBot: return around(vuduza_patrol_bot_pvar::kBlock);
         case PvarsKind::VuduzaDropship: return around(vuduza_dropship_pvar::kBlock);
         case PvarsKind::VuduzaDropshipShot: return around(vuduza_dropship_shot_pvar::kBlock);
+        case PvarsKind::VuduzaForceField: return around(vuduza_force_field_pvar::kBlock);
+        case PvarsKind::VuduzaFan: return around(vuduza_fan_pvar::kBlock);
         case PvarsKind::RaroviShockPool: return around(shock_pool_pvar::kBlock);
         case PvarsKind::RirizBotPad: return around(bot_pad_pvar::kBlock);
         // The mortar's, the bomb's, the spark trail's and the ember's units
@@ -1904,6 +1911,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VuduzaPatrolBot: return true;
         case PvarsKind::VuduzaDropship:
         case PvarsKind::VuduzaDropshipShot: return true;
+        case PvarsKind::VuduzaForceField: return true;
+        case PvarsKind::VuduzaFan: return true;
         case PvarsKind::RaroviShockPool: return true;
         case PvarsKind::RirizBotPad: return true;
         case PvarsKind::DodivMortar:
@@ -2950,6 +2959,20 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::VuduzaPatrolBot: vuduza_patrol_bot_update(ctx, slot); return;
         case PvarsKind::VuduzaDropship: vuduza_dropship_update(ctx, slot); return;
         case PvarsKind::VuduzaDropshipShot: vuduza_dropship_shot_update(ctx, slot); return;
+        case PvarsKind::VuduzaForceField:
+            // Now and then in one of its states (or past them) first; its
+            // bands after the update.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            vuduza_force_field_update(ctx, slot);
+            (void)vuduza_force_field_fx_hook(ctx.table, slot);
+            return;
+        case PvarsKind::VuduzaFan:
+            // Now and then in one of its states (or past them) first; its
+            // blades and hub after the update.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            vuduza_fan_update(ctx, slot);
+            (void)vuduza_fan_fx_hook(ctx.table, slot);
+            return;
         case PvarsKind::RaroviShockPool:
             // Now and then in one of its states (or past them), the hero in
             // the water or hanging from a ledge for its tick.

@@ -58,6 +58,8 @@
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/shots.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/finale_fx.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/fan.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/force_field.hpp"
 #include "qz-game/src/moby_update/unit_registry.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/ring_beast.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper.hpp"
@@ -333,6 +335,16 @@ FxBillboards LevelUnitHooks::zideva2_u599_1563_seat_billboard_hook(const MobyArr
 
 FxBatches LevelUnitHooks::zideva2_u599_1563_batch_hook(const GameState& game, uint32_t address) {
     return vuduza_finale_batches_hook(game, address);
+}
+
+FxBatch LevelUnitHooks::zideva2_u593_1392_field_batch_hook(const MobyArray& table, const GameState&,
+                                                            uint64_t slot) {
+    return vuduza_force_field_fx_hook(table, slot);
+}
+
+FxBatches LevelUnitHooks::zideva2_u519_1890_fan_batch_hook(const MobyArray& table, const GameState&,
+                                                            uint64_t slot) {
+    return vuduza_fan_fx_hook(table, slot);
 }
 
 FxBillboards LevelUnitHooks::vazida_u545_541_glow_billboard_hook(std::span<const uint16_t> members,
