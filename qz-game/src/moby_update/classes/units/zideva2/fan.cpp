@@ -27,9 +27,9 @@ namespace qz::game {
 
 namespace {
 
-namespace vfp = vuduza_fan_pvar;
-namespace vfs = vuduza_fan_state;
-namespace vfh = creature_host;
+namespace vfan_p = vuduza_fan_pvar;
+namespace vfan_s = vuduza_fan_state;
+namespace vfan_h = creature_host;
 
 constexpr uint32_t kVfLevel = 18;
 constexpr uint32_t kVfDrawAddress = 0x2fb018;
@@ -57,23 +57,23 @@ void vf_set_i32(MobyArray& t, uint64_t slot, uint64_t offset, int32_t v) {
 }
 
 void vf_turn(MobyArray& t, uint64_t slot, uint64_t offset, float step) {
-    vfh::set_pvar_f32(t, slot, offset, vf_wrap(vfh::pvar_f32(t, slot, offset) + step));
+    vfan_h::set_pvar_f32(t, slot, offset, vf_wrap(vfan_h::pvar_f32(t, slot, offset) + step));
 }
 
 void vf_hum(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
-    const int32_t voice = vfh::pvar_i32(t, slot, vfp::kVoice);
+    const int32_t voice = vfan_h::pvar_i32(t, slot, vfan_p::kVoice);
     const bool silent = ctx.sound != nullptr
                             ? !ctx.sound->voice_owned(wrapping_cast<uint32_t>(voice), wrapping_cast<uint32_t>(slot))
                             : voice == kVfNoVoice;
-    if (silent) vf_set_i32(t, slot, vfp::kVoice, push_moby_event(ctx, 0, 4, slot));
+    if (silent) vf_set_i32(t, slot, vfan_p::kVoice, push_moby_event(ctx, 0, 4, slot));
 }
 
 void vf_request_draw(ServicesContext& ctx, uint64_t slot) {
     MobyRecord& m = ctx.table[slot];
     const std::optional<MobySpawnTemplate> tpl = ctx.classes.class_spawn_template(m.class_id);
-    const float size = tpl ? vfh::f(m.scale) / vfh::f(tpl->scale) : 1.0f;
-    vfh::set_pvar_f32(ctx.table, slot, vfp::kSize, size);
+    const float size = tpl ? vfan_h::f(m.scale) / vfan_h::f(tpl->scale) : 1.0f;
+    vfan_h::set_pvar_f32(ctx.table, slot, vfan_p::kSize, size);
     const std::optional<uint16_t> record = unit_record_at(kVfLevel, kVfDrawAddress);
     if (!record) return;
     (void)deferred_push(ctx.game.deferred, deferred_call_of(uint32_t{*record} << 16 | deferred_kind::kBatches, slot));
@@ -82,7 +82,7 @@ void vf_request_draw(ServicesContext& ctx, uint64_t slot) {
 // The group that switches the fan: a number that fits a signed byte and
 // names a group in use; none otherwise.
 std::optional<int32_t> vf_group(const ServicesContext& ctx, uint64_t slot) {
-    const int32_t g = vfh::pvar_i32(ctx.table, slot, vfp::kGroup);
+    const int32_t g = vfan_h::pvar_i32(ctx.table, slot, vfan_p::kGroup);
     if (g == -1 || g != static_cast<int32_t>(wrapping_cast<int8_t>(g))) return std::nullopt;
     const uint8_t n = wrapping_cast<uint8_t>(g);
     const auto& groups = ctx.game.groups.groups;
@@ -100,14 +100,14 @@ bool vf_complete(const ServicesContext& ctx, int32_t g) {
 void vf_switch_off(ServicesContext& ctx, uint64_t slot, int32_t g) {
     MobyRecord& m = ctx.table[slot];
     m.kept_in_grid = 0;
-    m.state = vfs::kOff;
-    const hv::Vec3 hero{vfh::f(ctx.hero.position.x), vfh::f(ctx.hero.position.y), vfh::f(ctx.hero.position.z)};
+    m.state = vfan_s::kOff;
+    const hv::Vec3 hero{vfan_h::f(ctx.hero.position.x), vfan_h::f(ctx.hero.position.y), vfan_h::f(ctx.hero.position.z)};
     float best = kVfFarthest;
     std::optional<uint64_t> nearest;
     for (uint64_t member : group_members(ctx, g)) {
         const MobyRecord& o = ctx.table[member];
         if (o.class_id == kVuduzaFanQuietClass) continue;
-        const float d = vfh::gap3(hero, hv::Vec3{vfh::f(o.position.x), vfh::f(o.position.y), vfh::f(o.position.z)});
+        const float d = vfan_h::gap3(hero, hv::Vec3{vfan_h::f(o.position.x), vfan_h::f(o.position.y), vfan_h::f(o.position.z)});
         if (d < best) {
             best = d;
             nearest = member;
@@ -118,12 +118,12 @@ void vf_switch_off(ServicesContext& ctx, uint64_t slot, int32_t g) {
 
 void vf_on(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
-    float colour = vfh::pvar_f32(t, slot, vfp::kColour) + kVfColourStep;
+    float colour = vfan_h::pvar_f32(t, slot, vfan_p::kColour) + kVfColourStep;
     if (colour > 1.0f) colour -= 1.0f;
-    vfh::set_pvar_f32(t, slot, vfp::kColour, colour);
+    vfan_h::set_pvar_f32(t, slot, vfan_p::kColour, colour);
     vf_hum(ctx, slot);
-    vf_turn(t, slot, vfp::kBlade, kVfBladeStep);
-    for (uint64_t j = 0; j < kVfHubSteps.size(); ++j) vf_turn(t, slot, vfp::kHub + 4 * j, at(kVfHubSteps, j));
+    vf_turn(t, slot, vfan_p::kBlade, kVfBladeStep);
+    for (uint64_t j = 0; j < kVfHubSteps.size(); ++j) vf_turn(t, slot, vfan_p::kHub + 4 * j, at(kVfHubSteps, j));
     if (t[slot].always_active != 0) vf_request_draw(ctx, slot);
     const std::optional<int32_t> g = vf_group(ctx, slot);
     if (g && vf_complete(ctx, *g)) vf_switch_off(ctx, slot, *g);
@@ -133,7 +133,7 @@ void vf_off(ServicesContext& ctx, uint64_t slot) {
     const std::optional<int32_t> g = vf_group(ctx, slot);
     if (g && vf_complete(ctx, *g)) return;
     MobyRecord& m = ctx.table[slot];
-    m.state = vfs::kOn;
+    m.state = vfan_s::kOn;
     m.kept_in_grid = class_grid_byte(ctx, m.class_id);
 }
 
@@ -193,30 +193,30 @@ FxPrim vf_hub(const hv::Vec3& p, const Ps2Mat4& rows) {
 
 void vuduza_fan_update(ServicesContext& ctx, uint64_t slot) {
     MobyArray& t = ctx.table;
-    pvar_extend(t, slot, vfp::kBlock);
+    pvar_extend(t, slot, vfan_p::kBlock);
     switch (t[slot].state) {
-        case vfs::kSetup:
-            t[slot].state = vfs::kOn;
+        case vfan_s::kSetup:
+            t[slot].state = vfan_s::kOn;
             t[slot].activation_distance = 255;
             break;
-        case vfs::kOn: vf_on(ctx, slot); break;
-        case vfs::kOff: vf_off(ctx, slot); break;
+        case vfan_s::kOn: vf_on(ctx, slot); break;
+        case vfan_s::kOff: vf_off(ctx, slot); break;
         default: break;
     }
 }
 
 FxBatches vuduza_fan_fx_hook(const MobyArray& table, uint64_t slot) {
-    if (slot >= table.size() || table[slot].pvars.size() < vfp::kBlock) return {};
+    if (slot >= table.size() || table[slot].pvars.size() < vfan_p::kBlock) return {};
     const MobyRecord& m = table[slot];
     const hv::Vec3 p = hv::point(m.position);
-    const float d = vfh::pvar_f32(table, slot, vfp::kSize);
-    const float blade = vfh::pvar_f32(table, slot, vfp::kBlade);
+    const float d = vfan_h::pvar_f32(table, slot, vfan_p::kSize);
+    const float blade = vfan_h::pvar_f32(table, slot, vfan_p::kBlade);
     const Ps2Float ry = hv::word(hv::load(m.rotation.y)), rz = hv::word(hv::load(m.rotation.z));
-    float c = vf_into_cycle(vfh::pvar_f32(table, slot, vfp::kColour));
+    float c = vf_into_cycle(vfan_h::pvar_f32(table, slot, vfan_p::kColour));
     FxPrimBatch blades;
     blades.texture = kVfBladeTexture;
     for (int k = 0; k < 30; ++k) {
-        const float x = vfh::finite_or_limit(vf_wrap(static_cast<float>(k) * kVfBladeApart + blade));
+        const float x = vfan_h::finite_or_limit(vf_wrap(static_cast<float>(k) * kVfBladeApart + blade));
         blades.prims.push_back(vf_blade(p, d, formats::euler_to_matrix(hv::word(x), ry, rz), c));
         c += 0.1f;
         if (c > 1.0f) c -= 1.0f;
@@ -224,7 +224,7 @@ FxBatches vuduza_fan_fx_hook(const MobyArray& table, uint64_t slot) {
     FxPrimBatch hub;
     hub.texture = kVfHubTexture;
     for (uint64_t j = 0; j < kVfHubSteps.size(); ++j) {
-        const Ps2Float a = pvar_read_word(table, slot, vfp::kHub + 4 * j);
+        const Ps2Float a = pvar_read_word(table, slot, vfan_p::kHub + 4 * j);
         hub.prims.push_back(vf_hub(p, matrix_from_euler_ps2({a, m.rotation.y, m.rotation.z})));
     }
     return {std::move(blades), std::move(hub)};
