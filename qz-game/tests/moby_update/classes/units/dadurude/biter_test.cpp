@@ -21,6 +21,7 @@
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/tests/support/dadurude_biter_field.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -204,16 +205,11 @@ TEST(DadurudeBiter, AKillingHitReportsTheKillAndBlowsItUp) {
 }
 
 TEST(DadurudeBiter, TheRegistryRowRunsTheBiter) {
-    const auto routines = unit_routines();
-    bool found = false;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U375 1246") continue;
-        found = true;
-        BiterRig r;
-        routines[k](r.ctx, kBi);
-        EXPECT_EQ(r.moby(kBi).state, dbt_st::kIdle);
-    }
-    EXPECT_TRUE(found);
+    const UnitRoutine routine = test::only_row_routine("U375 1246");
+    ASSERT_NE(routine, nullptr);
+    BiterRig r;
+    routine(r.ctx, kBi);
+    EXPECT_EQ(r.moby(kBi).state, dbt_st::kIdle);
 }
 
 TEST(DadurudeBiter, ATargetMoreThan3BelowIsLostButNotOneAbove) {

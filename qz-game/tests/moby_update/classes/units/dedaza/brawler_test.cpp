@@ -33,6 +33,7 @@
 #include "qz-game/tests/support/rng_steps.hpp"
 #include "qz-game/tests/support/brawler_field.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -990,17 +991,12 @@ TEST(DedazaBrawler, FallenFiveBelowHomeItBursts) {
 }
 
 TEST(DedazaBrawler, TheRegistryRowRunsTheBrawler) {
-    const auto routines = unit_routines();
-    bool found = false;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U163 340") continue;
-        found = true;
-        BrawlerRig r;
-        r.brawler(kBrawler1, 110, 110);
-        routines[k](r.ctx, kBrawler1);
-        EXPECT_EQ(r.state(), brs::kIdle);
-    }
-    EXPECT_TRUE(found);
+    const UnitRoutine routine = test::only_row_routine("U163 340");
+    ASSERT_NE(routine, nullptr);
+    BrawlerRig r;
+    r.brawler(kBrawler1, 110, 110);
+    routine(r.ctx, kBrawler1);
+    EXPECT_EQ(r.state(), brs::kIdle);
 }
 
 // ---- A headless run --------------------------------------------------------------------------

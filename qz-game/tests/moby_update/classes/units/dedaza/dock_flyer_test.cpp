@@ -25,6 +25,7 @@
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -439,13 +440,7 @@ TEST(DedazaDockFlyer, HiddenUntilTheCameraLooksAwayAfter600) {
 }
 
 TEST(DedazaDockFlyer, TheRegistryRowRunsTheDockFlyer) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U167 466") continue;
-        EXPECT_EQ(unit_routines()[k], &dedaza_dock_flyer_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U167 466"), &dedaza_dock_flyer_update);
 }
 
 // ---- Headless ----------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/dedaza_units.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -365,13 +366,7 @@ TEST(DedazaDrifter, GrowsInShrinksOutAndReturnsHome) {
 }
 
 TEST(DedazaDrifter, TheRegistryRowRunsTheDrifter) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U174 642") continue;
-        EXPECT_EQ(unit_routines()[k], &dedaza_drifter_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U174 642"), &dedaza_drifter_update);
 }
 
 // ---- Headless ----------------------------------------------------------------------

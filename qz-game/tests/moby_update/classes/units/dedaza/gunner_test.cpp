@@ -27,6 +27,7 @@
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -385,17 +386,12 @@ TEST(DedazaGunner, TheShadowWithin27OfTheCameraAndTheBurstBelowAHeightGapOf4) {
 }
 
 TEST(DedazaGunner, TheRegistryRowRunsTheGunner) {
-    const auto routines = unit_routines();
-    bool found = false;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U164 427") continue;
-        found = true;
-        GunnerRig r;
-        r.gunner();
-        routines[k](r.ctx, kGunner);
-        EXPECT_EQ(r.state(), dgs::kIdle);
-    }
-    EXPECT_TRUE(found);
+    const UnitRoutine routine = test::only_row_routine("U164 427");
+    ASSERT_NE(routine, nullptr);
+    GunnerRig r;
+    r.gunner();
+    routine(r.ctx, kGunner);
+    EXPECT_EQ(r.state(), dgs::kIdle);
 }
 
 // ---- A headless run --------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/tests/support/dedaza_units.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -370,13 +371,7 @@ TEST(DedazaPhaseFollower, TheRegistryRowsRunTheUnits) {
         UnitRoutine routine;
     };
     for (const Row& row : {Row{"U154 432", &dedaza_phase_follower_update}, Row{"U179 1549", &dedaza_departure_fx_update}}) {
-        int found = 0;
-        for (size_t k = 0; k < kUnitCount; ++k) {
-            if (kUnitRows[k].name != row.name) continue;
-            EXPECT_EQ(unit_routines()[k], row.routine) << row.name;
-            ++found;
-        }
-        EXPECT_EQ(found, 1) << row.name;
+        EXPECT_EQ(test::only_row_routine(row.name), row.routine) << row.name;
     }
 }
 

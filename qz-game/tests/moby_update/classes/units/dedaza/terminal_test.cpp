@@ -23,6 +23,7 @@
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/dedaza_arena.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -459,13 +460,7 @@ TEST(DedazaTerminal, TheRegistryRowsRunTheUnits) {
                 {"U162 1101", &dedaza_moving_piece_update},
                 {"U172 584", &dedaza_ledge_block_update}};
     for (const auto& row : rows) {
-        int found = 0;
-        for (size_t k = 0; k < kUnitCount; ++k) {
-            if (kUnitRows[k].name != row.name) continue;
-            EXPECT_EQ(unit_routines()[k], row.routine) << row.name;
-            ++found;
-        }
-        EXPECT_EQ(found, 1) << row.name;
+        EXPECT_EQ(test::only_row_routine(row.name), row.routine) << row.name;
     }
 }
 

@@ -20,6 +20,7 @@
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/tests/support/dodiv_brawler_field.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -122,17 +123,12 @@ TEST(DodivBrawlerHeadless, TheBrawlersGoThroughTheirStates) {
 }
 
 TEST(DodivBrawlerHeadless, TheRegistryRowRunsTheBrawler) {
-    const auto routines = unit_routines();
-    bool found = false;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U337 1202") continue;
-        found = true;
-        test::DodivBrawlerField r;
-        r.brawler(1, 100, 100);
-        routines[k](r.ctx, 1);
-        EXPECT_EQ(r.moby(1).state, dbr_hst::kDormant);
-    }
-    EXPECT_TRUE(found);
+    const UnitRoutine routine = test::only_row_routine("U337 1202");
+    ASSERT_NE(routine, nullptr);
+    test::DodivBrawlerField r;
+    r.brawler(1, 100, 100);
+    routine(r.ctx, 1);
+    EXPECT_EQ(r.moby(1).state, dbr_hst::kDormant);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/src/spline/spline.hpp"
 #include "qz-game/tests/support/dodiv_drones.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -347,13 +348,7 @@ TEST(DodivDroneShot, TheDroneFiresOnFramesOneAndSixteen) {
 }
 
 TEST(DodivDroneShot, TheRegistryRowRunsTheShot) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U363 819") continue;
-        EXPECT_EQ(unit_routines()[k], &dodiv_drone_shot_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U363 819"), &dodiv_drone_shot_update);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/tests/support/dodiv_drones.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -450,13 +451,7 @@ TEST(DodivDrone, TheRetreatCuboidSendsItUpUntilItIsGone) {
 }
 
 TEST(DodivDrone, TheRegistryRowRunsTheDrone) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U363 1229") continue;
-        EXPECT_EQ(unit_routines()[k], &dodiv_drone_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U363 1229"), &dodiv_drone_update);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -1109,13 +1110,7 @@ TEST(DodivSmallUnits, TheRegistryRowsRunThem) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        int found = 0;
-        for (size_t k = 0; k < kUnitCount; ++k) {
-            if (kUnitRows[k].name != row.name) continue;
-            EXPECT_EQ(unit_routines()[k], row.routine);
-            ++found;
-        }
-        EXPECT_EQ(found, 1);
+        EXPECT_EQ(test::only_row_routine(row.name), row.routine);
     }
 }
 

@@ -23,6 +23,7 @@
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_fakes.hpp"
 #include "qz-game/tests/support/rarovi_arena.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -260,13 +261,7 @@ TEST(RaroviGiantPad, WhatKeepsTheButtonFromWorking) {
 }
 
 TEST(RaroviGiantPad, TheRegistryRowRunsIt) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U500 1451") continue;
-        EXPECT_EQ(unit_routines()[k], &rarovi_giant_pad_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U500 1451"), &rarovi_giant_pad_update);
 }
 
 // ---- Headless ------------------------------------------------------------------------

@@ -27,6 +27,7 @@
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rarovi_arena.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -520,13 +521,7 @@ TEST(RaroviShockPool, TheWaterCuboidSetsTheHerosWaterHeightTheLaterOneWinning) {
 }
 
 TEST(RaroviShockPool, TheRegistryRowRunsThePool) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U546 655") continue;
-        EXPECT_EQ(unit_routines()[k], &rarovi_shock_pool_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U546 655"), &rarovi_shock_pool_update);
 }
 
 // ---- Headless ---------------------------------------------------------------------------------

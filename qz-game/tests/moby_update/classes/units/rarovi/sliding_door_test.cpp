@@ -20,6 +20,7 @@
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rarovi_arena.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -278,13 +279,7 @@ TEST(RaroviSlidingDoor, ABlockShorterThan32BytesDoesNothing) {
 }
 
 TEST(RaroviSlidingDoor, TheRegistryRowRunsIt) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U477 196") continue;
-        EXPECT_EQ(unit_routines()[k], &rarovi_sliding_door_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U477 196"), &rarovi_sliding_door_update);
 }
 
 // ---- Headless ------------------------------------------------------------------------

@@ -26,6 +26,7 @@
 #include "qz-game/tests/support/moby_run_fakes.hpp"
 #include "qz-game/tests/support/rarovi_arena.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -640,13 +641,7 @@ TEST(RaroviDoors, TheRegistryRowsRunThem) {
         {"U536 92", &rarovi_lift_gate_update},
     };
     for (const auto& [name, routine] : rows) {
-        int found = 0;
-        for (size_t k = 0; k < kUnitCount; ++k) {
-            if (kUnitRows[k].name != name) continue;
-            EXPECT_EQ(unit_routines()[k], routine) << name;
-            ++found;
-        }
-        EXPECT_EQ(found, 1) << name;
+        EXPECT_EQ(test::only_row_routine(name), routine) << name;
     }
 }
 

@@ -22,6 +22,7 @@
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rarovi_arena.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -597,13 +598,7 @@ TEST(RaroviTimedPanel, TheRemembranceComesBeforeAPress) {
 }
 
 TEST(RaroviTimedPanel, TheRegistryRowRunsIt) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U487 1209") continue;
-        EXPECT_EQ(unit_routines()[k], &rarovi_timed_panel_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U487 1209"), &rarovi_timed_panel_update);
 }
 
 // ---- Headless ------------------------------------------------------------------------------

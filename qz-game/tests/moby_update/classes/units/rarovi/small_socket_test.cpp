@@ -26,6 +26,7 @@
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_fakes.hpp"
 #include "qz-game/tests/support/rarovi_arena.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -595,13 +596,7 @@ TEST(RaroviItemSocket, TheRegistryRowsRunThem) {
         {"U556 1428", &rarovi_socket_item_update},
     };
     for (const auto& [name, routine] : rows) {
-        int found = 0;
-        for (size_t k = 0; k < kUnitCount; ++k) {
-            if (kUnitRows[k].name != name) continue;
-            EXPECT_EQ(unit_routines()[k], routine) << name;
-            ++found;
-        }
-        EXPECT_EQ(found, 1) << name;
+        EXPECT_EQ(test::only_row_routine(name), routine) << name;
     }
     // Class 1428's other row, the level-17 map pickup, keeps its own routine.
     for (size_t k = 0; k < kUnitCount; ++k) {

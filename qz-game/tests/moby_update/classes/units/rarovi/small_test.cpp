@@ -23,6 +23,7 @@
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-game/tests/support/rarovi_arena.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -450,13 +451,7 @@ TEST(RaroviSmall, TheRegistryRowsRunThem) {
         {"U560 1560", &rarovi_scene_fx_update},
     };
     for (const auto& [name, routine] : rows) {
-        int found = 0;
-        for (size_t k = 0; k < kUnitCount; ++k) {
-            if (kUnitRows[k].name != name) continue;
-            EXPECT_EQ(unit_routines()[k], routine) << name;
-            ++found;
-        }
-        EXPECT_EQ(found, 1) << name;
+        EXPECT_EQ(test::only_row_routine(name), routine) << name;
     }
 }
 

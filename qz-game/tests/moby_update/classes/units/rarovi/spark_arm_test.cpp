@@ -29,6 +29,7 @@
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rarovi_arena.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -447,13 +448,7 @@ TEST(RaroviSparkArm, BusyCountTakesLiveMembersOfTheClassOutOfRest) {
 }
 
 TEST(RaroviSparkArm, TheRegistryRowRunsIt) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U485 221") continue;
-        EXPECT_EQ(unit_routines()[k], &rarovi_spark_arm_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U485 221"), &rarovi_spark_arm_update);
 }
 
 // ---- Headless ------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rarovi_arena.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -112,13 +113,7 @@ TEST(RaroviSparks, ABlockShorterThan4BytesDoesNothing) {
 }
 
 TEST(RaroviSparks, TheRegistryRowRunsIt) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U484") continue;
-        EXPECT_EQ(unit_routines()[k], &rarovi_sparks_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U484"), &rarovi_sparks_update);
 }
 
 // ---- Headless ------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -381,13 +382,7 @@ TEST(RaroviSwingDoor, OtherStatesDoNothingAndTheSoundEventNamesTheDoor) {
 }
 
 TEST(RaroviSwingDoor, TheRegistryRowRunsIt) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U473 93") continue;
-        EXPECT_EQ(unit_routines()[k], &rarovi_swing_door_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U473 93"), &rarovi_swing_door_update);
 }
 
 // ---- Headless ------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rarovi_arena.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -104,13 +105,7 @@ TEST(RaroviWindVent, ABlockShorterThan160BytesDoesNothing) {
 }
 
 TEST(RaroviWindVent, TheRegistryRowRunsIt) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U479") continue;
-        EXPECT_EQ(unit_routines()[k], &rarovi_wind_vent_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U479"), &rarovi_wind_vent_update);
 }
 
 // ---- Headless ------------------------------------------------------------------------

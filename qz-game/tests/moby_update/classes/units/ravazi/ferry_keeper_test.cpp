@@ -24,6 +24,7 @@
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -299,13 +300,7 @@ TEST(FerryKeeper, AFerryLinkOfAnotherClassOrOutOfRangeIsNeverTouched) {
 }
 
 TEST(FerryKeeper, TheRowLeavesTheStandIn) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U142 890") continue;
-        EXPECT_EQ(unit_routines()[k], &ravazi_ferry_keeper_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U142 890"), &ravazi_ferry_keeper_update);
 }
 
 // The hero talks to the keeper at tick 30 (the ferry wakes and comes over;

@@ -25,6 +25,7 @@
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -438,17 +439,12 @@ TEST(RavaziHound, ALandingHoundChasesOnceItsSequenceEndsOrFallsOutOfTheWorld) {
 }
 
 TEST(RavaziHound, TheRegistryRowRunsTheHound) {
-    const auto routines = unit_routines();
-    bool found = false;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U129 573") continue;
-        found = true;
-        HoundRig r;
-        r.hound(kHoundA, 110, 104);
-        routines[k](r.ctx, kHoundA);
-        EXPECT_EQ(r.moby(kHoundA).state, hs::kHome);
-    }
-    EXPECT_TRUE(found);
+    const UnitRoutine routine = test::only_row_routine("U129 573");
+    ASSERT_NE(routine, nullptr);
+    HoundRig r;
+    r.hound(kHoundA, 110, 104);
+    routine(r.ctx, kHoundA);
+    EXPECT_EQ(r.moby(kHoundA).state, hs::kHome);
 }
 
 // ---- A headless hunt -------------------------------------------------------------------------

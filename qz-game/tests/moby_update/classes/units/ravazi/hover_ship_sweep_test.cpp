@@ -27,6 +27,7 @@
 #include "qz-game/tests/support/hover_ship_rig.hpp"
 #include "qz-game/tests/support/moved_joint_class.hpp"
 #include "qz-game/tests/support/recording_beam_bursts.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -229,17 +230,12 @@ TEST(HoverShipSweep, AShortBlockDoesNothingAndTheRowRunsIt) {
     const MobyRecord before = r.moby(s);
     r.step(s);
     EXPECT_EQ(r.moby(s), before);
-    const auto routines = unit_routines();
-    bool found = false;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U139 848") continue;
-        found = true;
-        HoverSweepRig q;
-        const uint64_t t = q.sweep(100, 115, 20, 0.0f, 0.1f);
-        routines[k](q.ctx, t);
-        EXPECT_EQ(q.i(t, hsf::kLife), 239);
-    }
-    EXPECT_TRUE(found);
+    const UnitRoutine routine = test::only_row_routine("U139 848");
+    ASSERT_NE(routine, nullptr);
+    HoverSweepRig q;
+    const uint64_t t = q.sweep(100, 115, 20, 0.0f, 0.1f);
+    routine(q.ctx, t);
+    EXPECT_EQ(q.i(t, hsf::kLife), 239);
 }
 
 // ---- The game's bursts -------------------------------------------------------------------------

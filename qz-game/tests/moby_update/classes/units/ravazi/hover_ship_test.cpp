@@ -27,6 +27,7 @@
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/hover_ship_rig.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -592,17 +593,12 @@ TEST(HoverShip, TheShadowBandIsProbedOnlyNearTheCamera) {
 }
 
 TEST(HoverShip, TheRegistryRowRunsTheShip) {
-    const auto routines = unit_routines();
-    bool found = false;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U139 631") continue;
-        found = true;
-        HoverShipRig r;
-        r.ship();
-        routines[k](r.ctx, kHoverShip);
-        EXPECT_EQ(r.moby(kHoverShip).state, hss::kEntry);
-    }
-    EXPECT_TRUE(found);
+    const UnitRoutine routine = test::only_row_routine("U139 631");
+    ASSERT_NE(routine, nullptr);
+    HoverShipRig r;
+    r.ship();
+    routine(r.ctx, kHoverShip);
+    EXPECT_EQ(r.moby(kHoverShip).state, hss::kEntry);
 }
 
 // ---- A headless run ----------------------------------------------------------------------------

@@ -29,6 +29,7 @@
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -283,17 +284,12 @@ TEST(RavaziLayerMine, ShrinkingAwayAndTheRow) {
         ++ticks;
     }
     EXPECT_EQ(ticks, 60) << "0.926^60 first below 0.01";
-    const auto routines = unit_routines();
-    bool found = false;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "L03 627") continue;
-        found = true;
-        LayerMineRig q;
-        const uint64_t n = q.resting(130, 100);
-        routines[k](q.ctx, n);
-        EXPECT_EQ(q.i(n, lmf::kAge), 1);
-    }
-    EXPECT_TRUE(found);
+    const UnitRoutine routine = test::only_row_routine("L03 627");
+    ASSERT_NE(routine, nullptr);
+    LayerMineRig q;
+    const uint64_t n = q.resting(130, 100);
+    routine(q.ctx, n);
+    EXPECT_EQ(q.i(n, lmf::kAge), 1);
 }
 
 // ---- A headless run ----------------------------------------------------------------------------

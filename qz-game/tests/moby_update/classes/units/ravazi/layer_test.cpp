@@ -24,6 +24,7 @@
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -225,16 +226,11 @@ TEST(RavaziLayer, ThePatrolTurnsBackBeforeTheHeroAndGuardsWhenItIsFar) {
 }
 
 TEST(RavaziLayer, TheRegistryRowRunsTheLayer) {
-    const auto routines = unit_routines();
-    bool found = false;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "L03 578") continue;
-        found = true;
-        LayerRig r;
-        routines[k](r.ctx, kLayerRow);
-        EXPECT_EQ(r.moby(kLayerRow).state, lys::kGuard);
-    }
-    EXPECT_TRUE(found);
+    const UnitRoutine routine = test::only_row_routine("L03 578");
+    ASSERT_NE(routine, nullptr);
+    LayerRig r;
+    routine(r.ctx, kLayerRow);
+    EXPECT_EQ(r.moby(kLayerRow).state, lys::kGuard);
 }
 
 // ---- A headless run ----------------------------------------------------------------------------

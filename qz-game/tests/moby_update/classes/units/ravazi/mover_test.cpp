@@ -18,6 +18,7 @@
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -322,13 +323,7 @@ TEST(RavaziMover, RecordCarriesTheTicksMoveAndTurn) {
 }
 
 TEST(RavaziMover, TheRegistryRowRunsTheMover) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U126") continue;
-        EXPECT_EQ(unit_routines()[k], &ravazi_mover_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U126"), &ravazi_mover_update);
 }
 
 // ---- Headless ----------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -231,13 +232,7 @@ TEST(RegrowthShot, ClassWithoutATemplateFliesWithoutAShadow) {
 }
 
 TEST(RegrowthShot, TheRegistryRowRunsTheShot) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U134 545") continue;
-        EXPECT_EQ(unit_routines()[k], &regrowth_shot_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U134 545"), &regrowth_shot_update);
 }
 
 // ---- Headless ----------------------------------------------------------------------

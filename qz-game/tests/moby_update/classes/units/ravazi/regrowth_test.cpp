@@ -20,6 +20,7 @@
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -451,13 +452,7 @@ TEST(RegrowthLauncher, HitsCostHealthFlashAndDestroyAtZero) {
 }
 
 TEST(RegrowthLauncher, TheRegistryRowRunsTheLauncher) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U134 455") continue;
-        EXPECT_EQ(unit_routines()[k], &regrowth_launcher_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U134 455"), &regrowth_launcher_update);
 }
 
 // ---- Headless ----------------------------------------------------------------------

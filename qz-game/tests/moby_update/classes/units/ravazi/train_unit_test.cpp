@@ -24,6 +24,7 @@
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -251,23 +252,18 @@ TEST(RavaziTrainUnit, TheHeroInTheDepartureCuboidStartsTheTrain) {
 // The registry's row runs the train on the game state's train-running word:
 // 0 while it waits at the station, 1 from the departure.
 TEST(RavaziTrainUnit, TheRegistryRowRunsTheTrainOnTheGameStatesWord) {
-    const auto routines = unit_routines();
-    bool found = false;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U123 822") continue;
-        found = true;
-        TrainUnitRig r;
-        const uint32_t rigs_word = r.running;
-        for (int n = 0; n < 3; ++n) routines[k](r.ctx, kTuEngine);
-        EXPECT_EQ(r.st(), tus::kWaiting);
-        EXPECT_EQ(r.ctx.game.train_running, 0u);
-        r.hero_at(90, 90);
-        routines[k](r.ctx, kTuEngine);
-        EXPECT_EQ(r.st(), tus::kRunning);
-        EXPECT_EQ(r.ctx.game.train_running, 1u);
-        EXPECT_EQ(r.running, rigs_word) << "the rig's own word is not the one written";
-    }
-    EXPECT_TRUE(found);
+    const UnitRoutine routine = test::only_row_routine("U123 822");
+    ASSERT_NE(routine, nullptr);
+    TrainUnitRig r;
+    const uint32_t rigs_word = r.running;
+    for (int n = 0; n < 3; ++n) routine(r.ctx, kTuEngine);
+    EXPECT_EQ(r.st(), tus::kWaiting);
+    EXPECT_EQ(r.ctx.game.train_running, 0u);
+    r.hero_at(90, 90);
+    routine(r.ctx, kTuEngine);
+    EXPECT_EQ(r.st(), tus::kRunning);
+    EXPECT_EQ(r.ctx.game.train_running, 1u);
+    EXPECT_EQ(r.running, rigs_word) << "the rig's own word is not the one written";
 }
 
 TEST(RavaziTrainUnit, TheTrainClimbsToCruiseSpeedInFiveSeconds) {

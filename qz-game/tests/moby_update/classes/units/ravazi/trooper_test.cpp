@@ -29,6 +29,7 @@
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -497,17 +498,12 @@ TEST(RavaziTrooper, GroupMembersAndLiveMobys) {
 }
 
 TEST(RavaziTrooper, TheRegistryRowRunsTheTrooper) {
-    const auto routines = unit_routines();
-    bool found = false;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U130 574") continue;
-        found = true;
-        RavaziTrooperRig r;
-        r.trooper(kTrooperA);
-        routines[k](r.ctx, kTrooperA);
-        EXPECT_EQ(r.moby(kTrooperA).state, rst::kIdle);
-    }
-    EXPECT_TRUE(found);
+    const UnitRoutine routine = test::only_row_routine("U130 574");
+    ASSERT_NE(routine, nullptr);
+    RavaziTrooperRig r;
+    r.trooper(kTrooperA);
+    routine(r.ctx, kTrooperA);
+    EXPECT_EQ(r.moby(kTrooperA).state, rst::kIdle);
 }
 
 // ---- A headless run --------------------------------------------------------------------------

@@ -29,6 +29,7 @@
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -592,17 +593,12 @@ TEST(RererBurrower, ALethalHitThrowsItThenItBurstsAndIsRemoved) {
 }
 
 TEST(RererBurrower, TheRegistryRowRunsTheUnit) {
-    const auto routines = unit_routines();
-    bool found = false;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U423 238") continue;
-        found = true;
-        RererBurrowerRig r;
-        r.burrower(kRbtA, 110, 110, true);
-        routines[k](r.ctx, kRbtA);
-        EXPECT_EQ(r.state(kRbtA), rbt_s::kBuried);
-    }
-    EXPECT_TRUE(found);
+    const UnitRoutine routine = test::only_row_routine("U423 238");
+    ASSERT_NE(routine, nullptr);
+    RererBurrowerRig r;
+    r.burrower(kRbtA, 110, 110, true);
+    routine(r.ctx, kRbtA);
+    EXPECT_EQ(r.state(kRbtA), rbt_s::kBuried);
 }
 
 // ---- A headless run --------------------------------------------------------------------------

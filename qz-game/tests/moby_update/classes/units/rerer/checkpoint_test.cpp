@@ -21,6 +21,7 @@
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -216,13 +217,7 @@ TEST(RererCheckpoint, NonFinitePlacementsBecomeTheLargestFloat) {
 }
 
 TEST(RererCheckpoint, TheRegistryRowRunsIt) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U411 1404") continue;
-        EXPECT_EQ(unit_routines()[k], &rerer_checkpoint_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U411 1404"), &rerer_checkpoint_update);
 }
 
 // ---- Headless ----------------------------------------------------------------------

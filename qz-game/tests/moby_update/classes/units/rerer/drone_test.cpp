@@ -29,6 +29,7 @@
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/level_group_fakes.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -798,17 +799,12 @@ TEST(RererDrone, TheEngineLoopIsReleasedWhenItStopsFlying) {
 }
 
 TEST(RererDrone, TheRegistryRowRunsTheUnit) {
-    const auto routines = unit_routines();
-    bool found = false;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U397 326") continue;
-        found = true;
-        RererDroneRig r;
-        r.drone(kRdtA);
-        routines[k](r.ctx, kRdtA);
-        EXPECT_EQ(r.state(kRdtA), rdt_s::kWaiting);
-    }
-    EXPECT_TRUE(found);
+    const UnitRoutine routine = test::only_row_routine("U397 326");
+    ASSERT_NE(routine, nullptr);
+    RererDroneRig r;
+    r.drone(kRdtA);
+    routine(r.ctx, kRdtA);
+    EXPECT_EQ(r.state(kRdtA), rdt_s::kWaiting);
 }
 
 // ---- The shot ------------------------------------------------------------------------------
@@ -1091,16 +1087,11 @@ TEST(RererDroneShot, TheLevelStopsItAndItBurstsNextTick) {
 }
 
 TEST(RererDroneShot, TheRegistryRowRunsTheShot) {
-    const auto routines = unit_routines();
-    bool found = false;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U397 409") continue;
-        found = true;
-        RererDroneShotRig r;
-        routines[k](r.ctx, r.shot);
-        EXPECT_FLOAT_EQ(rdt_h::f(r.moby(r.shot).position.x), 110.25f);
-    }
-    EXPECT_TRUE(found);
+    const UnitRoutine routine = test::only_row_routine("U397 409");
+    ASSERT_NE(routine, nullptr);
+    RererDroneShotRig r;
+    routine(r.ctx, r.shot);
+    EXPECT_FLOAT_EQ(rdt_h::f(r.moby(r.shot).position.x), 110.25f);
 }
 
 // ---- A headless run ----------------------------------------------------------------------

@@ -24,6 +24,7 @@
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -371,17 +372,12 @@ TEST(RererGunner, AStuckRunnerAimsOnceItFacesWhateverTheDistance) {
 }
 
 TEST(RererGunner, TheRegistryRowRunsTheUnit) {
-    const auto routines = unit_routines();
-    bool found = false;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U427 294") continue;
-        found = true;
-        RererGunnerRig r;
-        r.gunner(kRgA, 110, 110);
-        routines[k](r.ctx, kRgA);
-        EXPECT_EQ(r.state(kRgA), rgun_s::kGuard);
-    }
-    EXPECT_TRUE(found);
+    const UnitRoutine routine = test::only_row_routine("U427 294");
+    ASSERT_NE(routine, nullptr);
+    RererGunnerRig r;
+    r.gunner(kRgA, 110, 110);
+    routine(r.ctx, kRgA);
+    EXPECT_EQ(r.state(kRgA), rgun_s::kGuard);
 }
 
 // ---- A headless run --------------------------------------------------------------------------

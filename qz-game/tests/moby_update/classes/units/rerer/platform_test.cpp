@@ -23,6 +23,7 @@
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -414,13 +415,7 @@ TEST(RererPlatformExhaust, TwoPuffsAtEachNozzleOnlyWhileActive) {
 }
 
 TEST(RererPlatform, TheRegistryRowRunsThePlatform) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U424 240") continue;
-        EXPECT_EQ(unit_routines()[k], &rerer_platform_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U424 240"), &rerer_platform_update);
 }
 
 // ---- Headless ----------------------------------------------------------------------

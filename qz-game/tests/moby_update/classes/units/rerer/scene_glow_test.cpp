@@ -15,6 +15,7 @@
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -122,13 +123,7 @@ TEST(RererSceneGlow, TheRegistryRowsRunThem) {
         {"U481 1558", &zidedi_scene_glow_update},
     };
     for (const auto& [name, routine] : rows) {
-        int found = 0;
-        for (size_t k = 0; k < kUnitCount; ++k) {
-            if (kUnitRows[k].name != name) continue;
-            EXPECT_EQ(unit_routines()[k], routine) << name;
-            ++found;
-        }
-        EXPECT_EQ(found, 1) << name;
+        EXPECT_EQ(test::only_row_routine(name), routine) << name;
     }
 }
 

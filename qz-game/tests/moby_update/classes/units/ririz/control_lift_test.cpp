@@ -28,6 +28,7 @@
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -639,13 +640,7 @@ TEST(RirizControlLift, ShortBlockDoesNothingAndScaleFollowsTheTemplate) {
 }
 
 TEST(RirizControlLift, TheRegistryRowRunsTheLift) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U220 1061") continue;
-        EXPECT_EQ(unit_routines()[k], &control_lift_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U220 1061"), &control_lift_update);
 }
 
 // ---- Headless ----------------------------------------------------------------------

@@ -25,6 +25,7 @@
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -92,13 +93,7 @@ float pair_y(const Ps2Vec& v) { return v.y.to_host(); }
 float pair_z(const Ps2Vec& v) { return v.z.to_host(); }
 
 TEST(OpeningPair, TheRowRunsThePair) {
-    size_t found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U222 1054") continue;
-        EXPECT_EQ(unit_routines()[k], &opening_pair_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1u);
+    EXPECT_EQ(test::only_row_routine("U222 1054"), &opening_pair_update);
 }
 
 TEST(OpeningPair, TheFirstTickSpawnsTheCompanionAndLeavesStartUp) {

@@ -28,6 +28,7 @@
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -795,13 +796,7 @@ TEST(PackHunter, GuardFacesTheHeroAndSwipesWithin4) {
 }
 
 TEST(PackHunter, TheRegistryRowRunsTheHunter) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U232 1048") continue;
-        EXPECT_EQ(unit_routines()[k], &pack_hunter_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U232 1048"), &pack_hunter_update);
 }
 
 // ---- Headless -------------------------------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -598,13 +599,7 @@ TEST(PlumeJetEmit, OutOfSightTheRaysAndSoundStillRun) {
 }
 
 TEST(PlumeJet, TheRegistryRowRunsTheJet) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U211 911") continue;
-        EXPECT_EQ(unit_routines()[k], &plume_jet_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U211 911"), &plume_jet_update);
 }
 
 // ---- The headless run ----------------------------------------------------------------

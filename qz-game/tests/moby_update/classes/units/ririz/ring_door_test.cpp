@@ -23,6 +23,7 @@
 #include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -368,13 +369,7 @@ TEST(RirizRingDoor, AShortBlockDoesNothingAndTheRowRunsTheDoor) {
         r.moby(kRingDoorRow).state = 0;
         EXPECT_EQ(r.ctx.table, before) << int(s);
     }
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U212 1021") continue;
-        EXPECT_EQ(unit_routines()[k], &ring_door_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U212 1021"), &ring_door_update);
 }
 
 // The door triggered by its class-586 moby, signalled at tick 200, while the

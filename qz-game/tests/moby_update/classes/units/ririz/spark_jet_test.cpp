@@ -27,6 +27,7 @@
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -343,13 +344,7 @@ TEST(SparkJet, TheExplodeStateBlastsAfterItsDelayAndResumes) {
 }
 
 TEST(SparkJet, TheRegistryRowRunsTheJet) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U229") continue;
-        EXPECT_EQ(unit_routines()[k], &spark_jet_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U229"), &spark_jet_update);
 }
 
 // ---- The headless run ----------------------------------------------------------------

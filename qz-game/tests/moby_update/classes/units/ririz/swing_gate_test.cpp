@@ -23,6 +23,7 @@
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -315,13 +316,7 @@ TEST(RirizSwingGate, TheRegistryRowsRunTheUnits) {
         UnitRoutine routine;
     };
     for (const Row& row : {Row{"U221 55", &swing_gate_update}, Row{"U249 1551", &ririz_scene_fx_update}}) {
-        int found = 0;
-        for (size_t k = 0; k < kUnitCount; ++k) {
-            if (kUnitRows[k].name != row.name) continue;
-            EXPECT_EQ(unit_routines()[k], row.routine) << row.name;
-            ++found;
-        }
-        EXPECT_EQ(found, 1) << row.name;
+        EXPECT_EQ(test::only_row_routine(row.name), row.routine) << row.name;
     }
 }
 

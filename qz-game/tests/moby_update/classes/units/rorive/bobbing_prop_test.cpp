@@ -21,6 +21,7 @@
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -255,13 +256,7 @@ TEST(RoriveBobbingProp, TheRegistryRowsRunTheUnits) {
         UnitRoutine routine;
     };
     for (const Row& row : {Row{"U214 984", &bobbing_prop_update}, Row{"U220 1550", &rorive_scene_fx_update}}) {
-        int found = 0;
-        for (size_t k = 0; k < kUnitCount; ++k) {
-            if (kUnitRows[k].name != row.name) continue;
-            EXPECT_EQ(unit_routines()[k], row.routine) << row.name;
-            ++found;
-        }
-        EXPECT_EQ(found, 1) << row.name;
+        EXPECT_EQ(test::only_row_routine(row.name), row.routine) << row.name;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -228,13 +229,7 @@ TEST(RoriveHydroPad, AShortBlockLeavesThePadUntouchedAndTheRowRunsIt) {
     const MobyRecord before = r.moby(kHydroPadRow);
     rorive_hydro_pad_update(r.ctx, kHydroPadRow);
     EXPECT_EQ(r.moby(kHydroPadRow), before);
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U170") continue;
-        EXPECT_EQ(unit_routines()[k], &rorive_hydro_pad_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U170"), &rorive_hydro_pad_update);
 }
 
 // The linked moby steps its bits every 70 ticks; the hero stands on the pad

@@ -27,6 +27,7 @@
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -539,13 +540,7 @@ TEST(RoriveJetPlatform, MotionRecordCarriesTheTicksRiseAndTilt) {
 }
 
 TEST(RoriveJetPlatform, TheRegistryRowRunsThePlatform) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U200 844") continue;
-        EXPECT_EQ(unit_routines()[k], &jet_platform_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U200 844"), &jet_platform_update);
 }
 
 // ---- Headless ---------------------------------------------------------------------------

@@ -27,6 +27,7 @@
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -492,13 +493,7 @@ TEST(RoriveLiftPad, MotionRecordEveryTick) {
 }
 
 TEST(RoriveLiftPad, TheRegistryRowRunsThePad) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U204 877") continue;
-        EXPECT_EQ(unit_routines()[k], &rorive_lift_pad_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U204 877"), &rorive_lift_pad_update);
 }
 
 // ---- Headless -------------------------------------------------------------------------

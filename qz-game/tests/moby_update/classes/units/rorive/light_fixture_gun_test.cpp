@@ -24,6 +24,7 @@
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -37,13 +38,7 @@ constexpr uint64_t kGun = test::kGunSlot;
 constexpr float kDegree = 0.017453292f;
 
 TEST(GunEmplacement, TheRegistryRowRunsTheGun) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U407 29") continue;
-        EXPECT_EQ(unit_routines()[k], &gun_emplacement_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U407 29"), &gun_emplacement_update);
 }
 
 TEST(GunEmplacement, SetUpScalesTheGunAndSpawnsItsHead) {

@@ -25,6 +25,7 @@
 #include "qz-game/tests/support/creature_rig.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -551,13 +552,7 @@ TEST(RoriveRacer, RiderJumpIsSequenceSixWithItsStartFrameScaled) {
 }
 
 TEST(RoriveRacer, TheRegistryRowRunsTheRacer) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U177 717") continue;
-        EXPECT_EQ(unit_routines()[k], &rorive_racer_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U177 717"), &rorive_racer_update);
 }
 
 // ---- Headless ------------------------------------------------------------------------------

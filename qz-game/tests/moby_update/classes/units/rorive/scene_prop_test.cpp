@@ -13,6 +13,7 @@
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -90,13 +91,7 @@ TEST(RoriveSceneProp, HidesInTheFirstSceneTickAndShowsInTheFirstAfter) {
 }
 
 TEST(RoriveSceneProp, TheRegistryRowRunsTheUnit) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U216 1099") continue;
-        EXPECT_EQ(unit_routines()[k], &rorive_scene_prop_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U216 1099"), &rorive_scene_prop_update);
 }
 
 // Three props (states 0, 1, 2) under a flow mode that changes every few

@@ -25,6 +25,7 @@
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -520,13 +521,7 @@ TEST(TrailRider, TrailsHookDrawsThreeRibbonsPerRecordedSegment) {
 }
 
 TEST(TrailRider, TheRegistryRowRunsTheRider) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U184 79") continue;
-        EXPECT_EQ(unit_routines()[k], &rorive_trail_rider_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U184 79"), &rorive_trail_rider_update);
 }
 
 // ---- Headless ---------------------------------------------------------------------------------------

@@ -28,6 +28,7 @@
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/level_group_fakes.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -113,13 +114,7 @@ struct SpoutRig {
 };
 
 TEST(WaterSpout, RowRunsTheSpout) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U191 855") continue;
-        EXPECT_EQ(unit_routines()[k], &water_spout_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U191 855"), &water_spout_update);
 }
 
 TEST(WaterSpout, SetUpWaitsUnlessItsRespawnGroupIsDone) {

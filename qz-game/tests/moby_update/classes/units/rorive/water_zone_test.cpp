@@ -24,6 +24,7 @@
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -70,13 +71,7 @@ struct ZoneRig {
 };
 
 TEST(WaterZone, RowRunsTheController) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U198 841") continue;
-        EXPECT_EQ(unit_routines()[k], &rorive_water_zone_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U198 841"), &rorive_water_zone_update);
 }
 
 TEST(WaterZone, StartUpKeepsTheFogInForceAndSetsUpTheMurkyFog) {

@@ -31,6 +31,7 @@
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -618,13 +619,7 @@ TEST(VazidaArena, TheRegistryRowsRunThem) {
     };
     const Case cases[] = {{"U552 654", &vazida_arena_update}, {"U499", &vazida_slide_block_update}};
     for (const Case& c : cases) {
-        int found = 0;
-        for (size_t k = 0; k < kUnitCount; ++k) {
-            if (kUnitRows[k].name != c.name) continue;
-            EXPECT_EQ(unit_routines()[k], c.routine) << c.name;
-            ++found;
-        }
-        EXPECT_EQ(found, 1) << c.name;
+        EXPECT_EQ(test::only_row_routine(c.name), c.routine) << c.name;
     }
 }
 

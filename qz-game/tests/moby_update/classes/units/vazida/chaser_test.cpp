@@ -29,6 +29,7 @@
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -412,13 +413,7 @@ TEST(VazidaChaser, AHitInTheStartStateIsNotSeenButClearedTheNextTick) {
 }
 
 TEST(VazidaChaser, TheRegistryRowRunsIt) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U521 1445") continue;
-        EXPECT_EQ(unit_routines()[k], &vazida_chaser_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U521 1445"), &vazida_chaser_update);
 }
 
 // ---- Headless ------------------------------------------------------------------------------

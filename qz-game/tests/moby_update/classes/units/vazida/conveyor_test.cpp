@@ -32,6 +32,7 @@
 #include "qz-game/tests/support/moby_run_fakes.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -554,13 +555,7 @@ TEST(VazidaConveyorDraw, NoBeltWhereTheCuboidCannotCarryOne) {
 }
 
 TEST(VazidaConveyor, TheRegistryRowRunsIt) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U506 471") continue;
-        EXPECT_EQ(unit_routines()[k], &vazida_conveyor_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U506 471"), &vazida_conveyor_update);
 }
 
 // ---- Headless ------------------------------------------------------------------------------

@@ -27,6 +27,7 @@
 #include "qz-game/tests/support/moby_run_fakes.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -486,13 +487,7 @@ TEST(VazidaForceField, TheRegistryRowsRunThem) {
                           {"U502 546", &vazida_field_switch_update},
                           {"U514 1387", &vazida_field_beam_update}};
     for (const Case& c : cases) {
-        int found = 0;
-        for (size_t k = 0; k < kUnitCount; ++k) {
-            if (kUnitRows[k].name != c.name) continue;
-            EXPECT_EQ(unit_routines()[k], c.routine) << c.name;
-            ++found;
-        }
-        EXPECT_EQ(found, 1) << c.name;
+        EXPECT_EQ(test::only_row_routine(c.name), c.routine) << c.name;
     }
 }
 

@@ -26,6 +26,7 @@
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/tests/support/creature_rig.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 #include "qz-game/tests/support/voruziz_level.hpp"
 
 namespace qz::game {
@@ -294,13 +295,7 @@ TEST(VazidaGift, ValuesAlreadySetAreLeftAlone) {
 }
 
 TEST(VazidaGift, TheRowLeavesTheStandIn) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U529 1377") continue;
-        EXPECT_EQ(unit_routines()[k], &vazida_gift_npc_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U529 1377"), &vazida_gift_npc_update);
 }
 
 // The hero walks past the value cuboid (tick 30), high-jumps (50), walks

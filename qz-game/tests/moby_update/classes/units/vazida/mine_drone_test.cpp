@@ -27,6 +27,7 @@
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 #include "qz-game/tests/support/vazida_level.hpp"
 
 namespace qz::game {
@@ -96,13 +97,7 @@ TEST(VazidaMineDrone, EachRowRunsItsOwnEntry) {
     };
     const Case cases[] = {{"U509 923", &vazida_mine_drone_update_923}, {"U521 1401", &vazida_mine_drone_update_1401}};
     for (const Case& c : cases) {
-        int found = 0;
-        for (size_t k = 0; k < kUnitCount; ++k) {
-            if (kUnitRows[k].name != c.name) continue;
-            EXPECT_EQ(unit_routines()[k], c.routine) << c.name;
-            ++found;
-        }
-        EXPECT_EQ(found, 1) << c.name;
+        EXPECT_EQ(test::only_row_routine(c.name), c.routine) << c.name;
     }
 }
 

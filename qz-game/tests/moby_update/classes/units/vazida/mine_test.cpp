@@ -27,6 +27,7 @@
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 #include "qz-game/tests/support/vazida_level.hpp"
 
 namespace qz::game {
@@ -493,13 +494,7 @@ TEST(VazidaMine, ABlockIsGrownAndOtherStatesDoNothing) {
 }
 
 TEST(VazidaMine, TheRegistryRowRunsIt) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U509 933") continue;
-        EXPECT_EQ(unit_routines()[k], &vazida_mine_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U509 933"), &vazida_mine_update);
 }
 
 // ---- Headless --------------------------------------------------------------------------

@@ -26,6 +26,7 @@
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_fakes.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -657,13 +658,7 @@ TEST(VazidaMovers, TheRegistryRowsRunThem) {
                           {"U560 1441", &vazida_trigger_box_1441_update},
                           {"U559 1439", &vazida_trigger_box_1439_update}};
     for (const Case& c : cases) {
-        int found = 0;
-        for (size_t k = 0; k < kUnitCount; ++k) {
-            if (kUnitRows[k].name != c.name) continue;
-            EXPECT_EQ(unit_routines()[k], c.routine) << c.name;
-            ++found;
-        }
-        EXPECT_EQ(found, 1) << c.name;
+        EXPECT_EQ(test::only_row_routine(c.name), c.routine) << c.name;
     }
 }
 

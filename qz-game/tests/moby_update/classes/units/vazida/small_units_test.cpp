@@ -30,6 +30,7 @@
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 #include "qz-game/tests/support/vazida_level.hpp"
 
 namespace qz::game {
@@ -657,13 +658,7 @@ TEST(VazidaSmallUnits, TheRegistryRowsRunThem) {
                           {"U561 1442", &vazida_rail_switch_update}, {"U493", &unit_remove_at_once},
                           {"U139", &unit_remove_at_once},           {"U158 484", &unit_remove_at_once}};
     for (const Case& c : cases) {
-        int found = 0;
-        for (size_t k = 0; k < kUnitCount; ++k) {
-            if (kUnitRows[k].name != c.name) continue;
-            EXPECT_EQ(unit_routines()[k], c.routine) << c.name;
-            ++found;
-        }
-        EXPECT_EQ(found, 1) << c.name;
+        EXPECT_EQ(test::only_row_routine(c.name), c.routine) << c.name;
     }
 }
 

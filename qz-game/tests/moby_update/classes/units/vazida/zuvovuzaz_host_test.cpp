@@ -25,6 +25,7 @@
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -390,13 +391,7 @@ TEST(ZuvovuzazHost, ATallyPast4499RaisesFlag26AndIsKeptOnceAsTheBest) {
 }
 
 TEST(ZuvovuzazHost, TheRowLeavesTheStandIn) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U538 1455") continue;
-        EXPECT_EQ(unit_routines()[k], &vazida_zuvovuzaz_host_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U538 1455"), &vazida_zuvovuzaz_host_update);
 }
 
 // The host waits, is knocked back (arrangement A at tick 40, idle again at

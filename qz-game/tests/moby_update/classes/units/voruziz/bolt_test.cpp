@@ -23,6 +23,7 @@
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 #include "qz-game/tests/support/voruziz_level.hpp"
 
 namespace qz::game {
@@ -627,13 +628,7 @@ TEST(VoruzizBoltRibbons, TheFrameHookStoresAFiniteViewpoint) {
 }
 
 TEST(VoruzizBoltRecord, TheRegistryRowRunsTheBoltAndItsRecordKeysTheHooks) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U512 1224") continue;
-        EXPECT_EQ(unit_routines()[k], &voruziz_bolt_hazard_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U512 1224"), &voruziz_bolt_hazard_update);
     const std::optional<uint16_t> record = unit_record_at(14, kVoruzizBoltHookAddress);
     ASSERT_TRUE(record);
     VbtRig rig;

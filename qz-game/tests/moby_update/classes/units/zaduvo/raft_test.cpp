@@ -26,6 +26,7 @@
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -400,13 +401,7 @@ TEST(ZaduvoRaftRecord, TheMotionRecordCarriesTheTicksMove) {
 }
 
 TEST(ZaduvoRaft, TheRegistryRowRunsTheRaft) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U313 1766") continue;
-        EXPECT_EQ(unit_routines()[k], &zaduvo_raft_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U313 1766"), &zaduvo_raft_update);
 }
 
 // ---- Headless ----------------------------------------------------------------------

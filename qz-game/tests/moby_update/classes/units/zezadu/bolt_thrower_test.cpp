@@ -30,6 +30,7 @@
 #include "qz-game/tests/support/creature_arena.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 #include "qz-game/src/rng/rng.hpp"
 
 namespace qz::game {
@@ -694,13 +695,7 @@ TEST(BoltThrowerBlock, AShortBlockDoesNothingAndTheRowsRunTheUnits) {
     const std::array<std::pair<const char*, UnitRoutine>, 2> rows{
         {{"U258 1126", &bolt_thrower_update}, {"U258 880", &thrower_bolt_update}}};
     for (const auto& [name, routine] : rows) {
-        int found = 0;
-        for (size_t k = 0; k < kUnitCount; ++k) {
-            if (kUnitRows[k].name != name) continue;
-            EXPECT_EQ(unit_routines()[k], routine) << name;
-            ++found;
-        }
-        EXPECT_EQ(found, 1) << name;
+        EXPECT_EQ(test::only_row_routine(name), routine) << name;
     }
 }
 

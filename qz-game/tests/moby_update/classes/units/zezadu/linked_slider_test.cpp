@@ -17,6 +17,7 @@
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -226,13 +227,7 @@ TEST(LinkedSlider, AShortBlockDoesNothing) {
 }
 
 TEST(LinkedSlider, TheRegistryRowRunsTheSlider) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U248 1013") continue;
-        EXPECT_EQ(unit_routines()[k], &linked_slider_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U248 1013"), &linked_slider_update);
 }
 
 // Two sliders of opposite classes on one link whose state cycles 1, A, B

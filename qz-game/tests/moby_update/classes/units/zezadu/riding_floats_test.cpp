@@ -20,6 +20,7 @@
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -139,13 +140,7 @@ struct RidingFloatRig {
 };
 
 TEST(RidingFloats, TheRegistryRowRunsTheFloats) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U255 1069") continue;
-        EXPECT_EQ(unit_routines()[k], &riding_floats_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U255 1069"), &riding_floats_update);
 }
 
 // The start writes its words, keeps the base rotation and waits afloat; a

@@ -21,6 +21,7 @@
 #include "qz-game/tests/support/moby_run_fakes.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -332,13 +333,7 @@ TEST(ZezaduSequence, MissingCuboidsMatricesAndMobysAreSkipped) {
 }
 
 TEST(ZezaduSequence, TheRegistryRowRunsTheScript) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U248 436") continue;
-        EXPECT_EQ(unit_routines()[k], &zezadu_sequence_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U248 436"), &zezadu_sequence_update);
 }
 
 // A visit: the hero walks into the first cuboid at tick 100 and on at 150,

@@ -25,6 +25,7 @@
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -84,13 +85,7 @@ struct DestructibleLevel {
 };
 
 TEST(ZidediDestructible, TheRowRunsTheObject) {
-    size_t found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U438 1805") continue;
-        EXPECT_EQ(unit_routines()[k], &zidedi_destructible_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1u);
+    EXPECT_EQ(test::only_row_routine("U438 1805"), &zidedi_destructible_update);
 }
 
 // Each case: a fresh object (state 1 after its first tick, health 10) takes

@@ -17,6 +17,7 @@
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -233,13 +234,7 @@ TEST(ZidediHazardPanel, TheLinkEndsAndThePanelFadesOut) {
 }
 
 TEST(ZidediHazardPanel, TheRegistryRowRunsThePanel) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U467 404") continue;
-        EXPECT_EQ(unit_routines()[k], &zidedi_hazard_panel_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U467 404"), &zidedi_hazard_panel_update);
 }
 
 // ---- Headless ----------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -288,13 +289,7 @@ TEST(ZidediSmall, APathOfOnePointEndsAtOnceAndNoPathOnlyCounts) {
 }
 
 TEST(ZidediSmall, TheRegistryRowRunsTheFollower) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U480 1403") continue;
-        EXPECT_EQ(unit_routines()[k], &zidedi_small_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U480 1403"), &zidedi_small_update);
 }
 
 // ---- Headless ----------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -250,13 +251,7 @@ TEST(ZidediTimedTargets, ANegativeTimeValueNeverExpires) {
 }
 
 TEST(ZidediTimedTargets, TheRegistryRowRunsTheTargets) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U462 231") continue;
-        EXPECT_EQ(unit_routines()[k], &zidedi_timed_targets_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U462 231"), &zidedi_timed_targets_update);
 }
 
 // ---- Headless ----------------------------------------------------------------------

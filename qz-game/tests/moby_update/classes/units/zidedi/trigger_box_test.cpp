@@ -17,6 +17,7 @@
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -191,13 +192,7 @@ TEST(ZidediTriggerBox, CuboidsMissingOrNone) {
 }
 
 TEST(ZidediTriggerBox, TheRegistryRowRunsTheBox) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U448 6") continue;
-        EXPECT_EQ(unit_routines()[k], &zidedi_trigger_box_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U448 6"), &zidedi_trigger_box_update);
 }
 
 // ---- Headless ----------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -283,13 +284,7 @@ TEST(ShatterPiece, OtherStatesAreRemovedAtOnce) {
 }
 
 TEST(ShatterPiece, TheRegistryRowRunsThePieces) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U553") continue;
-        EXPECT_EQ(unit_routines()[k], &shatter_piece_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U553"), &shatter_piece_update);
 }
 
 // ---- Headless ----------------------------------------------------------------------

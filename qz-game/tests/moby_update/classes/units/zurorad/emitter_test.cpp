@@ -23,6 +23,7 @@
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -82,13 +83,7 @@ struct EmitterRig {
 };
 
 TEST(ZuroradEmitter, TheRegistryRowRunsIt) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U281") continue;
-        EXPECT_EQ(unit_routines()[k], &zurorad_emitter_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U281"), &zurorad_emitter_update);
 }
 
 // A block of 63 bytes: no particle, no draw, the countdown left.

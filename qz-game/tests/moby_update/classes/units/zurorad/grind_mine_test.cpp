@@ -24,6 +24,7 @@
 #include "qz-game/src/spline/spline.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -111,13 +112,7 @@ struct MineRig : test::UnitArena {
 };
 
 TEST(GrindMine, TheRegistryRowRunsIt) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U280") continue;
-        EXPECT_EQ(unit_routines()[k], &grind_mine_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U280"), &grind_mine_update);
 }
 
 // A block of 55 bytes: in no state does anything change, whatever happens.

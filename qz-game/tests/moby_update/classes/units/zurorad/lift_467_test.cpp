@@ -15,6 +15,7 @@
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -115,13 +116,7 @@ TEST(Lift467, LockLinkedRaiseMarksTheLevelOnce) {
 }
 
 TEST(Lift467, RowUsesTheRoutine) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U283 467") continue;
-        EXPECT_EQ(unit_routines()[k], &lift_467_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U283 467"), &lift_467_update);
 }
 
 // A lift on a control swinging its fraction and one on a lock opened at

@@ -26,6 +26,7 @@
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/tests/support/creature_arena.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -660,13 +661,7 @@ TEST(RunnerBlock, AShortBlockDoesNothingAndTheRowRunsTheRunner) {
     EXPECT_EQ(f.runner().state, before.state);
     EXPECT_EQ(f.runner().position, before.position);
     EXPECT_NE(f.runner().damage_slot, 255) << "the hit is not even read";
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U280 452") continue;
-        EXPECT_EQ(unit_routines()[k], &zurorad_runner_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U280 452"), &zurorad_runner_update);
 }
 
 // ---- Headless ---------------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -90,13 +91,7 @@ struct FlyerRig {
 };
 
 TEST(SplineFlyer, TheRegistryRowRunsIt) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U274 438") continue;
-        EXPECT_EQ(unit_routines()[k], &zurorad_flyer_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U274 438"), &zurorad_flyer_update);
 }
 
 // No spline: gone in its first tick. A short block: nothing at all.

@@ -23,6 +23,7 @@
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/help_unit_fakes.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -90,13 +91,7 @@ struct ZuroradHelpRig : test::UnitArena {
 };
 
 TEST(ZuroradHelp, TheRegistryRowRunsIt) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U292 help") continue;
-        EXPECT_EQ(unit_routines()[k], &zurorad_help_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U292 help"), &zurorad_help_update);
 }
 
 // Which hint each area gives at a first visit (every entry never met).
