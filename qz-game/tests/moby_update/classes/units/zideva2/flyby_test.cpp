@@ -26,6 +26,7 @@
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/words/flow_requests.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
+#include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
 
@@ -127,7 +128,8 @@ TEST(VuduzaFlyby, SetsUpOnceThenIdlesUntilStarted) {
     EXPECT_TRUE(r.game().scene_requests.empty());
     EXPECT_EQ(r.fade_level(), 0.0f);
     EXPECT_EQ(r.game().hud_asks.hidden.mode, 0u);
-    EXPECT_NE(unit_routines()[kVfbtRegistryRow], &unit_routine_stand_in);
+    EXPECT_EQ(kUnitRows[kVfbtRegistryRow].name, "U557 644");
+    EXPECT_EQ(unit_routines()[kVfbtRegistryRow], &vuduza_flyby_update);
 }
 
 TEST(VuduzaFlyby, ABlockShorterThan124BytesDoesNothingInAnyState) {
