@@ -284,6 +284,7 @@
 #include "qz-game/src/moby_update/classes/units/zideva2/dropship.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/fan.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/force_field.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/flyby.hpp"
 #include "qz-game/src/moby_update/classes/teleport_booth.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/convoy.hpp"
@@ -533,6 +534,7 @@ enum class PvarsKind : uint16_t {
     VuduzaTank,
     VuduzaPatrolBot,
     VuduzaDropship, VuduzaDropshipShot, VuduzaForceField, VuduzaFan,
+    VuduzaFlyby,
     RaroviShockPool,
     RirizBotPad,
     DodivMortar, DodivBomb, DodivSpark, DodivEmber,
@@ -1031,6 +1033,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VuduzaForceField,
      {kVuduzaForceFieldClass, kVuduzaForceFieldClass, kVuduzaForceFieldLinkClass, kVuduzaForceFieldClass}},
     {PvarsKind::VuduzaFan, {kVuduzaFanClass, kVuduzaFanClass, kVuduzaFanQuietClass, kVuduzaFanClass}},
+    {PvarsKind::VuduzaFlyby, {kVuduzaFlybyClass, kVuduzaFlybyClass, kVuduzaFlybyClass, kVuduzaFlybyClass}},
     {PvarsKind::RaroviShockPool, {kShockPoolClass, kShockPoolPadClass, kShockPoolClass, kShockPoolButtonClass}},
     {PvarsKind::RirizBotPad, {1302, 1302, 1302, 1302}},
     {PvarsKind::DodivMortar, {kDodivMortarClass, kDodivMortarClass, kDodivMortarClass, kDodivMortarClass}},
@@ -1513,6 +1516,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VuduzaDropshipShot: return around(vuduza_dropship_shot_pvar::kBlock);
         case PvarsKind::VuduzaForceField: return around(vuduza_force_field_pvar::kBlock);
         case PvarsKind::VuduzaFan: return around(vuduza_fan_pvar::kBlock);
+        case PvarsKind::VuduzaFlyby: return around(vuduza_flyby_pvar::kBlock);
         case PvarsKind::RaroviShockPool: return around(shock_pool_pvar::kBlock);
         case PvarsKind::RirizBotPad: return around(bot_pad_pvar::kBlock);
         // The mortar's, the bomb's, the spark trail's and the ember's units
@@ -1913,6 +1917,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VuduzaDropshipShot: return true;
         case PvarsKind::VuduzaForceField: return true;
         case PvarsKind::VuduzaFan: return true;
+        case PvarsKind::VuduzaFlyby: return true;
         case PvarsKind::RaroviShockPool: return true;
         case PvarsKind::RirizBotPad: return true;
         case PvarsKind::DodivMortar:
@@ -2972,6 +2977,20 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
             vuduza_fan_update(ctx, slot);
             (void)vuduza_fan_fx_hook(ctx.table, slot);
+            return;
+        case PvarsKind::VuduzaFlyby:
+            // Now and then started, or in one of its states (or past them),
+            // with the help block busy or free and the hero held or not.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 7);
+            {
+                const uint32_t state = ctx.hero.state;
+                const uint8_t open = ctx.game.help_state.open;
+                if ((entry & 48) == 48) ctx.game.help_state.open = static_cast<uint8_t>(entry >> 6);
+                ctx.hero.state = (entry & 64) != 0 ? kVuduzaFlybyHeldHero : 0;
+                vuduza_flyby_update(ctx, slot);
+                ctx.hero.state = state;
+                ctx.game.help_state.open = open;
+            }
             return;
         case PvarsKind::RaroviShockPool:
             // Now and then in one of its states (or past them), the hero in
