@@ -24,6 +24,7 @@
 #include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
+#include "qz-game/tests/support/rng_steps.hpp"
 
 namespace qz::game {
 namespace {
@@ -86,6 +87,30 @@ TEST(RiriBotPadUpdate, StartCopiesTheCountDrawsTwoAnglesAndShowsTheHologram) {
         EXPECT_LT(rig.get_f(at), 3.1415927f);
     }
     EXPECT_NE(rig.get_f(bpu_pv::kBob), rig.get_f(bpu_pv::kPulse));
+}
+
+// The start's two angles are the generator's next two draws, the bob angle
+// first; no other tick draws.
+TEST(RiriBotPadUpdate, StartDrawsTwoAnglesInOrderAndNoTickElseDraws) {
+    for (const uint32_t seed : {1u, 1234u, 0x80000000u, 0xdeadbeefu}) {
+        BotPadUpdRig rig(0, 10);
+        rig.level.hero.active_body = 1;
+        rig.level.seed = seed;
+        rig.tick();
+        EXPECT_EQ(test::lcg_steps(seed, rig.level.seed), 2u) << seed;
+        uint32_t model = seed;
+        for (const uint64_t at : {bpu_pv::kBob, bpu_pv::kPulse}) {
+            model = model * 1103515245u + 12345u;
+            const double r = static_cast<double>((model >> 16) & 0xfffu);
+            const double want = (r - 2048.0) * 3.14159265358979 / 2048.0;
+            // The start's angles replace the pulse's step of the same tick.
+            EXPECT_NEAR(rig.get_f(at), want, 2e-6) << seed << " at " << at;
+        }
+        const uint32_t after = rig.level.seed;
+        for (int k = 0; k < 40; ++k) rig.tick();  // counting, the trigger, the fade
+        EXPECT_EQ(rig.pad().state, bot_pad_state::kTriggered);
+        EXPECT_EQ(rig.level.seed, after) << seed;
+    }
 }
 
 // Near, in the dead band and far: the fade after the given counting ticks.
