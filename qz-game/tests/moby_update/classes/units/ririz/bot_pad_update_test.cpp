@@ -170,6 +170,23 @@ TEST(RiriBotPadUpdate, VisibleTicksQueueTheHologramAndMoveItsPhases) {
     EXPECT_EQ(mine, 23u);
 }
 
+// A second list of 64 requests takes no more: the tick's hologram request is
+// dropped, its phases still move on; with 63 it is the 64th.
+TEST(RiriBotPadUpdate, AFullSecondListDropsTheHologramRequest) {
+    for (const size_t queued : {size_t{63}, size_t{64}}) {
+        BotPadUpdRig rig(5, 10);
+        rig.tick();
+        rig.level.game.deferred = deferred_block_new();
+        for (size_t k = 0; k < queued; ++k)
+            rig.level.game.deferred.second.push_back({deferred_kind::kCoin, 0, 0, 0, 0});
+        const float scroll = rig.get_f(bpu_pv::kScroll);
+        rig.tick();
+        EXPECT_EQ(rig.level.game.deferred.second.size(), 64u) << queued;
+        EXPECT_EQ(rig.level.game.deferred.second.back().kind == deferred_kind::kBatches, queued == 63) << queued;
+        EXPECT_NEAR(rig.get_f(bpu_pv::kScroll), scroll + 0.01f, 1e-7) << queued;
+    }
+}
+
 // The count's digits with the hero in body 1: two side by side across the
 // heading (both layouts), one centred, none in another body.
 TEST(RiriBotPadUpdate, CountDigitsStandAcrossTheHeading) {
