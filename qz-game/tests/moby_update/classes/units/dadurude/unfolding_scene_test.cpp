@@ -64,9 +64,7 @@ struct UnfoldingRig {
         u.scene_state = 4;
         u.position = {ufs_w(100), ufs_w(200), ufs_w(5), ufs_w(0.25f)};
         u.rotation = {ufs_w(0), ufs_w(0), ufs_w(kUfsHeading), ufs_w(0.75f)};
-        const float c = std::cos(kUfsHeading), s = std::sin(kUfsHeading);
-        u.matrix = {ufs_w(2 * c), ufs_w(2 * s), ufs_w(0), ufs_w(0.5f), ufs_w(-3 * s), ufs_w(3 * c), ufs_w(0),
-                    ufs_w(0.125f), ufs_w(0), ufs_w(0), ufs_w(1), ufs_w(0), ufs_w(0), ufs_w(0), ufs_w(0), ufs_w(1)};
+        turn(kUfsHeading);
         u.pvars.assign(ufs::kBlock, 0);
         put(ufs::kLink, kUfsLink);
         put(ufs::kCuboidA, 0);
@@ -86,6 +84,14 @@ struct UnfoldingRig {
         level.classes->templates[1153] = kept;
     }
     MobyRecord& m(uint64_t row) { return level.table.records[row]; }
+    // The unit's heading and its rows along it.
+    void turn(float heading) {
+        MobyRecord& u = m(kUfsUnit);
+        u.rotation.z = ufs_w(heading);
+        const float c = std::cos(heading), s = std::sin(heading);
+        u.matrix = {ufs_w(2 * c), ufs_w(2 * s), ufs_w(0), ufs_w(0.5f), ufs_w(-3 * s), ufs_w(3 * c), ufs_w(0),
+                    ufs_w(0.125f), ufs_w(0), ufs_w(0), ufs_w(1), ufs_w(0), ufs_w(0), ufs_w(0), ufs_w(0), ufs_w(1)};
+    }
     void put(uint64_t at, uint32_t v) { pvar_write_u32(level.table, kUfsUnit, at, v); }
     float fade() { return pvar_read_word(level.table, kUfsUnit, ufs::kFade).to_host(); }
     uint8_t state() { return m(kUfsUnit).state; }
@@ -500,65 +506,74 @@ TEST(DadurudeUnfoldingScene, PartsStandWhereThePlainModelPutsThem) {
     const double pi = 3.14159265358979, d2r = pi / 180.0;
     const std::array<float, 6> stage_sets[] = {
         {0, 0, 0, 0, 0, 0}, {0.5f, 0.25f, 0.75f, 0.1f, 0.9f, 0.4f}, {1, 1, 1, 1, 1, 1}};
-    for (const auto& st : stage_sets) {
-        SCOPED_TRACE(st[0]);
-        UnfoldingRig r;
-        r.tick();
-        for (uint32_t i = 0; i < 6; ++i)
-            r.level.game.console_globals[kUnfoldingStageAddress + 4 * i] = std::bit_cast<uint32_t>(st[i]);
-        ServicesContext ctx = r.level.context(5);
-        voruziz_rail_bot_pose_parts(ctx, kUfsUnit);
-        const double hU = kUfsHeading, a = (1.0 - st[0]) * 90.0;
-        const UfsV dir{std::cos(hU), std::sin(hU), 0};
-        const UfsV side{-std::sin(hU), std::cos(hU), 0};
-        const UfsV c{100 + 14 * dir[0], 200 + 14 * dir[1], 5 - 14.0};
-        const auto expect_at = [&](const MobyRecord& p, const UfsV& want, const char* what, uint32_t k) {
-            EXPECT_NEAR(p.position.x.to_host(), want[0], 2e-4) << what << k;
-            EXPECT_NEAR(p.position.y.to_host(), want[1], 2e-4) << what << k;
-            EXPECT_NEAR(p.position.z.to_host(), want[2], 2e-4) << what << k;
-        };
-        for (uint32_t k = 0; k < 6; ++k) {
-            const MobyRecord& p = r.m(static_cast<uint64_t>(r.part(0, k)));
-            const double g = k <= 2 ? -1 : 1;
-            const double yaw = ufs_wrap(g * pi / 2 + hU), pitch = (k % 3) * pi / 6 - (30 + a) * d2r;
-            const UfsV z2 = ufs_row2(pitch, pi / 6, yaw);
-            expect_at(p, {c[0] + 22 * z2[0] - 6 * g * side[0], c[1] + 22 * z2[1] - 6 * g * side[1], c[2] + 22 * z2[2]},
-                      "ring ", k);
-            EXPECT_NEAR(p.rotation.x.to_host(), pitch, 1e-5) << k;
-            EXPECT_NEAR(p.rotation.y.to_host(), pi / 6, 1e-6) << k;
-            EXPECT_NEAR(p.rotation.z.to_host(), yaw, 1e-5) << k;
-            EXPECT_EQ(p.rotation.w.to_host(), 0.75f);
-            EXPECT_NEAR(p.position.w.to_host(), 0.25 + 0.5 + 0.125, 1e-6) << "the lanes' w: C's, z2's 0, R1's";
-        }
-        for (uint32_t j = 0; j < 4; ++j) {
-            const MobyRecord& p = r.m(static_cast<uint64_t>(r.part(1, j)));
-            const double cs = j % 2 == 1 ? -1 : 1, b = j >= 2 ? 1 : -1;
-            const double yaw = ufs_wrap(b * pi / 2 + hU), p0 = (j % 2) * pi / 6 - (a + 15) * d2r;
-            const UfsV z2 = ufs_row2(p0, pi / 6, yaw);
-            const double t = ufs_wrap(cs * pi / 12 - 1.3962634);
-            const double u = ufs_wrap((cs == -1 ? st[1] : st[2]) * t + 1.3962634);
-            const double pitch = ufs_wrap(p0 + u);
-            expect_at(p, {c[0] + 22 * z2[0] - 6 * b * side[0], c[1] + 22 * z2[1] - 6 * b * side[1], c[2] + 22 * z2[2]},
-                      "arm ", j);
-            EXPECT_NEAR(p.rotation.x.to_host(), pitch, 1e-5) << j;
-            EXPECT_NEAR(p.rotation.z.to_host(), yaw, 1e-5) << j;
-            // The part on the arm: 0.89 back along the arm's y row, 5.32 along its z row.
-            const MobyRecord& q = r.m(static_cast<uint64_t>(r.part(2, j)));
-            const UfsV y1 = ufs_row1(pitch, pi / 6, yaw), z1 = ufs_row2(pitch, pi / 6, yaw);
-            const UfsV arm{p.position.x.to_host(), p.position.y.to_host(), p.position.z.to_host()};
-            expect_at(q, {arm[0] - 0.89 * y1[0] - 5.32 * z1[0], arm[1] - 0.89 * y1[1] - 5.32 * z1[1],
-                          arm[2] - 0.89 * y1[2] - 5.32 * z1[2]}, "on arm ", j);
-            EXPECT_NEAR(q.rotation.y.to_host(), ufs_wrap((j % 2 == 1 ? st[3] : st[4]) * 4.1887903 + pi / 6), 1e-5) << j;
-            EXPECT_EQ(q.rotation.x, p.rotation.x);
-            EXPECT_EQ(q.rotation.z, p.rotation.z);
-        }
-        for (uint32_t n = 0; n < 4; ++n) {
-            const MobyRecord& p = r.m(static_cast<uint64_t>(r.part(3, n)));
-            double m = std::min((n % 2) * 7.5 + 3.75 + (1 - st[5]) * 13.25, 20.0);
-            if (n <= 1) m = -m;
-            expect_at(p, {100 + (m + 14) * dir[0], 200 + (m + 14) * dir[1], 5 - 0.2}, "slide ", n);
-            EXPECT_EQ(p.rotation, r.m(kUfsUnit).rotation);
-            EXPECT_EQ(p.position.w.to_host(), 0.75f) << "P.w + R0.w";
+    // Headings whose quarter turns cross pi either way are wrapped by one turn.
+    for (const float heading : {kUfsHeading, 2.9f, -2.9f}) {
+        for (const auto& st : stage_sets) {
+            SCOPED_TRACE(testing::Message() << "heading " << heading << " stage 0 at " << st[0]);
+            UnfoldingRig r;
+            r.turn(heading);
+            r.tick();
+            for (uint32_t i = 0; i < 6; ++i)
+                r.level.game.console_globals[kUnfoldingStageAddress + 4 * i] = std::bit_cast<uint32_t>(st[i]);
+            ServicesContext ctx = r.level.context(5);
+            voruziz_rail_bot_pose_parts(ctx, kUfsUnit);
+            const double hU = heading, a = (1.0 - st[0]) * 90.0;
+            const UfsV dir{std::cos(hU), std::sin(hU), 0};
+            const UfsV side{-std::sin(hU), std::cos(hU), 0};
+            const UfsV c{100 + 14 * dir[0], 200 + 14 * dir[1], 5 - 14.0};
+            const auto expect_at = [&](const MobyRecord& p, const UfsV& want, const char* what, uint32_t k) {
+                EXPECT_NEAR(p.position.x.to_host(), want[0], 2e-4) << what << k;
+                EXPECT_NEAR(p.position.y.to_host(), want[1], 2e-4) << what << k;
+                EXPECT_NEAR(p.position.z.to_host(), want[2], 2e-4) << what << k;
+            };
+            for (uint32_t k = 0; k < 6; ++k) {
+                const MobyRecord& p = r.m(static_cast<uint64_t>(r.part(0, k)));
+                const double g = k <= 2 ? -1 : 1;
+                const double yaw = ufs_wrap(g * pi / 2 + hU), pitch = (k % 3) * pi / 6 - (30 + a) * d2r;
+                const UfsV z2 = ufs_row2(pitch, pi / 6, yaw);
+                expect_at(p,
+                          {c[0] + 22 * z2[0] - 6 * g * side[0], c[1] + 22 * z2[1] - 6 * g * side[1],
+                           c[2] + 22 * z2[2]},
+                          "ring ", k);
+                EXPECT_NEAR(p.rotation.x.to_host(), pitch, 1e-5) << k;
+                EXPECT_NEAR(p.rotation.y.to_host(), pi / 6, 1e-6) << k;
+                EXPECT_NEAR(p.rotation.z.to_host(), yaw, 1e-5) << k;
+                EXPECT_EQ(p.rotation.w.to_host(), 0.75f);
+                EXPECT_NEAR(p.position.w.to_host(), 0.25 + 0.5 + 0.125, 1e-6) << "the lanes' w: C's, z2's 0, R1's";
+            }
+            for (uint32_t j = 0; j < 4; ++j) {
+                const MobyRecord& p = r.m(static_cast<uint64_t>(r.part(1, j)));
+                const double cs = j % 2 == 1 ? -1 : 1, b = j >= 2 ? 1 : -1;
+                const double yaw = ufs_wrap(b * pi / 2 + hU), p0 = (j % 2) * pi / 6 - (a + 15) * d2r;
+                const UfsV z2 = ufs_row2(p0, pi / 6, yaw);
+                const double t = ufs_wrap(cs * pi / 12 - 1.3962634);
+                const double u = ufs_wrap((cs == -1 ? st[1] : st[2]) * t + 1.3962634);
+                const double pitch = ufs_wrap(p0 + u);
+                expect_at(p,
+                          {c[0] + 22 * z2[0] - 6 * b * side[0], c[1] + 22 * z2[1] - 6 * b * side[1],
+                           c[2] + 22 * z2[2]},
+                          "arm ", j);
+                EXPECT_NEAR(p.rotation.x.to_host(), pitch, 1e-5) << j;
+                EXPECT_NEAR(p.rotation.z.to_host(), yaw, 1e-5) << j;
+                // The part on the arm: 0.89 back along the arm's y row, 5.32 along its z row.
+                const MobyRecord& q = r.m(static_cast<uint64_t>(r.part(2, j)));
+                const UfsV y1 = ufs_row1(pitch, pi / 6, yaw), z1 = ufs_row2(pitch, pi / 6, yaw);
+                const UfsV arm{p.position.x.to_host(), p.position.y.to_host(), p.position.z.to_host()};
+                expect_at(q, {arm[0] - 0.89 * y1[0] - 5.32 * z1[0], arm[1] - 0.89 * y1[1] - 5.32 * z1[1],
+                              arm[2] - 0.89 * y1[2] - 5.32 * z1[2]}, "on arm ", j);
+                const double spin = ufs_wrap((j % 2 == 1 ? st[3] : st[4]) * 4.1887903 + pi / 6);
+                EXPECT_NEAR(q.rotation.y.to_host(), spin, 1e-5) << j;
+                EXPECT_EQ(q.rotation.x, p.rotation.x);
+                EXPECT_EQ(q.rotation.z, p.rotation.z);
+            }
+            for (uint32_t n = 0; n < 4; ++n) {
+                const MobyRecord& p = r.m(static_cast<uint64_t>(r.part(3, n)));
+                double m = std::min((n % 2) * 7.5 + 3.75 + (1 - st[5]) * 13.25, 20.0);
+                if (n <= 1) m = -m;
+                expect_at(p, {100 + (m + 14) * dir[0], 200 + (m + 14) * dir[1], 5 - 0.2}, "slide ", n);
+                EXPECT_EQ(p.rotation, r.m(kUfsUnit).rotation);
+                EXPECT_EQ(p.position.w.to_host(), 0.75f) << "P.w + R0.w";
+            }
         }
     }
 }
@@ -626,7 +641,8 @@ const test::GoldenDigests kUnfoldingGoldens[] = {
 
 TEST(DadurudeUnfoldingSceneHeadless, TheWholeSceneAndASkipRunAsPinned) {
     using Run = std::tuple<const char*, uint64_t, bool>;
-    for (const auto& [name, length, skip] : {Run{"DadurudeUnfolding", 480, false}, Run{"DadurudeUnfoldingSkip", 300, true}}) {
+    for (const auto& [name, length, skip] :
+         {Run{"DadurudeUnfolding", 480, false}, Run{"DadurudeUnfoldingSkip", 300, true}}) {
         SCOPED_TRACE(name);
         const auto build = [skip] { return std::make_unique<UnfoldingRun>(skip); };
         const auto tick = [](std::unique_ptr<UnfoldingRun>& r, uint64_t t) { r->tick(t); };
