@@ -244,6 +244,8 @@ void uf_place(ServicesContext& ctx, uint64_t part, const Ps2Vec& position, const
     moby_refresh_grid(ctx.game, ctx.table, ctx.classes, part);
 }
 
+UfV3 uf_scaled(const std::array<float, 4>& v, float k) { return {v[0] * k, v[1] * k, v[2] * k}; }
+
 // xyz x 22 / |xyz|, zero for a zero row.
 UfV3 uf_reach(const formats::Ps2Vec& z2) {
     const float x = h(z2.x), y = h(z2.y), z = h(z2.z);
@@ -331,9 +333,8 @@ void voruziz_rail_bot_pose_parts(ServicesContext& ctx, uint64_t row) {
         const std::array<float, 4> a1{h(am.matrix[4]), h(am.matrix[5]), h(am.matrix[6]), h(am.matrix[7])};
         const std::array<float, 4> a2{h(am.matrix[8]), h(am.matrix[9]), h(am.matrix[10]), h(am.matrix[11])};
         const float l1 = uf_length(a1[0], a1[1], a1[2]), l2 = uf_length(a2[0], a2[1], a2[2]);
-        const float k1 = l1 != 0.0f ? -0.89f / l1 : 0.0f, k2 = l2 != 0.0f ? -5.32f / l2 : 0.0f;
-        const UfV3 q1 = l1 != 0.0f ? UfV3{a1[0] * k1, a1[1] * k1, a1[2] * k1} : UfV3{};
-        const UfV3 q2 = l2 != 0.0f ? UfV3{a2[0] * k2, a2[1] * k2, a2[2] * k2} : UfV3{};
+        const UfV3 q1 = l1 != 0.0f ? uf_scaled(a1, -0.89f / l1) : UfV3{};
+        const UfV3 q2 = l2 != 0.0f ? uf_scaled(a2, -5.32f / l2) : UfV3{};
         const Ps2Vec position{f((h(am.position.x) + q1[0]) + q2[0]), f((h(am.position.y) + q1[1]) + q2[1]),
                               f((h(am.position.z) + q1[2]) + q2[2]), f((h(am.position.w) + a1[3]) + a2[3])};
         const float spin = uf_wrap((m % 2 == 1 ? s[3] : s[4]) * 4.1887903f + h(am.rotation.y));

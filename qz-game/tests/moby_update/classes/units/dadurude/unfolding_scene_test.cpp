@@ -605,6 +605,22 @@ TEST(DadurudeUnfoldingScene, ZeroRowsPoseWithoutOffsets) {
         }
 }
 
+// A NaN last stage: the smaller of it and 20 is 20, the sliding parts all the
+// way out (34 along the x row, toward the back for the first two).
+TEST(DadurudeUnfoldingScene, NanLastStageSlidesThePartsOut) {
+    UnfoldingRig r;
+    r.tick();
+    r.level.game.console_globals[kUnfoldingStageAddress + 20] = 0x7fc00000u;
+    ServicesContext ctx = r.level.context(5);
+    voruziz_rail_bot_pose_parts(ctx, kUfsUnit);
+    for (uint32_t n = 0; n < 4; ++n) {
+        const MobyRecord& p = r.m(static_cast<uint64_t>(r.part(3, n)));
+        const double along = n <= 1 ? -6.0 : 34.0;
+        EXPECT_NEAR(p.position.x.to_host(), 100 + along * std::cos(kUfsHeading), 1e-4) << n;
+        EXPECT_NEAR(p.position.y.to_host(), 200 + along * std::sin(kUfsHeading), 1e-4) << n;
+    }
+}
+
 // ---- Headless --------------------------------------------------------------------
 
 // The whole scene: start, the linked moby's state 2 on tick 30, the fade,
