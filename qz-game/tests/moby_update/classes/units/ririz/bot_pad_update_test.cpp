@@ -256,7 +256,16 @@ TEST(RiriBotPadUpdate, TriggerMovesTheLinkedClasses) {
         const MobyRecord& m = rig.level.table.records[3];
         EXPECT_EQ(m.state, c.after) << c.class_id << " " << int(c.state);
         EXPECT_EQ(m.activation_distance, c.distance) << c.class_id;
-        EXPECT_EQ(rig.level.game.moby_events.size(), c.events) << c.class_id;
+        ASSERT_EQ(rig.level.game.moby_events.size(), c.events) << c.class_id;
+        if (c.events != 0) {
+            // Sound 0 with value 0 for the linked moby, of class 1076's table for 1346.
+            const MobyEvent& e = rig.level.game.moby_events[0];
+            EXPECT_EQ(e.slot, 3u);
+            EXPECT_EQ(e.sound, 0) << c.class_id;
+            EXPECT_EQ(e.kind, 0u) << c.class_id;
+            EXPECT_EQ(e.class_id, c.class_id);
+            EXPECT_EQ(e.class_id_again, c.class_id == 1346 ? 1076 : c.class_id);
+        }
         size_t groups = 0;
         for (const FlowRequest& r : rig.level.game.flow_requests)
             if (r.kind == 2 && r.value == 3) ++groups;
@@ -405,7 +414,7 @@ int bot_pad_upd_trace_done() {
     setenv("QZ_TRACE_BOTS", "1", 1);
     BotPadUpdRig rig(6, 100);
     rig.pad().respawn_group = 9;
-    rig.link(2, 2, 1028, 1);
+    rig.link(0, 2, 1028, 1);
     rig.tick();
     rig.level.game.flow_requests.push_back({2, 9, 0});
     testing::internal::CaptureStdout();
