@@ -278,14 +278,12 @@ void voruziz_rail_bot_pose_parts(ServicesContext& ctx, uint64_t row) {
     const std::array<float, 4> r1{h(u.matrix[4]), h(u.matrix[5]), h(u.matrix[6]), h(u.matrix[7])};
     const float n0 = uf_length(r0[0], r0[1], r0[2]);
     const float n1 = uf_length(r1[0], r1[1], r1[2]);
-    std::array<float, 4> c{};
+    // The centre: 14 along the x row (none along a zero row) and 14 down.
+    std::array<float, 4> c{px, py, pz - 14.0f, pw + r0[3]};
     if (n0 != 0.0f) {
         const float k = 14.0f / n0;
-        c = {px + r0[0] * k, py + r0[1] * k, (pz + r0[2] * k) - 14.0f, 0.0f};
-    } else {
-        c = {px, py, pz - 14.0f, 0.0f};
+        c = {px + r0[0] * k, py + r0[1] * k, (pz + r0[2] * k) - 14.0f, pw + r0[3]};
     }
-    c[3] = pw + r0[3];
     const UfV3 axis = n1 != 0.0f ? UfV3{r1[0] / n1, r1[1] / n1, r1[2] / n1} : UfV3{};
 
     // The ring and the arms: a reach of 22 along the Euler z row from the
