@@ -21,6 +21,7 @@
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/creature/words/flow_requests.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
+#include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
@@ -185,11 +186,18 @@ TEST(DadurudeUnfoldingScene, StartSpawnsEighteenHiddenParts) {
     for (int t = 0; t < 50; ++t) few.tick();
     EXPECT_EQ(few.state(), 3);
 
-    // Without the hero found the parts keep the spawn's lighting.
+    // Without the hero found, or with his slot past the table, the parts
+    // keep the spawn's lighting.
     UnfoldingRig lone;
     ServicesContext ctx = lone.level.context(1);
     dadurude_unfolding_scene_update(ctx, kUfsUnit);
     EXPECT_EQ(lone.m(static_cast<uint64_t>(lone.part(0, 0))).render_word, 0u);
+    UnfoldingRig past;
+    ServicesContext pctx = past.level.context(1);
+    pctx.hero_found = true;
+    pctx.hero_slot = past.level.table.size();
+    dadurude_unfolding_scene_update(pctx, kUfsUnit);
+    EXPECT_EQ(past.m(static_cast<uint64_t>(past.part(0, 0))).render_word, 0u);
 }
 
 TEST(DadurudeUnfoldingScene, WaitsForItsLinkedMobyInStateTwo) {
@@ -276,6 +284,25 @@ TEST(DadurudeUnfoldingScene, FadeOutSetsUpOnItsFifteenthTick) {
     ASSERT_EQ(r.level.game.moby_events.size(), 1u);
     EXPECT_EQ(r.level.game.moby_events[0].sound, 0);
     EXPECT_EQ(r.level.game.moby_events[0].slot, kUfsUnit);
+}
+
+// The hero stands on the ground found straight down from 5.5 above the
+// linked moby (at height 4): a floor above that start is not found.
+TEST(DadurudeUnfoldingScene, HeroStandsOnTheGroundBelowTheLinkedMoby) {
+    struct Case {
+        double floor;
+        float ground;
+    };
+    const Case cases[] = {{4.0, 4.0f}, {8.0, 8.0f}, {9.453125, 9.453125f}, {9.546875, 0.0f}, {12.0, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.floor);
+        UnfoldingRig r;
+        r.level.world->level = test::LevelBuilder().floor(20, 25, 45, 50, c.floor, 3).build();
+        r.to_unfolding();
+        const auto& cache = r.level.game.hero_snapshot_cache;
+        ASSERT_TRUE(cache.has_value());
+        EXPECT_NEAR(cache->second.pose_position[2].to_host(), c.ground, 1e-4);
+    }
 }
 
 TEST(DadurudeUnfoldingScene, MissingLinkAndCuboidsSkipTheirParts) {
@@ -603,6 +630,20 @@ TEST(DadurudeUnfoldingScene, ZeroRowsPoseWithoutOffsets) {
             EXPECT_FALSE(std::isnan(p.x.to_host()) || std::isnan(p.y.to_host()) || std::isnan(p.z.to_host()))
                 << set << " " << k;
         }
+}
+
+// A part row missing from the console values reads as row 0: that moby is posed.
+TEST(DadurudeUnfoldingScene, AnAbsentPartRowIsRowZero) {
+    UnfoldingRig r;
+    r.tick();
+    const Ps2Vec before = r.m(0).position;
+    const uint64_t ring = static_cast<uint64_t>(r.part(0, 0));
+    r.level.game.console_globals.erase(kUnfoldingPartSets[0].address);
+    ServicesContext ctx = r.level.context(5);
+    voruziz_rail_bot_pose_parts(ctx, kUfsUnit);
+    EXPECT_NE(r.m(0).position, before);
+    EXPECT_EQ(r.m(0).position, r.m(ring).position) << "where ring part 0 stands";
+    EXPECT_EQ(r.m(0).rotation, r.m(ring).rotation);
 }
 
 // A NaN last stage: the smaller of it and 20 is 20, the sliding parts all the
