@@ -41,6 +41,7 @@
 #include "qz-game/src/moby_update/classes/units/dadurude/flap_gate.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/group_watch.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/panel_door.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/unfolding_scene.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/parachute.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/valve_wheel.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/copter.hpp"
@@ -566,7 +567,7 @@ enum class PvarsKind : uint16_t {
     DadurudePanelDoor, DadurudeFlapGate, DadurudeGroupWatch, DadurudeParachute, RererShot, RererItemGiver,
     RererSceneGlow, ZidediSceneGlow, RererCheckpoint, DadurudeItemGiver, DadurudeGuide, DadurudeHiddenPickup,
     RererPoseSwitcher, RererThrusterHelp,
-    DadurudeValveWheel, RererCopter,
+    DadurudeValveWheel, RererCopter, DadurudeUnfolding,
     RaroviSceneNpc, RaroviStoryTrigger, RaroviStoryItem, RaroviStoryHints, RaroviSeeker,
     RererDrone, RererDroneShot, RererBurrower,
     RaroviSwingDoor,
@@ -1143,6 +1144,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::DadurudeValveWheel,
      {kDadurudeValveWheelClass, kDadurudeValveWheelClass, kDadurudeValveWheelClass, kDadurudeValveWheelClass}},
     {PvarsKind::RererCopter, {kRererCopterClass, kRererCopterClass, kRererCopterClass, kRererCopterClass}},
+    {PvarsKind::DadurudeUnfolding,
+     {kDadurudeUnfoldingClass, kDadurudeUnfoldingClass, kDadurudeUnfoldingClass, kDadurudeUnfoldingClass}},
     {PvarsKind::RaroviSceneNpc, {kRaroviSceneNpcClass, kRaroviSceneNpcClass, kRaroviSceneNpcClass, kRaroviSceneNpcClass}},
     {PvarsKind::RaroviStoryTrigger,
      {kRaroviStoryTriggerClass, kRaroviStoryTriggerClass, kRaroviStoryTriggerClass, kRaroviStoryTriggerClass}},
@@ -1597,6 +1600,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RererThrusterHelp: return around(16);
         case PvarsKind::DadurudeValveWheel: return around(dadurude_valve_wheel_pvar::kBlock);
         case PvarsKind::RererCopter: return around(rerer_copter_pvar::kBlock);
+        case PvarsKind::DadurudeUnfolding: return around(dadurude_unfolding_pvar::kBlock);
         case PvarsKind::RaroviSceneNpc: return around(rarovi_scene_npc_pvar::kBlock);
         case PvarsKind::RaroviStoryTrigger: return around(rarovi_story_trigger_pvar::kBlock);
         case PvarsKind::RaroviStoryItem: return around(rarovi_story_item_pvar::kBlock);
@@ -1962,7 +1966,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RererPoseSwitcher:
         case PvarsKind::RererThrusterHelp:
         case PvarsKind::DadurudeValveWheel:
-        case PvarsKind::RererCopter: return true;
+        case PvarsKind::RererCopter:
+        case PvarsKind::DadurudeUnfolding: return true;
         case PvarsKind::RaroviSceneNpc:
         case PvarsKind::RaroviStoryTrigger:
         case PvarsKind::RaroviStoryItem:
@@ -2013,6 +2018,19 @@ BubbleMesh pvars_bubble_mesh(uint8_t entry) {
         m.quad_vectors_b.push_back({next(), next(), next(), next()});
     }
     return m;
+}
+
+// Level 11's console words, kept apart from the other levels' as no two
+// levels are ever loaded together: the unfolding scene's part rows share
+// addresses with the level-12 carrier's wake counter.
+std::map<uint32_t, uint32_t>& pvars_level11_words() {
+    static std::map<uint32_t, uint32_t> words;
+    return words;
+}
+void pvars_unfolding_update(ServicesContext& ctx, uint64_t slot) {
+    ctx.game.console_globals.swap(pvars_level11_words());
+    dadurude_unfolding_scene_update(ctx, slot);
+    ctx.game.console_globals.swap(pvars_level11_words());
 }
 
 void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t entry) {
@@ -3321,6 +3339,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::RererThrusterHelp:
         case PvarsKind::DadurudeValveWheel:
         case PvarsKind::RererCopter:
+        case PvarsKind::DadurudeUnfolding:
             // Now and then in one of their states (or past them) first.
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 7);
             if (kind == PvarsKind::DadurudePanelDoor) panel_door_update(ctx, slot);
@@ -3338,6 +3357,7 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             else if (kind == PvarsKind::RererThrusterHelp) rerer_thruster_help_update(ctx, slot);
             else if (kind == PvarsKind::DadurudeValveWheel) dadurude_valve_wheel_update(ctx, slot);
             else if (kind == PvarsKind::RererCopter) rerer_copter_update(ctx, slot);
+            else if (kind == PvarsKind::DadurudeUnfolding) pvars_unfolding_update(ctx, slot);
             else rerer_item_giver_update(ctx, slot);
             return;
         case PvarsKind::RaroviSceneNpc:
@@ -3790,6 +3810,7 @@ void pvars_seeker_group(MobyRunLevel& level, uint64_t slot, uint8_t a, uint8_t b
 
 ClassPvarsOutcome run_class_pvars(const uint8_t* data, size_t size) {
     PvarsStream in(data, size);
+    pvars_level11_words().clear();
     BoltLevel b(static_cast<uint64_t>(kPvarsSlots.size()), 48, in.on_floor(), in.on_floor());
 
     // The level's cuboids: boxes on the floor, some with raw rows.

@@ -281,6 +281,7 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/timed_targets.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/wave_beast.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/panel_door.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/unfolding_scene.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/flap_gate.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/group_watch.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/parachute.hpp"
@@ -748,6 +749,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U462 231", &zidedi_timed_targets_update},
     BuiltUnit{"U238 1068", &ririz_wave_beast_update},
     BuiltUnit{"U363 1157", &panel_door_update},
+    BuiltUnit{"U384 1156", &dadurude_unfolding_scene_update},
     BuiltUnit{"U376 1248", &flap_gate_update},
     BuiltUnit{"U401 1350", &group_watch_update},
     BuiltUnit{"1219 parachute", &parachute_update},

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
@@ -12,9 +15,16 @@
 #include "qz-game/src/moby_runtime/services_context.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/bot_pad.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/gadgetbot.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/gadgetbot_pvars.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
+#include "qz-formats/tests/support/death_test_style.hpp"
+#include "qz-game/src/core/trace_switches.hpp"
+#include "qz-game/tests/support/bot_room.hpp"
+#include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
+#include "qz-game/tests/support/rng_steps.hpp"
 
 namespace qz::game {
 namespace {
@@ -79,6 +89,30 @@ TEST(RiriBotPadUpdate, StartCopiesTheCountDrawsTwoAnglesAndShowsTheHologram) {
     EXPECT_NE(rig.get_f(bpu_pv::kBob), rig.get_f(bpu_pv::kPulse));
 }
 
+// The start's two angles are the generator's next two draws, the bob angle
+// first; no other tick draws.
+TEST(RiriBotPadUpdate, StartDrawsTwoAnglesInOrderAndNoTickElseDraws) {
+    for (const uint32_t seed : {1u, 1234u, 0x80000000u, 0xdeadbeefu}) {
+        BotPadUpdRig rig(0, 10);
+        rig.level.hero.active_body = 1;
+        rig.level.seed = seed;
+        rig.tick();
+        EXPECT_EQ(test::lcg_steps(seed, rig.level.seed), 2u) << seed;
+        uint32_t model = seed;
+        for (const uint64_t at : {bpu_pv::kBob, bpu_pv::kPulse}) {
+            model = model * 1103515245u + 12345u;
+            const double r = static_cast<double>((model >> 16) & 0xfffu);
+            const double want = (r - 2048.0) * 3.14159265358979 / 2048.0;
+            // The start's angles replace the pulse's step of the same tick.
+            EXPECT_NEAR(rig.get_f(at), want, 2e-6) << seed << " at " << at;
+        }
+        const uint32_t after = rig.level.seed;
+        for (int k = 0; k < 40; ++k) rig.tick();  // counting, the trigger, the fade
+        EXPECT_EQ(rig.pad().state, bot_pad_state::kTriggered);
+        EXPECT_EQ(rig.level.seed, after) << seed;
+    }
+}
+
 // Near, in the dead band and far: the fade after the given counting ticks.
 TEST(RiriBotPadUpdate, FadeFollowsTheCameraDistance) {
     struct Case {
@@ -134,6 +168,23 @@ TEST(RiriBotPadUpdate, VisibleTicksQueueTheHologramAndMoveItsPhases) {
         if (c.kind == deferred_kind::kBatches && c.value == *index && c.argument == kBotPadUpdSlot) ++mine;
     // One tick near and 22 fading ticks beyond 36 with the fade still above 0.
     EXPECT_EQ(mine, 23u);
+}
+
+// A second list of 64 requests takes no more: the tick's hologram request is
+// dropped, its phases still move on; with 63 it is the 64th.
+TEST(RiriBotPadUpdate, AFullSecondListDropsTheHologramRequest) {
+    for (const size_t queued : {size_t{63}, size_t{64}}) {
+        BotPadUpdRig rig(5, 10);
+        rig.tick();
+        rig.level.game.deferred = deferred_block_new();
+        for (size_t k = 0; k < queued; ++k)
+            rig.level.game.deferred.second.push_back({deferred_kind::kCoin, 0, 0, 0, 0});
+        const float scroll = rig.get_f(bpu_pv::kScroll);
+        rig.tick();
+        EXPECT_EQ(rig.level.game.deferred.second.size(), 64u) << queued;
+        EXPECT_EQ(rig.level.game.deferred.second.back().kind == deferred_kind::kBatches, queued == 63) << queued;
+        EXPECT_NEAR(rig.get_f(bpu_pv::kScroll), scroll + 0.01f, 1e-7) << queued;
+    }
 }
 
 // The count's digits with the hero in body 1: two side by side across the
@@ -205,7 +256,16 @@ TEST(RiriBotPadUpdate, TriggerMovesTheLinkedClasses) {
         const MobyRecord& m = rig.level.table.records[3];
         EXPECT_EQ(m.state, c.after) << c.class_id << " " << int(c.state);
         EXPECT_EQ(m.activation_distance, c.distance) << c.class_id;
-        EXPECT_EQ(rig.level.game.moby_events.size(), c.events) << c.class_id;
+        ASSERT_EQ(rig.level.game.moby_events.size(), c.events) << c.class_id;
+        if (c.events != 0) {
+            // Sound 0 with value 0 for the linked moby, of class 1076's table for 1346.
+            const MobyEvent& e = rig.level.game.moby_events[0];
+            EXPECT_EQ(e.slot, 3u);
+            EXPECT_EQ(e.sound, 0) << c.class_id;
+            EXPECT_EQ(e.kind, 0u) << c.class_id;
+            EXPECT_EQ(e.class_id, c.class_id);
+            EXPECT_EQ(e.class_id_again, c.class_id == 1346 ? 1076 : c.class_id);
+        }
         size_t groups = 0;
         for (const FlowRequest& r : rig.level.game.flow_requests)
             if (r.kind == 2 && r.value == 3) ++groups;
@@ -325,6 +385,172 @@ TEST(RiriBotPadHeadless, RunsRepeatablyAndAsPinned) {
     EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, bot_pad_upd_digest, 600)));
     EXPECT_TRUE(test::matches_golden(kBotPadUpdGoldens, "RiriBotPad", digests));
     EXPECT_GT(test::distinct_digests(digests), 300u);
+}
+
+// ---- The trace line ----------------------------------------------------------------
+
+// In a fresh process with the bots switch on: five ticks of a pad that
+// triggers on its first counting tick print its line once, word for word.
+int bot_pad_upd_trace_once() {
+    setenv("QZ_TRACE_BOTS", "1", 1);
+    BotPadUpdRig rig(0, 100);
+    rig.pad().respawn_group = 3;
+    rig.link(1, 3, 1015, 2);
+    rig.set_i(bpu_pv::kLinks + 8, -7);
+    rig.link(3, 4, 1346, 0);
+    testing::internal::CaptureStdout();
+    for (int k = 0; k < 5; ++k) rig.tick();
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string want =
+        "bots: tick 1: pad 1 triggers (count left 0, mission 3 done false): 3 (class 1015 state 2), "
+        "4 (class 1346 state 0)\n";
+    if (out == want) return 0;
+    std::fputs(out.c_str(), stderr);
+    return 1;
+}
+
+// A count still left, the mission done by a queued request: "done true".
+int bot_pad_upd_trace_done() {
+    setenv("QZ_TRACE_BOTS", "1", 1);
+    BotPadUpdRig rig(6, 100);
+    rig.pad().respawn_group = 9;
+    rig.link(0, 2, 1028, 1);
+    rig.tick();
+    rig.level.game.flow_requests.push_back({2, 9, 0});
+    testing::internal::CaptureStdout();
+    for (int k = 0; k < 3; ++k) rig.tick();
+    const std::string out = testing::internal::GetCapturedStdout();
+    if (out == "bots: tick 1: pad 1 triggers (count left 6, mission 9 done true): 2 (class 1028 state 1)\n") return 0;
+    std::fputs(out.c_str(), stderr);
+    return 1;
+}
+
+TEST(RiriBotPadUpdateDeathTest, TheBotsSwitchPrintsTheTriggerLineOnce) {
+    const ::qz::formats::test::ThreadsafeDeathTests threadsafe;  // a fresh process reads the switch anew
+    EXPECT_EXIT(std::exit(bot_pad_upd_trace_once()), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::exit(bot_pad_upd_trace_done()), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(RiriBotPadUpdate, NoTraceLineWithTheSwitchOff) {
+    if (trace_bots()) GTEST_SKIP() << "the bots switch is on in this process";
+    BotPadUpdRig rig(0, 100);
+    rig.link(1, 3, 1015, 2);
+    testing::internal::CaptureStdout();
+    for (int k = 0; k < 3; ++k) rig.tick();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(rig.pad().state, bot_pad_state::kTriggered);
+}
+
+// ---- Headless with the gadget bots and the hologram hook ---------------------------
+
+// Level 6's bot room: a pad of count 3 at (120, 120, 8) with its four
+// linked classes, three gadget bots merging into it from 1, 2 and 3 units
+// away, the camera near; each tick the pad, then the bots, then the
+// hologram drawn from the pad's queued requests; 120 ticks.
+constexpr uint64_t kBotPadRunPad = 2;
+constexpr uint64_t kBotPadRunFirstBot = 7;
+
+struct BotPadRoomRun {
+    test::BotRoom room{6, 8};
+    LevelGroupRecords groups;  // every mission open
+    std::vector<FxPrimBatch> drawn;
+    BotPadRoomRun() {
+        MobyRecord& pad = room.moby(kBotPadRunPad);
+        pad.class_id = 1302;
+        pad.state = 0;
+        pad.position = test::vec(120, 120, 8);
+        pad.rotation = {};
+        pad.respawn_group = 4;
+        pad.pvars.assign(bot_pad_pvar::kBlock, 0);
+        const struct {
+            uint64_t row;
+            uint16_t class_id;
+            uint8_t state;
+        } links[] = {{3, 1015, 2}, {4, 1028, 1}, {5, 1346, 0}, {6, 1282, 2}};
+        for (uint64_t k = 0; k < 4; ++k) {
+            MobyRecord& m = room.moby(links[k].row);
+            m.class_id = links[k].class_id;
+            m.state = links[k].state;
+            m.activation_distance = 40;
+            room.set_u32(kBotPadRunPad, bot_pad_pvar::kLinks + 4 * k, static_cast<uint32_t>(links[k].row));
+        }
+        room.set_u32(kBotPadRunPad, bot_pad_pvar::kStartCount, 3);
+        for (uint64_t b = 0; b < 3; ++b) {
+            const uint64_t row = kBotPadRunFirstBot + b;
+            const float d = 1.0f + static_cast<float>(b);
+            const float a = 2.0f * static_cast<float>(b);
+            room.bot(row, 120 + d * std::cos(a), 120 + d * std::sin(a));
+            room.moby(row).state = gadgetbot_state::kMerge;
+            room.moby(row).scene_state = 0;
+            room.set_u32(row, gadgetbot_pvar::kPadLink, kBotPadRunPad + 1);
+        }
+        room.ctx.hero.active_body = 1;
+        room.ctx.level_groups = &groups;
+        room.ctx.view_position = test::vec(125, 118, 9);
+    }
+    void tick(uint64_t t) {
+        ServicesContext& ctx = room.ctx;
+        ctx.frame = t;
+        ctx.game.deferred = deferred_block_new();
+        ririz_bot_pad_update(ctx, kBotPadRunPad);
+        for (uint64_t row = kBotPadRunFirstBot; row < kBotPadRunFirstBot + 3; ++row)
+            if (room.moby(row).state < 128) ririz_gadgetbot_update(ctx, row);
+        drawn.clear();
+        for (const DeferredCall& c : ctx.game.deferred.second)
+            for (FxPrimBatch& b : bot_pad_hologram_hook(ctx.table, ctx.game, c.argument)) drawn.push_back(std::move(b));
+    }
+};
+
+void bot_pad_room_digest(Digest& d, const std::unique_ptr<BotPadRoomRun>& r) {
+    for (uint64_t row = 2; row < kBotPadRunFirstBot + 3; ++row) {
+        const MobyRecord& m = r->room.ctx.table[row];
+        d.add(m.state, m.position, m.colour, m.activation_distance, m.pvars);
+    }
+    d.add(r->room.ctx.seed, static_cast<uint64_t>(r->room.ctx.game.moby_events.size()));
+    d.add(static_cast<uint64_t>(r->room.ctx.game.flow_requests.size()));
+    for (const FxPrimBatch& b : r->drawn) {
+        d.add(b.texture);
+        for (const FxPrim& p : b.prims)
+            for (size_t c = 0; c < 4; ++c)
+                d.add(p.corners[c][0], p.corners[c][1], p.corners[c][2], p.uv[c][0], p.uv[c][1], p.colours[c]);
+    }
+}
+
+const test::GoldenDigests kBotPadRoomGoldens[] = {
+    {"RiriBotPadRoom", 120, 0xb2159ec266e724b4, {0x097ec968cd386520, 0xd3f29cb1ee7120b7, 0x24a8c8fb21d485b8}},
+};
+
+TEST(RiriBotPadHeadless, GadgetBotsCountThePadDownAndItsHologramFades) {
+    const auto build = [] { return std::make_unique<BotPadRoomRun>(); };
+    const auto tick = [](std::unique_ptr<BotPadRoomRun>& r, uint64_t t) { r->tick(t); };
+    const auto digests = test::run_headless(build, tick, bot_pad_room_digest, 120);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, bot_pad_room_digest, 120)));
+    EXPECT_TRUE(test::matches_golden(kBotPadRoomGoldens, "RiriBotPadRoom", digests));
+    // What the run went through: each bot merged, the count used up, the
+    // links moved on, the hologram drawn while near and gone when faded.
+    BotPadRoomRun r;
+    std::vector<int32_t> counts;
+    uint64_t triggered_at = 0, last_drawn = 0;
+    for (uint64_t t = 0; t < 120; ++t) {
+        r.tick(t);
+        const int32_t n = static_cast<int32_t>(r.room.u32(kBotPadRunPad, bot_pad_pvar::kCountLeft));
+        if (counts.empty() || counts.back() != n) counts.push_back(n);
+        if (triggered_at == 0 && r.room.moby(kBotPadRunPad).state == bot_pad_state::kTriggered) triggered_at = t;
+        if (!r.drawn.empty()) {
+            EXPECT_EQ(r.drawn.size(), 2u);
+            last_drawn = t;
+        }
+    }
+    EXPECT_EQ(counts, (std::vector<int32_t>{3, 2, 1, 0}));
+    for (uint64_t row = kBotPadRunFirstBot; row < kBotPadRunFirstBot + 3; ++row) EXPECT_GE(r.room.moby(row).state, 128);
+    ASSERT_GT(triggered_at, 0u);
+    EXPECT_EQ(r.room.moby(3).state, 3);
+    EXPECT_EQ(r.room.moby(4).state, 2);
+    EXPECT_EQ(r.room.moby(5).state, 2);
+    EXPECT_EQ(r.room.moby(5).activation_distance, 255);
+    EXPECT_EQ(r.room.moby(6).state, 3);
+    // The fade falls from 0.75 by a thirtieth a tick: the last draw 22 ticks on.
+    EXPECT_EQ(last_drawn, triggered_at + 22);
 }
 
 }  // namespace
