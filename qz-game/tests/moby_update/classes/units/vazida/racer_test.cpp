@@ -16,10 +16,12 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
+#include "qz-game/src/moby_update/classes/units/rorive/racer.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/racer.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
@@ -289,6 +291,67 @@ TEST(VazidaRacer, TheStartBoostRaisesTheSpeedAndTrailsTheBoostFlame) {
     EXPECT_EQ(g.f(vrt_p::kSpeed), boost - 0.0019444445f);
 }
 
+TEST(VazidaRacer, TwoBoostFramesLeftStillBoostOneDoesNot) {
+    struct Case {
+        uint16_t frames, after;
+        bool boosted;
+    };
+    for (const Case& c : {Case{2, 1, true}, Case{1, 0, false}, Case{0, 0, false}, Case{65535, 65534, true}}) {
+        RacerRig g;
+        g.racing(1, 8.0f);
+        const float s = 0.2f;
+        g.set(vrt_p::kSpeed, s);
+        pvar_write_u16(g.ctx.table, kVrtRacer, vrt_p::kBoostFrames, c.frames);
+        g.tick();
+        EXPECT_EQ(g.u16(vrt_p::kBoostFrames), c.after) << c.frames;
+        EXPECT_EQ(g.f(vrt_p::kSpeed), s + (c.boosted ? 0.0055555557f : 0.004166667f)) << c.frames;
+    }
+}
+
+TEST(VazidaRacer, ItsTrailIsTheBoostFlameOrThePlainPuff) {
+    struct Case {
+        uint16_t boost;
+        uint32_t colour_a;
+        int16_t size, growth;
+        int32_t first, last;  // the lifetime's range
+        float along;          // of the step moved
+        bool spark;
+    };
+    const Case cases[] = {
+        {40, 0x5032F0D2u, 30, 20, 15, 18, 0.92f, true},
+        {0, 0x4F0090F0u, 15, 15, 10, 13, 1.0f, false},
+    };
+    for (const Case& c : cases) {
+        RacerRig g;
+        auto pool = std::make_unique<ParticleSystem>();
+        g.ctx.particles = pool.get();
+        g.racing(1, 8.0f);
+        g.set(vrt_p::kSpeed, 0.25f);
+        pvar_write_u16(g.ctx.table, kVrtRacer, vrt_p::kBoostFrames, c.boost);
+        const Ps2Vec before = g.r().position;
+        const uint32_t seed = g.ctx.seed;
+        const uint64_t sparks = g.particles(21);
+        g.run.particles.type04.clear();
+        g.tick();
+        ASSERT_EQ(g.run.particles.type04.size(), 1u) << c.boost;
+        const Type04Params& p = g.run.particles.type04[0];
+        EXPECT_EQ(p.colour_a, c.colour_a);
+        EXPECT_EQ(p.colour_b, 0x4F0000F0u);
+        EXPECT_EQ(p.start_size, c.size);
+        EXPECT_EQ(p.growth, c.growth);
+        EXPECT_EQ(p.blend_index, 1);
+        // The lifetime is the draw after the discarded one.
+        const int32_t life = c.first + int32_t(rand_field15(rand_step(rand_step(seed))) % uint32_t(c.last - c.first + 1));
+        EXPECT_EQ(p.frames, life);
+        const Ps2Vec& now = g.r().position;
+        EXPECT_NEAR(p.velocity.x.to_host(), c.along * (now.x.to_host() - before.x.to_host()), 1e-6);
+        EXPECT_NEAR(p.velocity.y.to_host(), c.along * (now.y.to_host() - before.y.to_host()), 1e-6);
+        EXPECT_NEAR(p.velocity.z.to_host(), c.along * (now.z.to_host() - before.z.to_host()), 1e-6);
+        EXPECT_EQ(p.velocity.w.to_host(), c.spark ? 0.0f : 120000.0f);
+        EXPECT_EQ(g.particles(21), sparks + (c.spark ? 1 : 0));
+    }
+}
+
 TEST(VazidaRacer, ThePaceDependsOnTheAirTheRaceTimeAndThePlaces) {
     struct Case {
         float z;
@@ -320,6 +383,7 @@ TEST(VazidaRacer, ThePaceDependsOnTheAirTheRaceTimeAndThePlaces) {
             const float now = g.f(vrt_p::kSpeed);
             if (off < -0.1f) EXPECT_EQ(now, s + 0.004166667f) << c.z << " " << c.timer << " " << c.hero_place;
             else if (off > 0.1f) EXPECT_EQ(now, s - 0.0019444445f) << c.z << " " << c.timer << " " << c.hero_place;
+            else if (c.timer >= 700) EXPECT_EQ(now, goal) << c.z << " " << c.timer << " " << c.hero_place << " " << off;
             else EXPECT_NEAR(now, goal, 2e-7) << c.z << " " << c.timer << " " << c.hero_place << " " << off;
         }
     }
@@ -441,6 +505,7 @@ TEST(VazidaRacer, ObstaclesOfClasses500To540AheadAreShoved) {
         EXPECT_NEAR(rec.direction.x.to_host(), 7.0f * 0.3f * std::cos(h), 1e-5);
         EXPECT_NEAR(rec.direction.y.to_host(), 7.0f * 0.3f * std::sin(h), 1e-5);
         EXPECT_EQ(rec.direction.z.to_host(), 0.0f);
+        EXPECT_EQ(rec.direction.w.to_host(), 0.0f);
     }
 }
 
@@ -521,18 +586,29 @@ TEST(VazidaRacer, ATakeOffStartsTheJumpAnimationAndATrickOnlyWithTimeToLand) {
             const int16_t expect = static_cast<int16_t>(((rand_step(seed) >> 16) & 3u) + 1u);
             EXPECT_EQ(trick, expect);
             EXPECT_EQ(g.r().anim.target_sequence, expect);
+            EXPECT_EQ(g.r().anim.next_frame, 3);
         } else {
             EXPECT_EQ(g.r().anim.target_sequence, 5);
         }
     }
-    // On the first frames of a jump the take-off sequence starts, no trick.
+    // On the first frames of a jump the take-off sequence starts from frame
+    // 4, no trick; from the third frame on it is too late.
+    for (const int32_t jump : {1, 2}) {
+        RacerRig g;
+        g.racing(1, 9.0f);
+        pvar_write_u32(g.ctx.table, kVrtRacer, vrt_p::kJump, static_cast<uint32_t>(jump));
+        pvar_write_u16(g.ctx.table, kVrtRacer, vrt_p::kTrick, 3);
+        g.tick();
+        EXPECT_EQ(g.r().anim.target_sequence, jump == 1 ? 5 : 0) << jump;
+        EXPECT_EQ(static_cast<int16_t>(g.u16(vrt_p::kTrick)), jump == 1 ? -1 : 3) << jump;
+        if (jump == 1) {
+            EXPECT_EQ(g.r().anim.next_frame, 4);
+        }
+    }
     RacerRig g;
     g.racing(1, 9.0f);
     pvar_write_u32(g.ctx.table, kVrtRacer, vrt_p::kJump, 1);
-    pvar_write_u16(g.ctx.table, kVrtRacer, vrt_p::kTrick, 3);
     g.tick();
-    EXPECT_EQ(g.r().anim.target_sequence, 5);
-    EXPECT_EQ(static_cast<int16_t>(g.u16(vrt_p::kTrick)), -1);
     // Back on the ground: sequence 0 once the jump sequence has ended.
     g.stand_at(g.track().x.to_host(), g.track().y.to_host(), 8.0f);
     pvar_write_u32(g.ctx.table, kVrtRacer, vrt_p::kJump, 0);
@@ -540,6 +616,78 @@ TEST(VazidaRacer, ATakeOffStartsTheJumpAnimationAndATrickOnlyWithTimeToLand) {
     g.tick();
     EXPECT_EQ(g.r().anim.target_sequence, 0);
     EXPECT_EQ(g.r().anim.speed.to_host(), 1.0f);
+}
+
+TEST(VazidaRacer, TheTrickAndTheLandingPoseAreTimedByTheFramesToTheLanding) {
+    // The racer at z 9 in its 13th jump frame; the landing height and the
+    // vertical speed give the frames to the landing N (0, 3, 30 or 46).
+    struct Air {
+        float vertical, rise;
+    };
+    const Air n0{0.1f, 0.01f}, n3{0.1f, 0.3f}, n9{0.1f, 0.7f}, n30{0.0f, 31.0f}, n46{0.3f, 7.786f};
+    const Air n101{0.6f, 31.15f};
+    struct Case {
+        Air air;
+        uint8_t sequence;  // settled on it
+        int16_t trick;
+        uint8_t frame;
+        bool ended;
+        // what follows: the speed (< 0: the speed before; a sequence
+        // started begins at its own speed 1), the sequence started (0xff
+        // none) and its start frame, the trick after
+        float speed;
+        uint8_t started;
+        uint8_t start_frame;
+        int16_t trick_after;
+    };
+    const auto n_of = [](const Air& a) {
+        return static_cast<float>(racer_landing_frames(a.vertical, 9.0f, 9.0f + a.rise));
+    };
+    const Case cases[] = {
+        {n46, 2, 2, 10, false, 30.0f / n_of(n46), 0xff, 0, 2},
+        {n46, 2, 2, 7, false, -1, 0xff, 0, 2},
+        {n46, 2, 2, 20, false, -1, 0xff, 0, 2},
+        {n30, 2, 2, 10, false, 1.0f, 0xff, 0, 2},
+        {n9, 2, 2, 10, false, 1.7f, 0xff, 0, 2},
+        {n101, 2, 2, 10, false, 0.3f, 0xff, 0, 2},
+        {n3, 2, 2, 10, false, 1.0f, 5, 51, -1},
+        {n0, 2, 2, 10, false, 1.0f, 5, 51, -1},
+        {n30, 2, 2, 25, true, 1.0f, 5, 28, -1},
+        {n46, 5, -1, 10, false, (50.0f - 10.0f) / n_of(n46), 0xff, 0, -1},
+        {n46, 5, -1, 30, false, (50.0f - 30.0f) / n_of(n46), 0xff, 0, -1},
+        {n0, 5, -1, 10, false, -1, 0xff, 0, -1},
+    };
+    EXPECT_EQ(n_of(n0), 0.0f);
+    EXPECT_EQ(n_of(n3), 3.0f);
+    EXPECT_EQ(n_of(n30), 30.0f);
+    EXPECT_EQ(n_of(n46), 46.0f);
+    EXPECT_GT(n_of(n9), 5.0f);
+    EXPECT_LT(n_of(n9), 30.0f / 1.7f);
+    EXPECT_GT(n_of(n101), 100.0f);
+    for (const Case& c : cases) {
+        RacerRig g;
+        g.racing(1, 9.0f);
+        pvar_write_u32(g.ctx.table, kVrtRacer, vrt_p::kJump, 12);
+        g.set(vrt_p::kVertical, c.air.vertical);
+        pvar_write_vec4(g.ctx.table, kVrtRacer, vrt_p::kLanding, vrt_h::point(0, 0, 9.0f + c.air.rise, 2));
+        pvar_write_u16(g.ctx.table, kVrtRacer, vrt_p::kTrick, static_cast<uint16_t>(c.trick));
+        formats::MobyAnimState& a = g.r().anim;
+        a.current_sequence = a.target_sequence = c.sequence;
+        a.current_frame = a.next_frame = c.frame;
+        a.phase = vrt_h::w(0.0f);
+        a.advance_flags = c.ended ? 2 : 0;
+        a.speed = vrt_h::w(0.77f);
+        g.tick();
+        const float speed = c.speed < 0 ? 0.77f : c.speed;
+        EXPECT_FLOAT_EQ(g.r().anim.speed.to_host(), speed) << n_of(c.air) << " " << int(c.frame);
+        EXPECT_EQ(static_cast<int16_t>(g.u16(vrt_p::kTrick)), c.trick_after) << n_of(c.air) << " " << int(c.frame);
+        if (c.started == 0xff) {
+            EXPECT_EQ(g.r().anim.target_sequence, c.sequence);
+        } else {
+            EXPECT_EQ(g.r().anim.target_sequence, c.started) << n_of(c.air) << " " << int(c.frame);
+            EXPECT_EQ(g.r().anim.next_frame, c.start_frame) << n_of(c.air) << " " << int(c.frame);
+        }
+    }
 }
 
 // ---- Hits and the return -----------------------------------------------------------------
@@ -559,6 +707,8 @@ TEST(VazidaRacer, OnlyHitsOfTheKnockBitsKnockItOut) {
     for (const Case& c : cases) {
         RacerRig g;
         g.racing(1, 8.0f);
+        g.creature.debris = {vrt_h::point(141, 120, 8.5f, 0), vrt_h::point(142, 121, 8.5f, 0)};
+        const std::vector<bool> before = g.live();
         g.strike(c.other_target ? kVrtBystander : kVrtRacer, c.source_kind, c.hit_kind);
         if (c.other_target) g.r().damage_slot = g.r(kVrtBystander).damage_slot;
         const uint32_t seed = g.ctx.seed;
@@ -579,6 +729,19 @@ TEST(VazidaRacer, OnlyHitsOfTheKnockBitsKnockItOut) {
         EXPECT_EQ(o.kind, 9);
         EXPECT_EQ(o.byte_arg, 250);
         EXPECT_GT(test::lcg_steps(seed, g.ctx.seed), 3u) << "the blast and the debris draw";
+        // The two sets: a 1621 with two pieces of 1622 or 1623, a 1786 with
+        // one piece of 1787.
+        std::vector<int> made(4, 0);
+        const std::vector<bool> after = g.live();
+        for (uint64_t s = 0; s < after.size(); ++s) {
+            if (!after[s] || (s < before.size() && before[s])) continue;
+            const uint16_t k = g.r(s).class_id;
+            if (k == 1621) ++made[0];
+            if (k == 1622 || k == 1623) ++made[1];
+            if (k == 1786) ++made[2];
+            if (k == 1787) ++made[3];
+        }
+        EXPECT_EQ(made, (std::vector<int>{1, 2, 1, 1}));
     }
 }
 
