@@ -297,14 +297,15 @@ TEST(VazidaRacer, TwoBoostFramesLeftStillBoostOneDoesNot) {
         bool boosted;
     };
     for (const Case& c : {Case{2, 1, true}, Case{1, 0, false}, Case{0, 0, false}, Case{65535, 65534, true}}) {
+      for (const float s : {0.2f, 0.0f}) {
         RacerRig g;
         g.racing(1, 8.0f);
-        const float s = 0.2f;
         g.set(vrt_p::kSpeed, s);
         pvar_write_u16(g.ctx.table, kVrtRacer, vrt_p::kBoostFrames, c.frames);
         g.tick();
         EXPECT_EQ(g.u16(vrt_p::kBoostFrames), c.after) << c.frames;
         EXPECT_EQ(g.f(vrt_p::kSpeed), s + (c.boosted ? 0.0055555557f : 0.004166667f)) << c.frames;
+      }
     }
 }
 
@@ -322,7 +323,9 @@ TEST(VazidaRacer, ItsTrailIsTheBoostFlameOrThePlainPuff) {
         {0, 0x4F0090F0u, 15, 15, 10, 13, 1.0f, false},
     };
     for (const Case& c : cases) {
+      for (const uint32_t start : {0x13579u, 0x2468au, 0x5u, 0x77777u, 0xabcdefu, 0x10000u}) {
         RacerRig g;
+        g.ctx.seed = start;
         auto pool = std::make_unique<ParticleSystem>();
         g.ctx.particles = pool.get();
         g.racing(1, 8.0f);
@@ -349,6 +352,7 @@ TEST(VazidaRacer, ItsTrailIsTheBoostFlameOrThePlainPuff) {
         EXPECT_NEAR(p.velocity.z.to_host(), c.along * (now.z.to_host() - before.z.to_host()), 1e-6);
         EXPECT_EQ(p.velocity.w.to_host(), c.spark ? 0.0f : 120000.0f);
         EXPECT_EQ(g.particles(21), sparks + (c.spark ? 1 : 0));
+      }
     }
 }
 
@@ -625,7 +629,7 @@ TEST(VazidaRacer, TheTrickAndTheLandingPoseAreTimedByTheFramesToTheLanding) {
         float vertical, rise;
     };
     const Air n0{0.1f, 0.01f}, n3{0.1f, 0.3f}, n9{0.1f, 0.7f}, n30{0.0f, 31.0f}, n46{0.3f, 7.786f};
-    const Air n101{0.6f, 31.15f};
+    const Air n101{0.6f, 31.15f}, n5{0.1f, 0.48f};
     struct Case {
         Air air;
         uint8_t sequence;  // settled on it
@@ -646,6 +650,9 @@ TEST(VazidaRacer, TheTrickAndTheLandingPoseAreTimedByTheFramesToTheLanding) {
     const Case cases[] = {
         {n46, 2, 2, 10, false, 30.0f / n_of(n46), 0xff, 0, 2},
         {n46, 2, 2, 7, false, -1, 0xff, 0, 2},
+        {n46, 2, 2, 8, false, 30.0f / n_of(n46), 0xff, 0, 2},
+        {n46, 2, 2, 19, false, 30.0f / n_of(n46), 0xff, 0, 2},
+        {n5, 2, 2, 25, false, -1, 0xff, 0, 2},
         {n46, 2, 2, 20, false, -1, 0xff, 0, 2},
         {n30, 2, 2, 10, false, 1.0f, 0xff, 0, 2},
         {n9, 2, 2, 10, false, 1.7f, 0xff, 0, 2},
@@ -664,6 +671,7 @@ TEST(VazidaRacer, TheTrickAndTheLandingPoseAreTimedByTheFramesToTheLanding) {
     EXPECT_GT(n_of(n9), 5.0f);
     EXPECT_LT(n_of(n9), 30.0f / 1.7f);
     EXPECT_GT(n_of(n101), 100.0f);
+    EXPECT_EQ(n_of(n5), 5.0f);
     for (const Case& c : cases) {
         RacerRig g;
         g.racing(1, 9.0f);
@@ -686,6 +694,10 @@ TEST(VazidaRacer, TheTrickAndTheLandingPoseAreTimedByTheFramesToTheLanding) {
         } else {
             EXPECT_EQ(g.r().anim.target_sequence, c.started) << n_of(c.air) << " " << int(c.frame);
             EXPECT_EQ(g.r().anim.next_frame, c.start_frame) << n_of(c.air) << " " << int(c.frame);
+            // Its blend: 5 frames toward the end pose, 7 from the trick's end.
+            const Ps2Float step = g.r().anim.step;
+            moby_play_anim(g.ctx, kVrtRacer, c.started, c.start_frame, c.start_frame == 51 ? 5 : 7);
+            EXPECT_EQ(g.r().anim.step, step) << int(c.start_frame);
         }
     }
 }
@@ -749,10 +761,11 @@ TEST(VazidaRacer, AKnockedOutRacerComesBackOnlyBehindTheViewer) {
     struct Case {
         float yaw;
         bool back;
+        float x = 140, y = 120;  // where the racer lies; the viewer at (120, 120)
     };
-    // The racer lies along +x from the viewer.
     const Case cases[] = {
         {0.0f, false}, {1.5f, false}, {-1.5f, false}, {1.6f, true}, {-1.6f, true}, {kVrtPi, true}, {4.0f, true},
+        {5.5f, false}, {-5.5f, false}, {0.0f, true, 110, 130}, {2.4f, false, 110, 130},
     };
     for (const Case& c : cases) {
         RacerRig g;
@@ -760,7 +773,7 @@ TEST(VazidaRacer, AKnockedOutRacerComesBackOnlyBehindTheViewer) {
         g.strike(kVrtRacer, 0, 0x10000);
         g.tick();
         ASSERT_EQ(g.r().state, vrt_s::kKnockedOut);
-        g.r().position = vrt_h::point(140, 120, 8.25f, 0);
+        g.r().position = vrt_h::point(c.x, c.y, 8.25f, 0);
         g.ctx.view_position = vrt_h::point(120, 120, 14, 1);
         g.ctx.camera_yaw = vrt_h::w(c.yaw);
         const Ps2Vec track = g.track();
