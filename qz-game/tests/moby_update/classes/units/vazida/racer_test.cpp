@@ -414,6 +414,25 @@ TEST(VazidaRacer, ARacerFarBelowItsWaypointIsLiftedToItFirst) {
     }
 }
 
+TEST(VazidaRacer, AFallingRacerWithinAFifthOfTheGroundSnapsOntoIt) {
+    struct Case {
+        float z;
+        bool snapped;
+    };
+    for (const Case& c : {Case{0.19f, true}, Case{0.2f, false}, Case{0.3f, false}}) {
+        RacerRig g;
+        for (Ps2Vec& p : g.game().path_table[size_t(test::kVazidaRaceMain)]) p.z = vrt_h::w(0.0f);
+        g.racing(1, 0.0f);
+        g.stand_at(60, 60, c.z);  // off the arena: no ground under it, height 0
+        pvar_write_u32(g.ctx.table, kVrtRacer, vrt_p::kJump, 5);
+        g.tick();
+        const float v = -0.0058333334f;
+        EXPECT_EQ(g.f(vrt_p::kVertical), v) << c.z;
+        EXPECT_EQ(g.track().z.to_host(), c.snapped ? 0.0f : c.z + v) << c.z;
+        EXPECT_EQ(g.i32(vrt_p::kJump), c.snapped ? 0 : 6) << c.z;
+    }
+}
+
 TEST(VazidaRacer, ItMovesAlongItsHeadingAndBobsOverItsTrack) {
     RacerRig g;
     g.racing(1, 8.0f);
