@@ -15,6 +15,7 @@
 #include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/racer.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/racer.hpp"
@@ -501,16 +502,18 @@ TEST(VazidaRacer, ObstaclesOfClasses500To540AheadAreShoved) {
     struct Case {
         uint16_t cls;
         bool shoved;
+        float aside = 0.0f;  // off the racer's line
     };
-    for (const Case& c : {Case{500, true}, Case{540, true}, Case{520, true}, Case{499, false}, Case{541, false}}) {
+    for (const Case& c : {Case{500, true}, Case{540, true}, Case{520, true}, Case{499, false}, Case{541, false},
+                          Case{520, true, 0.9f}, Case{520, false, 1.1f}}) {
         RacerRig g;
         g.racing(1, 8.0f);
         const Ps2Vec t = g.track();
         const float heading = g.r().rotation.z.to_host();
         g.set(vrt_p::kSpeed, 0.3f);
         // 3 steps ahead, a little up: where the racer looks for them.
-        g.place(kVrtObstacle, t.x.to_host() + 4.0f * 0.3f * std::cos(heading),
-                t.y.to_host() + 4.0f * 0.3f * std::sin(heading), 8.7f);
+        g.place(kVrtObstacle, t.x.to_host() + 4.0f * 0.3f * std::cos(heading) - c.aside * std::sin(heading),
+                t.y.to_host() + 4.0f * 0.3f * std::sin(heading) + c.aside * std::cos(heading), 8.7f);
         g.r(kVrtObstacle).class_id = c.cls;
         g.solid(kVrtObstacle, 0.3f);
         g.r(kVrtObstacle).flags = 0x4000;
@@ -739,6 +742,9 @@ TEST(VazidaRacer, OnlyHitsOfTheKnockBitsKnockItOut) {
         RacerRig g;
         g.racing(1, 8.0f);
         g.creature.debris = {vrt_h::point(141, 120, 8.5f, 0), vrt_h::point(142, 121, 8.5f, 0)};
+        MobySpawnTemplate shell;
+        shell.scale = vrt_h::w(1.0f);
+        g.level.level.classes->templates[kBlastShellClass] = shell;
         const std::vector<bool> before = g.live();
         g.strike(c.other_target ? kVrtBystander : kVrtRacer, c.source_kind, c.hit_kind);
         if (c.other_target) g.r().damage_slot = g.r(kVrtBystander).damage_slot;
@@ -773,6 +779,14 @@ TEST(VazidaRacer, OnlyHitsOfTheKnockBitsKnockItOut) {
             if (k == 1787) ++made[3];
         }
         EXPECT_EQ(made, (std::vector<int>{1, 2, 1, 1}));
+        // The blast half a unit over the racer.
+        int shells = 0;
+        for (uint64_t s = 0; s < after.size(); ++s) {
+            if (!after[s] || (s < before.size() && before[s]) || g.r(s).class_id != kBlastShellClass) continue;
+            ++shells;
+            EXPECT_EQ(g.r(s).position.z.to_host(), g.r().position.z.to_host() + 0.5f);
+        }
+        EXPECT_GT(shells, 0);
     }
 }
 
