@@ -741,7 +741,9 @@ TEST(VazidaRacer, OnlyHitsOfTheKnockBitsKnockItOut) {
     for (const Case& c : cases) {
         RacerRig g;
         g.racing(1, 8.0f);
-        g.creature.debris = {vrt_h::point(141, 120, 8.5f, 0), vrt_h::point(142, 121, 8.5f, 0)};
+        // Three debris points: each set takes only the pieces it asks for.
+        g.creature.debris = {vrt_h::point(141, 120, 8.5f, 0), vrt_h::point(142, 121, 8.5f, 0),
+                             vrt_h::point(143, 122, 8.5f, 0)};
         MobySpawnTemplate shell;
         shell.scale = vrt_h::w(1.0f);
         g.level.level.classes->templates[kBlastShellClass] = shell;
