@@ -330,6 +330,7 @@
 #include "qz-game/src/moby_update/classes/units/vazida/trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/mine.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/mine_drone.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/racer.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper_grenade.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/gunner.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/drone.hpp"
@@ -557,7 +558,7 @@ enum class PvarsKind : uint16_t {
     VazidaLift, VazidaNest, VazidaSceneSplash,
     WaveMesh,
     VazidaTrooper, VazidaGrenade, VazidaMine,
-    VazidaMineDrone923, VazidaMineDrone1401,
+    VazidaMineDrone923, VazidaMineDrone1401, VazidaRacer,
     RaroviBarrierField,
     RaroviItemSocket, RaroviLinkedDoor, RaroviLiftGate,
     DedazaLoggerUnit,
@@ -1103,6 +1104,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kVazidaMineDrone923Class, kVazidaMineDrone923Class, kVazidaMineClass, kVazidaMineDrone923Class}},
     {PvarsKind::VazidaMineDrone1401,
      {kVazidaMineDrone1401Class, kVazidaMineDrone1401Class, kVazidaMineClass, kVazidaMineDrone1401Class}},
+    {PvarsKind::VazidaRacer, {kVazidaRacerClass, kVazidaRacerClass, kVazidaRacerClass, kVazidaRacerClass}},
     {PvarsKind::RaroviBarrierField, {kBarrierFieldClass, kBarrierFieldClass, kBarrierFieldClass, kBarrierFieldClass}},
     {PvarsKind::RaroviItemSocket,
      {kRaroviSocketClass, kRaroviSocketItemClass, kRaroviSocketClass, kRaroviSocketClass}},
@@ -1574,6 +1576,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VazidaMine: return around(vazida_mine_pvar::kBlock);
         case PvarsKind::VazidaMineDrone923:
         case PvarsKind::VazidaMineDrone1401: return around(vazida_mine_drone_pvar::kBlock);
+        case PvarsKind::VazidaRacer: return around(vazida_racer_pvar::kBlock);
         case PvarsKind::RaroviBarrierField: return around(barrier_field_pvar::kBlock);
         case PvarsKind::RaroviItemSocket: return around(rarovi_socket_pvar::kBlock);
         case PvarsKind::RaroviLinkedDoor: return around(rarovi_door_pvar::kBlock);
@@ -3289,6 +3292,16 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             else if (kind == PvarsKind::VazidaMineDrone923) vazida_mine_drone_update_923(ctx, slot);
             else vazida_mine_drone_update_1401(ctx, slot);
             return;
+        case PvarsKind::VazidaRacer: {
+            // Now and then in one of its states (or past them) first; the
+            // hero rides on half the ticks.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 6);
+            const uint32_t kind = ctx.hero.state_kind;
+            if ((entry & 4u) != 0) ctx.hero.state_kind = kVazidaRacerRideKind;
+            vazida_racer_update(ctx, slot);
+            ctx.hero.state_kind = kind;
+            return;
+        }
         case PvarsKind::RaroviBarrierField:
             // Now and then in one of its states (or past them) first; its
             // shimmer after the update.

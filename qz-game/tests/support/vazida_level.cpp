@@ -1,10 +1,15 @@
 #include "qz-game/tests/support/vazida_level.hpp"
 
+#include <array>
+#include <cmath>
+#include <numbers>
+
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/mine.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/small_units.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/mine_drone.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/racer.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper_grenade.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/scheduler/frame_run.hpp"
@@ -169,6 +174,78 @@ void VazidaLevel::drone(uint64_t row, uint16_t class_id, int32_t mode, float x, 
     moby_play_anim(ctx, row, 0, 0, 0);
 }
 
+namespace {
+
+// A point at the angle of k sixteenths of a turn round (120, 120), r away.
+Ps2Vec vazida_race_point(float k, float r, float mark) {
+    const float a = 2.0f * std::numbers::pi_v<float> * k / 16.0f;
+    return point(120.0f + r * std::cos(a), 120.0f + r * std::sin(a), 8.0f, mark);
+}
+
+}  // namespace
+
+void VazidaLevel::race_course() {
+    auto& paths = game().path_table;
+    paths.resize(static_cast<size_t>(kVazidaRaceMain));
+    PathPoints main;
+    for (int k = 0; k < 16; ++k) {
+        const float mark = k == 3 ? 11.0f : k == 10 ? 12.0f : k == 13 ? 1.0f : k == 15 ? 2.0f : 0.0f;
+        main.push_back(vazida_race_point(static_cast<float>(k), 25.0f, mark));
+    }
+    paths.push_back(main);
+    const std::array<std::array<float, 2>, 6> arc{{{3.5f, 29}, {4.2f, 33}, {5.0f, 35}, {5.8f, 34}, {6.5f, 30}, {7.0f, 27}}};
+    PathPoints a;
+    for (size_t k = 0; k < arc.size(); ++k)
+        a.push_back(vazida_race_point(arc[k][0], arc[k][1], k == 1 ? 1.0f : k == 4 ? 2.0f : 0.0f));
+    paths.push_back(a);
+    const std::array<std::array<float, 2>, 5> chord{{{10.5f, 21}, {11.3f, 17}, {12.0f, 15}, {12.7f, 17}, {13.3f, 22}}};
+    PathPoints b;
+    for (const auto& c : chord) b.push_back(vazida_race_point(c[0], c[1], 0.0f));
+    paths.push_back(b);
+    for (int lane = 0; lane < 3; ++lane) {
+        const float x = 136.0f + 2.5f * static_cast<float>(lane);
+        PathPoints l;
+        for (int k = 0; k < 3; ++k) l.push_back(point(x, 106.0f + 5.0f * static_cast<float>(k), 8.0f, 0.0f));
+        paths.push_back(l);
+    }
+    animated(kVazidaRacerClass, 6, 60);
+}
+
+void VazidaLevel::racer(uint64_t row, int32_t number, int32_t start) {
+    namespace p = vazida_racer_pvar;
+    MobyRecord& m = moby(row);
+    m.class_id = kVazidaRacerClass;
+    m.state = 0;
+    m.always_active = 1;
+    m.pvars.assign(p::kBlock, 0);
+    MobyArray& t = ctx.table;
+    vazida_write_i32(t, row, p::kMainPath, kVazidaRaceMain);
+    vazida_write_i32(t, row, p::kBranches, kVazidaRaceBranchA);
+    vazida_write_i32(t, row, p::kBranches + 4, kVazidaRaceBranchB);
+    vazida_write_i32(t, row, p::kStartPath, start);
+    vazida_write_i32(t, row, p::kNumber, number);
+}
+
+void VazidaLevel::race_controller(uint64_t row, int32_t front, int32_t side) {
+    MobyRecord& m = moby(row);
+    m.class_id = 1141;
+    m.state = 1;
+    m.pvars.assign(0x50, 0);
+    vazida_write_i32(ctx.table, row, 0x44, front);
+    vazida_write_i32(ctx.table, row, 0x48, side);
+    ctx.hero.reference = {1, row};
+}
+
+void VazidaLevel::boost_pad(uint64_t row, uint16_t class_id, size_t k, float below) {
+    const Ps2Vec& at = game().path_table.at(static_cast<size_t>(kVazidaRaceMain)).at(k);
+    MobyRecord& m = moby(row);
+    m.class_id = class_id;
+    m.state = 1;
+    m.pvars.clear();
+    place(row, at.x.to_host(), at.y.to_host(), at.z.to_host() + below);
+    for (size_t j = 0; j < 16; ++j) m.matrix[j] = creature_host::w(j % 5 == 0 ? 1.0f : 0.0f);
+}
+
 void VazidaLevel::frame(uint64_t row) {
     ++ctx.frame;
     const uint16_t c = moby(row).class_id;
@@ -176,6 +253,7 @@ void VazidaLevel::frame(uint64_t row) {
     else if (c == kVazidaMineClass) vazida_mine_update(ctx, row);
     else if (c == kVazidaMineDrone923Class) vazida_mine_drone_update_923(ctx, row);
     else if (c == kVazidaMineDrone1401Class) vazida_mine_drone_update_1401(ctx, row);
+    else if (c == kVazidaRacerClass) vazida_racer_update(ctx, row);
     else vazida_grenade_update(ctx, row);
     if (moby(row).state >= 128) return;
     moby_anim_advance(ctx, row);

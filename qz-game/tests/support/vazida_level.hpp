@@ -8,6 +8,14 @@
 //   path 7   a path of one point, (120, 96, 12)
 //   cuboids  the arena's: 0 around (140, 140, 8), 1 around (90, 90, 8)
 //            (the grind goal's goal and start)
+// and, with race_course(), the racers' paths (z 8):
+//   path 8   the main loop, 16 points on a circle of radius 25 round
+//            (120, 120); point 3 marked 11 (branch 0), point 10 marked 12
+//            (branch 1), a jump from point 13 (1.0) to point 15 (2.0)
+//   path 9   branch 0, a wide arc outside the loop from point 3 to point 7
+//            with a jump from its point 1 to its point 4
+//   path 10  branch 1, a chord inside the loop from point 10 to point 13
+//   paths 11 to 13  short start lanes inside the loop that end by it
 // Troopers come with a class of 24 sequences of 30 frames, the mine drones
 // (kept in the grid) with one of 5 sequences of 12 frames, grenades and mines
 // with no class data.
@@ -23,6 +31,8 @@ namespace qz::game::test {
 
 inline constexpr int32_t kVazidaPostPath = 2, kVazidaRollPath = 3, kVazidaEmptyPath = 4;
 inline constexpr int32_t kVazidaDroneOutPath = 5, kVazidaDroneBackPath = 6, kVazidaOnePointPath = 7;
+inline constexpr int32_t kVazidaRaceMain = 8, kVazidaRaceBranchA = 9, kVazidaRaceBranchB = 10;
+inline constexpr int32_t kVazidaRaceFirstLane = 11;
 
 struct VazidaLevel : UnitArena {
     // Rows 1 to `statics` for the level's mobys.
@@ -62,6 +72,17 @@ struct VazidaLevel : UnitArena {
     // trigger cuboid 0, no path speed of its own and a wreck body of radius
     // 0.5; identity rows, playing sequence 0.
     void drone(uint64_t row, uint16_t class_id, int32_t mode, float x = 130, float y = 100, float z = 12);
+    // The racers' paths 8 to 13 (once, after the constructor's).
+    void race_course();
+    // A class-556 racer in state 0 with its 768-byte block: the main path 8,
+    // branches 9 and 10, the start path and the racer number given.
+    void racer(uint64_t row, int32_t number, int32_t start = kVazidaRaceMain);
+    // The race controller the hero refers to: group `front` holds its
+    // class-1139 pads, group `side` its class-1140 pads (-1: none).
+    void race_controller(uint64_t row, int32_t front, int32_t side);
+    // A boost pad of the class (1139 or 1140) on main-path point k, `below`
+    // under it, identity rows.
+    void boost_pad(uint64_t row, uint16_t class_id, size_t k, float below);
     // One frame: the frame counter, the update and the animation step.
     void frame(uint64_t row);
 };
