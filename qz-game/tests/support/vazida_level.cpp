@@ -1,6 +1,10 @@
 #include "qz-game/tests/support/vazida_level.hpp"
 
+#include <algorithm>
+#include <memory>
+
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/tests/support/shape_records.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/mine.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/small_units.hpp"
@@ -167,6 +171,89 @@ void VazidaLevel::drone(uint64_t row, uint16_t class_id, int32_t mode, float x, 
     vazida_write_i32(t, row, p::kTrigger, kUnitCuboidA);
     vazida_write_i32(t, row, p::kWalker + 32, 512);
     moby_play_anim(ctx, row, 0, 0, 0);
+}
+
+int32_t VazidaLevel::add_path(const std::vector<formats::Ps2Vec>& points) {
+    game().path_table.push_back(points);
+    return static_cast<int32_t>(game().path_table.size() - 1);
+}
+
+const VazidaCarPaths& VazidaLevel::car_level() {
+    if (car_paths_) return *car_paths_;
+    VazidaCarPaths c;
+    auto record = std::make_shared<SharedLevelRecord>(*game().shared_level_record);
+    auto shapes = std::make_shared<formats::LevelShapes>(*record->shapes);
+    for (size_t k = 0; k < kVazidaCarStationsAt.size(); ++k) {
+        formats::ShapeRecord r = cuboid_at(kVazidaCarStationsAt[k][0], kVazidaCarStationsAt[k][1], kVazidaCarStationZ);
+        put_shape_float(r, 60, 1.0f);
+        put_shape_float(r, 116, kVazidaCarStationTurns[k][0]);
+        put_shape_float(r, 120, kVazidaCarStationTurns[k][1]);
+        shapes->cuboids.push_back(r);
+        c.stations[k] = static_cast<int32_t>(shapes->cuboids.size() - 1);
+    }
+    record->shapes = shapes;
+    game().shared_level_record = record;
+    const auto line = [this](size_t from, size_t to) {
+        std::vector<formats::Ps2Vec> p;
+        for (int i = 0; i < 5; ++i) {
+            const float k = static_cast<float>(i) / 4.0f;
+            const float x = kVazidaCarStationsAt[from][0] + (kVazidaCarStationsAt[to][0] - kVazidaCarStationsAt[from][0]) * k;
+            const float y = kVazidaCarStationsAt[from][1] + (kVazidaCarStationsAt[to][1] - kVazidaCarStationsAt[from][1]) * k;
+            p.push_back(point(x, y, kVazidaCarStationZ, 0));
+        }
+        return add_path(p);
+    };
+    c.from0_to1 = line(0, 1);
+    c.from1_to0 = line(1, 0);
+    c.from2_to1 = line(2, 1);
+    c.from2_to4 = line(2, 4);
+    c.from2_to3 = line(2, 3);
+    c.from3_to2 = line(3, 2);
+    c.from4_to2 = line(4, 2);
+    c.follow = add_path(std::vector<formats::Ps2Vec>(7));
+    car_paths_ = c;
+    return *car_paths_;
+}
+
+void VazidaLevel::hover_car(uint64_t row, const HoverCarConfig& c, int32_t station) {
+    const VazidaCarPaths& paths = car_level();
+    MobyRecord& m = moby(row);
+    m.class_id = c.class_id;
+    m.state = 0;
+    m.pvars.assign(std::max(c.acceleration, c.follow_path) + 4, 0);
+    if (station >= 0)
+        place(row, kVazidaCarStationsAt.at(static_cast<size_t>(station))[0],
+              kVazidaCarStationsAt.at(static_cast<size_t>(station))[1], kVazidaCarStationZ);
+    else
+        place(row, 110, 130, kVazidaCarStationZ);
+    for (size_t k = 0; k < 16; ++k) m.matrix[k] = creature_host::w(k % 5 == 0 ? 1.0f : 0.0f);
+    MobyArray& t = ctx.table;
+    for (int16_t k = 0; k < c.station_count; ++k)
+        vazida_write_i32(t, row, hover_car_pvar::kStations + 4 * static_cast<uint64_t>(k), paths.stations.at(static_cast<size_t>(k)));
+    // The ride path of each (station, destination) pair.
+    const auto path_to = [&paths](int16_t from, int16_t to) {
+        if (from == 0 && to == 1) return paths.from0_to1;
+        if (from == 1 && to == 0) return paths.from1_to0;
+        if (from == 2 && to == 1) return paths.from2_to1;
+        if (from == 2 && to == 4) return paths.from2_to4;
+        if (from == 2 && to == 3) return paths.from2_to3;
+        if (from == 3 && to == 2) return paths.from3_to2;
+        if (from == 4 && to == 2) return paths.from4_to2;
+        return -1;
+    };
+    for (size_t k = 0; k < c.routes.size(); ++k) {
+        const HoverCarRoute& r = c.routes[k];
+        const auto from = static_cast<int16_t>(k);
+        if (r.kind == hover_car_route::kDirect) vazida_write_i32(t, row, r.path_slot, path_to(from, r.destination));
+        if (r.kind != hover_car_route::kConditional) continue;
+        vazida_write_i32(t, row, r.path_slot_a, path_to(from, r.destination_a));
+        vazida_write_i32(t, row, r.path_slot_b, path_to(from, r.destination_b));
+    }
+    if (c.rule == 1) {
+        vazida_write_i32(t, row, c.rule_value, 40);
+        vazida_write_i32(t, row, c.second_request, 41);
+    }
+    vazida_write_i32(t, row, c.follow_path, paths.follow);
 }
 
 void VazidaLevel::frame(uint64_t row) {

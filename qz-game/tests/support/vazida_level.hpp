@@ -8,14 +8,23 @@
 //   path 7   a path of one point, (120, 96, 12)
 //   cuboids  the arena's: 0 around (140, 140, 8), 1 around (90, 90, 8)
 //            (the grind goal's goal and start)
+// The hover cars' part (car_level): five station cuboids at z 10, turned
+// about their y and z angles as kVazidaCarStationTurns gives,
+//   station  0 (96, 96)   1 (144, 96)   2 (144, 144)   3 (96, 144)   4 (120, 120)
+// the ride paths between them, 5 points each at z 10, and a 7-point follow
+// path (car_paths().follow).
 // Troopers come with a class of 24 sequences of 30 frames, the mine drones
 // (kept in the grid) with one of 5 sequences of 12 frames, grenades and mines
 // with no class data.
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <initializer_list>
+#include <optional>
+#include <vector>
 
+#include "qz-game/src/moby_update/classes/units/vazida/hover_car.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
 
@@ -23,6 +32,22 @@ namespace qz::game::test {
 
 inline constexpr int32_t kVazidaPostPath = 2, kVazidaRollPath = 3, kVazidaEmptyPath = 4;
 inline constexpr int32_t kVazidaDroneOutPath = 5, kVazidaDroneBackPath = 6, kVazidaOnePointPath = 7;
+
+inline constexpr std::array<std::array<float, 2>, 5> kVazidaCarStationsAt = {
+    {{96, 96}, {144, 96}, {144, 144}, {96, 144}, {120, 120}}};
+inline constexpr float kVazidaCarStationZ = 10.0f;
+// The y and z angles of each station's cuboid.
+inline constexpr std::array<std::array<float, 2>, 5> kVazidaCarStationTurns = {
+    {{0.0f, 0.0f}, {0.05f, 1.0f}, {0.0f, -2.0f}, {-0.05f, 0.5f}, {0.0f, 3.0f}}};
+
+// The car level's indices: the station cuboids, and the ride paths by the
+// route they serve (from -> to).
+struct VazidaCarPaths {
+    std::array<int32_t, 5> stations{};
+    int32_t from0_to1 = -1, from1_to0 = -1, from2_to1 = -1, from2_to4 = -1, from2_to3 = -1, from3_to2 = -1,
+            from4_to2 = -1;
+    int32_t follow = -1;
+};
 
 struct VazidaLevel : UnitArena {
     // Rows 1 to `statics` for the level's mobys.
@@ -62,8 +87,21 @@ struct VazidaLevel : UnitArena {
     // trigger cuboid 0, no path speed of its own and a wreck body of radius
     // 0.5; identity rows, playing sequence 0.
     void drone(uint64_t row, uint16_t class_id, int32_t mode, float x = 130, float y = 100, float z = 12);
+    // The station cuboids and the car paths (once; later calls give the same).
+    const VazidaCarPaths& car_level();
+    // A car of the configuration's class in state 0 at station k (a point
+    // off every station for k = -1), with a block holding every
+    // slot: its stations' cuboids, its route slots filled with the ride
+    // paths, request ids 40 and 41 in the request rule's slots, the follow
+    // path; identity rows.
+    void hover_car(uint64_t row, const HoverCarConfig& config, int32_t station);
+    // The path appended to the level's path table; its index.
+    int32_t add_path(const std::vector<formats::Ps2Vec>& points);
     // One frame: the frame counter, the update and the animation step.
     void frame(uint64_t row);
+
+   private:
+    std::optional<VazidaCarPaths> car_paths_;
 };
 
 }  // namespace qz::game::test

@@ -258,6 +258,7 @@
 #include "qz-game/src/moby_update/classes/units/vazida/mine.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/mine_drone.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/gift_npc.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/hover_car.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/movers.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/nest.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/small_units.hpp"
@@ -724,6 +725,8 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U509 933", &vazida_mine_update},
     BuiltUnit{"U521 1401", &vazida_mine_drone_update_1401},
     BuiltUnit{"U509 923", &vazida_mine_drone_update_923},
+    BuiltUnit{"U558 1410", &vazida_hover_car_update},
+    BuiltUnit{"U215 998", &rorive_hover_car_update},
     BuiltUnit{"U535 78", &rarovi_barrier_field_update},
     BuiltUnit{"U499 1446", &rarovi_scene_npc_update},
     BuiltUnit{"U506 1419", &rarovi_story_trigger_update},
