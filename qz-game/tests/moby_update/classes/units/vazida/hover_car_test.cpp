@@ -216,6 +216,7 @@ TEST(VazidaHoverCar, TheMessageNamesTheDestination) {
         {&kVazidaHoverCarConfig, 0, 16009}, {&kVazidaHoverCarConfig, 1, 16010}, {&kVazidaHoverCarConfig, 2, 5018},
         {&kVazidaHoverCarConfig, 3, 5020},  {&kVazidaHoverCarConfig, 4, 5017},  {&kVazidaHoverCarConfig, 5, 5019},
         {&kVazidaHoverCarConfig, -1, 5019}, {&kRoriveHoverCarConfig, 0, 5029},  {&kRoriveHoverCarConfig, 1, 5016},
+        {&kRoriveHoverCarConfig, 2, 5018},  {&kRoriveHoverCarConfig, 3, 5020},  {&kRoriveHoverCarConfig, 4, 5017},
         {&kRoriveHoverCarConfig, 7, 5019},
     };
     for (const Case& c : cases) {
@@ -502,6 +503,20 @@ TEST(VazidaHoverCar, AMissingCuboidOrPathHoldsTheGlide) {
         EXPECT_EQ(r.rig.moby(kHctCar).state, hct_s::kGlideOut) << c.what;
         EXPECT_EQ(r.rig.f32(kVazidaHoverCarConfig.progress), 0.0f) << c.what;
     }
+}
+
+TEST(VazidaHoverCar, PointsAreCarriedIntoTheCarsFrame) {
+    // Rows (0, 1, 0, 0.5), (-1, 0, 0, 0.25), (0, 0, 2, 0) and the position
+    // (10, 20, 30, 1): p.x row0 + p.y row1 + p.z row2 + position, four lanes.
+    std::array<Ps2Float, 16> m{};
+    const float rows[3][4] = {{0, 1, 0, 0.5f}, {-1, 0, 0, 0.25f}, {0, 0, 2, 0}};
+    for (size_t r = 0; r < 3; ++r)
+        for (size_t k = 0; k < 4; ++k) m[4 * r + k] = hct_h::w(rows[r][k]);
+    const std::array<std::array<float, 3>, 2> points = {{{1, 2, 3}, {-0.5f, 0, -1}}};
+    const std::vector<Ps2Vec> out = transform_point_list(points, m, hct_h::point(10, 20, 30, 1));
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0], hct_h::point(10 - 2, 20 + 1, 30 + 6, 1 + 0.5f + 0.5f));
+    EXPECT_EQ(out[1], hct_h::point(10, 20 - 0.5f, 30 - 2, 1 - 0.25f));
 }
 
 // ---- Bob and motion --------------------------------------------------------------------
