@@ -1,6 +1,7 @@
 #include "qz-game/tests/support/vazida_level.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "qz-game/src/game_state/game_state.hpp"
@@ -254,6 +255,28 @@ void VazidaLevel::hover_car(uint64_t row, const HoverCarConfig& c, int32_t stati
         vazida_write_i32(t, row, c.second_request, 41);
     }
     vazida_write_i32(t, row, c.follow_path, paths.follow);
+}
+
+int32_t VazidaLevel::traffic_lane() {
+    if (traffic_lane_ >= 0) return traffic_lane_;
+    std::vector<formats::Ps2Vec> p;
+    for (int i = 0; i <= 40; ++i) {
+        const double a = 2.0 * 3.141592653589793 * (i % 40) / 40.0;
+        p.push_back(point(static_cast<float>(120.0 + 50.0 * std::cos(a)), static_cast<float>(120.0 + 50.0 * std::sin(a)),
+                          40.0f, 0.0f));
+    }
+    traffic_lane_ = add_path(p);
+    return traffic_lane_;
+}
+
+void VazidaLevel::traffic_car(uint64_t row, uint16_t class_id, int32_t lane, uint64_t size) {
+    MobyRecord& m = moby(row);
+    m.class_id = class_id;
+    m.state = 0;
+    m.scale = creature_host::w(1.0f);
+    m.pvars.assign(size, 0);
+    place(row, 120, 120, 40);
+    if (size >= 4) vazida_write_i32(ctx.table, row, 0, lane);
 }
 
 void VazidaLevel::frame(uint64_t row) {

@@ -95,6 +95,13 @@ struct VazidaLevel : UnitArena {
     // paths, request ids 40 and 41 in the request rule's slots, the follow
     // path; identity rows.
     void hover_car(uint64_t row, const HoverCarConfig& config, int32_t station);
+    // The sky lane: 41 points round the circle of radius 50 about
+    // (120, 120) at z 40, counter-clockwise from (170, 120), the last on the
+    // first; its index (appended once).
+    int32_t traffic_lane();
+    // A sky-traffic car of the class in state 0 at (120, 120, 40) with a
+    // block of `size` bytes (32 a whole one) naming the lane, scale 1.
+    void traffic_car(uint64_t row, uint16_t class_id, int32_t lane, uint64_t size = 32);
     // The path appended to the level's path table; its index.
     int32_t add_path(const std::vector<formats::Ps2Vec>& points);
     // One frame: the frame counter, the update and the animation step.
@@ -102,6 +109,7 @@ struct VazidaLevel : UnitArena {
 
    private:
     std::optional<VazidaCarPaths> car_paths_;
+    int32_t traffic_lane_ = -1;
 };
 
 }  // namespace qz::game::test
