@@ -50,6 +50,9 @@ constexpr std::array<std::array<float, 3>, kHoverCarFollowPoints> kHoverCarFollo
 }};
 constexpr int16_t kHoverCarNone = -1;
 
+// The block every slot of the configuration fits in.
+uint64_t hc_block(const HoverCarConfig& c) { return std::max(c.acceleration, c.follow_path) + 4; }
+
 float hc_f32(const MobyArray& t, uint64_t row, uint64_t o) { return h(pvar_read_word(t, row, o)); }
 void hc_put_f32(MobyArray& t, uint64_t row, uint64_t o, float v) { pvar_write_f32(t, row, o, f(v)); }
 int16_t hc_i16(const MobyArray& t, uint64_t row, uint64_t o) { return std::bit_cast<int16_t>(pvar_read_u16(t, row, o)); }
@@ -167,7 +170,7 @@ void hc_ready(ServicesContext& ctx, uint64_t row, const HoverCarConfig& c) {
         return;
     t[row].state = hcs::kGlideOut;
     if (const std::optional<uint64_t> other =
-            find_group_moby_at_station(ctx, row, c.station, c.acceleration + 4, std::bit_cast<int16_t>(to)))
+            find_group_moby_at_station(ctx, row, c.station, hc_block(c), std::bit_cast<int16_t>(to)))
         hc_hide(t[*other], hcs::kParked);
 }
 
@@ -214,7 +217,7 @@ void hc_glide_in(ServicesContext& ctx, uint64_t row, const HoverCarConfig& c) {
                          h(turn.y), h(turn.z)))
         return;
     t[row].state = hcs::kReady;
-    if (const std::optional<uint64_t> other = find_group_moby_at_station(ctx, row, c.station, c.acceleration + 4, to)) {
+    if (const std::optional<uint64_t> other = find_group_moby_at_station(ctx, row, c.station, hc_block(c), to)) {
         if (const formats::LevelShape* left = hc_station_cuboid(ctx, row, c, hc_i16(t, row, c.station))) {
             t[*other].position = hc_cuboid_position(*left);
             t[*other].rotation = hc_cuboid_rotation(*left);
@@ -383,7 +386,9 @@ void hover_car_bob(ServicesContext& ctx, uint64_t row, const HoverCarConfig& c) 
 
 void hover_car_update(ServicesContext& ctx, uint64_t row, const HoverCarConfig& c) {
     MobyArray& t = ctx.table;
-    pvar_extend(t, row, c.acceleration + 4);
+    // Grown to hold every slot: the level-5 car's follow-path slot lies past
+    // its acceleration slot, and a 220-byte block would stop the program.
+    pvar_extend(t, row, hc_block(c));
     const Ps2Vec before = t[row].position;
     const std::array<Ps2Float, 3> turned_from = xyz(t[row].rotation);
     interact_set_value(ctx, row, (t[row].flags & kHoverCarHidden) == 0 ? 1 : 0);

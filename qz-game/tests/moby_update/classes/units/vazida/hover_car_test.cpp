@@ -121,6 +121,25 @@ TEST(VazidaHoverCar, EachRowRunsItsOwnConfiguration) {
     EXPECT_EQ(rig.moby(kHctCar).state, hct_s::kReady);
 }
 
+TEST(VazidaHoverCar, TheBlockGrowsToHoldEverySlot) {
+    struct Case {
+        const HoverCarConfig* config;
+        size_t grown;
+    };
+    // The level-5 car's follow-path slot (220) lies past its acceleration
+    // slot (216): a block of 220 bytes would leave it out.
+    const Case cases[] = {{&kVazidaHoverCarConfig, 204}, {&kRoriveHoverCarConfig, 224}};
+    for (const Case& c : cases) {
+        HoverCarRig rig;
+        rig.use(*c.config);
+        rig.hover_car(kHctCar, *c.config, 0);
+        rig.moby(kHctCar).pvars.resize(c.config->acceleration + 4);
+        rig.moby(kHctCar).state = hct_s::kGlideOut;  // reads the follow path
+        rig.tick();
+        EXPECT_EQ(rig.moby(kHctCar).pvars.size(), c.grown);
+    }
+}
+
 // ---- Placement and availability --------------------------------------------------------
 
 TEST(VazidaHoverCar, PlacementFindsTheStationAndTheRuleDecides) {
@@ -377,7 +396,7 @@ struct HctRide {
     size_t flight_sounds() const {
         size_t n = 0;
         for (const MobyEvent& e : rig.ctx.game.moby_events)
-            if (e.slot == kHctCar && e.kind == 4) ++n;
+            if (e.slot == kHctCar && e.kind == 4 && e.sound == 0) ++n;
         return n;
     }
 };

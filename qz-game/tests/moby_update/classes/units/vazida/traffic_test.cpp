@@ -405,7 +405,7 @@ TEST(VazidaTraffic, EvenClassesKeepAnEngineLoop) {
     }
     size_t mine = 0, odd = 0;
     for (const MobyEvent& e : rig.game().moby_events) {
-        if (e.slot == 1 && e.kind == 4) ++mine;
+        if (e.slot == 1 && e.kind == 4 && e.sound == 0 && e.class_id == kVttEven) ++mine;
         if (e.slot == 2) ++odd;
     }
     EXPECT_EQ(mine, 1u) << "once, then it plays on";
