@@ -281,6 +281,25 @@ TEST(VazidaHoverCar, TheHeroMustStandNearTheMiddle) {
         EXPECT_EQ(rig.message_shown(), c.starts) << c.along << " " << c.side;
         EXPECT_EQ(rig.moby(kHctCar).state, c.starts ? hct_s::kGlideOut : hct_s::kReady) << c.along << " " << c.side;
     }
+    // A car tilted about x (row 1 = (0, 0.6, 0.8)): the height counts too.
+    struct Tilt {
+        float side, up;
+        bool starts;
+    };
+    const Tilt tilts[] = {{1.0f, 1.0f, false}, {1.0f, -1.0f, true}, {0.0f, 1.0f, true}, {0.0f, 1.6f, false}};
+    for (const Tilt& c : tilts) {
+        HoverCarRig rig;
+        rig.placed(kHctCar, 2);
+        rig.clear_box();
+        rig.moby(kHctCar).position = hct_h::point(0, 0, 10, 1);
+        rig.moby(kHctCar).matrix[5] = hct_h::w(0.6f);
+        rig.moby(kHctCar).matrix[6] = hct_h::w(0.8f);
+        rig.aboard(kHctCar, 0.0f, c.side);
+        rig.ctx.hero.position.z = hct_h::w(10.0f + c.up);
+        rig.press(true);
+        rig.tick();
+        EXPECT_EQ(rig.moby(kHctCar).state, c.starts ? hct_s::kGlideOut : hct_s::kReady) << c.side << " " << c.up;
+    }
 }
 
 TEST(VazidaHoverCar, NoRideWithoutTheButtonTheBoxOrTheGround) {

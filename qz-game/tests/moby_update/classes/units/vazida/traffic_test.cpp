@@ -496,6 +496,42 @@ TEST(VazidaTraffic, ThePuffStartsHalfAUnitBehindWithTheCarsDrift) {
     EXPECT_EQ(p.words[11], 35u);
 }
 
+TEST(VazidaTraffic, OnAClimbingLaneThePuffStartsBelowAndBehind) {
+    TrafficRig rig;
+    std::vector<Ps2Vec> climb;
+    for (int i = 0; i < 6; ++i) climb.push_back(vtt_h::point(100.0f + 4.0f * i, 100, 40.0f + 3.0f * i, 0));
+    const int32_t lane = rig.add_path(climb);
+    rig.driving(1, kVttOdd, 1.5f, 0.25f, 0.25f, 2, true);
+    rig.driving(2, kVttOdd, 4.5f, 0.0f, 0.0f, 1, true);
+    pvar_write_u32(rig.ctx.table, 1, vtt_p::kLane, static_cast<uint32_t>(lane));
+    rig.put(1, vtt_p::kEnd, 5.0f);
+    rig.tick(1);
+    rig.ctx.frame = 1;
+    rig.ctx.view_position = rig.moby(1).position;
+    rig.creature.type22.clear();
+    const Ps2Vec before = rig.moby(1).position;
+    const uint32_t seed = rig.ctx.seed;
+    rig.tick(1);
+    ASSERT_EQ(rig.creature.type22.size(), 1u);
+    const Type22Request& p = rig.creature.type22[0];
+    const MobyRecord& m = rig.moby(1);
+    // The forward axis of the car's angles, pitched up the 3-in-5 slope.
+    const Ps2Mat4 r = matrix_from_euler_ps2({m.rotation.x, m.rotation.y, m.rotation.z});
+    const float ax = r[0].x.to_host(), ay = r[0].y.to_host(), az = r[0].z.to_host();
+    EXPECT_NEAR(std::fabs(az), 0.6f, 1e-3f);
+    const float len = std::sqrt(ax * ax + ay * ay + az * az);
+    const auto word = [&p](size_t k) { return Ps2Float::from_bits(p.words[k]).to_host(); };
+    EXPECT_NEAR(word(0), m.position.x.to_host() - 0.5f * ax / len, 1e-4f);
+    EXPECT_NEAR(word(2), m.position.z.to_host() - 0.5f * az / len, 1e-4f);
+    uint32_t s = seed;
+    (void)ps2_rand_angle(s);
+    const float beta = ps2_rand_angle(s).to_host();
+    const float dx = m.position.x.to_host() - before.x.to_host(), dz = m.position.z.to_host() - before.z.to_host();
+    const float drift = 0.4f * std::sqrt(dx * dx + dz * dz);
+    EXPECT_NEAR(word(6), az * drift + std::sin(beta) * 0.016666668f, 1e-5f);
+    EXPECT_NEAR(word(7), r[0].w.to_host() * drift, 1e-6f);
+}
+
 // ---- Headless --------------------------------------------------------------------------
 
 // A group of four on the lane (two odd, two even classes), 1,200 ticks, a
