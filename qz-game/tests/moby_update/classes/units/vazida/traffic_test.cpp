@@ -389,6 +389,32 @@ TEST(VazidaTraffic, TheJumpsSpotWrapsAndIsTakenOnlyOutOfView) {
     }
 }
 
+TEST(VazidaTraffic, TheSpotsViewTestTakesTheNewHeight) {
+    // A view from the lane's point 11.77 (the hop's spot) looking straight
+    // up: a spot raised by the new height lies ahead in view, one lowered by
+    // more than its radius of 2 lies behind the viewer.
+    for (const bool raised : {true, false}) {
+        uint32_t seed = 1;
+        for (;; ++seed) {
+            uint32_t s = seed;
+            const float l = ps2_rand_float(s, vtt_h::w(4.25f), vtt_h::w(-4.25f)).to_host();
+            if (raised ? l > 2.5f : l < -2.5f) break;
+        }
+        TrafficRig rig;
+        const PathPoints& lane = rig.game().path_table.at(rig.lane);
+        const PathSample spot = path_sample(lane, lane.size(), false, 10.1f + 1.6666667f, false);
+        const ViewRecord up = view_frustum_record({spot.position[0], spot.position[1], 40}, {0, 0, 1}, {1, 0, 0},
+                                                  {0, 1, 0}, 1.0f, 0.75f);
+        rig.ctx.view = &up;
+        rig.ctx.seed = seed;
+        rig.driving(1, kVttOdd, 10, 0.1f, 0.1f, 2, false);
+        rig.driving(2, kVttOdd, 30, 0.1f, 0.1f, 1, false);
+        rig.tick(1);
+        EXPECT_EQ(test::lcg_steps(seed, rig.ctx.seed), raised ? 1u : 2u) << raised;
+        EXPECT_NEAR(rig.f32(1, vtt_p::kPosition), raised ? 10.1f : 10.1f + 1.6666667f, 1e-5f) << raised;
+    }
+}
+
 // ---- Sound and exhaust -----------------------------------------------------------------
 
 TEST(VazidaTraffic, EvenClassesKeepAnEngineLoop) {
