@@ -273,19 +273,20 @@ float hc_bob_phase(MobyArray& t, uint64_t row, uint64_t slot, float step) {
 }
 
 // Vazida: three direct routes, the car at station 2 always there.
-constexpr HoverCarRoute kVazidaHoverCarRoutes[] = {
-    {hover_car_route::kDirect, 1, 144, 0, 0, 0, 0},
-    {hover_car_route::kDirect, 0, 148, 0, 0, 0, 0},
-    {hover_car_route::kDirect, 1, 156, 0, 0, 0, 0},
-};
+constexpr HoverCarRoute hc_direct(int16_t destination, uint64_t path_slot) {
+    return {.kind = hover_car_route::kDirect, .destination = destination, .path_slot = path_slot};
+}
+
+constexpr HoverCarRoute kVazidaHoverCarRoutes[] = {hc_direct(1, 144), hc_direct(0, 148), hc_direct(1, 156)};
 
 // Rorive: station 2's route goes to 4 while its request is pending, else 3.
 constexpr HoverCarRoute kRoriveHoverCarRoutes[] = {
-    {hover_car_route::kDirect, 1, 148, 0, 0, 0, 0},
-    {hover_car_route::kDirect, 0, 152, 0, 0, 0, 0},
-    {hover_car_route::kConditional, 0, 184, 164, 4, 156, 3},
-    {hover_car_route::kDirect, 2, 160, 0, 0, 0, 0},
-    {hover_car_route::kDirect, 2, 168, 0, 0, 0, 0},
+    hc_direct(1, 148),
+    hc_direct(0, 152),
+    {.kind = hover_car_route::kConditional, .path_slot = 184, .path_slot_a = 164, .destination_a = 4,
+     .path_slot_b = 156, .destination_b = 3},
+    hc_direct(2, 160),
+    hc_direct(2, 168),
 };
 
 }  // namespace
