@@ -218,10 +218,14 @@ const VazidaCarPaths& VazidaLevel::car_level() {
 
 void VazidaLevel::hover_car(uint64_t row, const HoverCarConfig& c, int32_t station) {
     const VazidaCarPaths& paths = car_level();
+    // The level data of each car class, by byte offset: its block length,
+    // station cuboids, the ride paths by route, the request ids, the follow
+    // path.
+    const bool level5 = c.class_id == kRoriveHoverCarClass;
     MobyRecord& m = moby(row);
     m.class_id = c.class_id;
     m.state = 0;
-    m.pvars.assign(std::max(c.acceleration, c.follow_path) + 4, 0);
+    m.pvars.assign(level5 ? 224 : 204, 0);
     if (station >= 0)
         place(row, kVazidaCarStationsAt.at(static_cast<size_t>(station))[0],
               kVazidaCarStationsAt.at(static_cast<size_t>(station))[1], kVazidaCarStationZ);
@@ -229,32 +233,23 @@ void VazidaLevel::hover_car(uint64_t row, const HoverCarConfig& c, int32_t stati
         place(row, 110, 130, kVazidaCarStationZ);
     for (size_t k = 0; k < 16; ++k) m.matrix[k] = creature_host::w(k % 5 == 0 ? 1.0f : 0.0f);
     MobyArray& t = ctx.table;
-    for (int16_t k = 0; k < c.station_count; ++k)
-        vazida_write_i32(t, row, hover_car_pvar::kStations + 4 * static_cast<uint64_t>(k), paths.stations.at(static_cast<size_t>(k)));
-    // The ride path of each (station, destination) pair.
-    const auto path_to = [&paths](int16_t from, int16_t to) {
-        if (from == 0 && to == 1) return paths.from0_to1;
-        if (from == 1 && to == 0) return paths.from1_to0;
-        if (from == 2 && to == 1) return paths.from2_to1;
-        if (from == 2 && to == 4) return paths.from2_to4;
-        if (from == 2 && to == 3) return paths.from2_to3;
-        if (from == 3 && to == 2) return paths.from3_to2;
-        if (from == 4 && to == 2) return paths.from4_to2;
-        return -1;
-    };
-    for (size_t k = 0; k < c.routes.size(); ++k) {
-        const HoverCarRoute& r = c.routes[k];
-        const auto from = static_cast<int16_t>(k);
-        if (r.kind == hover_car_route::kDirect) vazida_write_i32(t, row, r.path_slot, path_to(from, r.destination));
-        if (r.kind != hover_car_route::kConditional) continue;
-        vazida_write_i32(t, row, r.path_slot_a, path_to(from, r.destination_a));
-        vazida_write_i32(t, row, r.path_slot_b, path_to(from, r.destination_b));
+    for (size_t k = 0; k < (level5 ? 5u : 3u); ++k) vazida_write_i32(t, row, 128 + 4 * k, paths.stations.at(k));
+    if (level5) {
+        vazida_write_i32(t, row, 148, paths.from0_to1);
+        vazida_write_i32(t, row, 152, paths.from1_to0);
+        vazida_write_i32(t, row, 164, paths.from2_to4);
+        vazida_write_i32(t, row, 156, paths.from2_to3);
+        vazida_write_i32(t, row, 160, paths.from3_to2);
+        vazida_write_i32(t, row, 168, paths.from4_to2);
+        vazida_write_i32(t, row, 184, 40);
+        vazida_write_i32(t, row, 188, 41);
+        vazida_write_i32(t, row, 220, paths.follow);
+    } else {
+        vazida_write_i32(t, row, 144, paths.from0_to1);
+        vazida_write_i32(t, row, 148, paths.from1_to0);
+        vazida_write_i32(t, row, 156, paths.from2_to1);
+        vazida_write_i32(t, row, 160, paths.follow);
     }
-    if (c.rule == 1) {
-        vazida_write_i32(t, row, c.rule_value, 40);
-        vazida_write_i32(t, row, c.second_request, 41);
-    }
-    vazida_write_i32(t, row, c.follow_path, paths.follow);
 }
 
 int32_t VazidaLevel::traffic_lane() {

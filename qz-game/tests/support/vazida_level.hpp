@@ -89,11 +89,11 @@ struct VazidaLevel : UnitArena {
     void drone(uint64_t row, uint16_t class_id, int32_t mode, float x = 130, float y = 100, float z = 12);
     // The station cuboids and the car paths (once; later calls give the same).
     const VazidaCarPaths& car_level();
-    // A car of the configuration's class in state 0 at station k (a point
-    // off every station for k = -1), with a block holding every
-    // slot: its stations' cuboids, its route slots filled with the ride
-    // paths, request ids 40 and 41 in the request rule's slots, the follow
-    // path; identity rows.
+    // A car of the configuration's class (1410 or 998) in state 0 at station
+    // k (a point off every station for k = -1), with the level data of its
+    // class: a block of 204 (224) bytes, its stations' cuboids, the ride
+    // paths in its route slots, request ids 40 and 41 at 184 and 188 (998),
+    // the follow path at 160 (220); identity rows.
     void hover_car(uint64_t row, const HoverCarConfig& config, int32_t station);
     // The sky lane: 41 points round the circle of radius 50 about
     // (120, 120) at z 40, counter-clockwise from (170, 120), the last on the

@@ -142,6 +142,41 @@ TEST(VazidaHoverCar, TheBlockGrowsToHoldEverySlot) {
 
 // ---- Placement and availability --------------------------------------------------------
 
+TEST(VazidaHoverCar, APlacedCarKeepsItsStationWhereItsLevelReadsIt) {
+    // Level 16: voice at 170, station at 172; level 5: the extra word at 176,
+    // voice at 178, station at 180.
+    HoverCarRig rig;
+    rig.ctx.hero.owned_items[33] = 1;
+    rig.hover_car(kHctCar, kVazidaHoverCarConfig, 1);
+    pvar_write_u16(rig.ctx.table, kHctCar, 170, 7);
+    rig.tick();
+    EXPECT_EQ(rig.i16(170), -1);
+    EXPECT_EQ(rig.i16(172), 1);
+    HoverCarRig ror;
+    ror.use(kRoriveHoverCarConfig);
+    ror.hover_car(kHctCar, kRoriveHoverCarConfig, 3);
+    ror.tick();
+    EXPECT_EQ(ror.i16(176), -1);
+    EXPECT_EQ(ror.i16(178), -1);
+    EXPECT_EQ(ror.i16(180), 3);
+}
+
+TEST(VazidaHoverCar, AStationCountsWithinOneUnit) {
+    struct Case {
+        float off;
+        int16_t station;
+    };
+    const Case cases[] = {{0.0f, 2}, {0.9f, 2}, {-0.9f, 2}, {1.5f, -1}, {-1.5f, -1}};
+    for (const Case& c : cases) {
+        HoverCarRig rig;
+        rig.hover_car(kHctCar, kVazidaHoverCarConfig, 2);
+        rig.moby(kHctCar).position.z = hct_h::w(test::kVazidaCarStationZ + c.off);
+        rig.tick();
+        EXPECT_EQ(rig.i16(kVazidaHoverCarConfig.station), c.station) << c.off;
+        EXPECT_EQ(rig.moby(kHctCar).state, c.station == 2 ? hct_s::kReady : hct_s::kUnavailable) << c.off;
+    }
+}
+
 TEST(VazidaHoverCar, PlacementFindsTheStationAndTheRuleDecides) {
     struct Case {
         const char* what;
@@ -369,6 +404,30 @@ TEST(VazidaHoverCar, TheRouteFollowsTheStation) {
         const float u = 1.0f / (5.0f * l);
         EXPECT_FLOAT_EQ(rig.f32(c.config->acceleration), 0.001388889f * u);
         EXPECT_FLOAT_EQ(rig.f32(c.config->top_speed), u * 0.33333334f);
+    }
+}
+
+TEST(VazidaHoverCar, ShortRidePathsTakeTheirRatesFromTheFirstPoint) {
+    struct Case {
+        std::vector<Ps2Vec> points;
+        float length;  // from point 0 to point 1, or to the origin for one point
+    };
+    const Case cases[] = {
+        {{hct_h::point(96, 96, 10), hct_h::point(99, 100, 10)}, 5.0f},
+        {{hct_h::point(3, 4, 0), hct_h::point(3, 4, 0), hct_h::point(9, 4, 0)}, 0.0f},
+        {{hct_h::point(0, 3, 4)}, 5.0f},
+    };
+    for (const Case& c : cases) {
+        HoverCarRig rig;
+        rig.ctx.hero.owned_items[33] = 1;
+        rig.placed(kHctCar, 0);
+        const int32_t path = rig.add_path(c.points);
+        pvar_write_u32(rig.ctx.table, kHctCar, 144, static_cast<uint32_t>(path));
+        rig.aboard();
+        rig.tick();
+        const float u = 1.0f / (static_cast<float>(c.points.size()) * c.length);
+        EXPECT_FLOAT_EQ(rig.f32(kVazidaHoverCarConfig.acceleration), 0.001388889f * u) << c.points.size();
+        EXPECT_FLOAT_EQ(rig.f32(kVazidaHoverCarConfig.top_speed), u * 0.33333334f) << c.points.size();
     }
 }
 
