@@ -377,7 +377,8 @@ TEST(VazidaHoverCar, TheRouteFollowsTheStation) {
     };
     const Case cases[] = {
         {&kVazidaHoverCarConfig, 0, false, 1}, {&kVazidaHoverCarConfig, 1, false, 0},
-        {&kVazidaHoverCarConfig, 2, false, 1}, {&kRoriveHoverCarConfig, 2, false, 3},
+        {&kVazidaHoverCarConfig, 2, false, 1}, {&kRoriveHoverCarConfig, 0, false, 1},
+        {&kRoriveHoverCarConfig, 1, false, 0}, {&kRoriveHoverCarConfig, 2, false, 3},
         {&kRoriveHoverCarConfig, 2, true, 4},  {&kRoriveHoverCarConfig, 3, false, 2},
         {&kRoriveHoverCarConfig, 4, false, 2},
     };
@@ -448,11 +449,12 @@ struct HctRide {
     test::RecordingSound sound;
     std::vector<uint8_t> states, twin_states;
     std::vector<uint16_t> twin_flags;
-    HctRide() {
+    explicit HctRide(const HoverCarConfig& c = kVazidaHoverCarConfig) {
+        rig.use(c);
         rig.ctx.sound = &sound;
         rig.ctx.hero.owned_items[33] = 1;
-        rig.hover_car(kHctCar, kVazidaHoverCarConfig, 0);
-        rig.hover_car(kHctTwin, kVazidaHoverCarConfig, 1);
+        rig.hover_car(kHctCar, c, 0);
+        rig.hover_car(kHctTwin, c, 1);
         rig.group(kHctGroup, {kHctCar, kHctTwin});
         rig.both();
     }
@@ -480,32 +482,40 @@ struct HctRide {
 };
 
 TEST(VazidaHoverCar, ARideSwapsTheTwinCarOntoTheStationLeft) {
-    HctRide r;
-    ASSERT_EQ(r.rig.moby(kHctCar).state, hct_s::kReady);
-    ASSERT_EQ(r.rig.moby(kHctTwin).state, hct_s::kReady);
-    const float u = 1.0f / (5.0f * 12.0f);
-    const int fly = hct_seek_ticks(0.001388889f * u, u * 0.33333334f);
-    r.ride(250 + fly + 40);
-    EXPECT_EQ(r.states.at(0), hct_s::kGlideOut);
-    EXPECT_EQ(r.twin_states.at(0), hct_s::kParked) << "the car at the destination hides";
-    EXPECT_EQ(r.twin_flags.at(0) & 1, 1);
-    // Each glide: 120 steps of 0.008333334 leave t just short of 1 in single
-    // precision, then one braking tick and the snap onto 1.
-    EXPECT_EQ(r.first(hct_s::kFly), 122) << "the glide out";
-    EXPECT_EQ(r.first(hct_s::kGlideIn) - r.first(hct_s::kFly), fly) << "the flight";
-    EXPECT_EQ(r.first(hct_s::kReady) - r.first(hct_s::kGlideIn), 122) << "the glide in";
-    const int arrived = r.first(hct_s::kReady);
-    EXPECT_EQ(r.twin_states.at(arrived - 1), hct_s::kParked);
-    EXPECT_EQ(r.twin_states.at(arrived), hct_s::kReady) << "re-placed, and station 0 wants no item";
-    EXPECT_EQ(r.rig.i16(kVazidaHoverCarConfig.station), 1);
-    EXPECT_EQ(r.rig.i16(kVazidaHoverCarConfig.station, kHctTwin), 0) << "placed by the station-0 cuboid";
-    EXPECT_EQ(pvar_read_vec4(r.rig.ctx.table, kHctTwin, hct_p::kBasePosition), r.rig.station_point(0));
-    EXPECT_LT(hct_gap(pvar_read_vec4(r.rig.ctx.table, kHctCar, hct_p::kBasePosition), r.rig.station_point(1)), 1e-4f);
-    EXPECT_EQ(r.rig.moby(kHctTwin).flags & 1, 0);
-    // One flight sound for the whole flight, stopped the first tick after.
-    EXPECT_EQ(r.flight_sounds(), 1u);
-    ASSERT_EQ(r.sound.releases.size(), 1u);
-    EXPECT_EQ(r.sound.releases[0].second, kHctCar);
+    for (const HoverCarConfig* c : {&kVazidaHoverCarConfig, &kRoriveHoverCarConfig}) {
+        HctRide r(*c);
+        const uint16_t k = c->class_id;
+        ASSERT_EQ(r.rig.moby(kHctCar).state, hct_s::kReady) << k;
+        ASSERT_EQ(r.rig.moby(kHctTwin).state, hct_s::kReady) << k;
+        const float u = 1.0f / (5.0f * 12.0f);
+        const int fly = hct_seek_ticks(0.001388889f * u, u * 0.33333334f);
+        r.ride(250 + fly + 40);
+        EXPECT_EQ(r.states.at(0), hct_s::kGlideOut) << k;
+        EXPECT_EQ(r.twin_states.at(0), hct_s::kParked) << k << ": the car at the destination hides";
+        EXPECT_EQ(r.twin_flags.at(0) & 1, 1) << k;
+        // Each glide: 120 steps of 0.008333334 leave t just short of 1 in
+        // single precision, then one braking tick and the snap onto 1.
+        EXPECT_EQ(r.first(hct_s::kFly), 122) << k << ": the glide out";
+        EXPECT_EQ(r.first(hct_s::kGlideIn) - r.first(hct_s::kFly), fly) << k << ": the flight";
+        EXPECT_EQ(r.first(hct_s::kReady) - r.first(hct_s::kGlideIn), 122) << k << ": the glide in";
+        const int arrived = r.first(hct_s::kReady);
+        EXPECT_EQ(r.twin_states.at(arrived - 1), hct_s::kParked) << k;
+        EXPECT_EQ(r.twin_states.at(arrived), hct_s::kReady) << k << ": re-placed";
+        EXPECT_EQ(r.rig.i16(c->station), 1) << k;
+        EXPECT_EQ(r.rig.i16(c->station, kHctTwin), 0) << k << ": placed by the station-0 cuboid";
+        EXPECT_EQ(pvar_read_vec4(r.rig.ctx.table, kHctTwin, hct_p::kBasePosition), r.rig.station_point(0)) << k;
+        EXPECT_LT(hct_gap(pvar_read_vec4(r.rig.ctx.table, kHctCar, hct_p::kBasePosition), r.rig.station_point(1)),
+                  1e-4f)
+            << k;
+        EXPECT_EQ(r.rig.moby(kHctTwin).flags & 1, 0) << k;
+        // The follow path went with the car to its last flying tick.
+        const PathPoints& follow = r.rig.game().path_table.back();
+        EXPECT_LT(hct_gap(follow.at(2), r.rig.station_point(1)), 2.0f) << k;
+        // One flight sound for the whole flight, stopped the first tick after.
+        EXPECT_EQ(r.flight_sounds(), 1u) << k;
+        ASSERT_EQ(r.sound.releases.size(), 1u) << k;
+        EXPECT_EQ(r.sound.releases[0].second, kHctCar) << k;
+    }
 }
 
 TEST(VazidaHoverCar, TheGlidesMoveBetweenStationAndPath) {
