@@ -415,6 +415,28 @@ TEST(VazidaTraffic, TheSpotsViewTestTakesTheNewHeight) {
     }
 }
 
+TEST(VazidaTraffic, ASpotBeyond250UnitsCountsAsOutOfView) {
+    struct Case {
+        float back;  // the viewer's distance behind the spot, looking at it
+        bool taken;
+    };
+    const Case cases[] = {{200.0f, false}, {300.0f, true}};
+    for (const Case& c : cases) {
+        TrafficRig rig;
+        const PathPoints& lane = rig.game().path_table.at(rig.lane);
+        const PathSample spot = path_sample(lane, lane.size(), false, 10.1f + 1.6666667f, false);
+        const ViewRecord view = view_frustum_record({spot.position[0], spot.position[1] - c.back, 40}, {0, 1, 0},
+                                                    {-1, 0, 0}, {0, 0, 1}, 1.0f, 0.75f);
+        rig.ctx.view = &view;
+        rig.driving(1, kVttOdd, 10, 0.1f, 0.1f, 2, false);
+        rig.driving(2, kVttOdd, 30, 0.1f, 0.1f, 1, false);
+        const uint32_t seed = rig.ctx.seed;
+        rig.tick(1);
+        EXPECT_EQ(test::lcg_steps(seed, rig.ctx.seed), c.taken ? 2u : 1u) << c.back;
+        EXPECT_NEAR(rig.f32(1, vtt_p::kPosition), c.taken ? 10.1f + 1.6666667f : 10.1f, 1e-5f) << c.back;
+    }
+}
+
 // ---- Sound and exhaust -----------------------------------------------------------------
 
 TEST(VazidaTraffic, EvenClassesKeepAnEngineLoop) {
@@ -525,7 +547,7 @@ TEST(VazidaTraffic, ThePuffStartsHalfAUnitBehindWithTheCarsDrift) {
 TEST(VazidaTraffic, OnAClimbingLaneThePuffStartsBelowAndBehind) {
     TrafficRig rig;
     std::vector<Ps2Vec> climb;
-    for (int i = 0; i < 6; ++i) climb.push_back(vtt_h::point(100.0f + 4.0f * i, 100, 40.0f + 3.0f * i, 0));
+    for (int i = 0; i < 6; ++i) climb.push_back(vtt_h::point(100.0f + 4.0f * i, 100, 40.0f + 3.0f * i, 1));
     const int32_t lane = rig.add_path(climb);
     rig.driving(1, kVttOdd, 1.5f, 0.25f, 0.25f, 2, true);
     rig.driving(2, kVttOdd, 4.5f, 0.0f, 0.0f, 1, true);
@@ -549,6 +571,8 @@ TEST(VazidaTraffic, OnAClimbingLaneThePuffStartsBelowAndBehind) {
     const auto word = [&p](size_t k) { return Ps2Float::from_bits(p.words[k]).to_host(); };
     EXPECT_NEAR(word(0), m.position.x.to_host() - 0.5f * ax / len, 1e-4f);
     EXPECT_NEAR(word(2), m.position.z.to_host() - 0.5f * az / len, 1e-4f);
+    EXPECT_EQ(p.words[3], m.position.w.bits) << "the car's own fourth lane";
+    EXPECT_EQ(m.position.w.to_host(), 1.0f);
     uint32_t s = seed;
     (void)ps2_rand_angle(s);
     const float beta = ps2_rand_angle(s).to_host();
