@@ -33,23 +33,23 @@
 namespace qz::game {
 namespace {
 
-namespace vtt_p = vazida_traffic_pvar;
-namespace vtt_h = creature_host;
+namespace vsk_p = vazida_traffic_pvar;
+namespace vsk_h = creature_host;
 
-constexpr uint8_t kVttGroup = 9;
-constexpr uint16_t kVttOdd = 1667, kVttEven = 1668;
+constexpr uint8_t kVskGroup = 9;
+constexpr uint16_t kVskOdd = 1667, kVskEven = 1668;
 
-struct TrafficRig : test::VazidaLevel {
+struct SkyTrafficRig : test::VazidaLevel {
     int32_t lane = -1;
     ParticleSystem particles;  // the puffs reach the recording neighbours
-    TrafficRig() {
+    SkyTrafficRig() {
         ctx.particles = &particles;
         lane = traffic_lane();
         ctx.seed = 0x1357u;
-        ctx.view_position = vtt_h::point(1000, 1000, 1000, 1);  // too far for exhaust
+        ctx.view_position = vsk_h::point(1000, 1000, 1000, 1);  // too far for exhaust
     }
-    float f32(uint64_t row, uint64_t at) { return vtt_h::pvar_f32(ctx.table, row, at); }
-    void put(uint64_t row, uint64_t at, float v) { vtt_h::set_pvar_f32(ctx.table, row, at, v); }
+    float f32(uint64_t row, uint64_t at) { return vsk_h::pvar_f32(ctx.table, row, at); }
+    void put(uint64_t row, uint64_t at, float v) { vsk_h::set_pvar_f32(ctx.table, row, at, v); }
     int32_t i32(uint64_t row, uint64_t at) { return static_cast<int32_t>(pvar_read_u32(ctx.table, row, at)); }
     void tick(uint64_t row) {
         ++ctx.frame;
@@ -61,11 +61,11 @@ struct TrafficRig : test::VazidaLevel {
         traffic_car(row, class_id, lane);
         moby(row).state = 1;
         moby(row).always_active = in_view ? 1 : 0;
-        put(row, vtt_p::kPosition, u);
-        put(row, vtt_p::kSpeed, e);
-        put(row, vtt_p::kTarget, target);
-        put(row, vtt_p::kEnd, 40.0f);
-        pvar_write_u32(ctx.table, row, vtt_p::kLeader, static_cast<uint32_t>(leader));
+        put(row, vsk_p::kPosition, u);
+        put(row, vsk_p::kSpeed, e);
+        put(row, vsk_p::kTarget, target);
+        put(row, vsk_p::kEnd, 40.0f);
+        pvar_write_u32(ctx.table, row, vsk_p::kLeader, static_cast<uint32_t>(leader));
     }
 };
 
@@ -86,14 +86,14 @@ TEST(VazidaTraffic, TheRowRunsTheTrafficEntry) {
 // The order as plainly written: for each of the first c - 1 turns a draw's
 // 15-bit field mod (c - 1) picks a slot, taken ones passed over to the next;
 // the last member last. Heights and speeds: two draws after each turn's.
-struct VttPlan {
+struct VskPlan {
     std::vector<uint64_t> order;
     std::vector<float> heights, speeds;
     uint32_t seed = 0;
 };
 
-VttPlan vtt_plan(uint32_t seed, const std::vector<uint64_t>& members) {
-    VttPlan p;
+VskPlan vsk_plan(uint32_t seed, const std::vector<uint64_t>& members) {
+    VskPlan p;
     const size_t c = members.size();
     std::vector<bool> used(c, false);
     for (size_t turn = 0; turn < c; ++turn) {
@@ -105,8 +105,8 @@ VttPlan vtt_plan(uint32_t seed, const std::vector<uint64_t>& members) {
             used[k] = true;
         }
         p.order.push_back(members[k]);
-        p.heights.push_back(ps2_rand_float(seed, vtt_h::w(4.25f), vtt_h::w(-4.25f)).to_host());
-        p.speeds.push_back(ps2_rand_float(seed, vtt_h::w(5.0f), vtt_h::w(15.0f)).to_host());
+        p.heights.push_back(ps2_rand_float(seed, vsk_h::w(4.25f), vsk_h::w(-4.25f)).to_host());
+        p.speeds.push_back(ps2_rand_float(seed, vsk_h::w(5.0f), vsk_h::w(15.0f)).to_host());
     }
     p.seed = seed;
     return p;
@@ -114,12 +114,12 @@ VttPlan vtt_plan(uint32_t seed, const std::vector<uint64_t>& members) {
 
 TEST(VazidaTraffic, AGroupOfFourIsSpacedAlongTheLaneInARing) {
     for (const uint32_t seed : {0x1357u, 0xBEEFu, 0x2u, 0x7FFF0000u}) {
-        TrafficRig rig;
+        SkyTrafficRig rig;
         rig.ctx.seed = seed;
         const std::vector<uint64_t> members = {3, 1, 4, 2};
-        for (const uint64_t r : members) rig.traffic_car(r, kVttOdd, rig.lane);
-        rig.group(kVttGroup, {3, 1, 4, 2});
-        const VttPlan plan = vtt_plan(seed, members);
+        for (const uint64_t r : members) rig.traffic_car(r, kVskOdd, rig.lane);
+        rig.group(kVskGroup, {3, 1, 4, 2});
+        const VskPlan plan = vsk_plan(seed, members);
         rig.tick(1);
         EXPECT_EQ(rig.ctx.seed, plan.seed) << "three order draws and eight more";
         EXPECT_EQ(test::lcg_steps(seed, rig.ctx.seed), 11);
@@ -129,12 +129,12 @@ TEST(VazidaTraffic, AGroupOfFourIsSpacedAlongTheLaneInARing) {
             const uint64_t r = plan.order[i];
             const MobyRecord& m = rig.moby(r);
             EXPECT_EQ(m.state, 1) << r;
-            EXPECT_EQ(rig.f32(r, vtt_p::kEnd), 40.0f);
-            EXPECT_EQ(rig.f32(r, vtt_p::kPosition), positions[i]) << "processing turn " << i;
-            EXPECT_EQ(rig.f32(r, vtt_p::kHeight), plan.heights[i]);
-            EXPECT_EQ(rig.f32(r, vtt_p::kTarget), plan.speeds[i] * 0.016666668f);
-            EXPECT_EQ(rig.f32(r, vtt_p::kSpeed), plan.speeds[i] * 0.016666668f);
-            EXPECT_EQ(rig.i32(r, vtt_p::kLeader), static_cast<int32_t>(i == 0 ? 2 : plan.order[i - 1])) << r;
+            EXPECT_EQ(rig.f32(r, vsk_p::kEnd), 40.0f);
+            EXPECT_EQ(rig.f32(r, vsk_p::kPosition), positions[i]) << "processing turn " << i;
+            EXPECT_EQ(rig.f32(r, vsk_p::kHeight), plan.heights[i]);
+            EXPECT_EQ(rig.f32(r, vsk_p::kTarget), plan.speeds[i] * 0.016666668f);
+            EXPECT_EQ(rig.f32(r, vsk_p::kSpeed), plan.speeds[i] * 0.016666668f);
+            EXPECT_EQ(rig.i32(r, vsk_p::kLeader), static_cast<int32_t>(i == 0 ? 2 : plan.order[i - 1])) << r;
             EXPECT_EQ(m.activation_distance, 255);
             EXPECT_EQ(m.kept_in_grid, 0);
             EXPECT_EQ(m.spawn_mark, 250);
@@ -157,14 +157,14 @@ TEST(VazidaTraffic, SetUpEdgeCases) {
         {"no lane", {1, 2}, 0, false, 5},
     };
     for (const Case& c : cases) {
-        TrafficRig rig;
+        SkyTrafficRig rig;
         const uint32_t seed = rig.ctx.seed;
         for (const uint64_t r : c.members)
-            rig.traffic_car(r, kVttOdd, c.lane ? rig.lane : 99, r == c.short_row ? 16 : 32);
-        if (c.members.size() == 1) rig.group(kVttGroup, {1});
-        if (c.members.size() == 2) rig.group(kVttGroup, {1, 2});
-        if (c.members.size() == 3) rig.group(kVttGroup, {1, 2, 3});
-        const VttPlan plan = vtt_plan(seed, c.members);
+            rig.traffic_car(r, kVskOdd, c.lane ? rig.lane : 99, r == c.short_row ? 16 : 32);
+        if (c.members.size() == 1) rig.group(kVskGroup, {1});
+        if (c.members.size() == 2) rig.group(kVskGroup, {1, 2});
+        if (c.members.size() == 3) rig.group(kVskGroup, {1, 2, 3});
+        const VskPlan plan = vsk_plan(seed, c.members);
         rig.tick(1);
         EXPECT_EQ(test::lcg_steps(seed, rig.ctx.seed), c.steps) << c.what << ": the draws are made for a short member too";
         const float end = c.lane ? 40.0f : -1.0f;
@@ -176,9 +176,9 @@ TEST(VazidaTraffic, SetUpEdgeCases) {
                 EXPECT_EQ(rig.moby(r).scale.to_host(), 1.0f) << c.what;
                 continue;
             }
-            EXPECT_EQ(rig.f32(r, vtt_p::kEnd), end) << c.what;
-            EXPECT_EQ(rig.f32(r, vtt_p::kPosition), end / static_cast<float>(c.members.size()) * m) << c.what;
-            EXPECT_EQ(rig.i32(r, vtt_p::kLeader), static_cast<int32_t>(before)) << c.what;
+            EXPECT_EQ(rig.f32(r, vsk_p::kEnd), end) << c.what;
+            EXPECT_EQ(rig.f32(r, vsk_p::kPosition), end / static_cast<float>(c.members.size()) * m) << c.what;
+            EXPECT_EQ(rig.i32(r, vsk_p::kLeader), static_cast<int32_t>(before)) << c.what;
             before = r;
             m -= 1.0f;
         }
@@ -186,25 +186,25 @@ TEST(VazidaTraffic, SetUpEdgeCases) {
 }
 
 TEST(VazidaTraffic, ACarOfOneFollowsItselfRoundTheLoop) {
-    TrafficRig rig;
-    rig.traffic_car(1, kVttOdd, rig.lane);
-    rig.group(kVttGroup, {1});
+    SkyTrafficRig rig;
+    rig.traffic_car(1, kVskOdd, rig.lane);
+    rig.group(kVskGroup, {1});
     rig.tick(1);
-    ASSERT_EQ(rig.i32(1, vtt_p::kLeader), 1);
+    ASSERT_EQ(rig.i32(1, vsk_p::kLeader), 1);
     rig.moby(1).always_active = 1;  // in view: no jumps
-    const float e = rig.f32(1, vtt_p::kSpeed);
+    const float e = rig.f32(1, vsk_p::kSpeed);
     // The gap is -E plus the lane's end: never close, so the speed only eases.
     for (int i = 0; i < 5; ++i) rig.tick(1);
-    EXPECT_NEAR(rig.f32(1, vtt_p::kPosition), 40.0f + 5.0f * e - 40.0f, 1e-4f) << "past the end it wraps";
-    EXPECT_EQ(rig.f32(1, vtt_p::kTarget), e);
+    EXPECT_NEAR(rig.f32(1, vsk_p::kPosition), 40.0f + 5.0f * e - 40.0f, 1e-4f) << "past the end it wraps";
+    EXPECT_EQ(rig.f32(1, vsk_p::kTarget), e);
 }
 
 TEST(VazidaTraffic, ACarWithoutAGroupIsRemovedAndAShortBlockDoesNothing) {
-    TrafficRig rig;
-    rig.traffic_car(1, kVttOdd, rig.lane);
+    SkyTrafficRig rig;
+    rig.traffic_car(1, kVskOdd, rig.lane);
     rig.tick(1);
     EXPECT_TRUE(rig.gone(1));
-    rig.traffic_car(2, kVttEven, rig.lane, 31);
+    rig.traffic_car(2, kVskEven, rig.lane, 31);
     const uint32_t seed = rig.ctx.seed;
     const size_t events = rig.game().moby_events.size();
     rig.tick(2);
@@ -216,10 +216,10 @@ TEST(VazidaTraffic, ACarWithoutAGroupIsRemovedAndAShortBlockDoesNothing) {
 // ---- Driving ---------------------------------------------------------------------------
 
 TEST(VazidaTraffic, ACarDrivesItsLaneAtItsHeight) {
-    TrafficRig rig;
-    rig.driving(1, kVttOdd, 12.5f, 0.1f, 0.1f, 2, true);
-    rig.driving(2, kVttOdd, 30.0f, 0.1f, 0.1f, 1, true);
-    rig.put(1, vtt_p::kHeight, 2.5f);
+    SkyTrafficRig rig;
+    rig.driving(1, kVskOdd, 12.5f, 0.1f, 0.1f, 2, true);
+    rig.driving(2, kVskOdd, 30.0f, 0.1f, 0.1f, 1, true);
+    rig.put(1, vsk_p::kHeight, 2.5f);
     rig.tick(1);
     const PathPoints& lane = rig.game().path_table.at(rig.lane);
     const PathSample s = path_sample(lane, lane.size(), false, 12.5f, true);
@@ -228,8 +228,8 @@ TEST(VazidaTraffic, ACarDrivesItsLaneAtItsHeight) {
     EXPECT_EQ(m.position.y.to_host(), s.position[1]);
     EXPECT_EQ(m.position.z.to_host(), s.position[2] + 2.5f);
     EXPECT_EQ(m.rotation.z.to_host(), s.orientation[2]);
-    EXPECT_FLOAT_EQ(rig.f32(1, vtt_p::kPosition), 12.6f);
-    EXPECT_EQ(rig.f32(1, vtt_p::kHeight), 2.5f);
+    EXPECT_FLOAT_EQ(rig.f32(1, vsk_p::kPosition), 12.6f);
+    EXPECT_EQ(rig.f32(1, vsk_p::kHeight), 2.5f);
 }
 
 TEST(VazidaTraffic, SpeedsAndGaps) {
@@ -257,26 +257,26 @@ TEST(VazidaTraffic, SpeedsAndGaps) {
         {"across the loop", 39.5f, 0.0f, 0.2f, 1.0f, 0.1f, 0.1f, 0.002777778f, 0.1f, 0.1f, 0.2f},
     };
     for (const Case& c : cases) {
-        TrafficRig rig;
-        rig.driving(1, kVttOdd, c.u, c.e, c.target, 2, true);
-        rig.driving(2, kVttOdd, c.lu, c.le, c.ltarget, 1, true);
+        SkyTrafficRig rig;
+        rig.driving(1, kVskOdd, c.u, c.e, c.target, 2, true);
+        rig.driving(2, kVskOdd, c.lu, c.le, c.ltarget, 1, true);
         rig.tick(1);
-        EXPECT_FLOAT_EQ(rig.f32(1, vtt_p::kSpeed), c.speed) << c.what;
-        EXPECT_FLOAT_EQ(rig.f32(1, vtt_p::kTarget), c.new_target) << c.what;
-        EXPECT_FLOAT_EQ(rig.f32(2, vtt_p::kSpeed), c.leader_speed) << c.what << ": stored at once";
-        EXPECT_FLOAT_EQ(rig.f32(2, vtt_p::kTarget), c.leader_target) << c.what << ": stored at once";
-        EXPECT_EQ(rig.f32(2, vtt_p::kPosition), c.lu) << c.what << ": the leader did not move";
+        EXPECT_FLOAT_EQ(rig.f32(1, vsk_p::kSpeed), c.speed) << c.what;
+        EXPECT_FLOAT_EQ(rig.f32(1, vsk_p::kTarget), c.new_target) << c.what;
+        EXPECT_FLOAT_EQ(rig.f32(2, vsk_p::kSpeed), c.leader_speed) << c.what << ": stored at once";
+        EXPECT_FLOAT_EQ(rig.f32(2, vsk_p::kTarget), c.leader_target) << c.what << ": stored at once";
+        EXPECT_EQ(rig.f32(2, vsk_p::kPosition), c.lu) << c.what << ": the leader did not move";
     }
 }
 
 TEST(VazidaTraffic, ALeaderTooShortOrMissingStopsTheDrive) {
     for (const uint64_t leader : {uint64_t{2}, uint64_t{999}}) {
-        TrafficRig rig;
-        rig.driving(1, kVttOdd, 10, 0.1f, 0.1f, leader, false);
-        rig.traffic_car(2, kVttOdd, rig.lane, 28);
+        SkyTrafficRig rig;
+        rig.driving(1, kVskOdd, 10, 0.1f, 0.1f, leader, false);
+        rig.traffic_car(2, kVskOdd, rig.lane, 28);
         const uint32_t seed = rig.ctx.seed;
         rig.tick(1);
-        EXPECT_EQ(rig.f32(1, vtt_p::kPosition), 10.0f) << leader;
+        EXPECT_EQ(rig.f32(1, vsk_p::kPosition), 10.0f) << leader;
         EXPECT_EQ(rig.ctx.seed, seed) << leader;
     }
 }
@@ -291,53 +291,53 @@ TEST(VazidaTraffic, ACarInViewOrHeardNeverJumps) {
         bool sound;
     };
     const Case cases[] = {
-        {"in view", kVttOdd, true, false},
-        {"heard", kVttEven, false, true},
+        {"in view", kVskOdd, true, false},
+        {"heard", kVskEven, false, true},
     };
     for (const Case& c : cases) {
-        TrafficRig rig;
+        SkyTrafficRig rig;
         test::RecordingSound sound;
         if (c.sound) rig.ctx.sound = &sound;
         rig.driving(1, c.class_id, 10, 0.1f, 0.1f, 2, c.in_view);
-        rig.driving(2, kVttOdd, 30, 0.1f, 0.1f, 1, true);
-        pvar_write_u16(rig.ctx.table, 1, vtt_p::kBudget, 3);
+        rig.driving(2, kVskOdd, 30, 0.1f, 0.1f, 1, true);
+        pvar_write_u16(rig.ctx.table, 1, vsk_p::kBudget, 3);
         rig.tick(1);  // the engine starts: not heard yet, so this tick may jump
-        rig.put(1, vtt_p::kPosition, 10.0f);
+        rig.put(1, vsk_p::kPosition, 10.0f);
         for (int i = 0; i < 10; ++i) {
-            const float u = rig.f32(1, vtt_p::kPosition), e = rig.f32(1, vtt_p::kSpeed);
+            const float u = rig.f32(1, vsk_p::kPosition), e = rig.f32(1, vsk_p::kSpeed);
             const uint32_t seed = rig.ctx.seed;
             rig.tick(1);
-            EXPECT_FLOAT_EQ(rig.f32(1, vtt_p::kPosition), u + e) << c.what;
-            EXPECT_EQ(pvar_read_u16(rig.ctx.table, 1, vtt_p::kBudget), 30) << c.what;
+            EXPECT_FLOAT_EQ(rig.f32(1, vsk_p::kPosition), u + e) << c.what;
+            EXPECT_EQ(pvar_read_u16(rig.ctx.table, 1, vsk_p::kBudget), 30) << c.what;
             EXPECT_EQ(rig.ctx.seed, seed) << c.what;
         }
     }
 }
 
 TEST(VazidaTraffic, AHiddenCarReSpacesBehindALeaderInViewThirtyTimes) {
-    TrafficRig rig;
-    rig.driving(1, kVttOdd, 10, 0.1f, 0.1f, 2, false);
-    rig.driving(2, kVttOdd, 30, 0.1f, 0.1f, 1, true);
-    pvar_write_u16(rig.ctx.table, 1, vtt_p::kBudget, 30);
+    SkyTrafficRig rig;
+    rig.driving(1, kVskOdd, 10, 0.1f, 0.1f, 2, false);
+    rig.driving(2, kVskOdd, 30, 0.1f, 0.1f, 1, true);
+    pvar_write_u16(rig.ctx.table, 1, vsk_p::kBudget, 30);
     for (int i = 0; i < 32; ++i) {
-        rig.put(1, vtt_p::kPosition, 10.0f);
-        rig.put(2, vtt_p::kPosition, 30.0f);
+        rig.put(1, vsk_p::kPosition, 10.0f);
+        rig.put(2, vsk_p::kPosition, 30.0f);
         const uint32_t seed = rig.ctx.seed;
-        const float e = rig.f32(1, vtt_p::kSpeed);
+        const float e = rig.f32(1, vsk_p::kSpeed);
         rig.tick(1);
-        const float u = rig.f32(1, vtt_p::kPosition);
+        const float u = rig.f32(1, vsk_p::kPosition);
         if (i < 30) {
             EXPECT_GT(u, 30.0f - 6.0f) << i;
             EXPECT_LE(u, 30.0f - 3.0f) << i;
-            EXPECT_EQ(pvar_read_u16(rig.ctx.table, 1, vtt_p::kBudget), 29 - i);
+            EXPECT_EQ(pvar_read_u16(rig.ctx.table, 1, vsk_p::kBudget), 29 - i);
             EXPECT_EQ(test::lcg_steps(seed, rig.ctx.seed), 3) << "height, back-off, speed";
         } else {
             EXPECT_FLOAT_EQ(u, 10.0f + e + 1.6666667f) << i;
             EXPECT_EQ(test::lcg_steps(seed, rig.ctx.seed), 2) << "height, speed";
         }
-        EXPECT_GE(rig.f32(1, vtt_p::kHeight), -4.25f);
-        EXPECT_LE(rig.f32(1, vtt_p::kHeight), 4.25f);
-        const float v = rig.f32(1, vtt_p::kTarget);
+        EXPECT_GE(rig.f32(1, vsk_p::kHeight), -4.25f);
+        EXPECT_LE(rig.f32(1, vsk_p::kHeight), 4.25f);
+        const float v = rig.f32(1, vsk_p::kTarget);
         EXPECT_GE(v, 5.0f * 0.016666668f);
         EXPECT_LT(v, 15.0f * 0.016666668f);
     }
@@ -364,17 +364,17 @@ TEST(VazidaTraffic, TheJumpsSpotWrapsAndIsTakenOnlyOutOfView) {
         view_frustum_record({107, 100, 40}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, 1.0f, 0.75f);
     const ViewRecord away = view_frustum_record({107, 100, 40}, {0, -1, 0}, {1, 0, 0}, {0, 0, 1}, 1.0f, 0.75f);
     for (const Case& c : cases) {
-        TrafficRig rig;
+        SkyTrafficRig rig;
         if (c.view == 1) rig.ctx.view = &toward;
         if (c.view == 2) rig.ctx.view = &away;
-        rig.driving(1, kVttOdd, c.u, 0.1f, 0.1f, 2, false);
-        rig.driving(2, kVttOdd, c.leader_u, 0.1f, 0.1f, 1, c.leader_in_view);
-        pvar_write_u16(rig.ctx.table, 1, vtt_p::kBudget, 30);
-        rig.put(1, vtt_p::kHeight, 1.0f);
+        rig.driving(1, kVskOdd, c.u, 0.1f, 0.1f, 2, false);
+        rig.driving(2, kVskOdd, c.leader_u, 0.1f, 0.1f, 1, c.leader_in_view);
+        pvar_write_u16(rig.ctx.table, 1, vsk_p::kBudget, 30);
+        rig.put(1, vsk_p::kHeight, 1.0f);
         const uint32_t seed = rig.ctx.seed;
         rig.tick(1);
         EXPECT_EQ(test::lcg_steps(seed, rig.ctx.seed), c.steps) << c.what;
-        const float u = rig.f32(1, vtt_p::kPosition);
+        const float u = rig.f32(1, vsk_p::kPosition);
         if (c.spot < 0.0f) {
             // 1.0 - (3..6) is negative: plus the end, 35..38.
             EXPECT_GT(u, 35.0f) << c.what;
@@ -383,8 +383,8 @@ TEST(VazidaTraffic, TheJumpsSpotWrapsAndIsTakenOnlyOutOfView) {
         }
         EXPECT_NEAR(u, c.spot, 1e-5f) << c.what;
         if (c.steps == 1) {
-            EXPECT_EQ(rig.f32(1, vtt_p::kHeight), 1.0f) << c.what << ": the height kept";
-            EXPECT_EQ(rig.f32(1, vtt_p::kTarget), 0.1f) << c.what << ": the speed kept";
+            EXPECT_EQ(rig.f32(1, vsk_p::kHeight), 1.0f) << c.what << ": the height kept";
+            EXPECT_EQ(rig.f32(1, vsk_p::kTarget), 0.1f) << c.what << ": the speed kept";
         }
     }
 }
@@ -397,21 +397,21 @@ TEST(VazidaTraffic, TheSpotsViewTestTakesTheNewHeight) {
         uint32_t seed = 1;
         for (;; ++seed) {
             uint32_t s = seed;
-            const float l = ps2_rand_float(s, vtt_h::w(4.25f), vtt_h::w(-4.25f)).to_host();
+            const float l = ps2_rand_float(s, vsk_h::w(4.25f), vsk_h::w(-4.25f)).to_host();
             if (raised ? l > 2.5f : l < -2.5f) break;
         }
-        TrafficRig rig;
+        SkyTrafficRig rig;
         const PathPoints& lane = rig.game().path_table.at(rig.lane);
         const PathSample spot = path_sample(lane, lane.size(), false, 10.1f + 1.6666667f, false);
         const ViewRecord up = view_frustum_record({spot.position[0], spot.position[1], 40}, {0, 0, 1}, {1, 0, 0},
                                                   {0, 1, 0}, 1.0f, 0.75f);
         rig.ctx.view = &up;
         rig.ctx.seed = seed;
-        rig.driving(1, kVttOdd, 10, 0.1f, 0.1f, 2, false);
-        rig.driving(2, kVttOdd, 30, 0.1f, 0.1f, 1, false);
+        rig.driving(1, kVskOdd, 10, 0.1f, 0.1f, 2, false);
+        rig.driving(2, kVskOdd, 30, 0.1f, 0.1f, 1, false);
         rig.tick(1);
         EXPECT_EQ(test::lcg_steps(seed, rig.ctx.seed), raised ? 1u : 2u) << raised;
-        EXPECT_NEAR(rig.f32(1, vtt_p::kPosition), raised ? 10.1f : 10.1f + 1.6666667f, 1e-5f) << raised;
+        EXPECT_NEAR(rig.f32(1, vsk_p::kPosition), raised ? 10.1f : 10.1f + 1.6666667f, 1e-5f) << raised;
     }
 }
 
@@ -422,49 +422,49 @@ TEST(VazidaTraffic, ASpotBeyond250UnitsCountsAsOutOfView) {
     };
     const Case cases[] = {{200.0f, false}, {300.0f, true}};
     for (const Case& c : cases) {
-        TrafficRig rig;
+        SkyTrafficRig rig;
         const PathPoints& lane = rig.game().path_table.at(rig.lane);
         const PathSample spot = path_sample(lane, lane.size(), false, 10.1f + 1.6666667f, false);
         const ViewRecord view = view_frustum_record({spot.position[0], spot.position[1] - c.back, 40}, {0, 1, 0},
                                                     {-1, 0, 0}, {0, 0, 1}, 1.0f, 0.75f);
         rig.ctx.view = &view;
-        rig.driving(1, kVttOdd, 10, 0.1f, 0.1f, 2, false);
-        rig.driving(2, kVttOdd, 30, 0.1f, 0.1f, 1, false);
+        rig.driving(1, kVskOdd, 10, 0.1f, 0.1f, 2, false);
+        rig.driving(2, kVskOdd, 30, 0.1f, 0.1f, 1, false);
         const uint32_t seed = rig.ctx.seed;
         rig.tick(1);
         EXPECT_EQ(test::lcg_steps(seed, rig.ctx.seed), c.taken ? 2u : 1u) << c.back;
-        EXPECT_NEAR(rig.f32(1, vtt_p::kPosition), c.taken ? 10.1f + 1.6666667f : 10.1f, 1e-5f) << c.back;
+        EXPECT_NEAR(rig.f32(1, vsk_p::kPosition), c.taken ? 10.1f + 1.6666667f : 10.1f, 1e-5f) << c.back;
     }
 }
 
 // ---- Sound and exhaust -----------------------------------------------------------------
 
 TEST(VazidaTraffic, EvenClassesKeepAnEngineLoop) {
-    TrafficRig rig;
+    SkyTrafficRig rig;
     test::RecordingSound sound;
     rig.ctx.sound = &sound;
-    rig.driving(1, kVttEven, 10, 0.1f, 0.1f, 2, true);
-    rig.driving(2, kVttOdd, 30, 0.1f, 0.1f, 1, true);
-    pvar_write_u16(rig.ctx.table, 1, vtt_p::kVoice, 0xFFFF);
-    pvar_write_u16(rig.ctx.table, 2, vtt_p::kVoice, 0xFFFF);
+    rig.driving(1, kVskEven, 10, 0.1f, 0.1f, 2, true);
+    rig.driving(2, kVskOdd, 30, 0.1f, 0.1f, 1, true);
+    pvar_write_u16(rig.ctx.table, 1, vsk_p::kVoice, 0xFFFF);
+    pvar_write_u16(rig.ctx.table, 2, vsk_p::kVoice, 0xFFFF);
     for (int i = 0; i < 5; ++i) {
         rig.tick(1);
         rig.tick(2);
     }
     size_t mine = 0, odd = 0;
     for (const MobyEvent& e : rig.game().moby_events) {
-        if (e.slot == 1 && e.kind == 4 && e.sound == 0 && e.class_id == kVttEven) ++mine;
+        if (e.slot == 1 && e.kind == 4 && e.sound == 0 && e.class_id == kVskEven) ++mine;
         if (e.slot == 2) ++odd;
     }
     EXPECT_EQ(mine, 1u) << "once, then it plays on";
     EXPECT_EQ(odd, 0u);
-    EXPECT_GE(static_cast<int16_t>(pvar_read_u16(rig.ctx.table, 1, vtt_p::kVoice)), 0);
+    EXPECT_GE(static_cast<int16_t>(pvar_read_u16(rig.ctx.table, 1, vsk_p::kVoice)), 0);
     // Without a provider the handle stays -1 and the loop is asked every tick.
-    TrafficRig bare;
+    SkyTrafficRig bare;
     bare.ctx.sound = nullptr;
-    bare.driving(1, kVttEven, 10, 0.1f, 0.1f, 2, true);
-    bare.driving(2, kVttOdd, 30, 0.1f, 0.1f, 1, true);
-    pvar_write_u16(bare.ctx.table, 1, vtt_p::kVoice, 0xFFFF);
+    bare.driving(1, kVskEven, 10, 0.1f, 0.1f, 2, true);
+    bare.driving(2, kVskOdd, 30, 0.1f, 0.1f, 1, true);
+    pvar_write_u16(bare.ctx.table, 1, vsk_p::kVoice, 0xFFFF);
     for (int i = 0; i < 3; ++i) bare.tick(1);
     EXPECT_EQ(bare.game().moby_events.size(), 3u);
 }
@@ -478,23 +478,23 @@ TEST(VazidaTraffic, OddClassesPuffExhaustNearTheViewerEveryOtherTick) {
         size_t puffs;         // of 6 ticks
     };
     const Case cases[] = {
-        {"near", kVttOdd, true, 20.0f, 3},
-        {"at 75", kVttOdd, true, 75.0f, 0},
-        {"just within 75", kVttOdd, true, 74.9f, 3},
-        {"unseen", kVttOdd, false, 20.0f, 0},
-        {"even class", kVttEven, true, 20.0f, 0},
+        {"near", kVskOdd, true, 20.0f, 3},
+        {"at 75", kVskOdd, true, 75.0f, 0},
+        {"just within 75", kVskOdd, true, 74.9f, 3},
+        {"unseen", kVskOdd, false, 20.0f, 0},
+        {"even class", kVskEven, true, 20.0f, 0},
     };
     for (const Case& c : cases) {
-        TrafficRig rig;
+        SkyTrafficRig rig;
         // Standing still at the lane's point 10, (120, 170, 40).
         rig.driving(1, c.class_id, 10, 0.0f, 0.0f, 2, c.in_view);
-        rig.driving(2, kVttOdd, 30, 0.0f, 0.0f, 1, true);
+        rig.driving(2, kVskOdd, 30, 0.0f, 0.0f, 1, true);
         rig.tick(1);
         rig.creature.type22.clear();
         size_t steps_with_puff = 0;
         for (int i = 0; i < 6; ++i) {
             const MobyRecord& m = rig.moby(1);
-            rig.ctx.view_position = vtt_h::point(m.position.x.to_host(), m.position.y.to_host() + c.view_distance,
+            rig.ctx.view_position = vsk_h::point(m.position.x.to_host(), m.position.y.to_host() + c.view_distance,
                                                  m.position.z.to_host(), 1);
             const uint32_t seed = rig.ctx.seed;
             const size_t before = rig.creature.type22.size();
@@ -511,9 +511,9 @@ TEST(VazidaTraffic, OddClassesPuffExhaustNearTheViewerEveryOtherTick) {
 }
 
 TEST(VazidaTraffic, ThePuffStartsHalfAUnitBehindWithTheCarsDrift) {
-    TrafficRig rig;
-    rig.driving(1, kVttOdd, 10, 0.5f, 0.5f, 2, true);
-    rig.driving(2, kVttOdd, 30, 0.1f, 0.1f, 1, true);
+    SkyTrafficRig rig;
+    rig.driving(1, kVskOdd, 10, 0.5f, 0.5f, 2, true);
+    rig.driving(2, kVskOdd, 30, 0.1f, 0.1f, 1, true);
     rig.tick(1);
     rig.ctx.frame = 1;  // row 1 xor the frame 2 of the next tick: odd
     rig.ctx.view_position = rig.moby(1).position;
@@ -545,14 +545,14 @@ TEST(VazidaTraffic, ThePuffStartsHalfAUnitBehindWithTheCarsDrift) {
 }
 
 TEST(VazidaTraffic, OnAClimbingLaneThePuffStartsBelowAndBehind) {
-    TrafficRig rig;
+    SkyTrafficRig rig;
     std::vector<Ps2Vec> climb;
-    for (int i = 0; i < 6; ++i) climb.push_back(vtt_h::point(100.0f + 4.0f * i, 100, 40.0f + 3.0f * i, 1));
+    for (int i = 0; i < 6; ++i) climb.push_back(vsk_h::point(100.0f + 4.0f * i, 100, 40.0f + 3.0f * i, 1));
     const int32_t lane = rig.add_path(climb);
-    rig.driving(1, kVttOdd, 1.5f, 0.25f, 0.25f, 2, true);
-    rig.driving(2, kVttOdd, 4.5f, 0.0f, 0.0f, 1, true);
-    pvar_write_u32(rig.ctx.table, 1, vtt_p::kLane, static_cast<uint32_t>(lane));
-    rig.put(1, vtt_p::kEnd, 5.0f);
+    rig.driving(1, kVskOdd, 1.5f, 0.25f, 0.25f, 2, true);
+    rig.driving(2, kVskOdd, 4.5f, 0.0f, 0.0f, 1, true);
+    pvar_write_u32(rig.ctx.table, 1, vsk_p::kLane, static_cast<uint32_t>(lane));
+    rig.put(1, vsk_p::kEnd, 5.0f);
     rig.tick(1);
     rig.ctx.frame = 1;
     rig.ctx.view_position = rig.moby(1).position;
@@ -588,23 +588,23 @@ TEST(VazidaTraffic, OnAClimbingLaneThePuffStartsBelowAndBehind) {
 // sound provider and a view from the circle's middle looking along +x:
 // cars pass in and out of view (the in-view byte follows the view test of
 // each car), the hidden ones jump and re-space.
-struct VttRun {
-    TrafficRig rig;
+struct VskRun {
+    SkyTrafficRig rig;
     test::RecordingSound sound;
     ViewRecord view = view_frustum_record({120, 120, 40}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 1.0f, 0.75f);
-    VttRun() {
+    VskRun() {
         rig.ctx.sound = &sound;
         rig.ctx.view = &view;
-        rig.ctx.view_position = vtt_h::point(120, 120, 40, 1);
+        rig.ctx.view_position = vsk_h::point(120, 120, 40, 1);
         const uint16_t classes[] = {1667, 1668, 1669, 1670};
         for (uint64_t r = 1; r <= 4; ++r) rig.traffic_car(r, classes[r - 1], rig.lane);
-        rig.group(kVttGroup, {1, 2, 3, 4});
+        rig.group(kVskGroup, {1, 2, 3, 4});
     }
     void tick(uint64_t) {
         for (uint64_t r = 1; r <= 4; ++r) {
             MobyRecord& m = rig.moby(r);
             m.always_active =
-                sphere_outside_view(view, vtt_h::w(250.0f), {m.position.x, m.position.y, m.position.z, vtt_h::w(2.0f)})
+                sphere_outside_view(view, vsk_h::w(250.0f), {m.position.x, m.position.y, m.position.z, vsk_h::w(2.0f)})
                     ? 0
                     : 1;
         }
@@ -613,7 +613,7 @@ struct VttRun {
     }
 };
 
-void vtt_digest(Digest& d, const std::unique_ptr<VttRun>& r) {
+void vsk_digest(Digest& d, const std::unique_ptr<VskRun>& r) {
     for (uint64_t s = 1; s <= 4; ++s) {
         const MobyRecord& m = r->rig.ctx.table[s];
         d.add(m.state, m.position, m.rotation, m.scale, m.always_active, m.pvars);
@@ -622,7 +622,7 @@ void vtt_digest(Digest& d, const std::unique_ptr<VttRun>& r) {
           static_cast<uint64_t>(r->rig.creature.type22.size()));
 }
 
-const test::GoldenDigests kVttGoldens[] = {
+const test::GoldenDigests kVskGoldens[] = {
     {"VazidaTraffic", 1200, 0x113a1df11f7cebb6,
      {0x6386a05babbf51d9, 0x33b98d7bb0f2cfa8, 0xcf19202329a96ebe, 0x5c1414ab2147b8d3, 0xa42360ea4898421f,
       0xb3ea6c4fff16faf7, 0x601ecb8f82ddc6e9, 0x2537622dfd9ea068, 0x7b418a3ff7fa64d7, 0xc48883b4a43de8fc,
@@ -632,19 +632,19 @@ const test::GoldenDigests kVttGoldens[] = {
 };
 
 TEST(VazidaTrafficHeadless, FourCarsRunRepeatablyAndAsPinned) {
-    const auto build = [] { return std::make_unique<VttRun>(); };
-    const auto tick = [](std::unique_ptr<VttRun>& r, uint64_t t) { r->tick(t); };
-    const auto digests = test::run_headless(build, tick, vtt_digest, 1200);
-    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, vtt_digest, 1200)));
-    EXPECT_TRUE(test::matches_golden(kVttGoldens, "VazidaTraffic", digests));
+    const auto build = [] { return std::make_unique<VskRun>(); };
+    const auto tick = [](std::unique_ptr<VskRun>& r, uint64_t t) { r->tick(t); };
+    const auto digests = test::run_headless(build, tick, vsk_digest, 1200);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, vsk_digest, 1200)));
+    EXPECT_TRUE(test::matches_golden(kVskGoldens, "VazidaTraffic", digests));
     EXPECT_GT(test::distinct_digests(digests), 1100u);
-    VttRun run;
+    VskRun run;
     size_t jumps = 0;
     std::array<float, 5> last{};
     for (uint64_t t = 0; t < 1200; ++t) {
         run.tick(t);
         for (uint64_t s = 1; s <= 4; ++s) {
-            const float u = run.rig.f32(s, vtt_p::kPosition);
+            const float u = run.rig.f32(s, vsk_p::kPosition);
             if (t > 1 && std::fabs(u - last[s]) > 0.5f && std::fabs(u - last[s]) < 39.0f) ++jumps;
             last[s] = u;
             EXPECT_GE(u, 0.0f);
