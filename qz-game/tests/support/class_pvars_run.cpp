@@ -332,6 +332,8 @@
 #include "qz-game/src/moby_update/classes/units/vazida/mine_drone.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/racer.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper_grenade.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/hover_car.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/traffic.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/gunner.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/drone.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/burrower.hpp"
@@ -559,6 +561,7 @@ enum class PvarsKind : uint16_t {
     WaveMesh,
     VazidaTrooper, VazidaGrenade, VazidaMine,
     VazidaMineDrone923, VazidaMineDrone1401, VazidaRacer,
+    VazidaHoverCar, RoriveHoverCar, VazidaTraffic,
     RaroviBarrierField,
     RaroviItemSocket, RaroviLinkedDoor, RaroviLiftGate,
     DedazaLoggerUnit,
@@ -1105,6 +1108,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VazidaMineDrone1401,
      {kVazidaMineDrone1401Class, kVazidaMineDrone1401Class, kVazidaMineClass, kVazidaMineDrone1401Class}},
     {PvarsKind::VazidaRacer, {kVazidaRacerClass, kVazidaRacerClass, kVazidaRacerClass, kVazidaRacerClass}},
+    {PvarsKind::VazidaHoverCar, {kVazidaHoverCarClass, kVazidaHoverCarClass, kVazidaHoverCarClass, kVazidaHoverCarClass}},
+    {PvarsKind::RoriveHoverCar, {kRoriveHoverCarClass, kRoriveHoverCarClass, kRoriveHoverCarClass, kRoriveHoverCarClass}},
+    {PvarsKind::VazidaTraffic, {1667, 1668, 1669, 1671}},
     {PvarsKind::RaroviBarrierField, {kBarrierFieldClass, kBarrierFieldClass, kBarrierFieldClass, kBarrierFieldClass}},
     {PvarsKind::RaroviItemSocket,
      {kRaroviSocketClass, kRaroviSocketItemClass, kRaroviSocketClass, kRaroviSocketClass}},
@@ -1577,6 +1583,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VazidaMineDrone923:
         case PvarsKind::VazidaMineDrone1401: return around(vazida_mine_drone_pvar::kBlock);
         case PvarsKind::VazidaRacer: return around(vazida_racer_pvar::kBlock);
+        case PvarsKind::VazidaHoverCar: return around(kVazidaHoverCarConfig.acceleration + 4);
+        case PvarsKind::RoriveHoverCar: return around(kRoriveHoverCarConfig.follow_path + 4);
+        case PvarsKind::VazidaTraffic: return around(vazida_traffic_pvar::kBlock);
         case PvarsKind::RaroviBarrierField: return around(barrier_field_pvar::kBlock);
         case PvarsKind::RaroviItemSocket: return around(rarovi_socket_pvar::kBlock);
         case PvarsKind::RaroviLinkedDoor: return around(rarovi_door_pvar::kBlock);
@@ -3302,6 +3311,17 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             ctx.hero.state_kind = kind;
             return;
         }
+        case PvarsKind::VazidaHoverCar:
+        case PvarsKind::RoriveHoverCar:
+            // Now and then in one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 8);
+            if (kind == PvarsKind::VazidaHoverCar) vazida_hover_car_update(ctx, slot);
+            else rorive_hover_car_update(ctx, slot);
+            return;
+        case PvarsKind::VazidaTraffic:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            vazida_traffic_update(ctx, slot);
+            return;
         case PvarsKind::RaroviBarrierField:
             // Now and then in one of its states (or past them) first; its
             // shimmer after the update.

@@ -4,7 +4,12 @@
 #include <cmath>
 #include <numbers>
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/tests/support/shape_records.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/mine.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/small_units.hpp"
@@ -244,6 +249,106 @@ void VazidaLevel::boost_pad(uint64_t row, uint16_t class_id, size_t k, float bel
     m.pvars.clear();
     place(row, at.x.to_host(), at.y.to_host(), at.z.to_host() + below);
     for (size_t j = 0; j < 16; ++j) m.matrix[j] = creature_host::w(j % 5 == 0 ? 1.0f : 0.0f);
+}
+
+int32_t VazidaLevel::add_path(const std::vector<formats::Ps2Vec>& points) {
+    game().path_table.push_back(points);
+    return static_cast<int32_t>(game().path_table.size() - 1);
+}
+
+const VazidaCarPaths& VazidaLevel::car_level() {
+    if (car_paths_) return *car_paths_;
+    VazidaCarPaths c;
+    auto record = std::make_shared<SharedLevelRecord>(*game().shared_level_record);
+    auto shapes = std::make_shared<formats::LevelShapes>(*record->shapes);
+    for (size_t k = 0; k < kVazidaCarStationsAt.size(); ++k) {
+        formats::ShapeRecord r = cuboid_at(kVazidaCarStationsAt[k][0], kVazidaCarStationsAt[k][1], kVazidaCarStationZ);
+        put_shape_float(r, 60, 1.0f);
+        put_shape_float(r, 116, kVazidaCarStationTurns[k][0]);
+        put_shape_float(r, 120, kVazidaCarStationTurns[k][1]);
+        shapes->cuboids.push_back(r);
+        c.stations[k] = static_cast<int32_t>(shapes->cuboids.size() - 1);
+    }
+    record->shapes = shapes;
+    game().shared_level_record = record;
+    const auto line = [this](size_t from, size_t to) {
+        std::vector<formats::Ps2Vec> p;
+        for (int i = 0; i < 5; ++i) {
+            const float k = static_cast<float>(i) / 4.0f;
+            const float x = kVazidaCarStationsAt[from][0] + (kVazidaCarStationsAt[to][0] - kVazidaCarStationsAt[from][0]) * k;
+            const float y = kVazidaCarStationsAt[from][1] + (kVazidaCarStationsAt[to][1] - kVazidaCarStationsAt[from][1]) * k;
+            p.push_back(point(x, y, kVazidaCarStationZ, 0));
+        }
+        return add_path(p);
+    };
+    c.from0_to1 = line(0, 1);
+    c.from1_to0 = line(1, 0);
+    c.from2_to1 = line(2, 1);
+    c.from2_to4 = line(2, 4);
+    c.from2_to3 = line(2, 3);
+    c.from3_to2 = line(3, 2);
+    c.from4_to2 = line(4, 2);
+    c.follow = add_path(std::vector<formats::Ps2Vec>(7));
+    car_paths_ = c;
+    return *car_paths_;
+}
+
+void VazidaLevel::hover_car(uint64_t row, const HoverCarConfig& c, int32_t station) {
+    const VazidaCarPaths& paths = car_level();
+    // The level data of each car class, by byte offset: its block length,
+    // station cuboids, the ride paths by route, the request ids, the follow
+    // path.
+    const bool level5 = c.class_id == kRoriveHoverCarClass;
+    MobyRecord& m = moby(row);
+    m.class_id = c.class_id;
+    m.state = 0;
+    m.pvars.assign(level5 ? 224 : 204, 0);
+    if (station >= 0)
+        place(row, kVazidaCarStationsAt.at(static_cast<size_t>(station))[0],
+              kVazidaCarStationsAt.at(static_cast<size_t>(station))[1], kVazidaCarStationZ);
+    else
+        place(row, 110, 130, kVazidaCarStationZ);
+    for (size_t k = 0; k < 16; ++k) m.matrix[k] = creature_host::w(k % 5 == 0 ? 1.0f : 0.0f);
+    MobyArray& t = ctx.table;
+    for (size_t k = 0; k < (level5 ? 5u : 3u); ++k) vazida_write_i32(t, row, 128 + 4 * k, paths.stations.at(k));
+    if (level5) {
+        vazida_write_i32(t, row, 148, paths.from0_to1);
+        vazida_write_i32(t, row, 152, paths.from1_to0);
+        vazida_write_i32(t, row, 164, paths.from2_to4);
+        vazida_write_i32(t, row, 156, paths.from2_to3);
+        vazida_write_i32(t, row, 160, paths.from3_to2);
+        vazida_write_i32(t, row, 168, paths.from4_to2);
+        vazida_write_i32(t, row, 184, 40);
+        vazida_write_i32(t, row, 188, 41);
+        vazida_write_i32(t, row, 220, paths.follow);
+    } else {
+        vazida_write_i32(t, row, 144, paths.from0_to1);
+        vazida_write_i32(t, row, 148, paths.from1_to0);
+        vazida_write_i32(t, row, 156, paths.from2_to1);
+        vazida_write_i32(t, row, 160, paths.follow);
+    }
+}
+
+int32_t VazidaLevel::traffic_lane() {
+    if (traffic_lane_ >= 0) return traffic_lane_;
+    std::vector<formats::Ps2Vec> p;
+    for (int i = 0; i <= 40; ++i) {
+        const double a = 2.0 * 3.141592653589793 * (i % 40) / 40.0;
+        p.push_back(point(static_cast<float>(120.0 + 50.0 * std::cos(a)), static_cast<float>(120.0 + 50.0 * std::sin(a)),
+                          40.0f, 0.0f));
+    }
+    traffic_lane_ = add_path(p);
+    return traffic_lane_;
+}
+
+void VazidaLevel::traffic_car(uint64_t row, uint16_t class_id, int32_t lane, uint64_t size) {
+    MobyRecord& m = moby(row);
+    m.class_id = class_id;
+    m.state = 0;
+    m.scale = creature_host::w(1.0f);
+    m.pvars.assign(size, 0);
+    place(row, 120, 120, 40);
+    if (size >= 4) vazida_write_i32(ctx.table, row, 0, lane);
 }
 
 void VazidaLevel::frame(uint64_t row) {

@@ -16,14 +16,23 @@
 //            with a jump from its point 1 to its point 4
 //   path 10  branch 1, a chord inside the loop from point 10 to point 13
 //   paths 11 to 13  short start lanes inside the loop that end by it
+// The hover cars' part (car_level): five station cuboids at z 10, turned
+// about their y and z angles as kVazidaCarStationTurns gives,
+//   station  0 (96, 96)   1 (144, 96)   2 (144, 144)   3 (96, 144)   4 (120, 120)
+// the ride paths between them, 5 points each at z 10, and a 7-point follow
+// path (car_paths().follow).
 // Troopers come with a class of 24 sequences of 30 frames, the mine drones
 // (kept in the grid) with one of 5 sequences of 12 frames, grenades and mines
 // with no class data.
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <initializer_list>
+#include <optional>
+#include <vector>
 
+#include "qz-game/src/moby_update/classes/units/vazida/hover_car.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
 
@@ -33,6 +42,22 @@ inline constexpr int32_t kVazidaPostPath = 2, kVazidaRollPath = 3, kVazidaEmptyP
 inline constexpr int32_t kVazidaDroneOutPath = 5, kVazidaDroneBackPath = 6, kVazidaOnePointPath = 7;
 inline constexpr int32_t kVazidaRaceMain = 8, kVazidaRaceBranchA = 9, kVazidaRaceBranchB = 10;
 inline constexpr int32_t kVazidaRaceFirstLane = 11;
+
+inline constexpr std::array<std::array<float, 2>, 5> kVazidaCarStationsAt = {
+    {{96, 96}, {144, 96}, {144, 144}, {96, 144}, {120, 120}}};
+inline constexpr float kVazidaCarStationZ = 10.0f;
+// The y and z angles of each station's cuboid.
+inline constexpr std::array<std::array<float, 2>, 5> kVazidaCarStationTurns = {
+    {{0.0f, 0.0f}, {0.05f, 1.0f}, {0.0f, -2.0f}, {-0.05f, 0.5f}, {0.0f, 3.0f}}};
+
+// The car level's indices: the station cuboids, and the ride paths by the
+// route they serve (from -> to).
+struct VazidaCarPaths {
+    std::array<int32_t, 5> stations{};
+    int32_t from0_to1 = -1, from1_to0 = -1, from2_to1 = -1, from2_to4 = -1, from2_to3 = -1, from3_to2 = -1,
+            from4_to2 = -1;
+    int32_t follow = -1;
+};
 
 struct VazidaLevel : UnitArena {
     // Rows 1 to `statics` for the level's mobys.
@@ -83,8 +108,29 @@ struct VazidaLevel : UnitArena {
     // A boost pad of the class (1139 or 1140) on main-path point k, `below`
     // under it, identity rows.
     void boost_pad(uint64_t row, uint16_t class_id, size_t k, float below);
+    // The station cuboids and the car paths (once; later calls give the same).
+    const VazidaCarPaths& car_level();
+    // A car of the configuration's class (1410 or 998) in state 0 at station
+    // k (a point off every station for k = -1), with the level data of its
+    // class: a block of 204 (224) bytes, its stations' cuboids, the ride
+    // paths in its route slots, request ids 40 and 41 at 184 and 188 (998),
+    // the follow path at 160 (220); identity rows.
+    void hover_car(uint64_t row, const HoverCarConfig& config, int32_t station);
+    // The sky lane: 41 points round the circle of radius 50 about
+    // (120, 120) at z 40, counter-clockwise from (170, 120), the last on the
+    // first; its index (appended once).
+    int32_t traffic_lane();
+    // A sky-traffic car of the class in state 0 at (120, 120, 40) with a
+    // block of `size` bytes (32 a whole one) naming the lane, scale 1.
+    void traffic_car(uint64_t row, uint16_t class_id, int32_t lane, uint64_t size = 32);
+    // The path appended to the level's path table; its index.
+    int32_t add_path(const std::vector<formats::Ps2Vec>& points);
     // One frame: the frame counter, the update and the animation step.
     void frame(uint64_t row);
+
+   private:
+    std::optional<VazidaCarPaths> car_paths_;
+    int32_t traffic_lane_ = -1;
 };
 
 }  // namespace qz::game::test

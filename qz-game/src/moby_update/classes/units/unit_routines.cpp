@@ -259,12 +259,14 @@
 #include "qz-game/src/moby_update/classes/units/vazida/mine.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/mine_drone.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/gift_npc.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/hover_car.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/movers.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/nest.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/racer.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/small_units.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper_grenade.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/traffic.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/scene_npc.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/story.hpp"
@@ -728,6 +730,9 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U521 1401", &vazida_mine_drone_update_1401},
     BuiltUnit{"U509 923", &vazida_mine_drone_update_923},
     BuiltUnit{"U503 556", &vazida_racer_update},
+    BuiltUnit{"U558 1410", &vazida_hover_car_update},
+    BuiltUnit{"U215 998", &rorive_hover_car_update},
+    BuiltUnit{"U523", &vazida_traffic_update},
     BuiltUnit{"U535 78", &rarovi_barrier_field_update},
     BuiltUnit{"U499 1446", &rarovi_scene_npc_update},
     BuiltUnit{"U506 1419", &rarovi_story_trigger_update},
