@@ -222,6 +222,7 @@
 #include "qz-game/src/moby_update/classes/units/dedaza/phase_follower.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/carriers.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/ferry_keeper.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/talking_figure.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/hound.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/transport.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/train.hpp"
@@ -571,6 +572,7 @@ enum class PvarsKind : uint16_t {
     VazidaGrindGoal, VazidaGlowMarker, VazidaSkySpinner, VazidaSpinner, VazidaRailSwitch, RemoveAtOnce,
     RaroviGear, RaroviSparks, RaroviWindVent, RaroviSlidingDoor, RaroviGiantPad,
     RererStrips, RererCurtain,
+    RavaziFigure,
 };
 
 struct PvarsSlot {
@@ -1171,6 +1173,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kRaroviGiantPadClass, kRaroviGiantPadSecondClass, kRaroviGiantPadClass, kRaroviGiantPadSecondClass}},
     {PvarsKind::RererStrips, {kRererStripsClass, kRererStripsClass, kRererStripsClass, kRererStripsClass}},
     {PvarsKind::RererCurtain, {kRererCurtainClass, kRererCurtainClass, kRererCurtainClass, kRererCurtainClass}},
+    {PvarsKind::RavaziFigure, {kRavaziFigureClass, kRavaziFigureClass, kRavaziFigureClass, kRavaziFigureClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1615,6 +1618,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RaroviGiantPad: return around(rarovi_giant_pad_pvar::kBlock);
         case PvarsKind::RererStrips: return around(rerer_strips_pvar::kBlock);
         case PvarsKind::RererCurtain: return around(rerer_curtain_pvar::kBlock);
+        case PvarsKind::RavaziFigure: return around(ravazi_figure_field::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1974,6 +1978,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RererBurrower: return true;
         case PvarsKind::RererStrips:
         case PvarsKind::RererCurtain: return true;
+        case PvarsKind::RavaziFigure: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -3442,6 +3447,18 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             rerer_curtain_update(ctx, slot);
             rerer_curtain_frame_hook(ctx, slot);
             (void)rerer_curtain_draw(ctx.table, slot);
+            return;
+        case PvarsKind::RavaziFigure:
+            // Now and then in one of its states (or past them), or held in a
+            // conversation that ends, first; its links, place and result
+            // taken from the fuzzed block.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            if ((entry & 12) == 12) {
+                ctx.game.interaction_lock = 1;
+                ctx.game.interaction_active = 1;
+                ctx.game.interaction_moby = slot;
+            }
+            voruziz_bolt_update(ctx, slot);
             return;
         case PvarsKind::WaveBeast:
             // Now and then in one of its states (or past them) first; its
