@@ -7,6 +7,7 @@
 // headless run of two talks, pinned.
 #include "qz-game/src/moby_update/classes/units/ravazi/talking_figure.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "qz-game/src/moby_update/classes/units/ravazi/transport.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/manip/joint_manip.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
@@ -168,11 +170,17 @@ TEST(RavaziFigure, SetUpCopiesTheHeroLookSetsItsBandAndClearsTheEntryForAnOwner)
         EXPECT_EQ(pvar_read_u16(r.ctx.table, kFigRow, tff::kEntry), owner ? 0xFFFFu : 0u) << owner;
         EXPECT_EQ(m.pvars.size(), tff::kBlock);
     }
-    FigureRig away;
-    away.ctx.hero_found = false;
-    away.moby(kFigRow).colour = {9, 8, 7, 6};
-    away.update();
-    EXPECT_EQ(away.moby(kFigRow).colour, (std::array<uint8_t, 4>{9, 8, 7, 6}));
+    // Without the hero found, or with his slot just past the table, its
+    // look stays as it was.
+    for (const bool found : {false, true}) {
+        FigureRig away;
+        away.ctx.hero_found = found;
+        away.ctx.hero_slot = away.ctx.table.size();
+        away.moby(kFigRow).colour = {9, 8, 7, 6};
+        away.update();
+        EXPECT_EQ(away.moby(kFigRow).colour, (std::array<uint8_t, 4>{9, 8, 7, 6})) << found;
+        EXPECT_EQ(away.state(), tfs::kWaiting) << found;
+    }
 }
 
 TEST(RavaziFigure, TheClass1012MobyIsWokenOnlyForADoneGroup) {
@@ -248,6 +256,10 @@ TEST(RavaziFigure, ResultTwoGivesTheItemSwitchesOnAndMovesTheHero) {
         const HeroSnapshot& s = r.game().hero_snapshot_cache->second;
         EXPECT_EQ(s.pose_position[0].to_host(), 100.0f);
         EXPECT_EQ(s.pose_heading[0].to_host(), 0.75f);
+        EXPECT_EQ(s.overrides[0].word_arg, 0u) << "the placement carries the value 0";
+        bool scene = false;
+        for (const SceneRequest& q : r.game().scene_requests) scene |= q.code == scene_kind::kPlacement;
+        EXPECT_TRUE(scene) << "with its scene request";
     }
     // The first message is entry 2, or 39 for a hero who owned the item.
     for (const bool owned_before : {false, true}) {
@@ -362,8 +374,10 @@ TEST(RavaziFigure, AnOwnerSwitchesTheClass997MobyOnOnceAndADoneGroupHoldsTheTalk
 }
 
 TEST(RavaziFigure, LinksOfAnotherClassOrPastTheTableAreLeftAlone) {
-    for (const int32_t link : {int32_t(kFigLinkedRow), -1, 9999}) {
+    // -2 stands for the row just past the table.
+    for (const int32_t given : {int32_t(kFigLinkedRow), -1, 9999, -2}) {
         FigureRig r;
+        const int32_t link = given == -2 ? int32_t(r.ctx.table.size()) : given;
         r.set_i(tff::kSwitch, link);
         r.set_i(tff::kLinked, link == int32_t(kFigLinkedRow) ? int32_t(kFigSwitchRow) : link);
         const std::vector<uint8_t> before = r.moby(kFigLinkedRow).pvars;
@@ -376,6 +390,43 @@ TEST(RavaziFigure, LinksOfAnotherClassOrPastTheTableAreLeftAlone) {
         EXPECT_EQ(r.moby(kFigLinkedRow).state, 1) << link;
         EXPECT_EQ(r.moby(kFigSwitchRow).state, 0) << link;
     }
+}
+
+TEST(RavaziFigure, ASwitchInRowZeroIsSwitchedOn) {
+    FigureRig r;
+    r.set_i(tff::kSwitch, 0);
+    r.moby(0).class_id = kRavaziFigureSwitchClass;
+    r.moby(0).state = 0;
+    r.inventory.bytes[kRavaziFigureItem] = 1;
+    r.update();
+    r.update();
+    EXPECT_EQ(r.moby(0).state, 1);
+}
+
+// In a big-head scene its joint 1 (of class 909 only) grows to 2.0, even
+// behind an actor of another class.
+TEST(RavaziFigure, InABigHeadSceneOnlyItsHeadGrows) {
+    FigureRig r;
+    GameState& g = r.game();
+    g.scene_state = 2;
+    g.option_bytes[0] = 1;
+    g.class_map_c[kRavaziFigureClass] = {3, 5};
+    g.class_map_c[0] = {3, 5};
+    r.moby(5).class_id = 0;
+    r.moby(5).state = 1;
+    PendingScene scene;
+    scene.actors.resize(2);
+    scene.actors[0].moby = 5;
+    scene.actors[1].moby = kFigRow;
+    g.pending_scene = scene;
+    r.update();
+    EXPECT_EQ(g.big_head_actor, std::optional<uint64_t>(kFigRow));
+    const MobyRecord& m = r.moby(kFigRow);
+    const auto key = std::find(m.manipulator_keys.begin(), m.manipulator_keys.end(), kBigHeadKey);
+    ASSERT_NE(key, m.manipulator_keys.end());
+    const JointManipulator& big = m.manipulators.at(size_t(key - m.manipulator_keys.begin()));
+    EXPECT_EQ(big.joint, 5);
+    for (const formats::Ps2Float& v : big.scale) EXPECT_EQ(v.to_host(), 2.0f);
 }
 
 TEST(RavaziFigure, TheRowLeavesTheStandIn) {
