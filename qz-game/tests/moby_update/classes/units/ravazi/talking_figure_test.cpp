@@ -30,9 +30,9 @@
 namespace qz::game {
 namespace {
 
-namespace tff = ravazi_figure_field;
-namespace tfs = ravazi_figure_state;
-namespace tfh = creature_host;
+namespace figt_f = ravazi_figure_field;
+namespace figt_s = ravazi_figure_state;
+namespace figt_h = creature_host;
 
 constexpr uint64_t kFigRow = 2, kFigSwitchRow = 3, kFigLinkedRow = 4;
 constexpr uint8_t kFigGroup = 6;
@@ -60,12 +60,12 @@ struct FigureRig : test::UnitArena {
         m.state = 0;
         m.respawn_group = kFigGroup;
         m.pvars.assign(16, 0);
-        m.anim.speed = tfh::w(1.0f);
+        m.anim.speed = figt_h::w(1.0f);
         place(kFigRow, 110, 110, 8);
-        pvar_extend(ctx.table, kFigRow, tff::kBlock);
-        set_i(tff::kSwitch, int32_t(kFigSwitchRow));
-        set_i(tff::kLinked, int32_t(kFigLinkedRow));
-        set_i(tff::kPlace, kFigPlace);
+        pvar_extend(ctx.table, kFigRow, figt_f::kBlock);
+        set_i(figt_f::kSwitch, int32_t(kFigSwitchRow));
+        set_i(figt_f::kLinked, int32_t(kFigLinkedRow));
+        set_i(figt_f::kPlace, kFigPlace);
         talker(kFigRow, 0);
         auto tables = std::make_shared<TalkTables>(*game().level_tables);
         tables->item_messages.assign(74, -1);
@@ -96,7 +96,7 @@ struct FigureRig : test::UnitArena {
         voruziz_bolt_update(ctx, kFigRow);
     }
     uint8_t state() { return moby(kFigRow).state; }
-    float heading() { return tfh::f(moby(kFigRow).rotation.z); }
+    float heading() { return figt_h::f(moby(kFigRow).rotation.z); }
     uint32_t linked_woken() { return pvar_read_u32(ctx.table, kFigLinkedRow, 140); }
     size_t requests(uint8_t kind) {
         size_t n = 0;
@@ -107,7 +107,7 @@ struct FigureRig : test::UnitArena {
     // the interaction.
     void speak(float facing) {
         hero_at(110 + 2 * std::cos(facing), 110 + 2 * std::sin(facing));
-        ctx.hero.rotation.z = tfh::w(facing + kFigPi);
+        ctx.hero.rotation.z = figt_h::w(facing + kFigPi);
         update();
     }
     // The conversation runs out with the result while a level change is
@@ -118,9 +118,9 @@ struct FigureRig : test::UnitArena {
         game().flow_mode = 2;
         update();
         ASSERT_EQ(game().interaction_lock, 0);
-        ASSERT_EQ(state(), tfs::kTalking);
+        ASSERT_EQ(state(), figt_s::kTalking);
         game().flow_mode = 0;
-        pvar_write_u16(ctx.table, kFigRow, tff::kResult, result);
+        pvar_write_u16(ctx.table, kFigRow, figt_f::kResult, result);
     }
 };
 
@@ -137,20 +137,20 @@ TEST(RavaziFigure, ProgressValue20DecidesTheTurnAtSetUpAndWhenSpokenTo) {
         FigureRig r;
         r.game().interaction_values.assign(c.progress_size, 0);
         if (c.progress_size > 20) r.game().interaction_values[20] = c.value;
-        r.moby(kFigRow).rotation.z = tfh::w(0.5f);
+        r.moby(kFigRow).rotation.z = figt_h::w(0.5f);
         r.update();
-        EXPECT_EQ(r.state(), tfs::kWaiting) << c.what;
+        EXPECT_EQ(r.state(), figt_s::kWaiting) << c.what;
         EXPECT_EQ(r.heading(), c.after_setup) << c.what;
-        EXPECT_EQ(tfh::pvar_i32(r.ctx.table, kFigRow, tff::kFacing), c.value != 0 ? 1 : 0) << c.what;
+        EXPECT_EQ(figt_h::pvar_i32(r.ctx.table, kFigRow, figt_f::kFacing), c.value != 0 ? 1 : 0) << c.what;
         r.speak(r.heading());
-        ASSERT_EQ(r.state(), tfs::kTalking) << c.what;
+        ASSERT_EQ(r.state(), figt_s::kTalking) << c.what;
         EXPECT_EQ(r.heading(), c.after_talk) << c.what;
-        EXPECT_EQ(tfh::pvar_i32(r.ctx.table, kFigRow, tff::kFacing), 1) << c.what;
+        EXPECT_EQ(figt_h::pvar_i32(r.ctx.table, kFigRow, figt_f::kFacing), 1) << c.what;
         // Spoken to again, it keeps the heading it has.
         r.finish(0);
         r.update();
         r.speak(r.heading());
-        ASSERT_EQ(r.state(), tfs::kTalking) << c.what;
+        ASSERT_EQ(r.state(), figt_s::kTalking) << c.what;
         EXPECT_EQ(r.heading(), c.after_talk) << c.what;
     }
 }
@@ -167,8 +167,8 @@ TEST(RavaziFigure, SetUpCopiesTheHeroLookSetsItsBandAndClearsTheEntryForAnOwner)
         EXPECT_EQ(m.render_word, 77u) << owner;
         EXPECT_EQ(m.ground_band[0].to_host(), 8.0f - 0.2f);
         EXPECT_EQ(m.ground_band[1].to_host(), 8.0f + 0.2f);
-        EXPECT_EQ(pvar_read_u16(r.ctx.table, kFigRow, tff::kEntry), owner ? 0xFFFFu : 0u) << owner;
-        EXPECT_EQ(m.pvars.size(), tff::kBlock);
+        EXPECT_EQ(pvar_read_u16(r.ctx.table, kFigRow, figt_f::kEntry), owner ? 0xFFFFu : 0u) << owner;
+        EXPECT_EQ(m.pvars.size(), figt_f::kBlock);
     }
     // Without the hero found, or with his slot just past the table, its
     // look stays as it was.
@@ -179,7 +179,7 @@ TEST(RavaziFigure, SetUpCopiesTheHeroLookSetsItsBandAndClearsTheEntryForAnOwner)
         away.moby(kFigRow).colour = {9, 8, 7, 6};
         away.update();
         EXPECT_EQ(away.moby(kFigRow).colour, (std::array<uint8_t, 4>{9, 8, 7, 6})) << found;
-        EXPECT_EQ(away.state(), tfs::kWaiting) << found;
+        EXPECT_EQ(away.state(), figt_s::kWaiting) << found;
     }
 }
 
@@ -196,17 +196,17 @@ TEST(RavaziFigure, TheClass1012MobyIsWokenOnlyForADoneGroup) {
         if (c.reset_queued) r.game().flow_requests.push_back({2, kFigGroup});
         r.update();
         EXPECT_EQ(r.linked_woken(), c.want) << c.what;
-        EXPECT_EQ(r.state(), tfs::kWaiting) << c.what;
+        EXPECT_EQ(r.state(), figt_s::kWaiting) << c.what;
     }
 }
 
 TEST(RavaziFigure, ATalkPlacesTheHeroAheadFacingTheFigureAndStopsItsAnimation) {
     FigureRig r;
     r.game().interaction_values[20] = 1;
-    r.moby(kFigRow).rotation.z = tfh::w(-1.0f);
+    r.moby(kFigRow).rotation.z = figt_h::w(-1.0f);
     r.update();
     r.speak(-1.0f);
-    ASSERT_EQ(r.state(), tfs::kTalking);
+    ASSERT_EQ(r.state(), figt_s::kTalking);
     const InteractionSpot& spot = r.game().interaction_spot;
     EXPECT_EQ(spot.flag, 1);
     EXPECT_EQ(spot.position[0].to_host(), 110.0f + 2.7f * std::cos(-1.0f));
@@ -217,10 +217,10 @@ TEST(RavaziFigure, ATalkPlacesTheHeroAheadFacingTheFigureAndStopsItsAnimation) {
     // Facing 3.0, the placement faces back across -pi.
     FigureRig w;
     w.game().interaction_values[20] = 1;
-    w.moby(kFigRow).rotation.z = tfh::w(3.0f);
+    w.moby(kFigRow).rotation.z = figt_h::w(3.0f);
     w.update();
     w.speak(3.0f);
-    ASSERT_EQ(w.state(), tfs::kTalking);
+    ASSERT_EQ(w.state(), figt_s::kTalking);
     EXPECT_EQ(w.game().interaction_spot.heading.to_host(), (3.0f + kFigPi) - kFigTwoPi);
 }
 
@@ -233,7 +233,7 @@ TEST(RavaziFigure, ResultTwoGivesTheItemSwitchesOnAndMovesTheHero) {
         r.finish(kRavaziFigureItemResult);
         const int32_t seq = r.game().message_seq;
         r.update();
-        EXPECT_EQ(r.state(), tfs::kWaiting);
+        EXPECT_EQ(r.state(), figt_s::kWaiting);
         EXPECT_EQ(r.moby(kFigRow).anim.speed.to_host(), 1.0f);
         EXPECT_EQ(r.game().owned_items[kRavaziFigureItem], 1);
         bool logged = false;
@@ -282,7 +282,7 @@ TEST(RavaziFigure, ResultTwoGivesTheItemSwitchesOnAndMovesTheHero) {
 TEST(RavaziFigure, WithoutAPlacedRecordTheHeroStaysAndNoCheckpointIsStored) {
     for (const int32_t place : {-1, 9}) {
         FigureRig r;
-        r.set_i(tff::kPlace, place);
+        r.set_i(figt_f::kPlace, place);
         r.update();
         r.speak(r.heading());
         r.finish(kRavaziFigureItemResult);
@@ -309,7 +309,7 @@ TEST(RavaziFigure, AnyOtherResultQueuesTheGroupWakesTheLinkAndStoresTheCheckpoin
         const int32_t seq = r.game().message_seq;
         const size_t changes = r.game().change_log.size();
         r.update();
-        EXPECT_EQ(r.state(), tfs::kWaiting) << c.result;
+        EXPECT_EQ(r.state(), figt_s::kWaiting) << c.result;
         EXPECT_EQ(r.requests(2), c.resets) << c.result;
         EXPECT_EQ(r.requests(5), 0u) << c.result;
         EXPECT_EQ(r.linked_woken(), 1u) << c.result;
@@ -327,8 +327,8 @@ TEST(RavaziFigure, ItStaysInTheTalkWhileALevelFlowIsPendingOrTheTalkGoesOn) {
         FigureRig r;
         r.update();
         r.speak(r.heading());
-        ASSERT_EQ(r.state(), tfs::kTalking);
-        pvar_write_u16(r.ctx.table, kFigRow, tff::kResult, kRavaziFigureItemResult);
+        ASSERT_EQ(r.state(), figt_s::kTalking);
+        pvar_write_u16(r.ctx.table, kFigRow, figt_f::kResult, kRavaziFigureItemResult);
         if (flow) {
             r.game().flow_mode = 2;
         } else {
@@ -336,13 +336,13 @@ TEST(RavaziFigure, ItStaysInTheTalkWhileALevelFlowIsPendingOrTheTalkGoesOn) {
             r.game().interaction_moby = kFigRow;
         }
         for (int k = 0; k < 5; ++k) r.update();
-        EXPECT_EQ(r.state(), tfs::kTalking) << flow;
+        EXPECT_EQ(r.state(), figt_s::kTalking) << flow;
         EXPECT_EQ(r.game().owned_items[kRavaziFigureItem], 0) << flow;
         EXPECT_EQ(r.moby(kFigRow).anim.speed.to_host(), 0.0f) << flow;
         r.game().flow_mode = 0;
         r.game().interaction_active = 0;
         r.update();
-        EXPECT_EQ(r.state(), tfs::kWaiting) << flow;
+        EXPECT_EQ(r.state(), figt_s::kWaiting) << flow;
         EXPECT_EQ(r.game().owned_items[kRavaziFigureItem], 1) << flow;
     }
 }
@@ -361,7 +361,7 @@ TEST(RavaziFigure, AnOwnerSwitchesTheClass997MobyOnOnceAndADoneGroupHoldsTheTalk
     // With the group done it is woken and does not take the interaction.
     r.groups.states[kFigGroup] = 255;
     r.speak(r.heading());
-    EXPECT_EQ(r.state(), tfs::kWaiting);
+    EXPECT_EQ(r.state(), figt_s::kWaiting);
     EXPECT_EQ(r.linked_woken(), 1u);
     EXPECT_EQ(r.game().interaction_spot.flag, 0);
     // Without the item the group is not looked at in the wait.
@@ -369,7 +369,7 @@ TEST(RavaziFigure, AnOwnerSwitchesTheClass997MobyOnOnceAndADoneGroupHoldsTheTalk
     n.update();
     n.groups.states[kFigGroup] = 255;
     n.speak(n.heading());
-    EXPECT_EQ(n.state(), tfs::kTalking);
+    EXPECT_EQ(n.state(), figt_s::kTalking);
     EXPECT_EQ(n.linked_woken(), 0u);
 }
 
@@ -378,8 +378,8 @@ TEST(RavaziFigure, LinksOfAnotherClassOrPastTheTableAreLeftAlone) {
     for (const int32_t given : {int32_t(kFigLinkedRow), -1, 9999, -2}) {
         FigureRig r;
         const int32_t link = given == -2 ? int32_t(r.ctx.table.size()) : given;
-        r.set_i(tff::kSwitch, link);
-        r.set_i(tff::kLinked, link == int32_t(kFigLinkedRow) ? int32_t(kFigSwitchRow) : link);
+        r.set_i(figt_f::kSwitch, link);
+        r.set_i(figt_f::kLinked, link == int32_t(kFigLinkedRow) ? int32_t(kFigSwitchRow) : link);
         const std::vector<uint8_t> before = r.moby(kFigLinkedRow).pvars;
         r.groups.states[kFigGroup] = 255;
         r.update();
@@ -394,7 +394,7 @@ TEST(RavaziFigure, LinksOfAnotherClassOrPastTheTableAreLeftAlone) {
 
 TEST(RavaziFigure, ASwitchInRowZeroIsSwitchedOn) {
     FigureRig r;
-    r.set_i(tff::kSwitch, 0);
+    r.set_i(figt_f::kSwitch, 0);
     r.moby(0).class_id = kRavaziFigureSwitchClass;
     r.moby(0).state = 0;
     r.inventory.bytes[kRavaziFigureItem] = 1;
@@ -448,7 +448,7 @@ struct FigureRun : FigureRig {
         const float a = 0.01f * static_cast<float>(t);
         if (t == 40 || t == 300) speak_pose();
         else if (t < 40 || (t > 120 && t < 300) || t > 380) hero_at(110 + 5 * std::cos(a), 110 + 5 * std::sin(a));
-        ctx.hero.frame_displacement = tfh::point(t % 50 < 25 ? 0.05f : 0.0f, 0, 0);
+        ctx.hero.frame_displacement = figt_h::point(t % 50 < 25 ? 0.05f : 0.0f, 0, 0);
         if (t == 90 || t == 350) {
             hero_at(160, 100);
             game().interaction_lock = 1;
@@ -456,7 +456,7 @@ struct FigureRun : FigureRig {
         }
         if (t == 100 || t == 360) {
             game().flow_mode = 0;
-            pvar_write_u16(ctx.table, kFigRow, tff::kResult, t == 100 ? 1 : kRavaziFigureItemResult);
+            pvar_write_u16(ctx.table, kFigRow, figt_f::kResult, t == 100 ? 1 : kRavaziFigureItemResult);
         }
         if (t == 200) inventory.bytes[kRavaziFigureItem] = 0;
         if (t == 365) inventory.bytes[kRavaziFigureItem] = 1;
@@ -465,7 +465,7 @@ struct FigureRun : FigureRig {
     void speak_pose() {
         const float h = heading();
         hero_at(110 + 2 * std::cos(h), 110 + 2 * std::sin(h));
-        ctx.hero.rotation.z = tfh::w(h + kFigPi);
+        ctx.hero.rotation.z = figt_h::w(h + kFigPi);
     }
 };
 

@@ -52,9 +52,9 @@ void olf_expect_batch(const FxBatch& b, size_t prims, const char* what) {
 // linked to each other (2 stands 1.5 higher), 3 linked to none, 4 linked
 // past the table; row 5 an emitter of group 3 with a short block, row 6 a
 // moby of another class linked to 1.
-struct BeamsRig {
+struct OlfBeamsRig {
     test::MobyRunLevel level = test::MobyRunLevel::plain(8, 0);
-    BeamsRig() {
+    OlfBeamsRig() {
         const float spots[][3] = {{0, 0, 0}, {10, 20, 3}, {14, 17, 4.5f}, {30, 30, 3}, {40, 40, 3}, {50, 50, 3},
                                   {60, 60, 3}};
         for (uint64_t r = 1; r <= 6; ++r) {
@@ -94,7 +94,7 @@ std::vector<FxPrim> olf_beams_model(const std::array<float, 3>& m, const std::ar
 }
 
 TEST(VazidaBeamsHook, ALinkedPairGivesOneSetOfFourBeamsFollowingItsHeights) {
-    BeamsRig r;
+    OlfBeamsRig r;
     const FxBatch b = r.draw();
     olf_expect_batch(b, 4, "only the pair 1-2");
     EXPECT_EQ(b->prims, olf_beams_model({10, 20, 3}, {14, 17, 4.5f}));
@@ -127,12 +127,12 @@ TEST(VazidaBeamsHook, MembersWithoutAPartnerOrOfAnotherClassOrShortDrawNothing) 
         {"a lone member linked to one outside the group", {1}, 4},
     };
     for (const Case& c : cases) {
-        BeamsRig r;
+        OlfBeamsRig r;
         r.level.game.groups.groups[kOlfGroup] = c.members;
         olf_expect_batch(r.draw(), c.prims, c.what);
     }
     // A link to the row just inside the table is drawn; just past is not.
-    BeamsRig edge;
+    OlfBeamsRig edge;
     const int32_t last = int32_t(edge.level.table.size()) - 1;
     for (const int32_t link : {last + 1, last + 2}) {
         edge.link(3, link);
@@ -142,7 +142,7 @@ TEST(VazidaBeamsHook, MembersWithoutAPartnerOrOfAnotherClassOrShortDrawNothing) 
 }
 
 TEST(VazidaBeamsHook, NoneForARowPastTheTableOrAMissingGroup) {
-    BeamsRig r;
+    OlfBeamsRig r;
     EXPECT_FALSE(r.draw(r.level.table.size()).has_value());
     r.level.table.records[1].group = 5;
     EXPECT_FALSE(r.draw().has_value()) << "past the group lists";
@@ -229,39 +229,39 @@ TEST(RoriveBeamHook, NoneWithoutAFrameForTheRow) {
 
 // ---- Fighter contrails ------------------------------------------------------
 
-namespace sfp = ship_fighter_pvar;
+namespace olf_sp = ship_fighter_pvar;
 
 // Fighters of class 1319 (720-byte blocks, visible) in rows 1..3 of group
 // 3: ring A's slot s at (s, 100 + s, 10 + 0.5 s), ring B's at (-s, -100 - s,
 // 20 - 0.5 s); head 5 (row 1), 12 (row 2), 0 (row 3); row 1 the calling
 // unit with tick phase 6.
-struct TrailsRig {
+struct OlfTrailsRig {
     test::MobyRunLevel level = test::MobyRunLevel::plain(8, 0);
-    TrailsRig() {
+    OlfTrailsRig() {
         const int32_t heads[] = {0, 5, 12, 0};
         for (uint64_t r = 1; r <= 3; ++r) {
             MobyRecord& m = level.table.records[r];
             m.class_id = kShipFighterClass;
             m.group = kOlfGroup;
             m.always_active = 1;
-            m.pvars.assign(sfp::kBlock, 0);
+            m.pvars.assign(olf_sp::kBlock, 0);
             for (int s = 0; s < 16; ++s) {
                 const float fs = float(s) + float(r) * 0.125f;
-                for (const auto& [base, sign, z] : {std::tuple{sfp::kRingA, 1.0f, 10.0f}, std::tuple{sfp::kRingB, -1.0f, 20.0f}}) {
+                for (const auto& [base, sign, z] : {std::tuple{olf_sp::kRingA, 1.0f, 10.0f}, std::tuple{olf_sp::kRingB, -1.0f, 20.0f}}) {
                     olf_put_f(m, base + 16 * s, sign * fs);
                     olf_put_f(m, base + 16 * s + 4, sign * (100.0f + fs));
                     olf_put_f(m, base + 16 * s + 8, z + sign * 0.5f * fs);
                     olf_put_f(m, base + 16 * s + 12, 777.0f);
                 }
             }
-            olf_put_i(m, sfp::kSamples, 0);
-            olf_put_i(m, sfp::kRingIndex, heads[r]);
+            olf_put_i(m, olf_sp::kSamples, 0);
+            olf_put_i(m, olf_sp::kRingIndex, heads[r]);
         }
-        olf_put_i(level.table.records[1], sfp::kHookFrame, 6);
+        olf_put_i(level.table.records[1], olf_sp::kHookFrame, 6);
         level.game.groups.groups.resize(4);
         level.game.groups.groups[kOlfGroup] = std::vector<uint16_t>{1, 2, 3};
     }
-    void count(uint64_t r, int32_t n) { olf_put_i(level.table.records[r], sfp::kSamples, n); }
+    void count(uint64_t r, int32_t n) { olf_put_i(level.table.records[r], olf_sp::kSamples, n); }
     FxBatch draw(uint64_t row = 1, uint16_t record = kOlfTrailsRecord) {
         return unit_fx_hooks_b2(level.table, level.game, record, row);
     }
@@ -273,7 +273,7 @@ struct TrailsRig {
 std::vector<FxPrim> olf_trails_model(const MobyRecord& m, int32_t count, float c, float e) {
     std::vector<FxPrim> out;
     int32_t head = 0;
-    std::memcpy(&head, m.pvars.data() + sfp::kRingIndex, 4);
+    std::memcpy(&head, m.pvars.data() + olf_sp::kRingIndex, 4);
     const auto point = [&m](uint64_t base, int32_t slot) {
         std::array<float, 3> p{};
         std::memcpy(p.data(), m.pvars.data() + base + 16 * uint64_t(slot & 15), 12);
@@ -285,7 +285,7 @@ std::vector<FxPrim> olf_trails_model(const MobyRecord& m, int32_t count, float c
         if (t_new > 1.0f) t_new = 1.0f;
         const uint32_t co = rgba_lerp_ps2(Ps2Float::from_host(t_old), olf_rgba(40, 170, 40, 140), olf_rgba(70, 70, 20, 0));
         const uint32_t cn = rgba_lerp_ps2(Ps2Float::from_host(t_new), olf_rgba(40, 170, 40, 140), olf_rgba(70, 70, 20, 0));
-        for (const uint64_t base : {sfp::kRingA, sfp::kRingB}) {
+        for (const uint64_t base : {olf_sp::kRingA, olf_sp::kRingB}) {
             const auto a = point(base, head - h - 1), b = point(base, head - h);
             FxPrim q;
             q.corners = {{{a[0], a[1], a[2] + 0.25f}, {a[0], a[1], a[2] - 0.25f}, {b[0], b[1], b[2] + 0.25f},
@@ -318,10 +318,10 @@ TEST(ShipFighterTrailsHook, EachVisibleFighterOfTheGroupAgainstThePlainModel) {
                           {"short, phase 1", 0, 1, 5.0f, 0.0f},
                           {"long, the lowest phase", 1, std::numeric_limits<int32_t>::min(), 16.0f, 3.0f / 64.0f}};
     for (const Case& c : cases) {
-        TrailsRig r;
+        OlfTrailsRig r;
         r.level.game.trail_length_switch = c.long_trails;
-        olf_put_i(r.level.table.records[1], sfp::kHookFrame, c.phase);
-        olf_put_i(r.level.table.records[2], sfp::kHookFrame, 3);  // another fighter's phase is not read
+        olf_put_i(r.level.table.records[1], olf_sp::kHookFrame, c.phase);
+        olf_put_i(r.level.table.records[2], olf_sp::kHookFrame, 3);  // another fighter's phase is not read
         r.count(1, 5);
         r.count(2, 16);
         r.count(3, 0);
@@ -334,7 +334,7 @@ TEST(ShipFighterTrailsHook, EachVisibleFighterOfTheGroupAgainstThePlainModel) {
 }
 
 TEST(ShipFighterTrailsHook, TheLastLongSegmentJoinsTheNewestPointToTheOldest) {
-    TrailsRig r;
+    OlfTrailsRig r;
     r.level.game.trail_length_switch = 1;
     r.count(1, 16);
     r.level.game.groups.groups[kOlfGroup] = std::vector<uint16_t>{1};
@@ -355,7 +355,7 @@ TEST(ShipFighterTrailsHook, TheLastLongSegmentJoinsTheNewestPointToTheOldest) {
     EXPECT_EQ(last.colours[2], rgba_lerp_ps2(Ps2Float::from_host(15.0f / 16.0f + 1.0f / 64.0f),
                                              olf_rgba(40, 170, 40, 140), olf_rgba(70, 70, 20, 0)));
     // Phase 1 (e = 0): segment 0's newer end takes the near colour itself.
-    olf_put_i(r.level.table.records[1], sfp::kHookFrame, 1);
+    olf_put_i(r.level.table.records[1], olf_sp::kHookFrame, 1);
     const FxBatch z = r.draw();
     ASSERT_TRUE(z.has_value());
     EXPECT_EQ(z->prims[0].colours[2], olf_rgba(40, 170, 40, 140));
@@ -369,7 +369,7 @@ TEST(ShipFighterTrailsHook, ACountPastTheRingIsHeldToItsSixteenSlots) {
     };
     for (const Case& c : {Case{16, 32}, Case{17, 32}, Case{std::numeric_limits<int32_t>::max(), 32}, Case{15, 30},
                           Case{-1, 0}, Case{std::numeric_limits<int32_t>::min(), 0}}) {
-        TrailsRig r;
+        OlfTrailsRig r;
         r.level.game.trail_length_switch = 1;
         r.count(1, c.count);
         r.level.game.groups.groups[kOlfGroup] = std::vector<uint16_t>{1};
@@ -384,16 +384,16 @@ TEST(ShipFighterTrailsHook, ACountPastTheRingIsHeldToItsSixteenSlots) {
 TEST(ShipFighterTrailsHook, FightersHiddenOfAnotherClassShortOrPastTheTableAreSkipped) {
     struct Case {
         const char* what;
-        void (*spoil)(TrailsRig&);
+        void (*spoil)(OlfTrailsRig&);
     };
     const Case cases[] = {
-        {"hidden", [](TrailsRig& r) { r.level.table.records[2].always_active = 0; }},
-        {"the fleet's class", [](TrailsRig& r) { r.level.table.records[2].class_id = kShipFighterFleetClass; }},
-        {"a 719-byte block", [](TrailsRig& r) { r.level.table.records[2].pvars.resize(719); }},
-        {"a row past the table", [](TrailsRig& r) { r.level.game.groups.groups[kOlfGroup]->at(1) = 200; }},
+        {"hidden", [](OlfTrailsRig& r) { r.level.table.records[2].always_active = 0; }},
+        {"the fleet's class", [](OlfTrailsRig& r) { r.level.table.records[2].class_id = kShipFighterFleetClass; }},
+        {"a 719-byte block", [](OlfTrailsRig& r) { r.level.table.records[2].pvars.resize(719); }},
+        {"a row past the table", [](OlfTrailsRig& r) { r.level.game.groups.groups[kOlfGroup]->at(1) = 200; }},
     };
     for (const Case& c : cases) {
-        TrailsRig r;
+        OlfTrailsRig r;
         r.count(1, 3);
         r.count(2, 4);
         c.spoil(r);
@@ -403,13 +403,13 @@ TEST(ShipFighterTrailsHook, FightersHiddenOfAnotherClassShortOrPastTheTableAreSk
     }
     // The calling fighter's own visibility does not matter; its class picks
     // the members: fleet fighters through the level-17 record.
-    TrailsRig f;
+    OlfTrailsRig f;
     for (uint64_t k = 1; k <= 3; ++k) f.level.table.records[k].class_id = kShipFighterFleetClass;
     f.level.table.records[1].always_active = 0;
     f.count(2, 2);
     olf_expect_batch(f.draw(1, kOlfFleetTrails), 4, "fleet");
     // Its own block of exactly 720 bytes is enough (its update grows it to that).
-    TrailsRig own;
+    OlfTrailsRig own;
     own.count(1, 1);
     olf_expect_batch(own.draw(), 2, "720 bytes");
 }
@@ -417,26 +417,26 @@ TEST(ShipFighterTrailsHook, FightersHiddenOfAnotherClassShortOrPastTheTableAreSk
 TEST(ShipFighterTrailsHook, NoneForARowPastTheTableAnotherClassAShortBlockOrNoGroup) {
     struct Case {
         const char* what;
-        void (*spoil)(TrailsRig&);
+        void (*spoil)(OlfTrailsRig&);
     };
     const Case cases[] = {
-        {"another class", [](TrailsRig& r) { r.level.table.records[1].class_id = 1320; }},
-        {"a 719-byte block", [](TrailsRig& r) { r.level.table.records[1].pvars.resize(719); }},
-        {"group 255 (negative)", [](TrailsRig& r) { r.level.table.records[1].group = 255; }},
-        {"group 128 (negative)", [](TrailsRig& r) { r.level.table.records[1].group = 128; }},
-        {"past the group lists", [](TrailsRig& r) { r.level.table.records[1].group = 4; }},
-        {"a group not in use", [](TrailsRig& r) {
+        {"another class", [](OlfTrailsRig& r) { r.level.table.records[1].class_id = 1320; }},
+        {"a 719-byte block", [](OlfTrailsRig& r) { r.level.table.records[1].pvars.resize(719); }},
+        {"group 255 (negative)", [](OlfTrailsRig& r) { r.level.table.records[1].group = 255; }},
+        {"group 128 (negative)", [](OlfTrailsRig& r) { r.level.table.records[1].group = 128; }},
+        {"past the group lists", [](OlfTrailsRig& r) { r.level.table.records[1].group = 4; }},
+        {"a group not in use", [](OlfTrailsRig& r) {
              r.level.game.groups.groups.resize(6);
              r.level.table.records[1].group = 5;
          }},
     };
     for (const Case& c : cases) {
-        TrailsRig r;
+        OlfTrailsRig r;
         r.count(1, 3);
         c.spoil(r);
         EXPECT_FALSE(r.draw().has_value()) << c.what;
     }
-    TrailsRig r;
+    OlfTrailsRig r;
     EXPECT_FALSE(ship_fighter_trails_fx_hook(r.level.table, r.level.game, r.level.table.size()).has_value());
     r.level.game.groups.groups.resize(128);
     r.level.game.groups.groups[127] = std::vector<uint16_t>{1};
