@@ -223,6 +223,8 @@
 #include "qz-game/src/moby_update/classes/units/dedaza/phase_follower.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/carriers.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/ferry_keeper.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/talking_figure.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/other_level_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/hound.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/transport.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/train.hpp"
@@ -578,6 +580,8 @@ enum class PvarsKind : uint16_t {
     VazidaGrindGoal, VazidaGlowMarker, VazidaSkySpinner, VazidaSpinner, VazidaRailSwitch, RemoveAtOnce,
     RaroviGear, RaroviSparks, RaroviWindVent, RaroviSlidingDoor, RaroviGiantPad,
     RererStrips, RererCurtain,
+    RavaziFigure,
+    FieldBeamsHook, SearchlightBeamHook, FighterTrailsHook,
 };
 
 struct PvarsSlot {
@@ -1185,6 +1189,11 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kRaroviGiantPadClass, kRaroviGiantPadSecondClass, kRaroviGiantPadClass, kRaroviGiantPadSecondClass}},
     {PvarsKind::RererStrips, {kRererStripsClass, kRererStripsClass, kRererStripsClass, kRererStripsClass}},
     {PvarsKind::RererCurtain, {kRererCurtainClass, kRererCurtainClass, kRererCurtainClass, kRererCurtainClass}},
+    {PvarsKind::RavaziFigure, {kRavaziFigureClass, kRavaziFigureClass, kRavaziFigureClass, kRavaziFigureClass}},
+    {PvarsKind::FieldBeamsHook,
+     {kVazidaFieldEmitterClass, kVazidaFieldEmitterClass, kVazidaFieldEmitterClass, kVazidaFieldEmitterClass}},
+    {PvarsKind::SearchlightBeamHook, {kSearchlightClass, kSearchlightClass, kSearchlightClass, kSearchlightClass}},
+    {PvarsKind::FighterTrailsHook, {kShipFighterClass, kShipFighterFleetClass, kShipFighterClass, 1320}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1635,6 +1644,10 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RaroviGiantPad: return around(rarovi_giant_pad_pvar::kBlock);
         case PvarsKind::RererStrips: return around(rerer_strips_pvar::kBlock);
         case PvarsKind::RererCurtain: return around(rerer_curtain_pvar::kBlock);
+        case PvarsKind::RavaziFigure: return around(ravazi_figure_field::kBlock);
+        case PvarsKind::FieldBeamsHook: return around(vazida_field_emitter_pvar::kBlock);
+        case PvarsKind::SearchlightBeamHook: return around(64);
+        case PvarsKind::FighterTrailsHook: return around(ship_fighter_pvar::kBlock);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1996,6 +2009,10 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RererBurrower: return true;
         case PvarsKind::RererStrips:
         case PvarsKind::RererCurtain: return true;
+        case PvarsKind::RavaziFigure: return true;
+        case PvarsKind::FieldBeamsHook:
+        case PvarsKind::SearchlightBeamHook:
+        case PvarsKind::FighterTrailsHook: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -3515,6 +3532,43 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             rerer_curtain_frame_hook(ctx, slot);
             (void)rerer_curtain_draw(ctx.table, slot);
             return;
+        case PvarsKind::RavaziFigure:
+            // Now and then in one of its states (or past them), or held in a
+            // conversation that ends, first; its links, place and result
+            // taken from the fuzzed block.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            if ((entry & 12) == 12) {
+                ctx.game.interaction_lock = 1;
+                ctx.game.interaction_active = 1;
+                ctx.game.interaction_moby = slot;
+            }
+            voruziz_bolt_update(ctx, slot);
+            return;
+        case PvarsKind::FieldBeamsHook:
+            // The beams between the group's members, their partner links
+            // taken from the fuzzed blocks.
+            (void)unit_fx_hooks_b2(ctx.table, ctx.game, 76, slot);
+            return;
+        case PvarsKind::SearchlightBeamHook:
+            // As often as not a frame published for the row: the block's
+            // first 64 bytes (any floats) as its four rows.
+            if ((entry & 1) != 0 && ctx.table[slot].pvars.size() >= 64) {
+                MobyTransform m{};
+                for (size_t k = 0; k < 16; ++k) m[k] = pvar_read_word(ctx.table, slot, 4 * k);
+                ctx.game.deferred.transforms[slot] = m;
+            }
+            (void)unit_fx_hooks_b2(ctx.table, ctx.game, 91, slot);
+            ctx.game.deferred.transforms.erase(slot);
+            return;
+        case PvarsKind::FighterTrailsHook:
+            // Its count at 704 from the fuzzed block, now and then the
+            // largest; either length switch; both records' hooks.
+            if ((entry & 12) == 12 && ctx.table[slot].pvars.size() >= ship_fighter_pvar::kBlock)
+                pvar_write_u32(ctx.table, slot, ship_fighter_pvar::kSamples, 0x7FFFFFFFu);
+            ctx.game.trail_length_switch = static_cast<uint8_t>(entry & 16);
+            (void)unit_fx_hooks_b2(ctx.table, ctx.game, 587, slot);
+            (void)unit_fx_hooks_b2(ctx.table, ctx.game, 589, slot);
+            return;
         case PvarsKind::WaveBeast:
             // Now and then in one of its states (or past them) first; its
             // wave's two hooks after the update.
@@ -3841,6 +3895,28 @@ void pvars_seeker_group(MobyRunLevel& level, uint64_t slot, uint8_t a, uint8_t b
     level.game.console_globals[rarovi_alarm_word::kAnyActive] = (b & 0x80) != 0 ? 1u : 0u;
 }
 
+// The effect hooks' group: none, one past the lists, or a list holding the
+// row, its neighbours, the row with the top bit, rows past the table and
+// (for the byte's top bit) the whole table; the row's group byte now and
+// then a negative one.
+void pvars_hook_group(MobyRunLevel& level, uint64_t slot, uint8_t g, uint8_t a) {
+    MobyRecord& m = level.table.records[slot];
+    auto& groups = level.game.groups.groups;
+    const auto row = static_cast<uint16_t>(slot);
+    if (a % 4 == 0) {
+        m.group = a % 8 == 0 ? 255 : 200;
+        return;
+    }
+    m.group = g;
+    if (groups.size() <= g) groups.resize(g + 1u);
+    if (a % 4 == 1) return;  // not in use
+    std::vector<uint16_t> list{row, static_cast<uint16_t>(row - 1), static_cast<uint16_t>(row | 0x8000), 40000,
+                               0xFFFF};
+    if ((a & 0x80) != 0)
+        for (uint64_t k = 0; k < level.table.size(); ++k) list.push_back(static_cast<uint16_t>(k));
+    groups[g] = list;
+}
+
 ClassPvarsOutcome run_class_pvars(const uint8_t* data, size_t size) {
     PvarsStream in(data, size);
     pvars_level11_words().clear();
@@ -3913,6 +3989,8 @@ ClassPvarsOutcome run_class_pvars(const uint8_t* data, size_t size) {
             pvars_particle_count(b.level.table, slot, zurorad_particle_row_pvar::kCount);
         if (s.kind == PvarsKind::DodivSparks) pvars_particle_count(b.level.table, slot, dodiv_sparks_pvar::kPerTick);
         if (s.kind == PvarsKind::RaroviSeeker) pvars_seeker_group(b.level, slot, next(), next());
+        if (s.kind == PvarsKind::FieldBeamsHook || s.kind == PvarsKind::FighterTrailsHook)
+            pvars_hook_group(b.level, slot, s.kind == PvarsKind::FieldBeamsHook ? 9 : 10, next());
         // The follower linked to the progress holder as often as not.
         if (s.kind == PvarsKind::PhaseFollower && m.pvars.size() >= 4 && next() < 128)
             pvar_write_u32(b.level.table, slot, 0, static_cast<uint32_t>(pvars_slot_of(PvarsKind::PhaseHolder)));

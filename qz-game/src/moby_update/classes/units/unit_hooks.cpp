@@ -36,6 +36,7 @@
 #include "qz-game/src/moby_update/classes/units/voruziz/bolt.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/debris.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/lightning.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/other_level_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/ribbons.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/sentry_light.hpp"
@@ -198,6 +199,18 @@ void LevelUnitHooks::voruziz_u498_610_motes_frame_hook(ServicesContext& ctx, uin
 
 FxBatch LevelUnitHooks::voruziz_u498_610_motes_batch_hook(const MobyArray& table, const GameState&, uint64_t slot) {
     return voruziz_wind_fx_hook(table, slot);
+}
+
+FxBatch LevelUnitHooks::vazida_u503_552_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {
+    return vazida_beams_fx_hook(table, game, slot);
+}
+
+FxBatch LevelUnitHooks::rorive_u180_823_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {
+    return rorive_beam_fx_hook(table, game, slot);
+}
+
+FxBatch LevelUnitHooks::ship_fighter_trails_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {
+    return ship_fighter_trails_fx_hook(table, game, slot);
 }
 
 FxBatch LevelUnitHooks::zidedi_u434_388_beam_batch_hook(const MobyArray& table, const GameState&, uint64_t slot) {

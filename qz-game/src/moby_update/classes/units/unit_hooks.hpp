@@ -274,6 +274,9 @@ public:
     FxBatches voruziz_u496_386_ribbons_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     void voruziz_u498_610_motes_frame_hook(ServicesContext& ctx, uint64_t slot) override;
     FxBatch voruziz_u498_610_motes_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
+    FxBatch vazida_u503_552_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
+    FxBatch rorive_u180_823_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
+    FxBatch ship_fighter_trails_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     FxBatches voruziz_u490_28_glows_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     FxBatch voruziz_u641_325_glow_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     FxBatch zidedi_u434_388_beam_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;

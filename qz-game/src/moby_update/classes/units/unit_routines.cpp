@@ -148,6 +148,7 @@
 #include "qz-game/src/moby_update/classes/units/dedaza/help.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/carriers.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/ferry_keeper.hpp"
+#include "qz-game/src/moby_update/classes/units/ravazi/talking_figure.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/transport.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/hover_zapper.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/spline_flyer.hpp"
@@ -375,6 +376,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"L03 816", &ravazi_transport_update},
     BuiltUnit{"L03 1012", &ravazi_transport_ferry_update},
     BuiltUnit{"U142 890", &ravazi_ferry_keeper_update},
+    BuiltUnit{"U145 909", &voruziz_bolt_update},
     BuiltUnit{"U164 427", &dedaza_gunner_update},
     BuiltUnit{"U224 302", &gadgetbot_bubble_update},
     BuiltUnit{"U224 303", &gadgetbot_marker_update},

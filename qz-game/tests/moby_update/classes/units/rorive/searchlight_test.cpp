@@ -215,7 +215,7 @@ TEST(RoriveSearchlight, OtherStatesDoNothingButGrowTheBlock) {
     EXPECT_EQ(r.level.seed, 1234u);
 }
 
-TEST(RoriveSearchlight, ItsOwnBeamHookStandsIn) {
+TEST(RoriveSearchlight, ItsOwnBeamHookDrawsTheBeamOfItsFrame) {
     SearchlightRig r;
     r.sweep(kLightA);
     r.sweep(kLightA);
@@ -226,8 +226,10 @@ TEST(RoriveSearchlight, ItsOwnBeamHookStandsIn) {
     hooks.log = &log;
     unit_fx_hooks_b_with(hooks, r.level.table, r.level.game, call.value, call.argument);
     EXPECT_EQ(log.calls(), std::vector<std::string>{test::call("rorive_u180_823_batch_hook", kLightA)});
-    EXPECT_TRUE(unit_fx_hooks_b(r.level.table, r.level.game, call.value, call.argument).empty())
-        << "not built: the stand-in draws nothing";
+    const FxBatches drawn = unit_fx_hooks_b(r.level.table, r.level.game, call.value, call.argument);
+    ASSERT_EQ(drawn.size(), 1u) << "the published frame's two-layer beam";
+    EXPECT_EQ(drawn[0].prims.size(), 20u);
+    EXPECT_EQ(drawn[0].texture, 19u);
 }
 
 // ---- Light-fixture glow --------------------------------------------------------------
