@@ -28,6 +28,7 @@
 #include "qz-game/src/moby_update/classes/units/rerer/checkpoint.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/small.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/story.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/lift.hpp"
 #include "qz-game/src/tick/play.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/moby_attach/hero_items_attach.hpp"
@@ -370,6 +371,9 @@ std::string play_trace_line(const PlayTraceValues& v) {
                               : std::string()) +
             (v.zuvovuzaz_host ? fmt::format(" host st {} item31 {}", v.zuvovuzaz_host->state, v.zuvovuzaz_host->item)
                               : std::string()) +
+            (v.vazida_lift ? fmt::format(" vzlift {:.4f} st {} on {}", finite_or_largest(v.vazida_lift->height),
+                                         v.vazida_lift->state, v.vazida_lift->ridden ? 1 : 0)
+                           : std::string()) +
             (v.rarovi_panels ? fmt::format(" tpanels st {} left {} pressed {}", fmt::join(v.rarovi_panels->states, ","),
                                            v.rarovi_panels->left, v.rarovi_panels->pressed)
                              : std::string()) +
@@ -519,6 +523,10 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
                 break;
             }
         }
+        if (running && !v.vazida_lift && m.class_id == game::kVazidaLiftClass &&
+            m.pvars.size() >= game::vazida_lift_pvar::kBlock)
+            v.vazida_lift = PlayTraceValues::RiddenLift{m.position.z.to_host(), m.state,
+                                                        hero.ground_hit_kind != 0 && hero.ground_hit_moby == slot};
         if (running && !v.zuvovuzaz_host && m.class_id == 1455 && m.pvars.size() >= 480) {
             const std::vector<uint8_t>& owned = play.game.game.owned_items;
             v.zuvovuzaz_host = PlayTraceValues::ZuvovuzazHostShown{m.state, owned.size() > 31 ? uint32_t{owned[31]} : 0};

@@ -646,6 +646,10 @@ struct PlayTraceValues {
         uint32_t item = 0;
     };
     std::optional<ZuvovuzazHostShown> zuvovuzaz_host;
+    // The first running level-16 lift (class 1826) with its 192-byte block:
+    // its height, its state and whether the hero stands on it (shown after
+    // the host).
+    std::optional<RiddenLift> vazida_lift;
     // The running level-15 timed panels (class 1209) with their 32-byte
     // blocks, in table order: each one's state, the first one's time left
     // (its u16 at 0, read signed) and how many are pressed (their u16 at

@@ -124,6 +124,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/shock_pool.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/zuvovuzaz_host.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/lift.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/story.hpp"
@@ -3885,6 +3886,45 @@ std::vector<uint8_t> demo_vazida_host_block() {
     return b;
 }
 
+// ---- The level-16 lift ---------------------------------------------------------------
+//
+// Its routine lies at the unit's own address in the level's program, which
+// is also the level-16 program.
+static_assert(D::kVazidaLiftClass == game::kVazidaLiftClass);
+DemoOneClassUnit demo_vazida_lift_unit() {
+    return {D::kVazidaLiftClass, 0x2E7F80, 0x2E7F80, demo_two_load_routine(0x34011826u, 0x341E2E7Fu)};
+}
+
+// Its 192-byte block: the motion record at 96 (named by word 2, the ride
+// record the hero rides), the shaft (the level's first cylinder) at 160,
+// the glow rings' offset and spacing at 184 and 188.
+std::vector<uint8_t> demo_vazida_lift_block() {
+    namespace lp = game::vazida_lift_pvar;
+    std::vector<uint8_t> b(lp::kBlock, 0);
+    const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    const auto real = [&b](uint64_t at, float v) { std::memcpy(b.data() + at, &v, 4); };
+    word(8, int32_t(lp::kMotion));
+    word(lp::kShaft, 0);
+    real(lp::kRingOffset, D::kVazidaLiftRingOffset);
+    real(lp::kRingSpacing, D::kVazidaLiftRingSpacing);
+    return b;
+}
+
+// Its shaft: an upright cylinder of half-height kVazidaLiftHalf round
+// (spot x, spot y, kVazidaLiftCentreZ), unturned; the inverse rows undo it.
+formats::ShapeRecord demo_vazida_lift_cylinder() {
+    const auto& c = D::kVazidaLiftSpot;
+    formats::ShapeRecord r = game::test::cuboid_at(c[0], c[1], D::kVazidaLiftCentreZ);
+    game::test::put_shape_float(r, 0, 1.0f);
+    game::test::put_shape_float(r, 20, 1.0f);
+    game::test::put_shape_float(r, 40, D::kVazidaLiftHalf);
+    game::test::put_shape_float(r, 60, 1.0f);
+    game::test::put_shape_float(r, 64, 1.0f);
+    game::test::put_shape_float(r, 84, 1.0f);
+    game::test::put_shape_float(r, 104, 1.0f / D::kVazidaLiftHalf);
+    return r;
+}
+
 // The rows of the guards (the squad's two, then the waiting one) and of the
 // station in the moby table.
 struct DemoRaroviRows {
@@ -6626,7 +6666,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 53> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 54> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -6680,6 +6720,7 @@ constexpr std::array<DemoPlaceTaker, 53> kDemoEscapePlaceVariants{{
     {&DemoVariant::rarovi_bombs, "rarovi_bombs"},
     {&DemoVariant::rarovi_pool, "rarovi_pool"},
     {&DemoVariant::vazida_host, "vazida_host"},
+    {&DemoVariant::vazida_lift, "vazida_lift"},
 }};
 
 void refuse_two_in_the_escape_place(const DemoVariant& variant) {
@@ -7634,6 +7675,9 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.back().yaw = 3.1415927f;
         out.back().talk_slot = 0;
     }
+    // The level-16 lift after everything else.
+    if (variant.vazida_lift)
+        out.push_back(demo_object(D::kVazidaLiftClass, D::kVazidaLiftSpot, kDemoRaroviSpawnId, demo_rarovi_pvar(variant)));
     // The barrier field and the beam mover after them.
     if (variant.rarovi_fields) {
         if (!variant.rarovi_pool) throw std::logic_error("demo level: the barrier and the beam mover without the pool");
@@ -8158,6 +8202,10 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (blocks.size() != size_t(demo_lift_pvar(point_light))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_lift_block());
         g.set_section("cylinders", ft::shape_section(std::vector<formats::ShapeRecord>{demo_lift_cylinder()}));
+    }
+    if (variant.vazida_lift) {
+        if (vazera_lift) throw std::logic_error("demo level: the level-16 lift's and the level-2 lift's cylinder");
+        g.set_section("cylinders", ft::shape_section(std::vector<formats::ShapeRecord>{demo_vazida_lift_cylinder()}));
     }
     if (helmet) {
         if (blocks.size() != size_t(demo_helmet_pvar(point_light, vazera_lift)))
@@ -8881,6 +8929,10 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     if (variant.vazida_host) {
         if (blocks.size() != size_t(demo_rarovi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_vazida_host_block());
+    }
+    if (variant.vazida_lift) {
+        if (blocks.size() != size_t(demo_rarovi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_vazida_lift_block());
     }
     if (variant.rarovi_fields) {
         blocks.push_back(demo_rarovi_barrier_block());
@@ -10158,6 +10210,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kVazidaHostClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kVazidaHostClass)] = demo_dedaza_box_class(1.0f, 4, 4);
     }
+    // The lift's plate.
+    if (variant.vazida_lift) {
+        spec.placed_mobys.push_back({int32_t(D::kVazidaLiftClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kVazidaLiftClass)] = lift_plate_class(variant.outward_boxes);
+    }
     // The barrier's box, too small to be seen (it shows as its shimmer), and
     // the beam mover's small box.
     if (variant.rarovi_fields) {
@@ -10340,7 +10397,7 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
                       beast_textures = variant.zezadu_beast,
                       laser_texture = variant.rorive_laser_gates,
                       beam_texture = variant.ririz_barriers || variant.rerer_hatchery || variant.dodiv_curtain ||
-                                     variant.voruziz_storm || variant.rarovi_pool,
+                                     variant.voruziz_storm || variant.rarovi_pool || variant.vazida_lift,
                       hologram_textures = variant.ririz_bot_pads,
                       boss_beam_texture = variant.zidedi_ship,
                       barrier_texture = variant.rarovi_fields](ft::CoreWriter& core) {
@@ -10726,9 +10783,9 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         if (variant.second_level) throw std::logic_error("demo level: the combat ship's level 11 and a second level");
         levels.emplace(11u, demo_spec(variant));
     }
-    // Level 16 whole, for the host.
-    if (variant.vazida_host) {
-        if (variant.second_level) throw std::logic_error("demo level: the host's level 16 and a second level");
+    // Level 16 whole, for the host or the lift.
+    if (variant.vazida_host || variant.vazida_lift) {
+        if (variant.second_level) throw std::logic_error("demo level: the level-16 units' level 16 and a second level");
         levels.emplace(16u, demo_spec(variant));
     }
     // Level 12 whole, for the checkpoint box.
@@ -11223,6 +11280,11 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     // state's below.
     if (variant.vazida_host) {
         put_one_class_level_code(start.extra_overlay_sections, demo_vazida_host_unit());
+        if (std::ranges::find(start.overlay_levels, 16u) == start.overlay_levels.end()) start.overlay_levels.push_back(16u);
+    }
+    // The lift's routine, likewise.
+    if (variant.vazida_lift) {
+        put_one_class_level_code(start.extra_overlay_sections, demo_vazida_lift_unit());
         if (std::ranges::find(start.overlay_levels, 16u) == start.overlay_levels.end()) start.overlay_levels.push_back(16u);
     }
     // The pool's, the trigger's and the floor switch's routines, and the

@@ -2211,6 +2211,25 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kVazidaHostSpot = {64.0f, 52.0f, 20.0f};
     static constexpr std::array<float, 3> kVazidaHostTalkSpot = {61.0f, 52.0f, 20.0f};
     static constexpr int32_t kVazidaHostTalkSlot = 50;
+    // With `vazida_lift`, the level-16 lift (kVazidaLiftClass: the level-2
+    // lift's plate, solid to the moby collision, its motion record the ride
+    // record the hero on it rides) at kVazidaLiftSpot in the level's first
+    // cylinder (half-height kVazidaLiftHalf, centre z kVazidaLiftCentreZ), so
+    // that it rests at kVazidaLiftBottom (on the floor) or kVazidaLiftTop.
+    // It starts at the top, comes down for the hero waiting on the floor
+    // within its reach and carries him up once he stands on it. Its glow
+    // rings (FX texture kBeamTexture) stand one every kVazidaLiftRingSpacing
+    // from kVazidaLiftRingOffset above the shaft's bottom. Walking east from
+    // kVazidaLiftWalkStart the hero steps onto it; kVazidaLiftCamera looks
+    // at the shaft from the south-west (eye, then target).
+    static constexpr uint16_t kVazidaLiftClass = 1826;
+    static constexpr std::array<float, 3> kVazidaLiftSpot = {90.0f, 78.0f, 20.0f};
+    static constexpr float kVazidaLiftHalf = 1.5f, kVazidaLiftCentreZ = 21.0f;
+    static constexpr float kVazidaLiftBottom = kVazidaLiftCentreZ - kVazidaLiftHalf + 0.5f;  // 20
+    static constexpr float kVazidaLiftTop = kVazidaLiftCentreZ + kVazidaLiftHalf + 0.5f;     // 23
+    static constexpr float kVazidaLiftRingOffset = 0.5f, kVazidaLiftRingSpacing = 0.5f;
+    static constexpr std::array<float, 3> kVazidaLiftWalkStart = {87.0f, 78.0f, 20.0f};
+    static constexpr std::array<float, 6> kVazidaLiftCamera = {80.0f, 66.0f, 26.0f, 90.0f, 78.0f, 22.0f};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -3271,6 +3290,14 @@ struct DemoVariant {
     // program, which is also the level-16 program, and its script among the
     // talk tables.
     bool vazida_host = false;
+    // Level 16 whole as with `vazida_host` (never with it, with
+    // `vazera_lift` nor with `second_level`), both levels holding the
+    // level-16 lift and its cylinder (the level's first), placed after
+    // everything else in the escape controller's place (never combined with
+    // any variant that takes it), its block after every other moby's, its
+    // routine at the unit's own address in the level's program, which is
+    // also the level-16 program, and the glow's FX texture.
+    bool vazida_lift = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
