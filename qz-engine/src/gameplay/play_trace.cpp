@@ -28,6 +28,7 @@
 #include "qz-game/src/moby_update/classes/units/rerer/checkpoint.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/small.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/story.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/conveyor.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/lift.hpp"
 #include "qz-game/src/tick/play.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
@@ -374,6 +375,9 @@ std::string play_trace_line(const PlayTraceValues& v) {
             (v.vazida_lift ? fmt::format(" vzlift {:.4f} st {} on {}", finite_or_largest(v.vazida_lift->height),
                                          v.vazida_lift->state, v.vazida_lift->ridden ? 1 : 0)
                            : std::string()) +
+            (v.vazida_belt ? fmt::format(" belt st {} speed {:.4f}", v.vazida_belt->state,
+                                         finite_or_largest(v.vazida_belt->speed))
+                           : std::string()) +
             (v.rarovi_panels ? fmt::format(" tpanels st {} left {} pressed {}", fmt::join(v.rarovi_panels->states, ","),
                                            v.rarovi_panels->left, v.rarovi_panels->pressed)
                              : std::string()) +
@@ -527,6 +531,13 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
             m.pvars.size() >= game::vazida_lift_pvar::kBlock)
             v.vazida_lift = PlayTraceValues::RiddenLift{m.position.z.to_host(), m.state,
                                                         hero.ground_hit_kind != 0 && hero.ground_hit_moby == slot};
+        if (running && !v.vazida_belt && m.class_id == game::kVazidaConveyorClass &&
+            m.pvars.size() >= game::vazida_conveyor_pvar::kBlock) {
+            const uint64_t at = game::vazida_conveyor_pvar::kSpeed;
+            uint32_t w = 0;
+            for (size_t k = 0; k < 4; ++k) w |= uint32_t{m.pvars[at + k]} << (8 * k);
+            v.vazida_belt = PlayTraceValues::ConveyorShown{m.state, std::bit_cast<float>(w)};
+        }
         if (running && !v.zuvovuzaz_host && m.class_id == 1455 && m.pvars.size() >= 480) {
             const std::vector<uint8_t>& owned = play.game.game.owned_items;
             v.zuvovuzaz_host = PlayTraceValues::ZuvovuzazHostShown{m.state, owned.size() > 31 ? uint32_t{owned[31]} : 0};

@@ -650,6 +650,14 @@ struct PlayTraceValues {
     // its height, its state and whether the hero stands on it (shown after
     // the host).
     std::optional<RiddenLift> vazida_lift;
+    // The first running level-16 conveyor (class 471) with its 120-byte
+    // block: its state (1 forward, 2 backward) and its belt speed (shown
+    // after the lift).
+    struct ConveyorShown {
+        uint32_t state = 0;
+        float speed = 0;
+    };
+    std::optional<ConveyorShown> vazida_belt;
     // The running level-15 timed panels (class 1209) with their 32-byte
     // blocks, in table order: each one's state, the first one's time left
     // (its u16 at 0, read signed) and how many are pressed (their u16 at

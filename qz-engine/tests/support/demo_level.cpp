@@ -125,6 +125,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/shock_pool.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/zuvovuzaz_host.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/lift.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/conveyor.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/story.hpp"
@@ -3910,6 +3911,52 @@ std::vector<uint8_t> demo_vazida_lift_block() {
     return b;
 }
 
+// ---- The level-16 conveyor -----------------------------------------------------------
+//
+// Its routine lies at the unit's own address in the level's program, which
+// is also the level-16 program; the pieces, of its class, run it too.
+static_assert(D::kVazidaConveyorClass == game::kVazidaConveyorClass);
+DemoOneClassUnit demo_vazida_conveyor_unit() {
+    return {D::kVazidaConveyorClass, 0x2C9878, 0x2C9878, demo_two_load_routine(0x34010471u, 0x341E2C98u)};
+}
+
+// The conveyor's 120-byte block: its push record at 32 (named by word 2,
+// the ride record the hero rides), the belt cuboid and its two ends; a
+// piece's block is the push record's 96 bytes alone (too short to run the
+// belt, long enough to take the push).
+std::vector<uint8_t> demo_vazida_belt_block(int32_t belt, int32_t west, int32_t east) {
+    namespace cp = game::vazida_conveyor_pvar;
+    std::vector<uint8_t> b(cp::kBlock, 0);
+    const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    word(8, int32_t(cp::kPush));
+    word(cp::kBelt, belt);
+    word(cp::kForwardEnd, east);
+    word(cp::kBackwardEnd, west);
+    word(cp::kVoice, -1);
+    return b;
+}
+std::vector<uint8_t> demo_vazida_belt_piece_block() {
+    std::vector<uint8_t> b(96, 0);
+    const int32_t push = int32_t(game::vazida_conveyor_pvar::kPush);
+    std::memcpy(b.data() + 8, &push, 4);
+    return b;
+}
+
+// The belt's cuboid (kVazidaBeltHalf along x, the plates' 1.5 across, its
+// top face just over them) and its two ends, 4 units a side.
+std::array<formats::ShapeRecord, 3> demo_vazida_belt_cuboids() {
+    const auto& c = D::kVazidaBeltCentre;
+    formats::ShapeRecord belt = game::test::cuboid_at(c[0], c[1], c[2]);
+    const std::array<float, 3> half = {D::kVazidaBeltHalf, 1.5f, 0.13f};
+    for (size_t k = 0; k < 3; ++k) {
+        game::test::put_shape_float(belt, 20 * k, half[k]);
+        game::test::put_shape_float(belt, 64 + 20 * k, 1.0f / half[k]);
+    }
+    const auto& w = D::kVazidaBeltWestEnd;
+    const auto& e = D::kVazidaBeltEastEnd;
+    return {belt, game::test::cuboid_at(w[0], w[1], w[2]), game::test::cuboid_at(e[0], e[1], e[2])};
+}
+
 // Its shaft: an upright cylinder of half-height kVazidaLiftHalf round
 // (spot x, spot y, kVazidaLiftCentreZ), unturned; the inverse rows undo it.
 formats::ShapeRecord demo_vazida_lift_cylinder() {
@@ -6666,7 +6713,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 54> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 55> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -6721,6 +6768,7 @@ constexpr std::array<DemoPlaceTaker, 54> kDemoEscapePlaceVariants{{
     {&DemoVariant::rarovi_pool, "rarovi_pool"},
     {&DemoVariant::vazida_host, "vazida_host"},
     {&DemoVariant::vazida_lift, "vazida_lift"},
+    {&DemoVariant::vazida_belt, "vazida_belt"},
 }};
 
 void refuse_two_in_the_escape_place(const DemoVariant& variant) {
@@ -7678,6 +7726,14 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     // The level-16 lift after everything else.
     if (variant.vazida_lift)
         out.push_back(demo_object(D::kVazidaLiftClass, D::kVazidaLiftSpot, kDemoRaroviSpawnId, demo_rarovi_pvar(variant)));
+    // The level-16 conveyor and its pieces, in group 0, after everything
+    // else.
+    if (variant.vazida_belt)
+        for (size_t k = 0; k < D::kVazidaBeltSpots.size(); ++k) {
+            out.push_back(demo_object(D::kVazidaConveyorClass, D::kVazidaBeltSpots[k], kDemoRaroviSpawnId + int32_t(k),
+                                      demo_rarovi_pvar(variant) + int32_t(k)));
+            out.back().group = 0;
+        }
     // The barrier field and the beam mover after them.
     if (variant.rarovi_fields) {
         if (!variant.rarovi_pool) throw std::logic_error("demo level: the barrier and the beam mover without the pool");
@@ -8177,6 +8233,10 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     // The bolt's anchor.
     const int32_t bolt_anchor = variant.voruziz_storm ? int32_t(cuboids.size()) : -1;
     if (bolt_anchor >= 0) cuboids.push_back(demo_voruziz_bolt_anchor());
+    // The belt's cuboid and its two ends.
+    const int32_t belt_cuboid = variant.vazida_belt ? int32_t(cuboids.size()) : -1;
+    if (belt_cuboid >= 0)
+        for (const formats::ShapeRecord& r : demo_vazida_belt_cuboids()) cuboids.push_back(r);
     // The shock pool's and the story trigger's cuboids.
     DemoRaroviPoolCuboids pool_cuboids;
     if (variant.rarovi_pool)
@@ -8934,6 +8994,11 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (blocks.size() != size_t(demo_rarovi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_vazida_lift_block());
     }
+    if (variant.vazida_belt) {
+        if (blocks.size() != size_t(demo_rarovi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_vazida_belt_block(belt_cuboid, belt_cuboid + 1, belt_cuboid + 2));
+        for (size_t k = 1; k < D::kVazidaBeltSpots.size(); ++k) blocks.push_back(demo_vazida_belt_piece_block());
+    }
     if (variant.rarovi_fields) {
         blocks.push_back(demo_rarovi_barrier_block());
         blocks.push_back(demo_rarovi_beam_mover_block());
@@ -9156,6 +9221,13 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
             variant.pulse_lights || variant.zezadu_hazards || variant.rorive_laser_gates)
             throw std::logic_error("demo level: the sentry's and another moby group 0");
         g.set_section("moby_groups", demo_voruziz_sentry_groups_section(kDemoVoruzizSentrySpawnId));
+    }
+    // The conveyor's and its pieces' group 0.
+    if (variant.vazida_belt) {
+        if ((variant.sand_shark && variant.sand_nest) || variant.path_flyer || variant.mission_npc ||
+            variant.pulse_lights || variant.zezadu_hazards || variant.rorive_laser_gates)
+            throw std::logic_error("demo level: the conveyor's and another moby group 0");
+        g.set_section("moby_groups", demo_group_zero_section(kDemoRaroviSpawnId, D::kVazidaBeltSpots.size()));
     }
     // The timed panels' group 0.
     if (variant.rarovi_panels) {
@@ -10210,6 +10282,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kVazidaHostClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kVazidaHostClass)] = demo_dedaza_box_class(1.0f, 4, 4);
     }
+    // The conveyor's plates.
+    if (variant.vazida_belt) {
+        spec.placed_mobys.push_back({int32_t(D::kVazidaConveyorClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kVazidaConveyorClass)] = lift_plate_class(variant.outward_boxes);
+    }
     // The lift's plate.
     if (variant.vazida_lift) {
         spec.placed_mobys.push_back({int32_t(D::kVazidaLiftClass), 0, 0, 0, 0, 0, -1, -1});
@@ -10784,7 +10861,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         levels.emplace(11u, demo_spec(variant));
     }
     // Level 16 whole, for the host or the lift.
-    if (variant.vazida_host || variant.vazida_lift) {
+    if (variant.vazida_host || variant.vazida_lift || variant.vazida_belt) {
         if (variant.second_level) throw std::logic_error("demo level: the level-16 units' level 16 and a second level");
         levels.emplace(16u, demo_spec(variant));
     }
@@ -11280,6 +11357,11 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     // state's below.
     if (variant.vazida_host) {
         put_one_class_level_code(start.extra_overlay_sections, demo_vazida_host_unit());
+        if (std::ranges::find(start.overlay_levels, 16u) == start.overlay_levels.end()) start.overlay_levels.push_back(16u);
+    }
+    // The conveyor's routine, likewise.
+    if (variant.vazida_belt) {
+        put_one_class_level_code(start.extra_overlay_sections, demo_vazida_conveyor_unit());
         if (std::ranges::find(start.overlay_levels, 16u) == start.overlay_levels.end()) start.overlay_levels.push_back(16u);
     }
     // The lift's routine, likewise.

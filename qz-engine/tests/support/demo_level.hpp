@@ -2230,6 +2230,24 @@ struct DemoLevel {
     static constexpr float kVazidaLiftRingOffset = 0.5f, kVazidaLiftRingSpacing = 0.5f;
     static constexpr std::array<float, 3> kVazidaLiftWalkStart = {87.0f, 78.0f, 20.0f};
     static constexpr std::array<float, 6> kVazidaLiftCamera = {80.0f, 66.0f, 26.0f, 90.0f, 78.0f, 22.0f};
+    // With `vazida_belt`, the level-16 conveyor (kVazidaConveyorClass) and
+    // three belt pieces of its class, plates as the lift's, in a row along
+    // x at kVazidaBeltSpots (the conveyor first), all in the level's moby
+    // group 0, their push record at 32 the ride record the hero on them
+    // rides. The conveyor's belt cuboid lies over the row, kVazidaBeltHalf
+    // along x either side of kVazidaBeltCentre; its end cuboids (4 units a
+    // side) stand round kVazidaBeltWestEnd, which turns the belt forward
+    // (east) when the hero comes into it while it runs backward (west, as it
+    // starts), and kVazidaBeltEastEnd, which turns it backward again. The
+    // hero set down at kVazidaBeltStart stands on it.
+    static constexpr uint16_t kVazidaConveyorClass = 471;
+    static constexpr std::array<std::array<float, 3>, 4> kVazidaBeltSpots = {
+        {{63.5f, 86.0f, 20.0f}, {66.5f, 86.0f, 20.0f}, {69.5f, 86.0f, 20.0f}, {72.5f, 86.0f, 20.0f}}};
+    static constexpr std::array<float, 3> kVazidaBeltCentre = {68.0f, 86.0f, 20.0f};
+    static constexpr float kVazidaBeltHalf = 6.0f;
+    static constexpr std::array<float, 3> kVazidaBeltWestEnd = {63.0f, 86.0f, 21.0f};
+    static constexpr std::array<float, 3> kVazidaBeltEastEnd = {73.0f, 86.0f, 21.0f};
+    static constexpr std::array<float, 3> kVazidaBeltStart = {68.0f, 86.0f, 20.2f};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -3298,6 +3316,15 @@ struct DemoVariant {
     // routine at the unit's own address in the level's program, which is
     // also the level-16 program, and the glow's FX texture.
     bool vazida_lift = false;
+    // Level 16 whole as with `vazida_host` (never with it, with
+    // `vazida_lift` nor with `second_level`), both levels holding the
+    // level-16 conveyor and its pieces, placed after everything else in the
+    // escape controller's place (never combined with any variant that takes
+    // it), their blocks after every other moby's, the belt's and its ends'
+    // cuboids after the others, the four in the level's moby group 0, the
+    // conveyor's routine at the unit's own address in the level's program,
+    // which is also the level-16 program.
+    bool vazida_belt = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
