@@ -28,6 +28,7 @@
 #include "qz-game/src/moby_update/classes/units/rerer/checkpoint.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/small.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/story.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/arena.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/conveyor.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/lift.hpp"
 #include "qz-game/src/tick/play.hpp"
@@ -378,6 +379,12 @@ std::string play_trace_line(const PlayTraceValues& v) {
             (v.vazida_belt ? fmt::format(" belt st {} speed {:.4f}", v.vazida_belt->state,
                                          finite_or_largest(v.vazida_belt->speed))
                            : std::string()) +
+            (v.vazida_arena ? fmt::format(" arena st {} blocks {:.4f} guards {}", v.vazida_arena->state,
+                                          fmt::join(v.vazida_arena->blocks, ","),
+                                          v.vazida_arena->guards.empty()
+                                              ? std::string("-")
+                                              : fmt::format("{}", fmt::join(v.vazida_arena->guards, ",")))
+                            : std::string()) +
             (v.rarovi_panels ? fmt::format(" tpanels st {} left {} pressed {}", fmt::join(v.rarovi_panels->states, ","),
                                            v.rarovi_panels->left, v.rarovi_panels->pressed)
                              : std::string()) +
@@ -531,6 +538,9 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
             m.pvars.size() >= game::vazida_lift_pvar::kBlock)
             v.vazida_lift = PlayTraceValues::RiddenLift{m.position.z.to_host(), m.state,
                                                         hero.ground_hit_kind != 0 && hero.ground_hit_moby == slot};
+        if (running && m.class_id == game::kVazidaArenaClass && m.pvars.size() >= game::vazida_arena_pvar::kBlock &&
+            !v.vazida_arena)
+            v.vazida_arena = PlayTraceValues::ArenaShown{m.state, {}, {}};
         if (running && !v.vazida_belt && m.class_id == game::kVazidaConveyorClass &&
             m.pvars.size() >= game::vazida_conveyor_pvar::kBlock) {
             const uint64_t at = game::vazida_conveyor_pvar::kSpeed;
@@ -917,6 +927,17 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
             if (m.state >= game::moby_state::kDormant) continue;
             v.manned_turret->gunships += m.class_id == 444 || m.class_id == 462 || m.class_id == 463;
             v.manned_turret->drones += m.class_id == 435 && (m.state == 1 || m.state == 2);
+        }
+    if (v.vazida_arena)
+        for (const game::MobyRecord& m : t.mobys.records) {
+            if (m.state >= game::moby_state::kDormant) continue;
+            if (m.class_id == game::kVazidaSlideBlockClass && m.pvars.size() >= game::vazida_slide_block_pvar::kBlock) {
+                const uint64_t at = game::vazida_slide_block_pvar::kOffset;
+                uint32_t w = 0;
+                for (size_t k = 0; k < 4; ++k) w |= uint32_t{m.pvars[at + k]} << (8 * k);
+                v.vazida_arena->blocks.push_back(finite_or_largest(std::bit_cast<float>(w)));
+            }
+            if (m.class_id == game::kVazidaArenaGuardClass) v.vazida_arena->guards.push_back(m.state);
         }
     game::Digest digest;
     game::digest_fields(digest, play.game);

@@ -658,6 +658,16 @@ struct PlayTraceValues {
         float speed = 0;
     };
     std::optional<ConveyorShown> vazida_belt;
+    // The first running level-16 ambush arena (class 654) with its 40-byte
+    // block: its state; the current offsets of the running sliding blocks
+    // (class 647, 28-byte blocks) in table order; the states of the running
+    // level-16 troopers (class 541) in table order (shown after the belt).
+    struct ArenaShown {
+        uint32_t state = 0;
+        std::vector<float> blocks;
+        std::vector<uint32_t> guards;
+    };
+    std::optional<ArenaShown> vazida_arena;
     // The running level-15 timed panels (class 1209) with their 32-byte
     // blocks, in table order: each one's state, the first one's time left
     // (its u16 at 0, read signed) and how many are pressed (their u16 at

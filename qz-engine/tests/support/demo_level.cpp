@@ -126,6 +126,8 @@
 #include "qz-game/src/moby_update/classes/units/vazida/zuvovuzaz_host.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/lift.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/conveyor.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/arena.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/story.hpp"
@@ -3957,6 +3959,82 @@ std::array<formats::ShapeRecord, 3> demo_vazida_belt_cuboids() {
     return {belt, game::test::cuboid_at(w[0], w[1], w[2]), game::test::cuboid_at(e[0], e[1], e[2])};
 }
 
+// ---- The level-16 ambush arena --------------------------------------------------------
+//
+// The arena's, the blocks' and the troopers' routines lie at the units' own
+// addresses in the level's program, which is also the level-16 program.
+static_assert(D::kVazidaArenaClass == game::kVazidaArenaClass);
+static_assert(D::kVazidaSlideBlockClass == game::kVazidaSlideBlockClass);
+static_assert(D::kVazidaArenaGuardClass == game::kVazidaArenaGuardClass &&
+              D::kVazidaArenaGuardClass == game::kVazidaTrooperClass);
+std::array<DemoOneClassUnit, 3> demo_vazida_arena_units() {
+    return {{{D::kVazidaArenaClass, 0x2D5EF8, 0x2D5EF8, demo_two_load_routine(0x34010654u, 0x341E2D5Eu)},
+             {D::kVazidaSlideBlockClass, 0x2D59E0, 0x2D59E0, demo_two_load_routine(0x34010647u, 0x341E2D59u)},
+             {D::kVazidaArenaGuardClass, 0x2CDDB8, 0x2CDDB8, demo_two_load_routine(0x34010541u, 0x341E2CDDu)}}};
+}
+
+// The arena's 40-byte block: its cuboid, block group 0, guard group 1, a
+// camera path the level does not hold, and no exit cuboid, path value or
+// arena number.
+std::vector<uint8_t> demo_vazida_arena_block(int32_t cuboid) {
+    namespace ap = game::vazida_arena_pvar;
+    std::vector<uint8_t> b(ap::kBlock, 0);
+    const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    word(ap::kCuboid, cuboid);
+    word(ap::kBlockGroup, 0);
+    word(ap::kGuardGroup, 1);
+    word(ap::kCameraPath, 99);
+    word(ap::kExitCuboid, -1);
+    word(ap::kPathValue, -1);
+    word(ap::kNumber, -1);
+    return b;
+}
+
+// A trooper's 352-byte block: a thrower (kind 0) with no path, lives, lift
+// platform group, aim cuboids or search region, turning 0.1 a tick.
+std::vector<uint8_t> demo_vazida_trooper_block() {
+    namespace tp = game::vazida_trooper_pvar;
+    std::vector<uint8_t> b(tp::kBlock, 0);
+    const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    const float turn = 0.1f;
+    word(tp::kKind, 0);
+    word(tp::kPath, -1);
+    word(tp::kLives, 0);
+    word(tp::kPadGroup, -1);
+    word(tp::kAimCuboids, -1);
+    word(tp::kAimCuboids + 4, -1);
+    word(tp::kRegion, -1);
+    std::memcpy(b.data() + tp::kTurnSpeed, &turn, 4);
+    return b;
+}
+
+// The arena's cuboid: kVazidaArenaHalf across either way, 2 up and down.
+formats::ShapeRecord demo_vazida_arena_cuboid() {
+    const auto& c = D::kVazidaArenaCentre;
+    formats::ShapeRecord r = game::test::cuboid_at(c[0], c[1], c[2]);
+    const std::array<float, 3> half = {D::kVazidaArenaHalf, D::kVazidaArenaHalf, 2.0f};
+    for (size_t k = 0; k < 3; ++k) {
+        game::test::put_shape_float(r, 20 * k, half[k]);
+        game::test::put_shape_float(r, 64 + 20 * k, 1.0f / half[k]);
+    }
+    return r;
+}
+
+// The blocks' group 0 and the troopers' group 1.
+std::vector<uint8_t> demo_vazida_arena_groups_section(int32_t first_block_uid, int32_t first_guard_uid) {
+    const size_t blocks = D::kVazidaSlideBlockSpots.size(), guards = D::kVazidaArenaGuardSpots.size();
+    std::vector<uint8_t> b(16 + 8 + 2 * (blocks + guards), 0);
+    const auto word = [&b](size_t at, auto v) { std::memcpy(b.data() + at, &v, sizeof v); };
+    word(0, uint32_t{2});
+    word(16, uint32_t{0});
+    word(20, uint32_t(2 * blocks));
+    for (size_t k = 0; k < blocks; ++k)
+        word(24 + 2 * k, uint16_t((first_block_uid + int32_t(k)) | (k + 1 == blocks ? 0x8000 : 0)));
+    for (size_t k = 0; k < guards; ++k)
+        word(24 + 2 * (blocks + k), uint16_t((first_guard_uid + int32_t(k)) | (k + 1 == guards ? 0x8000 : 0)));
+    return b;
+}
+
 // Its shaft: an upright cylinder of half-height kVazidaLiftHalf round
 // (spot x, spot y, kVazidaLiftCentreZ), unturned; the inverse rows undo it.
 formats::ShapeRecord demo_vazida_lift_cylinder() {
@@ -6713,7 +6791,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 55> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 56> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -6769,6 +6847,7 @@ constexpr std::array<DemoPlaceTaker, 55> kDemoEscapePlaceVariants{{
     {&DemoVariant::vazida_host, "vazida_host"},
     {&DemoVariant::vazida_lift, "vazida_lift"},
     {&DemoVariant::vazida_belt, "vazida_belt"},
+    {&DemoVariant::vazida_arena, "vazida_arena"},
 }};
 
 void refuse_two_in_the_escape_place(const DemoVariant& variant) {
@@ -7726,6 +7805,23 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     // The level-16 lift after everything else.
     if (variant.vazida_lift)
         out.push_back(demo_object(D::kVazidaLiftClass, D::kVazidaLiftSpot, kDemoRaroviSpawnId, demo_rarovi_pvar(variant)));
+    // The level-16 arena, then its blocks (group 0) and its troopers
+    // (group 1), after everything else.
+    if (variant.vazida_arena) {
+        const int32_t pvar = demo_rarovi_pvar(variant);
+        out.push_back(demo_object(D::kVazidaArenaClass, D::kVazidaArenaCentre, kDemoRaroviSpawnId, pvar));
+        int32_t n = 1;
+        for (const auto& spot : D::kVazidaSlideBlockSpots) {
+            out.push_back(demo_object(D::kVazidaSlideBlockClass, spot, kDemoRaroviSpawnId + n, pvar + n));
+            out.back().group = 0;
+            ++n;
+        }
+        for (const auto& spot : D::kVazidaArenaGuardSpots) {
+            out.push_back(demo_object(D::kVazidaArenaGuardClass, spot, kDemoRaroviSpawnId + n, pvar + n));
+            out.back().group = 1;
+            ++n;
+        }
+    }
     // The level-16 conveyor and its pieces, in group 0, after everything
     // else.
     if (variant.vazida_belt)
@@ -8233,6 +8329,9 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     // The bolt's anchor.
     const int32_t bolt_anchor = variant.voruziz_storm ? int32_t(cuboids.size()) : -1;
     if (bolt_anchor >= 0) cuboids.push_back(demo_voruziz_bolt_anchor());
+    // The arena's cuboid.
+    const int32_t arena_cuboid = variant.vazida_arena ? int32_t(cuboids.size()) : -1;
+    if (arena_cuboid >= 0) cuboids.push_back(demo_vazida_arena_cuboid());
     // The belt's cuboid and its two ends.
     const int32_t belt_cuboid = variant.vazida_belt ? int32_t(cuboids.size()) : -1;
     if (belt_cuboid >= 0)
@@ -8994,6 +9093,13 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (blocks.size() != size_t(demo_rarovi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_vazida_lift_block());
     }
+    if (variant.vazida_arena) {
+        if (blocks.size() != size_t(demo_rarovi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_vazida_arena_block(arena_cuboid));
+        for (size_t k = 0; k < D::kVazidaSlideBlockSpots.size(); ++k)
+            blocks.push_back(std::vector<uint8_t>(game::vazida_slide_block_pvar::kBlock, 0));
+        for (size_t k = 0; k < D::kVazidaArenaGuardSpots.size(); ++k) blocks.push_back(demo_vazida_trooper_block());
+    }
     if (variant.vazida_belt) {
         if (blocks.size() != size_t(demo_rarovi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_vazida_belt_block(belt_cuboid, belt_cuboid + 1, belt_cuboid + 2));
@@ -9221,6 +9327,15 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
             variant.pulse_lights || variant.zezadu_hazards || variant.rorive_laser_gates)
             throw std::logic_error("demo level: the sentry's and another moby group 0");
         g.set_section("moby_groups", demo_voruziz_sentry_groups_section(kDemoVoruzizSentrySpawnId));
+    }
+    // The arena's blocks' group 0 and its troopers' group 1.
+    if (variant.vazida_arena) {
+        if ((variant.sand_shark && variant.sand_nest) || variant.path_flyer || variant.mission_npc ||
+            variant.pulse_lights || variant.zezadu_hazards || variant.rorive_laser_gates)
+            throw std::logic_error("demo level: the arena's and other moby groups");
+        g.set_section("moby_groups",
+                      demo_vazida_arena_groups_section(kDemoRaroviSpawnId + 1,
+                                                       kDemoRaroviSpawnId + 1 + int32_t(D::kVazidaSlideBlockSpots.size())));
     }
     // The conveyor's and its pieces' group 0.
     if (variant.vazida_belt) {
@@ -10282,6 +10397,20 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kVazidaHostClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kVazidaHostClass)] = demo_dedaza_box_class(1.0f, 4, 4);
     }
+    // The arena's small box, the blocks' boxes, the troopers' figure and
+    // the boxes of what they hold and throw.
+    if (variant.vazida_arena) {
+        spec.placed_mobys.push_back({int32_t(D::kVazidaArenaClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kVazidaArenaClass)] = small_box_class(0.01f);
+        spec.placed_mobys.push_back({int32_t(D::kVazidaSlideBlockClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kVazidaSlideBlockClass)] = small_box_class(D::kVazidaSlideBlockSide);
+        spec.placed_mobys.push_back({int32_t(D::kVazidaArenaGuardClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kVazidaArenaGuardClass)] = demo_ravazi_trooper_class();
+        for (const uint16_t c : {uint16_t{863}, game::kVazidaGrenadeClass}) {
+            spec.placed_mobys.push_back({int32_t(c), 0, 0, 0, 0, 0, -1, -1});
+            spec.class_blocks[int32_t(c)] = small_box_class(0.3f);
+        }
+    }
     // The conveyor's plates.
     if (variant.vazida_belt) {
         spec.placed_mobys.push_back({int32_t(D::kVazidaConveyorClass), 0, 0, 0, 0, 0, -1, -1});
@@ -10861,7 +10990,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         levels.emplace(11u, demo_spec(variant));
     }
     // Level 16 whole, for the host or the lift.
-    if (variant.vazida_host || variant.vazida_lift || variant.vazida_belt) {
+    if (variant.vazida_host || variant.vazida_lift || variant.vazida_belt || variant.vazida_arena) {
         if (variant.second_level) throw std::logic_error("demo level: the level-16 units' level 16 and a second level");
         levels.emplace(16u, demo_spec(variant));
     }
@@ -11357,6 +11486,12 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     // state's below.
     if (variant.vazida_host) {
         put_one_class_level_code(start.extra_overlay_sections, demo_vazida_host_unit());
+        if (std::ranges::find(start.overlay_levels, 16u) == start.overlay_levels.end()) start.overlay_levels.push_back(16u);
+    }
+    // The arena's, the blocks' and the troopers' routines, likewise.
+    if (variant.vazida_arena) {
+        for (const DemoOneClassUnit& u : demo_vazida_arena_units())
+            put_one_class_level_code(start.extra_overlay_sections, u);
         if (std::ranges::find(start.overlay_levels, 16u) == start.overlay_levels.end()) start.overlay_levels.push_back(16u);
     }
     // The conveyor's routine, likewise.

@@ -2248,6 +2248,30 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kVazidaBeltWestEnd = {63.0f, 86.0f, 21.0f};
     static constexpr std::array<float, 3> kVazidaBeltEastEnd = {73.0f, 86.0f, 21.0f};
     static constexpr std::array<float, 3> kVazidaBeltStart = {68.0f, 86.0f, 20.2f};
+    // With `vazida_arena`, the level-16 ambush arena (kVazidaArenaClass, an
+    // invisible controller with no model to speak of) round
+    // kVazidaArenaCentre, its cuboid kVazidaArenaHalf across either way
+    // and 2 up and down; its camera path names no path of the level and it
+    // has no exit cuboid, path value or arena number. Its four sliding
+    // blocks (kVazidaSlideBlockClass, boxes of kVazidaSlideBlockSide units,
+    // in the level's moby group 0) at kVazidaSlideBlockSpots round it,
+    // raised at the start kVazidaArenaBlocksUp along their facing axis (x)
+    // from their spots; its guards, two level-16 troopers
+    // (kVazidaArenaGuardClass, the level-3 trooper's figure, in group 1) at
+    // kVazidaArenaGuardSpots inside it, hidden until woken, throwers with no
+    // path, posts, lift platforms or lives to spare. Walking east from
+    // kVazidaArenaWalkStart the hero comes into the cuboid; he faces the
+    // west guard from kVazidaArenaStrikeAt.
+    static constexpr uint16_t kVazidaArenaClass = 654, kVazidaSlideBlockClass = 647, kVazidaArenaGuardClass = 541;
+    static constexpr std::array<float, 3> kVazidaArenaCentre = {68.0f, 82.0f, 21.0f};
+    static constexpr float kVazidaArenaHalf = 4.0f;
+    static constexpr float kVazidaSlideBlockSide = 1.0f, kVazidaArenaBlocksUp = 1.5f;
+    static constexpr std::array<std::array<float, 3>, 4> kVazidaSlideBlockSpots = {
+        {{68.0f, 87.0f, 20.0f}, {68.0f, 77.0f, 20.0f}, {73.0f, 82.0f, 20.0f}, {63.0f, 82.0f, 20.0f}}};
+    static constexpr std::array<std::array<float, 3>, 2> kVazidaArenaGuardSpots = {
+        {{67.0f, 82.0f, 20.0f}, {71.0f, 82.0f, 20.0f}}};
+    static constexpr std::array<float, 3> kVazidaArenaWalkStart = {61.0f, 82.0f, 20.0f};
+    static constexpr std::array<float, 3> kVazidaArenaStrikeAt = {65.5f, 82.0f, 20.0f};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -3325,6 +3349,16 @@ struct DemoVariant {
     // conveyor's routine at the unit's own address in the level's program,
     // which is also the level-16 program.
     bool vazida_belt = false;
+    // Level 16 whole as with `vazida_host` (never with it, with the other
+    // level-16 variants nor with `second_level`), both levels holding the
+    // level-16 ambush arena, its sliding blocks and its troopers, placed
+    // after everything else in the escape controller's place (never
+    // combined with any variant that takes it), their blocks after every
+    // other moby's, the arena's cuboid after the others, the blocks in the
+    // level's moby group 0 and the troopers in group 1, their routines at
+    // the units' own addresses in the level's program, which is also the
+    // level-16 program.
+    bool vazida_arena = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
