@@ -30,6 +30,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/story.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/arena.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/conveyor.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/force_field.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/lift.hpp"
 #include "qz-game/src/tick/play.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
@@ -379,6 +380,10 @@ std::string play_trace_line(const PlayTraceValues& v) {
             (v.vazida_belt ? fmt::format(" belt st {} speed {:.4f}", v.vazida_belt->state,
                                          finite_or_largest(v.vazida_belt->speed))
                            : std::string()) +
+            (v.vazida_field ? fmt::format(" field on {} partner {} switch st {} on {}", v.vazida_field->on,
+                                          v.vazida_field->partner, v.vazida_field->switch_state,
+                                          v.vazida_field->switch_on)
+                            : std::string()) +
             (v.vazida_arena ? fmt::format(" arena st {} blocks {:.4f} guards {}", v.vazida_arena->state,
                                           fmt::join(v.vazida_arena->blocks, ","),
                                           v.vazida_arena->guards.empty()
@@ -928,6 +933,34 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
             v.manned_turret->gunships += m.class_id == 444 || m.class_id == 462 || m.class_id == 463;
             v.manned_turret->drones += m.class_id == 435 && (m.state == 1 || m.state == 2);
         }
+    {
+        namespace ep = game::vazida_field_emitter_pvar;
+        namespace sp = game::vazida_field_switch_pvar;
+        const auto word = [](const game::MobyRecord& m, uint64_t at) {
+            uint32_t w = 0;
+            for (size_t k = 0; k < 4; ++k) w |= uint32_t{m.pvars[at + k]} << (8 * k);
+            return w;
+        };
+        size_t emitters = 0;
+        for (const game::MobyRecord& m : t.mobys.records) {
+            if (m.state >= game::moby_state::kDormant) continue;
+            if (m.class_id == game::kVazidaFieldEmitterClass && m.pvars.size() >= ep::kBlock) {
+                if (!v.vazida_field) v.vazida_field = PlayTraceValues::FieldShown{};
+                if (emitters == 0) v.vazida_field->on = word(m, ep::kOn);
+                if (emitters == 1) v.vazida_field->partner = std::bit_cast<int32_t>(word(m, ep::kPartner));
+                ++emitters;
+            }
+        }
+        if (v.vazida_field)
+            for (const game::MobyRecord& m : t.mobys.records) {
+                if (m.state >= game::moby_state::kDormant || m.class_id != game::kVazidaFieldSwitchClass ||
+                    m.pvars.size() < sp::kBlock)
+                    continue;
+                v.vazida_field->switch_state = m.state;
+                v.vazida_field->switch_on = m.scene_state;
+                break;
+            }
+    }
     if (v.vazida_arena)
         for (const game::MobyRecord& m : t.mobys.records) {
             if (m.state >= game::moby_state::kDormant) continue;

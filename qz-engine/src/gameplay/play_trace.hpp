@@ -668,6 +668,17 @@ struct PlayTraceValues {
         std::vector<uint32_t> guards;
     };
     std::optional<ArenaShown> vazida_arena;
+    // The level-16 force field: whether the first running emitter (class
+    // 552, 16-byte block) holds its field on and the partner link of the
+    // second one (1 + its partner's slot); the first running switch's state
+    // (class 546, 112-byte block) and its unit byte (1 while on) (shown
+    // after the arena).
+    struct FieldShown {
+        uint32_t on = 0;
+        int32_t partner = -1;
+        uint32_t switch_state = 0, switch_on = 0;
+    };
+    std::optional<FieldShown> vazida_field;
     // The running level-15 timed panels (class 1209) with their 32-byte
     // blocks, in table order: each one's state, the first one's time left
     // (its u16 at 0, read signed) and how many are pressed (their u16 at

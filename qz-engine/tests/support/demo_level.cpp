@@ -127,6 +127,7 @@
 #include "qz-game/src/moby_update/classes/units/vazida/lift.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/conveyor.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/arena.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/force_field.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
@@ -4035,6 +4036,45 @@ std::vector<uint8_t> demo_vazida_arena_groups_section(int32_t first_block_uid, i
     return b;
 }
 
+// ---- The level-16 force field ---------------------------------------------------------
+//
+// The emitters', the switch's and the beam's routines lie at the units' own
+// addresses in the level's program, which is also the level-16 program.
+static_assert(D::kVazidaFieldEmitterClass == game::kVazidaFieldEmitterClass);
+static_assert(D::kVazidaFieldSwitchClass == game::kVazidaFieldSwitchClass);
+static_assert(D::kVazidaFieldBeamClass == game::kVazidaFieldBeamClass);
+std::array<DemoOneClassUnit, 3> demo_vazida_field_units() {
+    return {{{D::kVazidaFieldEmitterClass, 0x2CF4A8, 0x2CF4A8, demo_two_load_routine(0x34010552u, 0x341E2CF4u)},
+             {D::kVazidaFieldSwitchClass, 0x2CF198, 0x2CF198, demo_two_load_routine(0x34010546u, 0x341E2CF1u)},
+             {D::kVazidaFieldBeamClass, 0x2E36E8, 0x2E36E8, demo_two_load_routine(0x34011387u, 0x341E2E36u)}}};
+}
+
+// The blocks: an emitter's (no partner yet, off, no voice), the switch's
+// (its beam's row, its on-time) and the beam's (four times its rows'
+// lengths).
+std::vector<uint8_t> demo_vazida_emitter_block() {
+    namespace ep = game::vazida_field_emitter_pvar;
+    std::vector<uint8_t> b(ep::kBlock, 0);
+    const int32_t none = -1;
+    std::memcpy(b.data() + ep::kVoice, &none, 4);
+    return b;
+}
+std::vector<uint8_t> demo_vazida_field_switch_block(int32_t beam_row) {
+    namespace sp = game::vazida_field_switch_pvar;
+    std::vector<uint8_t> b(sp::kBlock, 0);
+    std::memcpy(b.data() + sp::kBeam, &beam_row, 4);
+    std::memcpy(b.data() + sp::kOnTime, &D::kVazidaFieldOnTime, 4);
+    return b;
+}
+std::vector<uint8_t> demo_vazida_field_beam_block() {
+    namespace bp = game::vazida_field_beam_pvar;
+    std::vector<uint8_t> b(bp::kBlock, 0);
+    const float second = 4.0f * D::kVazidaFieldBeamSize[0], third = 4.0f * D::kVazidaFieldBeamSize[1];
+    std::memcpy(b.data() + bp::kSecond, &second, 4);
+    std::memcpy(b.data() + bp::kThird, &third, 4);
+    return b;
+}
+
 // Its shaft: an upright cylinder of half-height kVazidaLiftHalf round
 // (spot x, spot y, kVazidaLiftCentreZ), unturned; the inverse rows undo it.
 formats::ShapeRecord demo_vazida_lift_cylinder() {
@@ -6791,7 +6831,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 56> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 57> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -6848,6 +6888,7 @@ constexpr std::array<DemoPlaceTaker, 56> kDemoEscapePlaceVariants{{
     {&DemoVariant::vazida_lift, "vazida_lift"},
     {&DemoVariant::vazida_belt, "vazida_belt"},
     {&DemoVariant::vazida_arena, "vazida_arena"},
+    {&DemoVariant::vazida_field, "vazida_field"},
 }};
 
 void refuse_two_in_the_escape_place(const DemoVariant& variant) {
@@ -7805,6 +7846,19 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     // The level-16 lift after everything else.
     if (variant.vazida_lift)
         out.push_back(demo_object(D::kVazidaLiftClass, D::kVazidaLiftSpot, kDemoRaroviSpawnId, demo_rarovi_pvar(variant)));
+    // The level-16 force field's emitters and switch (group 0), then its
+    // beam, after everything else.
+    if (variant.vazida_field) {
+        const int32_t pvar = demo_rarovi_pvar(variant);
+        for (int32_t k = 0; k < 2; ++k) {
+            out.push_back(demo_object(D::kVazidaFieldEmitterClass, D::kVazidaFieldEmitterSpots[size_t(k)],
+                                      kDemoRaroviSpawnId + k, pvar + k));
+            out.back().group = 0;
+        }
+        out.push_back(demo_object(D::kVazidaFieldSwitchClass, D::kVazidaFieldSwitchSpot, kDemoRaroviSpawnId + 2, pvar + 2));
+        out.back().group = 0;
+        out.push_back(demo_object(D::kVazidaFieldBeamClass, D::kVazidaFieldBeamSpot, kDemoRaroviSpawnId + 3, pvar + 3));
+    }
     // The level-16 arena, then its blocks (group 0) and its troopers
     // (group 1), after everything else.
     if (variant.vazida_arena) {
@@ -9093,6 +9147,17 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (blocks.size() != size_t(demo_rarovi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_vazida_lift_block());
     }
+    if (variant.vazida_field) {
+        if (blocks.size() != size_t(demo_rarovi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        const std::vector<PlacedMoby> placed = placed_mobys(variant);
+        int32_t beam = -1;
+        for (size_t k = 0; k < placed.size() && beam < 0; ++k)
+            if (placed[k].class_id == D::kVazidaFieldBeamClass) beam = int32_t(k);
+        blocks.push_back(demo_vazida_emitter_block());
+        blocks.push_back(demo_vazida_emitter_block());
+        blocks.push_back(demo_vazida_field_switch_block(beam));
+        blocks.push_back(demo_vazida_field_beam_block());
+    }
     if (variant.vazida_arena) {
         if (blocks.size() != size_t(demo_rarovi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_vazida_arena_block(arena_cuboid));
@@ -9327,6 +9392,13 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
             variant.pulse_lights || variant.zezadu_hazards || variant.rorive_laser_gates)
             throw std::logic_error("demo level: the sentry's and another moby group 0");
         g.set_section("moby_groups", demo_voruziz_sentry_groups_section(kDemoVoruzizSentrySpawnId));
+    }
+    // The force field's group 0: the emitters and the switch.
+    if (variant.vazida_field) {
+        if ((variant.sand_shark && variant.sand_nest) || variant.path_flyer || variant.mission_npc ||
+            variant.pulse_lights || variant.zezadu_hazards || variant.rorive_laser_gates)
+            throw std::logic_error("demo level: the force field's and another moby group 0");
+        g.set_section("moby_groups", demo_group_zero_section(kDemoRaroviSpawnId, 3));
     }
     // The arena's blocks' group 0 and its troopers' group 1.
     if (variant.vazida_arena) {
@@ -10397,6 +10469,15 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kVazidaHostClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kVazidaHostClass)] = demo_dedaza_box_class(1.0f, 4, 4);
     }
+    // The emitters' small boxes, the switch's crate box and the beam's box.
+    if (variant.vazida_field) {
+        spec.placed_mobys.push_back({int32_t(D::kVazidaFieldEmitterClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kVazidaFieldEmitterClass)] = small_box_class(0.5f);
+        spec.placed_mobys.push_back({int32_t(D::kVazidaFieldSwitchClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kVazidaFieldSwitchClass)] = crate_class(false, variant.outward_boxes);
+        spec.placed_mobys.push_back({int32_t(D::kVazidaFieldBeamClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kVazidaFieldBeamClass)] = small_box_class(1.0f);
+    }
     // The arena's small box, the blocks' boxes, the troopers' figure and
     // the boxes of what they hold and throw.
     if (variant.vazida_arena) {
@@ -10990,7 +11071,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         levels.emplace(11u, demo_spec(variant));
     }
     // Level 16 whole, for the host or the lift.
-    if (variant.vazida_host || variant.vazida_lift || variant.vazida_belt || variant.vazida_arena) {
+    if (variant.vazida_host || variant.vazida_lift || variant.vazida_belt || variant.vazida_arena ||
+        variant.vazida_field) {
         if (variant.second_level) throw std::logic_error("demo level: the level-16 units' level 16 and a second level");
         levels.emplace(16u, demo_spec(variant));
     }
@@ -11486,6 +11568,12 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     // state's below.
     if (variant.vazida_host) {
         put_one_class_level_code(start.extra_overlay_sections, demo_vazida_host_unit());
+        if (std::ranges::find(start.overlay_levels, 16u) == start.overlay_levels.end()) start.overlay_levels.push_back(16u);
+    }
+    // The emitters', the switch's and the beam's routines, likewise.
+    if (variant.vazida_field) {
+        for (const DemoOneClassUnit& u : demo_vazida_field_units())
+            put_one_class_level_code(start.extra_overlay_sections, u);
         if (std::ranges::find(start.overlay_levels, 16u) == start.overlay_levels.end()) start.overlay_levels.push_back(16u);
     }
     // The arena's, the blocks' and the troopers' routines, likewise.

@@ -2272,6 +2272,27 @@ struct DemoLevel {
         {{67.0f, 82.0f, 20.0f}, {71.0f, 82.0f, 20.0f}}};
     static constexpr std::array<float, 3> kVazidaArenaWalkStart = {61.0f, 82.0f, 20.0f};
     static constexpr std::array<float, 3> kVazidaArenaStrikeAt = {65.5f, 82.0f, 20.0f};
+    // With `vazida_field`, a level-16 force field: two emitters
+    // (kVazidaFieldEmitterClass, small boxes) at one height at
+    // kVazidaFieldEmitterSpots, and its switch (kVazidaFieldSwitchClass, the
+    // crate's box, which takes hits) at kVazidaFieldSwitchSpot, the three in
+    // the level's moby group 0; the switch names the beam
+    // (kVazidaFieldBeamClass, a box whose second and third rows its block
+    // sets to kVazidaFieldBeamSize) at kVazidaFieldBeamSpot between the
+    // emitters and stays on kVazidaFieldOnTime frames once hit. Walking
+    // east from kVazidaFieldWalkStart the hero comes up to the switch;
+    // kVazidaFieldCamera looks at the emitters from the south (eye, then
+    // target).
+    static constexpr uint16_t kVazidaFieldEmitterClass = 552, kVazidaFieldSwitchClass = 546;
+    static constexpr uint16_t kVazidaFieldBeamClass = 1387;
+    static constexpr std::array<std::array<float, 3>, 2> kVazidaFieldEmitterSpots = {
+        {{58.0f, 72.0f, 20.0f}, {66.0f, 72.0f, 20.0f}}};
+    static constexpr std::array<float, 3> kVazidaFieldBeamSpot = {62.0f, 72.0f, 20.0f};
+    static constexpr std::array<float, 2> kVazidaFieldBeamSize = {1.0f, 2.0f};
+    static constexpr std::array<float, 3> kVazidaFieldSwitchSpot = {64.0f, 66.0f, 20.0f};
+    static constexpr int32_t kVazidaFieldOnTime = 120;
+    static constexpr std::array<float, 3> kVazidaFieldWalkStart = {61.0f, 66.0f, 20.0f};
+    static constexpr std::array<float, 6> kVazidaFieldCamera = {62.0f, 58.0f, 25.0f, 62.0f, 72.0f, 21.0f};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -3359,6 +3380,15 @@ struct DemoVariant {
     // the units' own addresses in the level's program, which is also the
     // level-16 program.
     bool vazida_arena = false;
+    // Level 16 whole as with `vazida_host` (never with it, with the other
+    // level-16 variants nor with `second_level`), both levels holding the
+    // level-16 force field's emitters, its switch and its beam, placed
+    // after everything else in the escape controller's place (never
+    // combined with any variant that takes it), their blocks after every
+    // other moby's, the emitters and the switch in the level's moby group
+    // 0, their routines at the units' own addresses in the level's
+    // program, which is also the level-16 program.
+    bool vazida_field = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
