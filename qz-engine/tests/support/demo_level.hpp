@@ -2260,8 +2260,8 @@ struct DemoLevel {
     // (kVazidaArenaGuardClass, the level-3 trooper's figure, in group 1) at
     // kVazidaArenaGuardSpots inside it, hidden until woken, throwers with no
     // path, posts, lift platforms or lives to spare. Walking east from
-    // kVazidaArenaWalkStart the hero comes into the cuboid; he faces the
-    // west guard from kVazidaArenaStrikeAt.
+    // kVazidaArenaWalkStart the hero comes into the cuboid and up to the
+    // west guard.
     static constexpr uint16_t kVazidaArenaClass = 654, kVazidaSlideBlockClass = 647, kVazidaArenaGuardClass = 541;
     static constexpr std::array<float, 3> kVazidaArenaCentre = {68.0f, 82.0f, 21.0f};
     static constexpr float kVazidaArenaHalf = 4.0f;
@@ -2271,7 +2271,6 @@ struct DemoLevel {
     static constexpr std::array<std::array<float, 3>, 2> kVazidaArenaGuardSpots = {
         {{67.0f, 82.0f, 20.0f}, {71.0f, 82.0f, 20.0f}}};
     static constexpr std::array<float, 3> kVazidaArenaWalkStart = {61.0f, 82.0f, 20.0f};
-    static constexpr std::array<float, 3> kVazidaArenaStrikeAt = {65.5f, 82.0f, 20.0f};
     // With `vazida_field`, a level-16 force field: two emitters
     // (kVazidaFieldEmitterClass, small boxes) at one height at
     // kVazidaFieldEmitterSpots, and its switch (kVazidaFieldSwitchClass, the
