@@ -28,6 +28,10 @@
 #include "qz-game/src/moby_update/classes/units/rerer/checkpoint.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/small.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/story.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/arena.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/conveyor.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/force_field.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/lift.hpp"
 #include "qz-game/src/tick/play.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/moby_attach/hero_items_attach.hpp"
@@ -370,6 +374,22 @@ std::string play_trace_line(const PlayTraceValues& v) {
                               : std::string()) +
             (v.zuvovuzaz_host ? fmt::format(" host st {} item31 {}", v.zuvovuzaz_host->state, v.zuvovuzaz_host->item)
                               : std::string()) +
+            (v.vazida_lift ? fmt::format(" vzlift {:.4f} st {} on {}", finite_or_largest(v.vazida_lift->height),
+                                         v.vazida_lift->state, v.vazida_lift->ridden ? 1 : 0)
+                           : std::string()) +
+            (v.vazida_belt ? fmt::format(" belt st {} speed {:.4f}", v.vazida_belt->state,
+                                         finite_or_largest(v.vazida_belt->speed))
+                           : std::string()) +
+            (v.vazida_field ? fmt::format(" field on {} partner {} switch st {} on {}", v.vazida_field->on,
+                                          v.vazida_field->partner, v.vazida_field->switch_state,
+                                          v.vazida_field->switch_on)
+                            : std::string()) +
+            (v.vazida_arena ? fmt::format(" arena st {} blocks {:.4f} guards {}", v.vazida_arena->state,
+                                          fmt::join(v.vazida_arena->blocks, ","),
+                                          v.vazida_arena->guards.empty()
+                                              ? std::string("-")
+                                              : fmt::format("{}", fmt::join(v.vazida_arena->guards, ",")))
+                            : std::string()) +
             (v.rarovi_panels ? fmt::format(" tpanels st {} left {} pressed {}", fmt::join(v.rarovi_panels->states, ","),
                                            v.rarovi_panels->left, v.rarovi_panels->pressed)
                              : std::string()) +
@@ -518,6 +538,20 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
                     count, std::string(text.text.begin(), text.text.begin() + static_cast<ptrdiff_t>(shown))};
                 break;
             }
+        }
+        if (running && !v.vazida_lift && m.class_id == game::kVazidaLiftClass &&
+            m.pvars.size() >= game::vazida_lift_pvar::kBlock)
+            v.vazida_lift = PlayTraceValues::RiddenLift{m.position.z.to_host(), m.state,
+                                                        hero.ground_hit_kind != 0 && hero.ground_hit_moby == slot};
+        if (running && m.class_id == game::kVazidaArenaClass && m.pvars.size() >= game::vazida_arena_pvar::kBlock &&
+            !v.vazida_arena)
+            v.vazida_arena = PlayTraceValues::ArenaShown{m.state, {}, {}};
+        if (running && !v.vazida_belt && m.class_id == game::kVazidaConveyorClass &&
+            m.pvars.size() >= game::vazida_conveyor_pvar::kBlock) {
+            const uint64_t at = game::vazida_conveyor_pvar::kSpeed;
+            uint32_t w = 0;
+            for (size_t k = 0; k < 4; ++k) w |= uint32_t{m.pvars[at + k]} << (8 * k);
+            v.vazida_belt = PlayTraceValues::ConveyorShown{m.state, std::bit_cast<float>(w)};
         }
         if (running && !v.zuvovuzaz_host && m.class_id == 1455 && m.pvars.size() >= 480) {
             const std::vector<uint8_t>& owned = play.game.game.owned_items;
@@ -898,6 +932,45 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
             if (m.state >= game::moby_state::kDormant) continue;
             v.manned_turret->gunships += m.class_id == 444 || m.class_id == 462 || m.class_id == 463;
             v.manned_turret->drones += m.class_id == 435 && (m.state == 1 || m.state == 2);
+        }
+    {
+        namespace ep = game::vazida_field_emitter_pvar;
+        namespace sp = game::vazida_field_switch_pvar;
+        const auto word = [](const game::MobyRecord& m, uint64_t at) {
+            uint32_t w = 0;
+            for (size_t k = 0; k < 4; ++k) w |= uint32_t{m.pvars[at + k]} << (8 * k);
+            return w;
+        };
+        size_t emitters = 0;
+        for (const game::MobyRecord& m : t.mobys.records) {
+            if (m.state >= game::moby_state::kDormant) continue;
+            if (m.class_id == game::kVazidaFieldEmitterClass && m.pvars.size() >= ep::kBlock) {
+                if (!v.vazida_field) v.vazida_field = PlayTraceValues::FieldShown{};
+                if (emitters == 0) v.vazida_field->on = word(m, ep::kOn);
+                if (emitters == 1) v.vazida_field->partner = std::bit_cast<int32_t>(word(m, ep::kPartner));
+                ++emitters;
+            }
+        }
+        if (v.vazida_field)
+            for (const game::MobyRecord& m : t.mobys.records) {
+                if (m.state >= game::moby_state::kDormant || m.class_id != game::kVazidaFieldSwitchClass ||
+                    m.pvars.size() < sp::kBlock)
+                    continue;
+                v.vazida_field->switch_state = m.state;
+                v.vazida_field->switch_on = m.scene_state;
+                break;
+            }
+    }
+    if (v.vazida_arena)
+        for (const game::MobyRecord& m : t.mobys.records) {
+            if (m.state >= game::moby_state::kDormant) continue;
+            if (m.class_id == game::kVazidaSlideBlockClass && m.pvars.size() >= game::vazida_slide_block_pvar::kBlock) {
+                const uint64_t at = game::vazida_slide_block_pvar::kOffset;
+                uint32_t w = 0;
+                for (size_t k = 0; k < 4; ++k) w |= uint32_t{m.pvars[at + k]} << (8 * k);
+                v.vazida_arena->blocks.push_back(finite_or_largest(std::bit_cast<float>(w)));
+            }
+            if (m.class_id == game::kVazidaArenaGuardClass) v.vazida_arena->guards.push_back(m.state);
         }
     game::Digest digest;
     game::digest_fields(digest, play.game);

@@ -646,6 +646,39 @@ struct PlayTraceValues {
         uint32_t item = 0;
     };
     std::optional<ZuvovuzazHostShown> zuvovuzaz_host;
+    // The first running level-16 lift (class 1826) with its 192-byte block:
+    // its height, its state and whether the hero stands on it (shown after
+    // the host).
+    std::optional<RiddenLift> vazida_lift;
+    // The first running level-16 conveyor (class 471) with its 120-byte
+    // block: its state (1 forward, 2 backward) and its belt speed (shown
+    // after the lift).
+    struct ConveyorShown {
+        uint32_t state = 0;
+        float speed = 0;
+    };
+    std::optional<ConveyorShown> vazida_belt;
+    // The first running level-16 ambush arena (class 654) with its 40-byte
+    // block: its state; the current offsets of the running sliding blocks
+    // (class 647, 28-byte blocks) in table order; the states of the running
+    // level-16 troopers (class 541) in table order (shown after the belt).
+    struct ArenaShown {
+        uint32_t state = 0;
+        std::vector<float> blocks;
+        std::vector<uint32_t> guards;
+    };
+    std::optional<ArenaShown> vazida_arena;
+    // The level-16 force field: whether the first running emitter (class
+    // 552, 16-byte block) holds its field on and the partner link of the
+    // second one (1 + its partner's slot); the first running switch's state
+    // (class 546, 112-byte block) and its unit byte (1 while on) (shown
+    // after the arena).
+    struct FieldShown {
+        uint32_t on = 0;
+        int32_t partner = -1;
+        uint32_t switch_state = 0, switch_on = 0;
+    };
+    std::optional<FieldShown> vazida_field;
     // The running level-15 timed panels (class 1209) with their 32-byte
     // blocks, in table order: each one's state, the first one's time left
     // (its u16 at 0, read signed) and how many are pressed (their u16 at

@@ -124,6 +124,11 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/shock_pool.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/zuvovuzaz_host.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/lift.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/conveyor.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/arena.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/force_field.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/story.hpp"
@@ -3885,6 +3890,206 @@ std::vector<uint8_t> demo_vazida_host_block() {
     return b;
 }
 
+// ---- The level-16 lift ---------------------------------------------------------------
+//
+// Its routine lies at the unit's own address in the level's program, which
+// is also the level-16 program.
+static_assert(D::kVazidaLiftClass == game::kVazidaLiftClass);
+DemoOneClassUnit demo_vazida_lift_unit() {
+    return {D::kVazidaLiftClass, 0x2E7F80, 0x2E7F80, demo_two_load_routine(0x34011826u, 0x341E2E7Fu)};
+}
+
+// Its 192-byte block: the motion record at 96 (named by word 2, the ride
+// record the hero rides), the shaft (the level's first cylinder) at 160,
+// the glow rings' offset and spacing at 184 and 188.
+std::vector<uint8_t> demo_vazida_lift_block() {
+    namespace lp = game::vazida_lift_pvar;
+    std::vector<uint8_t> b(lp::kBlock, 0);
+    const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    const auto real = [&b](uint64_t at, float v) { std::memcpy(b.data() + at, &v, 4); };
+    word(8, int32_t(lp::kMotion));
+    word(lp::kShaft, 0);
+    real(lp::kRingOffset, D::kVazidaLiftRingOffset);
+    real(lp::kRingSpacing, D::kVazidaLiftRingSpacing);
+    return b;
+}
+
+// ---- The level-16 conveyor -----------------------------------------------------------
+//
+// Its routine lies at the unit's own address in the level's program, which
+// is also the level-16 program; the pieces, of its class, run it too.
+static_assert(D::kVazidaConveyorClass == game::kVazidaConveyorClass);
+DemoOneClassUnit demo_vazida_conveyor_unit() {
+    return {D::kVazidaConveyorClass, 0x2C9878, 0x2C9878, demo_two_load_routine(0x34010471u, 0x341E2C98u)};
+}
+
+// The conveyor's 120-byte block: its push record at 32 (named by word 2,
+// the ride record the hero rides), the belt cuboid and its two ends; a
+// piece's block is the push record's 96 bytes alone (too short to run the
+// belt, long enough to take the push).
+std::vector<uint8_t> demo_vazida_belt_block(int32_t belt, int32_t west, int32_t east) {
+    namespace cp = game::vazida_conveyor_pvar;
+    std::vector<uint8_t> b(cp::kBlock, 0);
+    const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    word(8, int32_t(cp::kPush));
+    word(cp::kBelt, belt);
+    word(cp::kForwardEnd, east);
+    word(cp::kBackwardEnd, west);
+    word(cp::kVoice, -1);
+    return b;
+}
+std::vector<uint8_t> demo_vazida_belt_piece_block() {
+    std::vector<uint8_t> b(96, 0);
+    const int32_t push = int32_t(game::vazida_conveyor_pvar::kPush);
+    std::memcpy(b.data() + 8, &push, 4);
+    return b;
+}
+
+// The belt's cuboid (kVazidaBeltHalf along x, the plates' 1.5 across, its
+// top face just over them) and its two ends, 4 units a side.
+std::array<formats::ShapeRecord, 3> demo_vazida_belt_cuboids() {
+    const auto& c = D::kVazidaBeltCentre;
+    formats::ShapeRecord belt = game::test::cuboid_at(c[0], c[1], c[2]);
+    const std::array<float, 3> half = {D::kVazidaBeltHalf, 1.5f, 0.13f};
+    for (size_t k = 0; k < 3; ++k) {
+        game::test::put_shape_float(belt, 20 * k, half[k]);
+        game::test::put_shape_float(belt, 64 + 20 * k, 1.0f / half[k]);
+    }
+    const auto& w = D::kVazidaBeltWestEnd;
+    const auto& e = D::kVazidaBeltEastEnd;
+    return {belt, game::test::cuboid_at(w[0], w[1], w[2]), game::test::cuboid_at(e[0], e[1], e[2])};
+}
+
+// ---- The level-16 ambush arena --------------------------------------------------------
+//
+// The arena's, the blocks' and the troopers' routines lie at the units' own
+// addresses in the level's program, which is also the level-16 program.
+static_assert(D::kVazidaArenaClass == game::kVazidaArenaClass);
+static_assert(D::kVazidaSlideBlockClass == game::kVazidaSlideBlockClass);
+static_assert(D::kVazidaArenaGuardClass == game::kVazidaArenaGuardClass &&
+              D::kVazidaArenaGuardClass == game::kVazidaTrooperClass);
+std::array<DemoOneClassUnit, 3> demo_vazida_arena_units() {
+    return {{{D::kVazidaArenaClass, 0x2D5EF8, 0x2D5EF8, demo_two_load_routine(0x34010654u, 0x341E2D5Eu)},
+             {D::kVazidaSlideBlockClass, 0x2D59E0, 0x2D59E0, demo_two_load_routine(0x34010647u, 0x341E2D59u)},
+             {D::kVazidaArenaGuardClass, 0x2CDDB8, 0x2CDDB8, demo_two_load_routine(0x34010541u, 0x341E2CDDu)}}};
+}
+
+// The arena's 40-byte block: its cuboid, block group 0, guard group 1, a
+// camera path the level does not hold, and no exit cuboid, path value or
+// arena number.
+std::vector<uint8_t> demo_vazida_arena_block(int32_t cuboid) {
+    namespace ap = game::vazida_arena_pvar;
+    std::vector<uint8_t> b(ap::kBlock, 0);
+    const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    word(ap::kCuboid, cuboid);
+    word(ap::kBlockGroup, 0);
+    word(ap::kGuardGroup, 1);
+    word(ap::kCameraPath, 99);
+    word(ap::kExitCuboid, -1);
+    word(ap::kPathValue, -1);
+    word(ap::kNumber, -1);
+    return b;
+}
+
+// A trooper's 352-byte block: a thrower (kind 0) with no path, lives, lift
+// platform group, aim cuboids or search region, turning 0.1 a tick.
+std::vector<uint8_t> demo_vazida_trooper_block() {
+    namespace tp = game::vazida_trooper_pvar;
+    std::vector<uint8_t> b(tp::kBlock, 0);
+    const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    const float turn = 0.1f;
+    word(tp::kKind, 0);
+    word(tp::kPath, -1);
+    word(tp::kLives, 0);
+    word(tp::kPadGroup, -1);
+    word(tp::kAimCuboids, -1);
+    word(tp::kAimCuboids + 4, -1);
+    word(tp::kRegion, -1);
+    std::memcpy(b.data() + tp::kTurnSpeed, &turn, 4);
+    return b;
+}
+
+// The arena's cuboid: kVazidaArenaHalf across either way, 2 up and down.
+formats::ShapeRecord demo_vazida_arena_cuboid() {
+    const auto& c = D::kVazidaArenaCentre;
+    formats::ShapeRecord r = game::test::cuboid_at(c[0], c[1], c[2]);
+    const std::array<float, 3> half = {D::kVazidaArenaHalf, D::kVazidaArenaHalf, 2.0f};
+    for (size_t k = 0; k < 3; ++k) {
+        game::test::put_shape_float(r, 20 * k, half[k]);
+        game::test::put_shape_float(r, 64 + 20 * k, 1.0f / half[k]);
+    }
+    return r;
+}
+
+// The blocks' group 0 and the troopers' group 1.
+std::vector<uint8_t> demo_vazida_arena_groups_section(int32_t first_block_uid, int32_t first_guard_uid) {
+    const size_t blocks = D::kVazidaSlideBlockSpots.size(), guards = D::kVazidaArenaGuardSpots.size();
+    std::vector<uint8_t> b(16 + 8 + 2 * (blocks + guards), 0);
+    const auto word = [&b](size_t at, auto v) { std::memcpy(b.data() + at, &v, sizeof v); };
+    word(0, uint32_t{2});
+    word(16, uint32_t{0});
+    word(20, uint32_t(2 * blocks));
+    for (size_t k = 0; k < blocks; ++k)
+        word(24 + 2 * k, uint16_t((first_block_uid + int32_t(k)) | (k + 1 == blocks ? 0x8000 : 0)));
+    for (size_t k = 0; k < guards; ++k)
+        word(24 + 2 * (blocks + k), uint16_t((first_guard_uid + int32_t(k)) | (k + 1 == guards ? 0x8000 : 0)));
+    return b;
+}
+
+// ---- The level-16 force field ---------------------------------------------------------
+//
+// The emitters', the switch's and the beam's routines lie at the units' own
+// addresses in the level's program, which is also the level-16 program.
+static_assert(D::kVazidaFieldEmitterClass == game::kVazidaFieldEmitterClass);
+static_assert(D::kVazidaFieldSwitchClass == game::kVazidaFieldSwitchClass);
+static_assert(D::kVazidaFieldBeamClass == game::kVazidaFieldBeamClass);
+std::array<DemoOneClassUnit, 3> demo_vazida_field_units() {
+    return {{{D::kVazidaFieldEmitterClass, 0x2CF4A8, 0x2CF4A8, demo_two_load_routine(0x34010552u, 0x341E2CF4u)},
+             {D::kVazidaFieldSwitchClass, 0x2CF198, 0x2CF198, demo_two_load_routine(0x34010546u, 0x341E2CF1u)},
+             {D::kVazidaFieldBeamClass, 0x2E36E8, 0x2E36E8, demo_two_load_routine(0x34011387u, 0x341E2E36u)}}};
+}
+
+// The blocks: an emitter's (no partner yet, off, no voice), the switch's
+// (its beam's row, its on-time) and the beam's (four times its rows'
+// lengths).
+std::vector<uint8_t> demo_vazida_emitter_block() {
+    namespace ep = game::vazida_field_emitter_pvar;
+    std::vector<uint8_t> b(ep::kBlock, 0);
+    const int32_t none = -1;
+    std::memcpy(b.data() + ep::kVoice, &none, 4);
+    return b;
+}
+std::vector<uint8_t> demo_vazida_field_switch_block(int32_t beam_row) {
+    namespace sp = game::vazida_field_switch_pvar;
+    std::vector<uint8_t> b(sp::kBlock, 0);
+    std::memcpy(b.data() + sp::kBeam, &beam_row, 4);
+    std::memcpy(b.data() + sp::kOnTime, &D::kVazidaFieldOnTime, 4);
+    return b;
+}
+std::vector<uint8_t> demo_vazida_field_beam_block() {
+    namespace bp = game::vazida_field_beam_pvar;
+    std::vector<uint8_t> b(bp::kBlock, 0);
+    const float second = 4.0f * D::kVazidaFieldBeamSize[0], third = 4.0f * D::kVazidaFieldBeamSize[1];
+    std::memcpy(b.data() + bp::kSecond, &second, 4);
+    std::memcpy(b.data() + bp::kThird, &third, 4);
+    return b;
+}
+
+// Its shaft: an upright cylinder of half-height kVazidaLiftHalf round
+// (spot x, spot y, kVazidaLiftCentreZ), unturned; the inverse rows undo it.
+formats::ShapeRecord demo_vazida_lift_cylinder() {
+    const auto& c = D::kVazidaLiftSpot;
+    formats::ShapeRecord r = game::test::cuboid_at(c[0], c[1], D::kVazidaLiftCentreZ);
+    game::test::put_shape_float(r, 0, 1.0f);
+    game::test::put_shape_float(r, 20, 1.0f);
+    game::test::put_shape_float(r, 40, D::kVazidaLiftHalf);
+    game::test::put_shape_float(r, 60, 1.0f);
+    game::test::put_shape_float(r, 64, 1.0f);
+    game::test::put_shape_float(r, 84, 1.0f);
+    game::test::put_shape_float(r, 104, 1.0f / D::kVazidaLiftHalf);
+    return r;
+}
+
 // The rows of the guards (the squad's two, then the waiting one) and of the
 // station in the moby table.
 struct DemoRaroviRows {
@@ -6626,7 +6831,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 53> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 57> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -6680,6 +6885,10 @@ constexpr std::array<DemoPlaceTaker, 53> kDemoEscapePlaceVariants{{
     {&DemoVariant::rarovi_bombs, "rarovi_bombs"},
     {&DemoVariant::rarovi_pool, "rarovi_pool"},
     {&DemoVariant::vazida_host, "vazida_host"},
+    {&DemoVariant::vazida_lift, "vazida_lift"},
+    {&DemoVariant::vazida_belt, "vazida_belt"},
+    {&DemoVariant::vazida_arena, "vazida_arena"},
+    {&DemoVariant::vazida_field, "vazida_field"},
 }};
 
 void refuse_two_in_the_escape_place(const DemoVariant& variant) {
@@ -7634,6 +7843,47 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.back().yaw = 3.1415927f;
         out.back().talk_slot = 0;
     }
+    // The level-16 lift after everything else.
+    if (variant.vazida_lift)
+        out.push_back(demo_object(D::kVazidaLiftClass, D::kVazidaLiftSpot, kDemoRaroviSpawnId, demo_rarovi_pvar(variant)));
+    // The level-16 force field's emitters and switch (group 0), then its
+    // beam, after everything else.
+    if (variant.vazida_field) {
+        const int32_t pvar = demo_rarovi_pvar(variant);
+        for (int32_t k = 0; k < 2; ++k) {
+            out.push_back(demo_object(D::kVazidaFieldEmitterClass, D::kVazidaFieldEmitterSpots[size_t(k)],
+                                      kDemoRaroviSpawnId + k, pvar + k));
+            out.back().group = 0;
+        }
+        out.push_back(demo_object(D::kVazidaFieldSwitchClass, D::kVazidaFieldSwitchSpot, kDemoRaroviSpawnId + 2, pvar + 2));
+        out.back().group = 0;
+        out.push_back(demo_object(D::kVazidaFieldBeamClass, D::kVazidaFieldBeamSpot, kDemoRaroviSpawnId + 3, pvar + 3));
+    }
+    // The level-16 arena, then its blocks (group 0) and its troopers
+    // (group 1), after everything else.
+    if (variant.vazida_arena) {
+        const int32_t pvar = demo_rarovi_pvar(variant);
+        out.push_back(demo_object(D::kVazidaArenaClass, D::kVazidaArenaCentre, kDemoRaroviSpawnId, pvar));
+        int32_t n = 1;
+        for (const auto& spot : D::kVazidaSlideBlockSpots) {
+            out.push_back(demo_object(D::kVazidaSlideBlockClass, spot, kDemoRaroviSpawnId + n, pvar + n));
+            out.back().group = 0;
+            ++n;
+        }
+        for (const auto& spot : D::kVazidaArenaGuardSpots) {
+            out.push_back(demo_object(D::kVazidaArenaGuardClass, spot, kDemoRaroviSpawnId + n, pvar + n));
+            out.back().group = 1;
+            ++n;
+        }
+    }
+    // The level-16 conveyor and its pieces, in group 0, after everything
+    // else.
+    if (variant.vazida_belt)
+        for (size_t k = 0; k < D::kVazidaBeltSpots.size(); ++k) {
+            out.push_back(demo_object(D::kVazidaConveyorClass, D::kVazidaBeltSpots[k], kDemoRaroviSpawnId + int32_t(k),
+                                      demo_rarovi_pvar(variant) + int32_t(k)));
+            out.back().group = 0;
+        }
     // The barrier field and the beam mover after them.
     if (variant.rarovi_fields) {
         if (!variant.rarovi_pool) throw std::logic_error("demo level: the barrier and the beam mover without the pool");
@@ -8133,6 +8383,13 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     // The bolt's anchor.
     const int32_t bolt_anchor = variant.voruziz_storm ? int32_t(cuboids.size()) : -1;
     if (bolt_anchor >= 0) cuboids.push_back(demo_voruziz_bolt_anchor());
+    // The arena's cuboid.
+    const int32_t arena_cuboid = variant.vazida_arena ? int32_t(cuboids.size()) : -1;
+    if (arena_cuboid >= 0) cuboids.push_back(demo_vazida_arena_cuboid());
+    // The belt's cuboid and its two ends.
+    const int32_t belt_cuboid = variant.vazida_belt ? int32_t(cuboids.size()) : -1;
+    if (belt_cuboid >= 0)
+        for (const formats::ShapeRecord& r : demo_vazida_belt_cuboids()) cuboids.push_back(r);
     // The shock pool's and the story trigger's cuboids.
     DemoRaroviPoolCuboids pool_cuboids;
     if (variant.rarovi_pool)
@@ -8158,6 +8415,10 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (blocks.size() != size_t(demo_lift_pvar(point_light))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_lift_block());
         g.set_section("cylinders", ft::shape_section(std::vector<formats::ShapeRecord>{demo_lift_cylinder()}));
+    }
+    if (variant.vazida_lift) {
+        if (vazera_lift) throw std::logic_error("demo level: the level-16 lift's and the level-2 lift's cylinder");
+        g.set_section("cylinders", ft::shape_section(std::vector<formats::ShapeRecord>{demo_vazida_lift_cylinder()}));
     }
     if (helmet) {
         if (blocks.size() != size_t(demo_helmet_pvar(point_light, vazera_lift)))
@@ -8882,6 +9143,33 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (blocks.size() != size_t(demo_rarovi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_vazida_host_block());
     }
+    if (variant.vazida_lift) {
+        if (blocks.size() != size_t(demo_rarovi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_vazida_lift_block());
+    }
+    if (variant.vazida_field) {
+        if (blocks.size() != size_t(demo_rarovi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        const std::vector<PlacedMoby> placed = placed_mobys(variant);
+        int32_t beam = -1;
+        for (size_t k = 0; k < placed.size() && beam < 0; ++k)
+            if (placed[k].class_id == D::kVazidaFieldBeamClass) beam = int32_t(k);
+        blocks.push_back(demo_vazida_emitter_block());
+        blocks.push_back(demo_vazida_emitter_block());
+        blocks.push_back(demo_vazida_field_switch_block(beam));
+        blocks.push_back(demo_vazida_field_beam_block());
+    }
+    if (variant.vazida_arena) {
+        if (blocks.size() != size_t(demo_rarovi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_vazida_arena_block(arena_cuboid));
+        for (size_t k = 0; k < D::kVazidaSlideBlockSpots.size(); ++k)
+            blocks.push_back(std::vector<uint8_t>(game::vazida_slide_block_pvar::kBlock, 0));
+        for (size_t k = 0; k < D::kVazidaArenaGuardSpots.size(); ++k) blocks.push_back(demo_vazida_trooper_block());
+    }
+    if (variant.vazida_belt) {
+        if (blocks.size() != size_t(demo_rarovi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_vazida_belt_block(belt_cuboid, belt_cuboid + 1, belt_cuboid + 2));
+        for (size_t k = 1; k < D::kVazidaBeltSpots.size(); ++k) blocks.push_back(demo_vazida_belt_piece_block());
+    }
     if (variant.rarovi_fields) {
         blocks.push_back(demo_rarovi_barrier_block());
         blocks.push_back(demo_rarovi_beam_mover_block());
@@ -9104,6 +9392,29 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
             variant.pulse_lights || variant.zezadu_hazards || variant.rorive_laser_gates)
             throw std::logic_error("demo level: the sentry's and another moby group 0");
         g.set_section("moby_groups", demo_voruziz_sentry_groups_section(kDemoVoruzizSentrySpawnId));
+    }
+    // The force field's group 0: the emitters and the switch.
+    if (variant.vazida_field) {
+        if ((variant.sand_shark && variant.sand_nest) || variant.path_flyer || variant.mission_npc ||
+            variant.pulse_lights || variant.zezadu_hazards || variant.rorive_laser_gates)
+            throw std::logic_error("demo level: the force field's and another moby group 0");
+        g.set_section("moby_groups", demo_group_zero_section(kDemoRaroviSpawnId, 3));
+    }
+    // The arena's blocks' group 0 and its troopers' group 1.
+    if (variant.vazida_arena) {
+        if ((variant.sand_shark && variant.sand_nest) || variant.path_flyer || variant.mission_npc ||
+            variant.pulse_lights || variant.zezadu_hazards || variant.rorive_laser_gates)
+            throw std::logic_error("demo level: the arena's and other moby groups");
+        g.set_section("moby_groups",
+                      demo_vazida_arena_groups_section(kDemoRaroviSpawnId + 1,
+                                                       kDemoRaroviSpawnId + 1 + int32_t(D::kVazidaSlideBlockSpots.size())));
+    }
+    // The conveyor's and its pieces' group 0.
+    if (variant.vazida_belt) {
+        if ((variant.sand_shark && variant.sand_nest) || variant.path_flyer || variant.mission_npc ||
+            variant.pulse_lights || variant.zezadu_hazards || variant.rorive_laser_gates)
+            throw std::logic_error("demo level: the conveyor's and another moby group 0");
+        g.set_section("moby_groups", demo_group_zero_section(kDemoRaroviSpawnId, D::kVazidaBeltSpots.size()));
     }
     // The timed panels' group 0.
     if (variant.rarovi_panels) {
@@ -10158,6 +10469,39 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kVazidaHostClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kVazidaHostClass)] = demo_dedaza_box_class(1.0f, 4, 4);
     }
+    // The emitters' small boxes, the switch's crate box and the beam's box.
+    if (variant.vazida_field) {
+        spec.placed_mobys.push_back({int32_t(D::kVazidaFieldEmitterClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kVazidaFieldEmitterClass)] = small_box_class(0.5f);
+        spec.placed_mobys.push_back({int32_t(D::kVazidaFieldSwitchClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kVazidaFieldSwitchClass)] = crate_class(false, variant.outward_boxes);
+        spec.placed_mobys.push_back({int32_t(D::kVazidaFieldBeamClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kVazidaFieldBeamClass)] = small_box_class(1.0f);
+    }
+    // The arena's small box, the blocks' boxes, the troopers' figure and
+    // the boxes of what they hold and throw.
+    if (variant.vazida_arena) {
+        spec.placed_mobys.push_back({int32_t(D::kVazidaArenaClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kVazidaArenaClass)] = small_box_class(0.01f);
+        spec.placed_mobys.push_back({int32_t(D::kVazidaSlideBlockClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kVazidaSlideBlockClass)] = small_box_class(D::kVazidaSlideBlockSide);
+        spec.placed_mobys.push_back({int32_t(D::kVazidaArenaGuardClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kVazidaArenaGuardClass)] = demo_ravazi_trooper_class();
+        for (const uint16_t c : {uint16_t{863}, game::kVazidaGrenadeClass}) {
+            spec.placed_mobys.push_back({int32_t(c), 0, 0, 0, 0, 0, -1, -1});
+            spec.class_blocks[int32_t(c)] = small_box_class(0.3f);
+        }
+    }
+    // The conveyor's plates.
+    if (variant.vazida_belt) {
+        spec.placed_mobys.push_back({int32_t(D::kVazidaConveyorClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kVazidaConveyorClass)] = lift_plate_class(variant.outward_boxes);
+    }
+    // The lift's plate.
+    if (variant.vazida_lift) {
+        spec.placed_mobys.push_back({int32_t(D::kVazidaLiftClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kVazidaLiftClass)] = lift_plate_class(variant.outward_boxes);
+    }
     // The barrier's box, too small to be seen (it shows as its shimmer), and
     // the beam mover's small box.
     if (variant.rarovi_fields) {
@@ -10340,7 +10684,7 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
                       beast_textures = variant.zezadu_beast,
                       laser_texture = variant.rorive_laser_gates,
                       beam_texture = variant.ririz_barriers || variant.rerer_hatchery || variant.dodiv_curtain ||
-                                     variant.voruziz_storm || variant.rarovi_pool,
+                                     variant.voruziz_storm || variant.rarovi_pool || variant.vazida_lift,
                       hologram_textures = variant.ririz_bot_pads,
                       boss_beam_texture = variant.zidedi_ship,
                       barrier_texture = variant.rarovi_fields](ft::CoreWriter& core) {
@@ -10726,9 +11070,10 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         if (variant.second_level) throw std::logic_error("demo level: the combat ship's level 11 and a second level");
         levels.emplace(11u, demo_spec(variant));
     }
-    // Level 16 whole, for the host.
-    if (variant.vazida_host) {
-        if (variant.second_level) throw std::logic_error("demo level: the host's level 16 and a second level");
+    // Level 16 whole, for the host or the lift.
+    if (variant.vazida_host || variant.vazida_lift || variant.vazida_belt || variant.vazida_arena ||
+        variant.vazida_field) {
+        if (variant.second_level) throw std::logic_error("demo level: the level-16 units' level 16 and a second level");
         levels.emplace(16u, demo_spec(variant));
     }
     // Level 12 whole, for the checkpoint box.
@@ -11223,6 +11568,28 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     // state's below.
     if (variant.vazida_host) {
         put_one_class_level_code(start.extra_overlay_sections, demo_vazida_host_unit());
+        if (std::ranges::find(start.overlay_levels, 16u) == start.overlay_levels.end()) start.overlay_levels.push_back(16u);
+    }
+    // The emitters', the switch's and the beam's routines, likewise.
+    if (variant.vazida_field) {
+        for (const DemoOneClassUnit& u : demo_vazida_field_units())
+            put_one_class_level_code(start.extra_overlay_sections, u);
+        if (std::ranges::find(start.overlay_levels, 16u) == start.overlay_levels.end()) start.overlay_levels.push_back(16u);
+    }
+    // The arena's, the blocks' and the troopers' routines, likewise.
+    if (variant.vazida_arena) {
+        for (const DemoOneClassUnit& u : demo_vazida_arena_units())
+            put_one_class_level_code(start.extra_overlay_sections, u);
+        if (std::ranges::find(start.overlay_levels, 16u) == start.overlay_levels.end()) start.overlay_levels.push_back(16u);
+    }
+    // The conveyor's routine, likewise.
+    if (variant.vazida_belt) {
+        put_one_class_level_code(start.extra_overlay_sections, demo_vazida_conveyor_unit());
+        if (std::ranges::find(start.overlay_levels, 16u) == start.overlay_levels.end()) start.overlay_levels.push_back(16u);
+    }
+    // The lift's routine, likewise.
+    if (variant.vazida_lift) {
+        put_one_class_level_code(start.extra_overlay_sections, demo_vazida_lift_unit());
         if (std::ranges::find(start.overlay_levels, 16u) == start.overlay_levels.end()) start.overlay_levels.push_back(16u);
     }
     // The pool's, the trigger's and the floor switch's routines, and the

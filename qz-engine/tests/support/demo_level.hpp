@@ -2211,6 +2211,87 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kVazidaHostSpot = {64.0f, 52.0f, 20.0f};
     static constexpr std::array<float, 3> kVazidaHostTalkSpot = {61.0f, 52.0f, 20.0f};
     static constexpr int32_t kVazidaHostTalkSlot = 50;
+    // With `vazida_lift`, the level-16 lift (kVazidaLiftClass: the level-2
+    // lift's plate, solid to the moby collision, its motion record the ride
+    // record the hero on it rides) at kVazidaLiftSpot in the level's first
+    // cylinder (half-height kVazidaLiftHalf, centre z kVazidaLiftCentreZ), so
+    // that it rests at kVazidaLiftBottom (on the floor) or kVazidaLiftTop.
+    // It starts at the top, comes down for the hero waiting on the floor
+    // within its reach and carries him up once he stands on it. Its glow
+    // rings (FX texture kBeamTexture) stand one every kVazidaLiftRingSpacing
+    // from kVazidaLiftRingOffset above the shaft's bottom. Walking east from
+    // kVazidaLiftWalkStart the hero steps onto it; kVazidaLiftCamera looks
+    // at the shaft from the south-west (eye, then target).
+    static constexpr uint16_t kVazidaLiftClass = 1826;
+    static constexpr std::array<float, 3> kVazidaLiftSpot = {90.0f, 78.0f, 20.0f};
+    static constexpr float kVazidaLiftHalf = 1.5f, kVazidaLiftCentreZ = 21.0f;
+    static constexpr float kVazidaLiftBottom = kVazidaLiftCentreZ - kVazidaLiftHalf + 0.5f;  // 20
+    static constexpr float kVazidaLiftTop = kVazidaLiftCentreZ + kVazidaLiftHalf + 0.5f;     // 23
+    static constexpr float kVazidaLiftRingOffset = 0.5f, kVazidaLiftRingSpacing = 0.5f;
+    static constexpr std::array<float, 3> kVazidaLiftWalkStart = {87.0f, 78.0f, 20.0f};
+    static constexpr std::array<float, 6> kVazidaLiftCamera = {80.0f, 66.0f, 26.0f, 90.0f, 78.0f, 22.0f};
+    // With `vazida_belt`, the level-16 conveyor (kVazidaConveyorClass) and
+    // three belt pieces of its class, plates as the lift's, in a row along
+    // x at kVazidaBeltSpots (the conveyor first), all in the level's moby
+    // group 0, their push record at 32 the ride record the hero on them
+    // rides. The conveyor's belt cuboid lies over the row, kVazidaBeltHalf
+    // along x either side of kVazidaBeltCentre; its end cuboids (4 units a
+    // side) stand round kVazidaBeltWestEnd, which turns the belt forward
+    // (east) when the hero comes into it while it runs backward (west, as it
+    // starts), and kVazidaBeltEastEnd, which turns it backward again. The
+    // hero set down at kVazidaBeltStart stands on it.
+    static constexpr uint16_t kVazidaConveyorClass = 471;
+    static constexpr std::array<std::array<float, 3>, 4> kVazidaBeltSpots = {
+        {{63.5f, 86.0f, 20.0f}, {66.5f, 86.0f, 20.0f}, {69.5f, 86.0f, 20.0f}, {72.5f, 86.0f, 20.0f}}};
+    static constexpr std::array<float, 3> kVazidaBeltCentre = {68.0f, 86.0f, 20.0f};
+    static constexpr float kVazidaBeltHalf = 6.0f;
+    static constexpr std::array<float, 3> kVazidaBeltWestEnd = {63.0f, 86.0f, 21.0f};
+    static constexpr std::array<float, 3> kVazidaBeltEastEnd = {73.0f, 86.0f, 21.0f};
+    static constexpr std::array<float, 3> kVazidaBeltStart = {68.0f, 86.0f, 20.2f};
+    // With `vazida_arena`, the level-16 ambush arena (kVazidaArenaClass, an
+    // invisible controller with no model to speak of) round
+    // kVazidaArenaCentre, its cuboid kVazidaArenaHalf across either way
+    // and 2 up and down; its camera path names no path of the level and it
+    // has no exit cuboid, path value or arena number. Its four sliding
+    // blocks (kVazidaSlideBlockClass, boxes of kVazidaSlideBlockSide units,
+    // in the level's moby group 0) at kVazidaSlideBlockSpots round it,
+    // raised at the start kVazidaArenaBlocksUp along their facing axis (x)
+    // from their spots; its guards, two level-16 troopers
+    // (kVazidaArenaGuardClass, the level-3 trooper's figure, in group 1) at
+    // kVazidaArenaGuardSpots inside it, hidden until woken, throwers with no
+    // path, posts, lift platforms or lives to spare. Walking east from
+    // kVazidaArenaWalkStart the hero comes into the cuboid and up to the
+    // west guard.
+    static constexpr uint16_t kVazidaArenaClass = 654, kVazidaSlideBlockClass = 647, kVazidaArenaGuardClass = 541;
+    static constexpr std::array<float, 3> kVazidaArenaCentre = {68.0f, 82.0f, 21.0f};
+    static constexpr float kVazidaArenaHalf = 4.0f;
+    static constexpr float kVazidaSlideBlockSide = 1.0f, kVazidaArenaBlocksUp = 1.5f;
+    static constexpr std::array<std::array<float, 3>, 4> kVazidaSlideBlockSpots = {
+        {{68.0f, 87.0f, 20.0f}, {68.0f, 77.0f, 20.0f}, {73.0f, 82.0f, 20.0f}, {63.0f, 82.0f, 20.0f}}};
+    static constexpr std::array<std::array<float, 3>, 2> kVazidaArenaGuardSpots = {
+        {{67.0f, 82.0f, 20.0f}, {71.0f, 82.0f, 20.0f}}};
+    static constexpr std::array<float, 3> kVazidaArenaWalkStart = {61.0f, 82.0f, 20.0f};
+    // With `vazida_field`, a level-16 force field: two emitters
+    // (kVazidaFieldEmitterClass, small boxes) at one height at
+    // kVazidaFieldEmitterSpots, and its switch (kVazidaFieldSwitchClass, the
+    // crate's box, which takes hits) at kVazidaFieldSwitchSpot, the three in
+    // the level's moby group 0; the switch names the beam
+    // (kVazidaFieldBeamClass, a box whose second and third rows its block
+    // sets to kVazidaFieldBeamSize) at kVazidaFieldBeamSpot between the
+    // emitters and stays on kVazidaFieldOnTime frames once hit. Walking
+    // east from kVazidaFieldWalkStart the hero comes up to the switch;
+    // kVazidaFieldCamera looks at the emitters from the south (eye, then
+    // target).
+    static constexpr uint16_t kVazidaFieldEmitterClass = 552, kVazidaFieldSwitchClass = 546;
+    static constexpr uint16_t kVazidaFieldBeamClass = 1387;
+    static constexpr std::array<std::array<float, 3>, 2> kVazidaFieldEmitterSpots = {
+        {{58.0f, 72.0f, 20.0f}, {66.0f, 72.0f, 20.0f}}};
+    static constexpr std::array<float, 3> kVazidaFieldBeamSpot = {62.0f, 72.0f, 20.0f};
+    static constexpr std::array<float, 2> kVazidaFieldBeamSize = {1.0f, 2.0f};
+    static constexpr std::array<float, 3> kVazidaFieldSwitchSpot = {64.0f, 66.0f, 20.0f};
+    static constexpr int32_t kVazidaFieldOnTime = 120;
+    static constexpr std::array<float, 3> kVazidaFieldWalkStart = {61.0f, 66.0f, 20.0f};
+    static constexpr std::array<float, 6> kVazidaFieldCamera = {62.0f, 58.0f, 25.0f, 62.0f, 72.0f, 21.0f};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -3271,6 +3352,42 @@ struct DemoVariant {
     // program, which is also the level-16 program, and its script among the
     // talk tables.
     bool vazida_host = false;
+    // Level 16 whole as with `vazida_host` (never with it, with
+    // `vazera_lift` nor with `second_level`), both levels holding the
+    // level-16 lift and its cylinder (the level's first), placed after
+    // everything else in the escape controller's place (never combined with
+    // any variant that takes it), its block after every other moby's, its
+    // routine at the unit's own address in the level's program, which is
+    // also the level-16 program, and the glow's FX texture.
+    bool vazida_lift = false;
+    // Level 16 whole as with `vazida_host` (never with it, with
+    // `vazida_lift` nor with `second_level`), both levels holding the
+    // level-16 conveyor and its pieces, placed after everything else in the
+    // escape controller's place (never combined with any variant that takes
+    // it), their blocks after every other moby's, the belt's and its ends'
+    // cuboids after the others, the four in the level's moby group 0, the
+    // conveyor's routine at the unit's own address in the level's program,
+    // which is also the level-16 program.
+    bool vazida_belt = false;
+    // Level 16 whole as with `vazida_host` (never with it, with the other
+    // level-16 variants nor with `second_level`), both levels holding the
+    // level-16 ambush arena, its sliding blocks and its troopers, placed
+    // after everything else in the escape controller's place (never
+    // combined with any variant that takes it), their blocks after every
+    // other moby's, the arena's cuboid after the others, the blocks in the
+    // level's moby group 0 and the troopers in group 1, their routines at
+    // the units' own addresses in the level's program, which is also the
+    // level-16 program.
+    bool vazida_arena = false;
+    // Level 16 whole as with `vazida_host` (never with it, with the other
+    // level-16 variants nor with `second_level`), both levels holding the
+    // level-16 force field's emitters, its switch and its beam, placed
+    // after everything else in the escape controller's place (never
+    // combined with any variant that takes it), their blocks after every
+    // other moby's, the emitters and the switch in the level's moby group
+    // 0, their routines at the units' own addresses in the level's
+    // program, which is also the level-16 program.
+    bool vazida_field = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
