@@ -26,6 +26,7 @@
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
 namespace {
@@ -430,13 +431,7 @@ TEST(RavaziFigure, InABigHeadSceneOnlyItsHeadGrows) {
 }
 
 TEST(RavaziFigure, TheRowLeavesTheStandIn) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U145 909") continue;
-        EXPECT_EQ(unit_routines()[k], &voruziz_bolt_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U145 909"), &voruziz_bolt_update);
 }
 
 // The hero walks about in front of the figure, talks to it at tick 40 (an

@@ -24,6 +24,7 @@
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/level_group_fakes.hpp"
 #include "qz-game/tests/support/moby_run_fakes.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 #include "qz-game/tests/support/vazida_level.hpp"
 
 namespace qz::game {
@@ -102,13 +103,7 @@ TEST(VazidaHoverCar, EachRowRunsItsOwnConfiguration) {
     };
     const Case cases[] = {{"U558 1410", &vazida_hover_car_update}, {"U215 998", &rorive_hover_car_update}};
     for (const Case& c : cases) {
-        int found = 0;
-        for (size_t k = 0; k < kUnitCount; ++k) {
-            if (kUnitRows[k].name != c.name) continue;
-            EXPECT_EQ(unit_routines()[k], c.routine) << c.name;
-            ++found;
-        }
-        EXPECT_EQ(found, 1) << c.name;
+        EXPECT_EQ(test::only_row_routine(c.name), c.routine) << c.name;
     }
     // The level-5 car's entry reads its own slots: a car at station 0 takes
     // its station into the u16 at 180.

@@ -28,6 +28,7 @@
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_fakes.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
+#include "qz-game/tests/support/unit_rows.hpp"
 #include "qz-game/tests/support/vazida_level.hpp"
 
 namespace qz::game {
@@ -72,13 +73,7 @@ struct SkyTrafficRig : test::VazidaLevel {
 // ---- Rows ------------------------------------------------------------------------------
 
 TEST(VazidaTraffic, TheRowRunsTheTrafficEntry) {
-    int found = 0;
-    for (size_t k = 0; k < kUnitCount; ++k) {
-        if (kUnitRows[k].name != "U523") continue;
-        EXPECT_EQ(unit_routines()[k], &vazida_traffic_update);
-        ++found;
-    }
-    EXPECT_EQ(found, 1);
+    EXPECT_EQ(test::only_row_routine("U523"), &vazida_traffic_update);
 }
 
 // ---- Set-up ----------------------------------------------------------------------------
