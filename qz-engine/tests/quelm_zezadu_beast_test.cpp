@@ -9,10 +9,14 @@
 // takes health off it, and wrench blows take it below its first sixth, so
 // that it reels and raises its shimmer, behind which blows only flash it.
 // Seen from south of it, its box and its ring's band show where the plain
-// folder has bare floor, and its shimmer stands round it.
+// folder has bare floor, and its shimmer stands round it. With its floats,
+// walk and drop-point paths and its platform: a bomb sends it walking onto
+// its leading float, which sets off its fall into the swamp and its climb
+// out; a hero who has jumped onto its platform draws its beam.
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -209,6 +213,195 @@ TEST_F(QuelmDemoZezaduBeast, ABombAgainstTheBeastTakesItsHealth) {
         run_given_item(data, dir, D::kBombGloveItem, 160, "5-9:press circle", east_of_it);
     expect_same_trace(ticks, again);
     expect_pinned_digests(ticks, {{0, 0x9d731679a3768934}, {80, 0x3394d1b00109352b}, {158, 0xc0dc54f72b0d543c}});
+}
+
+// The hero, the bomb glove in hand, ten east of the beast and facing it,
+// the camera following him, the beast with its floats.
+struct ZezaduFloatRun {
+    fs::path data, dir;
+    std::vector<PlayTraceTick> run(uint64_t frames, const std::array<float, 3>& hero, const std::string& shot = {},
+                                   const std::string& moves = {}) const {
+        return run_given_item(data, dir, D::kBombGloveItem, frames, "5-9:press circle" + moves,
+                              [&](std::map<std::string, std::string>& env) {
+                                  env.erase("QZ_CAM");
+                                  env.erase("QZ_PLAY_FLY");
+                                  const float yaw = std::atan2(D::kZezaduBeastSpot[1] - hero[1],
+                                                               D::kZezaduBeastSpot[0] - hero[0]);
+                                  env["QZ_HERO_AT"] = fmt::format("{},{},{},{}", hero[0], hero[1], hero[2], yaw);
+                                  if (!shot.empty()) env["QZ_SCREENSHOT"] = (dir / shot).string();
+                              });
+    }
+};
+
+// Worn to 25.5 of its 30, the beast loses its first sixth to the bomb
+// (phase 1) and, once its hit reaction is over, walks toward the hero
+// across its floats. Stepping on the leading float, it is drawn halfway to
+// it and sets off the float's group; when the leader's delay is out, the
+// leader hands it its drop point and the beast falls: fall start (12),
+// falling (13, the phase raised to the end of its third: 2), downed in the
+// swamp (14), losing a sixth a point at a time, then climbing out (15,
+// phase 3) and walking its path again (6). Two runs trace alike; the
+// digests are pinned.
+TEST_F(QuelmDemoZezaduBeast, ItsLeadingFloatSinksAndTheBeastFallsAndClimbsOut) {
+    write_demo_folder(data, {.bomb_glove = true, .zezadu_beast = true, .zezadu_beast_health = 25.5f, .zezadu_floats = true});
+    constexpr uint64_t kFrames = 450;
+    const ZezaduFloatRun runs{data, dir};
+    const std::array<float, 3> hero = {D::kZezaduBeastSpot[0] + 10.0f, D::kZezaduBeastSpot[1], D::kZezaduBeastSpot[2]};
+    const std::vector<PlayTraceTick> ticks = runs.run(kFrames, hero);
+    std::vector<ZezaduTraced> z;
+    for (const PlayTraceTick& t : ticks) z.push_back(zezadu_traced(t));
+    ASSERT_GT(z.size(), kFrames - 5);
+    for (const ZezaduTraced& t : z) ASSERT_TRUE(t.beast) << t.line;
+
+    // The state runs from its hit reaction on: the walk, then the fall.
+    const std::vector<unsigned> runs_seen = zezadu_state_runs(z);
+    const auto reaction = std::find(runs_seen.begin(), runs_seen.end(), bs::kHitReaction);
+    ASSERT_NE(reaction, runs_seen.end()) << "the bomb crosses its first sixth";
+    const auto fall = std::find(reaction, runs_seen.end(), bs::kFallStart);
+    ASSERT_NE(fall, runs_seen.end()) << "it falls";
+    ASSERT_GE(runs_seen.end() - fall, 5);
+    EXPECT_EQ(std::vector<unsigned>(fall, fall + 5),
+              (std::vector<unsigned>{bs::kFallStart, bs::kFalling, bs::kDowned, bs::kClimb, bs::kWalk}));
+    EXPECT_EQ(*(fall - 1), bs::kApproach) << "it falls from its walk toward the hero";
+
+    size_t first_fall = 0, climbed = 0;
+    for (size_t k = 0; k < z.size(); ++k) {
+        if (first_fall == 0 && z[k].state == bs::kFallStart) first_fall = k;
+        if (first_fall != 0 && climbed == 0 && z[k].state == bs::kWalk) climbed = k;
+    }
+    ASSERT_NE(climbed, 0u);
+    // Phase 1 from the bomb's hit to the fall start, 2 while it is down, 3
+    // once it is out.
+    EXPECT_EQ(z[first_fall].phase, 1u);
+    for (size_t k = first_fall + 1; k < climbed; ++k) EXPECT_EQ(z[k].phase, 2u) << z[k].line.substr(0, 12);
+    for (size_t k = climbed; k < z.size(); ++k) EXPECT_EQ(z[k].phase, 3u) << z[k].line.substr(0, 12);
+    // Down in the swamp it loses a sixth (5 of 30), a point at a time.
+    EXPECT_EQ(z[first_fall].health, 24.5f);
+    EXPECT_EQ(z[climbed].health, 19.5f);
+    for (size_t k = first_fall + 1; k < climbed; ++k) {
+        const float drop = z[k - 1].health - z[k].health;
+        EXPECT_TRUE(drop == 0.0f || drop == 1.0f) << z[k].line.substr(0, 12);
+        if (drop != 0.0f) {
+            EXPECT_EQ(z[k].state, bs::kDowned) << z[k].line.substr(0, 12);
+        }
+    }
+    // On its walk it came east toward the hero, and stepping on the leading
+    // float it was drawn to it in one tick (a walk step is under 0.1).
+    bool drawn = false;
+    for (size_t k = 1; k < first_fall; ++k) {
+        if (z[k].state != bs::kApproach || z[k - 1].state != bs::kApproach) continue;
+        const float step = z[k].place[0] - z[k - 1].place[0];
+        EXPECT_GE(step, 0.0f) << z[k].line.substr(0, 12);
+        if (step > 0.3f) {
+            drawn = true;
+            EXPECT_LT(std::abs(z[k].place[0] - D::kZezaduBeastFloatSpots[0][0]),
+                      std::abs(z[k - 1].place[0] - D::kZezaduBeastFloatSpots[0][0]));
+        }
+    }
+    EXPECT_TRUE(drawn) << "the leading float draws it";
+    EXPECT_GT(z[first_fall].place[0], D::kZezaduBeastSpot[0] + 2.0f);
+
+    const std::vector<PlayTraceTick> again = runs.run(kFrames, hero);
+    expect_same_trace(ticks, again);
+    expect_pinned_digests(ticks, {{0, 0x6b41dd59353d3f8e},
+                                  {150, 0xaf71935001ac81ed},
+                                  {250, 0x1a23af673bc820dc},
+                                  {300, 0x85493907ad2c9c59},
+                                  {350, 0x405378955b140617},
+                                  {400, 0x069835b7549b0968},
+                                  {kFrames - 2, 0xae8cdc0182d7ad7f}});
+}
+
+// After the bomb the hero runs south and jumps onto the beast's platform
+// beside him (more than a unit over the floor).
+constexpr const char* kZezaduOntoThePlatform = ", 30-60:stick -127 0, 38-46:press x";
+
+// The hero on the beast's platform when its hit reaction ends: it turns its
+// beam on him (state 9) at once, and the beam, once charged, is drawn (its
+// 78 quads beside the shimmer's); then the beast is idle again. The hero
+// stands on the platform throughout. Two runs trace alike; the digests are
+// pinned.
+TEST_F(QuelmDemoZezaduBeast, OnItsPlatformTheHeroDrawsItsBeam) {
+    write_demo_folder(data, {.bomb_glove = true, .zezadu_beast = true, .zezadu_beast_health = 25.5f, .zezadu_floats = true});
+    constexpr uint64_t kFrames = 300;
+    const ZezaduFloatRun runs{data, dir};
+    const std::array<float, 3> hero = {D::kZezaduBeastSpot[0] + 10.0f, D::kZezaduBeastSpot[1], D::kZezaduBeastSpot[2]};
+    const std::vector<PlayTraceTick> ticks = runs.run(kFrames, hero, {}, kZezaduOntoThePlatform);
+    std::vector<ZezaduTraced> z;
+    for (const PlayTraceTick& t : ticks) z.push_back(zezadu_traced(t));
+    ASSERT_GT(z.size(), kFrames - 5);
+    for (const ZezaduTraced& t : z) ASSERT_TRUE(t.beast) << t.line;
+    const std::vector<unsigned> runs_seen = zezadu_state_runs(z);
+    const auto reaction = std::find(runs_seen.begin(), runs_seen.end(), bs::kHitReaction);
+    ASSERT_NE(reaction, runs_seen.end()) << "the bomb crosses its first sixth";
+    ASSERT_GE(runs_seen.end() - reaction, 3);
+    EXPECT_EQ(std::vector<unsigned>(reaction, reaction + 3),
+              (std::vector<unsigned>{bs::kHitReaction, bs::kBeam, bs::kIdle}));
+
+    const float on_it = D::kZezaduBeastPlatformSpot[2] + D::kVazeraLiftPlateHeight;
+    size_t beam_from = 0, beam_to = 0;
+    for (size_t k = 0; k < z.size(); ++k) {
+        if (z[k].state != bs::kBeam) continue;
+        if (beam_from == 0) beam_from = k;
+        beam_to = k;
+    }
+    ASSERT_NE(beam_from, 0u);
+    EXPECT_LT(std::abs(ticks[beam_from - 1].pos[2] - on_it), 0.001f) << "on the platform: " << ticks[beam_from - 1].line;
+    bool drawn = false;
+    for (size_t k = beam_from; k <= beam_to; ++k) {
+        EXPECT_LT(std::abs(ticks[k].pos[2] - on_it), 0.001f) << ticks[k].line.substr(0, 60);
+        drawn = drawn || z[k].quads == z[k - 1].quads + 78;
+    }
+    EXPECT_TRUE(drawn) << "the beam's quads";
+    for (size_t k = beam_to + 1; k < z.size(); ++k) EXPECT_NE(z[k].state, bs::kBeam) << z[k].line.substr(0, 12);
+
+    const std::vector<PlayTraceTick> again = runs.run(kFrames, hero, {}, kZezaduOntoThePlatform);
+    expect_same_trace(ticks, again);
+    expect_pinned_digests(ticks, {{0, 0x6b41dd59353d3f8e},
+                                  {100, 0xe66b450269ba046d},
+                                  {200, 0x6401e2ca3a1564c9},
+                                  {230, 0xc94df7bda4a5c663},
+                                  {260, 0xf00a68361b584fea},
+                                  {kFrames - 2, 0x4c2f938409ec4395}});
+}
+
+// The pixels of a picture in the beam's pale yellow (red and green 230 or
+// more, blue 100 to 215).
+size_t zezadu_beam_pixels(const platform::PngPicture& p) {
+    size_t count = 0;
+    for (size_t k = 0; k < size_t(p.width) * p.height; ++k) {
+        const uint8_t* c = p.pixels.data() + k * p.channels;
+        if (c[0] >= 230 && c[1] >= 230 && c[2] >= 100 && c[2] <= 215) ++count;
+    }
+    return count;
+}
+
+platform::PngPicture zezadu_picture(const fs::path& file);
+
+// Seen from south of the beast, the beam runs from its jaws to the hero's
+// platform: at tick 270 the picture holds a streak of the beam's colour;
+// at tick 240, the beam still charging, none.
+TEST_F(QuelmDemoZezaduBeast, ThePictureShowsItsBeam) {
+    write_demo_folder(data, {.bomb_glove = true, .zezadu_beast = true, .zezadu_beast_health = 25.5f, .zezadu_floats = true});
+    const std::array<float, 3> hero = {D::kZezaduBeastSpot[0] + 10.0f, D::kZezaduBeastSpot[1], D::kZezaduBeastSpot[2]};
+    const auto shot = [&](uint64_t frames) {
+        const std::string file = fmt::format("beam-{}.png", frames);
+        const std::vector<PlayTraceTick> ticks = run_given_item(
+            data, dir, D::kBombGloveItem, frames, std::string("5-9:press circle") + kZezaduOntoThePlatform,
+            [&](std::map<std::string, std::string>& env) {
+                env["QZ_CAM"] = kZezaduBeastCam;
+                env["QZ_HERO_AT"] = fmt::format("{},{},{},3.1415927", hero[0], hero[1], hero[2]);
+                env["QZ_SCREENSHOT"] = (dir / file).string();
+            });
+        EXPECT_FALSE(ticks.empty());
+        if (!ticks.empty()) {
+            EXPECT_EQ(zezadu_traced(ticks.back()).state, bs::kBeam) << ticks.back().line;
+        }
+        return zezadu_beam_pixels(zezadu_picture(dir / file));
+    };
+    const size_t charging = shot(241), drawn = shot(271);
+    EXPECT_LT(charging, 100u);
+    EXPECT_GT(drawn, 1000u) << charging;
 }
 
 // Wrench blows every 25 ticks until `until`.

@@ -80,6 +80,7 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/tank.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/swamp.hpp"
+#include "qz-game/src/moby_update/creature/walk.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/tiered_breakables.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/pack_biter.hpp"
 #include "qz-game/src/moby_update/classes/units/zaduvo/meteors.hpp"
@@ -2092,31 +2093,38 @@ constexpr uint32_t kDemoZezaduBeastRoutine = 0x2BEA00, kDemoZezaduBeastReference
 constexpr uint32_t kDemoZezaduSwampRoutine = 0x2BEA20, kDemoZezaduSwampReference = 0x30F5F0;
 constexpr uint32_t kDemoZezaduRingRoutine = 0x2BEA40, kDemoZezaduRingReference = 0x30E1F8;
 constexpr uint32_t kDemoZezaduGlobRoutine = 0x2BEA60, kDemoZezaduGlobReference = 0x30E458;
+// With its riding floats, theirs too.
+constexpr uint32_t kDemoZezaduBeastFloatRoutine = 0x2BEA80, kDemoZezaduBeastFloatReference = 0x3112C8;
 static_assert(D::kZezaduBeastClass == game::kSwampBeastClass);
 static_assert(D::kZezaduSwampClass == game::kSwampCreatureClass);
 
-// The four routines: class, address here, address in the level-7 program
-// and body (loads of constants no other routine here loads).
+// The four routines (five with the floats'): class, address here, address
+// in the level-7 program and body (loads of constants no other routine here
+// loads), in the program's address order.
 struct DemoZezaduRoutine {
     uint32_t class_id, here, reference;
     std::vector<uint32_t> body;
 };
-std::vector<DemoZezaduRoutine> demo_zezadu_routines() {
-    return {{D::kZezaduRingClass, kDemoZezaduRingRoutine, kDemoZezaduRingReference,
-             demo_two_load_routine(0x34011046u, 0x341E30E1u)},
-            {D::kZezaduGlobClass, kDemoZezaduGlobRoutine, kDemoZezaduGlobReference,
-             demo_two_load_routine(0x34011049u, 0x341E30E4u)},
-            {D::kZezaduSwampClass, kDemoZezaduSwampRoutine, kDemoZezaduSwampReference,
-             demo_two_load_routine(0x34011059u, 0x341E30F5u)},
-            {D::kZezaduBeastClass, kDemoZezaduBeastRoutine, kDemoZezaduBeastReference,
-             demo_two_load_routine(0x34011106u, 0x341E3141u)}};
+std::vector<DemoZezaduRoutine> demo_zezadu_routines(bool floats) {
+    std::vector<DemoZezaduRoutine> routines = {{D::kZezaduRingClass, kDemoZezaduRingRoutine, kDemoZezaduRingReference,
+                                                demo_two_load_routine(0x34011046u, 0x341E30E1u)},
+                                               {D::kZezaduGlobClass, kDemoZezaduGlobRoutine, kDemoZezaduGlobReference,
+                                                demo_two_load_routine(0x34011049u, 0x341E30E4u)},
+                                               {D::kZezaduSwampClass, kDemoZezaduSwampRoutine, kDemoZezaduSwampReference,
+                                                demo_two_load_routine(0x34011059u, 0x341E30F5u)}};
+    if (floats)
+        routines.push_back({D::kZezaduFloatClass, kDemoZezaduBeastFloatRoutine, kDemoZezaduBeastFloatReference,
+                            demo_two_load_routine(0x34011069u, 0x341E3112u)});
+    routines.push_back({D::kZezaduBeastClass, kDemoZezaduBeastRoutine, kDemoZezaduBeastReference,
+                        demo_two_load_routine(0x34011106u, 0x341E3141u)});
+    return routines;
 }
 
-// The level-7 program: the four classes and their routines in address
-// order, zero words between them (a stack-down word after each one that
-// another follows, so that its body ends there).
-std::vector<uint8_t> demo_zezadu_reference_overlay() {
-    const std::vector<DemoZezaduRoutine> routines = demo_zezadu_routines();
+// The level-7 program: the classes and their routines in address order,
+// zero words between them (a stack-down word after each one that another
+// follows, so that its body ends there).
+std::vector<uint8_t> demo_zezadu_reference_overlay(bool floats) {
+    const std::vector<DemoZezaduRoutine> routines = demo_zezadu_routines(floats);
     std::vector<uint32_t> table, code;
     const uint32_t base = routines.front().reference;
     for (size_t k = 0; k < routines.size(); ++k) {
@@ -2191,9 +2199,9 @@ std::vector<uint8_t> demo_ravazi_trooper_class() {
 
 // In the level's program: the routines over the code's filler, and the
 // classes in the class table after the others.
-void put_zezadu_level_code(std::vector<ft::OverlaySectionSpec>& sections) {
+void put_zezadu_level_code(std::vector<ft::OverlaySectionSpec>& sections, bool floats) {
     std::vector<DemoClassEntry> classes;
-    for (const DemoZezaduRoutine& r : demo_zezadu_routines()) {
+    for (const DemoZezaduRoutine& r : demo_zezadu_routines(floats)) {
         demo_code_words(sections, r.here, r.body);
         classes.push_back({r.class_id, r.here});
     }
@@ -2203,9 +2211,14 @@ void put_zezadu_level_code(std::vector<ft::OverlaySectionSpec>& sections) {
 // The beast's 800-byte block: health `health` and its maximum kZezaduBeastHealth,
 // the heaviest weight class (3: the blasts and swings that a lighter
 // creature shrugs off reach its health), no arena cuboid (it acts wherever
-// the hero is), no walk, loop, approach or drop path, no region, linked
-// moby or light, its meter not shown.
-std::vector<uint8_t> demo_zezadu_beast_block(float health) {
+// the hero is), walk path `walk` and drop-point path `drops` (-1: none),
+// the moby of row `platform` the first platform of drop point
+// kZezaduBeastFloatDrop (-1: none), no loop or approach path, no region,
+// linked moby or light, its meter not shown. With a walk path its walker
+// block (at 112) holds the walker's defaults; without one it stays zero
+// and the beast stands wherever it is.
+std::vector<uint8_t> demo_zezadu_beast_block(float health, int32_t walk = -1, int32_t drops = -1,
+                                             int32_t platform = -1) {
     namespace bp = game::beast_pv;
     std::vector<uint8_t> b(game::kSwampBeastBlock, 0);
     const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
@@ -2220,6 +2233,29 @@ std::vector<uint8_t> demo_zezadu_beast_block(float health) {
     word(bp::kMeterShown, -1);
     half(bp::kLightSlot, -1);
     half(bp::kLightKind, -1);
+    word(392, walk);
+    word(416, drops);
+    if (walk >= 0) game::pvar_init_motion_params(b, 112);
+    word(472 + 4 * uint64_t{D::kZezaduBeastFloatDrop}, platform);
+    return b;
+}
+
+// One of the beast's floats' 208-byte blocks: its motion record at 96
+// (named by word 2), resting at kZezaduBeastFloatRest, marked to come back,
+// waiting `delay` ticks after the group's signal; the leader linked to the
+// moby of row `beast`, to which it hands drop point kZezaduBeastFloatDrop.
+std::vector<uint8_t> demo_zezadu_beast_float_block(bool leader, int32_t beast, uint8_t delay) {
+    namespace fp = game::riding_float_pvar;
+    std::vector<uint8_t> b(fp::kBlock, 0);
+    const auto put = [&b](uint64_t at, auto v) { std::memcpy(b.data() + at, &v, sizeof(v)); };
+    put(8, int32_t(fp::kMotion));
+    put(fp::kLink, leader ? beast : int32_t{-1});
+    put(fp::kRest, D::kZezaduBeastFloatRest);
+    b[fp::kComesBack] = 1;
+    b[fp::kDelay] = delay;
+    b[fp::kLeader] = leader ? 1 : 0;
+    b[fp::kLinkValue] = leader ? D::kZezaduBeastFloatDrop : 0;
+    put(fp::kSplashWait, int32_t{-1});
     return b;
 }
 
@@ -2255,6 +2291,7 @@ std::vector<uint8_t> demo_zezadu_beast_class() {
     for (const size_t j : {10, 11}) c.joint_rest[j] = {1170, 0, 0};
     c.sequences = 15;
     c.frames = 120;
+    c.long_sequences = {{8, 240}, {11, 240}};  // the falls', long enough for the climb at frame 198
     c.scale = 1.0f;
     c.sphere = {0, 0, 1024, 2560};
     c.collision = box_collision_blob({-1170, -877, 0}, {1170, 877, 1755}, 10);
@@ -7418,6 +7455,17 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
                                   demo_zezadu_pvar(variant)));
         out.push_back(demo_object(D::kZezaduSwampClass, D::kZezaduSwampSpot, kDemoZezaduSpawnId + 1,
                                   demo_zezadu_pvar(variant) + 1));
+        // Its floats, in moby group 0 and no respawn group.
+        if (variant.zezadu_floats)
+            for (size_t k = 0; k < D::kZezaduBeastFloatSpots.size(); ++k) {
+                out.push_back(demo_object(D::kZezaduFloatClass, D::kZezaduBeastFloatSpots[k],
+                                          kDemoZezaduSpawnId + 2 + int32_t(k),
+                                          demo_zezadu_pvar(variant) + 2 + int32_t(k)));
+                out.back().group = 0;
+                out.back().respawn_group = 255;
+            }
+        if (variant.zezadu_floats)
+            out.push_back(demo_object(D::kZezaduBeastPlatformClass, D::kZezaduBeastPlatformSpot, kDemoZezaduSpawnId + 4));
     }
     // The level-3 path platforms' spawner beside its path's start, after everything else.
     if (variant.ravazi_path_platforms)
@@ -8683,18 +8731,37 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     if (variant.zezadu_beast) {
         if (blocks.size() != size_t(demo_zezadu_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         const std::vector<PlacedMoby> placed = placed_mobys(variant);
-        int32_t beast_row = -1;
-        for (size_t k = 0; k < placed.size(); ++k)
+        int32_t beast_row = -1, platform_row = -1;
+        for (size_t k = 0; k < placed.size(); ++k) {
             if (placed[k].class_id == D::kZezaduBeastClass) beast_row = int32_t(k);
+            if (placed[k].class_id == D::kZezaduBeastPlatformClass) platform_row = int32_t(k);
+        }
+        const int32_t roam = int32_t(level_paths.size());
+        const int32_t walk = variant.zezadu_floats ? roam + 2 : -1, drops = variant.zezadu_floats ? roam + 3 : -1;
         blocks.push_back(
             demo_zezadu_beast_block(variant.zezadu_beast_health > 0.0f ? variant.zezadu_beast_health
-                                                                       : D::kZezaduBeastHealth));
-        const int32_t roam = int32_t(level_paths.size());
+                                                                       : D::kZezaduBeastHealth,
+                                    walk, drops, platform_row));
         blocks.push_back(demo_zezadu_swamp_block(roam, roam + 1, zezadu_cuboid, beast_row));
         const auto& c = D::kZezaduSwampSpot;
         for (const float r : {D::kZezaduSwampRoam, D::kZezaduSwampHunt})
             level_paths.push_back({point(c[0] - r, c[1] - r, c[2]), point(c[0] + r, c[1] - r, c[2]),
                                    point(c[0] + r, c[1] + r, c[2]), point(c[0] - r, c[1] + r, c[2])});
+        // The floats' blocks; the walk path (each point's w its tag) and the
+        // drop-point path.
+        if (variant.zezadu_floats) {
+            for (size_t k = 0; k < D::kZezaduBeastFloatSpots.size(); ++k)
+                blocks.push_back(demo_zezadu_beast_float_block(k == 0, beast_row, D::kZezaduBeastFloatDelays[k]));
+            formats::PathPoints walk_points, drop_points;
+            for (size_t k = 0; k < D::kZezaduBeastWalk.size(); ++k) {
+                const auto& p = D::kZezaduBeastWalk[k];
+                walk_points.push_back(point(p[0], p[1], p[2]));
+                walk_points.back().w = formats::Ps2Float::from_host(float(k));
+            }
+            for (const auto& p : D::kZezaduBeastDrops) drop_points.push_back(point(p[0], p[1], p[2]));
+            level_paths.push_back(walk_points);
+            level_paths.push_back(drop_points);
+        }
     }
     // The path platforms' path.
     if (variant.ravazi_path_platforms) {
@@ -9332,6 +9399,15 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if ((variant.sand_shark && variant.sand_nest) || variant.path_flyer || variant.mission_npc || variant.pulse_lights)
             throw std::logic_error("demo level: the gadgetbot's and another moby group 0");
         g.set_section("moby_groups", demo_group_zero_section(kDemoMainRoadSpawnId, 1));
+    }
+    // The beast's floats, group 0.
+    if (variant.zezadu_floats && !variant.zezadu_beast) throw std::logic_error("demo level: the beast's floats without it");
+    if (variant.zezadu_beast && variant.zezadu_floats) {
+        if ((variant.sand_shark && variant.sand_nest) || variant.path_flyer || variant.mission_npc || variant.pulse_lights ||
+            variant.rorive_laser_gates || variant.rorive_spouts || variant.rorive_riders)
+            throw std::logic_error("demo level: the beast's floats and another moby group 0");
+        g.set_section("moby_groups",
+                      demo_group_zero_section(kDemoZezaduSpawnId + 2, D::kZezaduBeastFloatSpots.size()));
     }
     // The conveyor's mines, group 0.
     if (variant.zezadu_hazards) {
@@ -10090,6 +10166,13 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.class_blocks[int32_t(D::kZezaduGlobClass)] = small_box_class(0.3f);
         spec.placed_mobys.push_back({int32_t(D::kZezaduRingClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kZezaduRingClass)] = small_box_class(0.004f);
+        // Its floats' plates.
+        if (variant.zezadu_floats) {
+            for (const uint16_t c : {D::kZezaduFloatClass, D::kZezaduBeastPlatformClass}) {
+                spec.placed_mobys.push_back({int32_t(c), 0, 0, 0, 0, 0, -1, -1});
+                spec.class_blocks[int32_t(c)] = lift_plate_class(variant.outward_boxes);
+            }
+        }
     }
     // The path spawner's small box and its platforms' plates, which carry the hero.
     if (variant.ravazi_path_platforms) {
@@ -11328,8 +11411,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     }
     // The beast's, and the level-7 program.
     if (variant.zezadu_beast) {
-        put_zezadu_level_code(start.extra_overlay_sections);
-        put_file(dir / "levels/07/overlay.bin", demo_zezadu_reference_overlay());
+        put_zezadu_level_code(start.extra_overlay_sections, variant.zezadu_floats);
+        put_file(dir / "levels/07/overlay.bin", demo_zezadu_reference_overlay(variant.zezadu_floats));
     }
     // The path platforms', and the level-3 program.
     if (variant.ravazi_path_platforms) {

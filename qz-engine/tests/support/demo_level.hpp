@@ -1124,6 +1124,31 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kZezaduBeastSpot = {44.0f, 62.0f, 20.0f};
     static constexpr std::array<float, 3> kZezaduSwampSpot = {80.0f, 40.0f, 20.0f};
     static constexpr float kZezaduSwampRoam = 4.0f, kZezaduSwampHunt = 6.0f;
+    // With `zezadu_floats` as well, two riding floats (kZezaduFloatClass,
+    // plates kVazeraLiftPlateSide square) in moby group 0 east of the beast,
+    // at kZezaduBeastFloatSpots, resting at kZezaduBeastFloatRest (their
+    // tops just over the floor), both marked to come back. The first leads
+    // the group and is linked to the beast: once the group is signalled it
+    // waits its delay (kZezaduBeastFloatDelays, one each) and hands the
+    // beast drop point kZezaduBeastFloatDrop, which starts its fall. The
+    // beast gets a walk path round its spot (kZezaduBeastWalk, the points
+    // tagged 0 to 3 in that order) and a drop-point path (kZezaduBeastDrops);
+    // its fall and climb sequences are long enough for the climb (240
+    // frames). And one of the beast's platforms (kZezaduBeastPlatformClass,
+    // a plate like the floats', first platform of drop point
+    // kZezaduBeastFloatDrop) floats at kZezaduBeastPlatformSpot, more than a
+    // unit over the floor: a hero standing on it draws the beam.
+    static constexpr uint16_t kZezaduBeastPlatformClass = 1114;
+    static constexpr std::array<float, 3> kZezaduBeastPlatformSpot = {54.0f, 58.0f, 21.2f};
+    static constexpr std::array<std::array<float, 3>, 2> kZezaduBeastFloatSpots = {
+        {{47.0f, 62.0f, 19.95f}, {50.5f, 62.0f, 19.95f}}};
+    static constexpr float kZezaduBeastFloatRest = 19.95f;
+    static constexpr std::array<uint8_t, 2> kZezaduBeastFloatDelays = {40, 10};
+    static constexpr uint8_t kZezaduBeastFloatDrop = 1;
+    static constexpr std::array<std::array<float, 3>, 4> kZezaduBeastWalk = {
+        {{40.0f, 56.0f, 20.0f}, {48.0f, 56.0f, 20.0f}, {48.0f, 68.0f, 20.0f}, {40.0f, 68.0f, 20.0f}}};
+    static constexpr std::array<std::array<float, 3>, 4> kZezaduBeastDrops = {
+        {{42.0f, 60.0f, 20.0f}, {46.0f, 58.0f, 20.0f}, {46.0f, 66.0f, 20.0f}, {42.0f, 66.0f, 20.0f}}};
     // With `ravazi_path_platforms`, the level-3 path platforms: their spawner
     // (class kRavaziPathSpawnerClass, a small box beside the path's start)
     // and the platforms it fills its path with (class
@@ -3055,6 +3080,10 @@ struct DemoVariant {
     // With `zezadu_beast`, when above 0 the beast's health at the start (of
     // its maximum kZezaduBeastHealth).
     float zezadu_beast_health = 0.0f;
+    // With `zezadu_beast`: its riding floats, walk path and drop-point path
+    // (see kZezaduBeastFloatSpots); the floats' blocks after the creature's,
+    // the paths after the creature's regions.
+    bool zezadu_floats = false;
     // With `zurorad_tank`: the tank waits behind its barrier and bursts out
     // of it, throwing its rubble (see kZuroradTankRubbleSpot); its rubble
     // cuboid after every other cuboid. The moby table gets room for the
