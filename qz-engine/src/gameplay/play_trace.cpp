@@ -27,6 +27,7 @@
 #include "qz-game/src/moby_update/classes/units/dadurude/hidden_pickup.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/checkpoint.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/small.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/giant_pad.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/story.hpp"
 #include "qz-game/src/tick/play.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
@@ -376,6 +377,9 @@ std::string play_trace_line(const PlayTraceValues& v) {
             (v.rarovi_door ? fmt::format(" sdoor st {} offset {:.4f}", v.rarovi_door->state,
                                          finite_or_largest(v.rarovi_door->offset))
                            : std::string()) +
+            (v.rarovi_giant_pad ? fmt::format(" gpad st {} giant {} body={}", v.rarovi_giant_pad->state,
+                                              v.rarovi_giant_pad->giant_shown ? 'v' : 'x', v.rarovi_giant_pad->body)
+                                : std::string()) +
             (v.panel_door ? fmt::format(" pdoor st {} fade {:.4f} open {:.4f} panels {}", v.panel_door->state,
                                         finite_or_largest(v.panel_door->fade),
                                         finite_or_largest(v.panel_door->progress), v.panel_door->panels)
@@ -536,6 +540,14 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
             m.pvars.size() >= game::rarovi_door_pvar::kBlock)
             v.rarovi_door = PlayTraceValues::RaroviDoorShown{
                 m.state, std::bit_cast<float>(block_word(m.pvars, game::rarovi_door_pvar::kOffset))};
+        if (running && !v.rarovi_giant_pad &&
+            (m.class_id == game::kRaroviGiantPadClass || m.class_id == game::kRaroviGiantPadSecondClass) &&
+            m.pvars.size() >= game::rarovi_giant_pad_pvar::kBlock)
+        {
+            const uint32_t giant = block_word(m.pvars, game::rarovi_giant_pad_pvar::kGiant);
+            const bool shown = giant < t.mobys.size() && (t.mobys.records[giant].flags & 0x1) == 0;
+            v.rarovi_giant_pad = PlayTraceValues::RaroviGiantPadShown{m.state, shown, hero.active_body};
+        }
         if (running && !v.panel_door && m.class_id == game::kDadurudePanelDoorClass &&
             m.pvars.size() >= game::dadurude_panel_door_pvar::kBlock) {
             namespace dp = game::dadurude_panel_door_pvar;

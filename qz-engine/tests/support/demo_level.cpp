@@ -129,6 +129,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/story.hpp"
 #include "qz-game/src/moby_update/classes/floor_switch.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/small.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/giant_pad.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/mines.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/shell_launcher.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/ferry.hpp"
@@ -3865,6 +3866,25 @@ std::vector<uint8_t> demo_rarovi_panel_class() {
     return class_of_boxes(c);
 }
 
+// ---- The level-15 giant pad and the giant ---------------------------------------------
+//
+// The pad's routine lies at the unit's own address in the level's program,
+// which is also the level-15 program; the giant has none of its own (the
+// hero drives it once he is inside).
+static_assert(D::kRaroviGiantPadClass == game::kRaroviGiantPadClass);
+DemoOneClassUnit demo_rarovi_giant_pad_unit() {
+    return {D::kRaroviGiantPadClass, 0x2ED068, 0x2ED068, demo_two_load_routine(0x34011451u, 0x341E2ED0u)};
+}
+
+// The pad's 108-byte block: the giant in row `giant`, the word after it
+// (which the pad clears at start-up) 0.
+std::vector<uint8_t> demo_rarovi_giant_pad_block(int32_t giant) {
+    namespace gp = game::rarovi_giant_pad_pvar;
+    std::vector<uint8_t> b(gp::kCleared + 4, 0);
+    std::memcpy(b.data() + gp::kGiant, &giant, 4);
+    return b;
+}
+
 // ---- The level-16 zuvovuzaz host -----------------------------------------------------
 //
 // Its routine lies at the unit's own address in the level's program, which
@@ -6626,7 +6646,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 53> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 54> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -6680,6 +6700,7 @@ constexpr std::array<DemoPlaceTaker, 53> kDemoEscapePlaceVariants{{
     {&DemoVariant::rarovi_bombs, "rarovi_bombs"},
     {&DemoVariant::rarovi_pool, "rarovi_pool"},
     {&DemoVariant::vazida_host, "vazida_host"},
+    {&DemoVariant::rarovi_giant, "rarovi_giant"},
 }};
 
 void refuse_two_in_the_escape_place(const DemoVariant& variant) {
@@ -7633,6 +7654,12 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.push_back(demo_object(D::kVazidaHostClass, D::kVazidaHostSpot, kDemoRaroviSpawnId, demo_rarovi_pvar(variant)));
         out.back().yaw = 3.1415927f;
         out.back().talk_slot = 0;
+    }
+    // The level-15 giant pad and the giant beside it, after everything else.
+    if (variant.rarovi_giant) {
+        out.push_back(demo_object(D::kRaroviGiantPadClass, D::kRaroviGiantPadSpot, kDemoRaroviSpawnId,
+                                  demo_rarovi_pvar(variant)));
+        out.push_back(demo_object(D::kRaroviGiantClass, D::kRaroviGiantSpot, kDemoRaroviSpawnId + 1));
     }
     // The barrier field and the beam mover after them.
     if (variant.rarovi_fields) {
@@ -8881,6 +8908,14 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     if (variant.vazida_host) {
         if (blocks.size() != size_t(demo_rarovi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_vazida_host_block());
+    }
+    if (variant.rarovi_giant) {
+        if (blocks.size() != size_t(demo_rarovi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        const std::vector<PlacedMoby> placed = placed_mobys(variant);
+        int32_t giant = -1;
+        for (size_t k = 0; k < placed.size() && giant < 0; ++k)
+            if (placed[k].class_id == D::kRaroviGiantClass) giant = int32_t(k);
+        blocks.push_back(demo_rarovi_giant_pad_block(giant));
     }
     if (variant.rarovi_fields) {
         blocks.push_back(demo_rarovi_barrier_block());
@@ -10153,6 +10188,14 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kRaroviPoolPadClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kRaroviPoolPadClass)] = demo_rarovi_pad_class();
     }
+    // The pad's small box and the giant's box of many joints.
+    if (variant.rarovi_giant) {
+        spec.placed_mobys.push_back({int32_t(D::kRaroviGiantPadClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRaroviGiantPadClass)] = small_box_class(0.5f);
+        spec.placed_mobys.push_back({int32_t(D::kRaroviGiantClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRaroviGiantClass)] =
+            demo_dedaza_box_class(2.0f, D::kRaroviGiantJoints, D::kRaroviGiantSequences);
+    }
     // The host's box of four joints.
     if (variant.vazida_host) {
         spec.placed_mobys.push_back({int32_t(D::kVazidaHostClass), 0, 0, 0, 0, 0, -1, -1});
@@ -10742,7 +10785,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         levels.emplace(11u, demo_spec(variant));
     }
     // Level 15 whole, for the guards and their station.
-    if (variant.rarovi_guards || variant.rarovi_bombs || variant.rarovi_pool) {
+    if (variant.rarovi_guards || variant.rarovi_bombs || variant.rarovi_pool || variant.rarovi_giant) {
         if (variant.second_level) throw std::logic_error("demo level: the level-15 units' level 15 and a second level");
         levels.emplace(15u, demo_spec(variant));
     }
@@ -11219,6 +11262,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         put_one_class_level_code(start.extra_overlay_sections, demo_rarovi_dropper_unit());
         put_one_class_level_code(start.extra_overlay_sections, demo_rarovi_bomb_unit());
     }
+    // The giant pad's routine.
+    if (variant.rarovi_giant) put_one_class_level_code(start.extra_overlay_sections, demo_rarovi_giant_pad_unit());
     // The host's routine; level 16's program is written with the start
     // state's below.
     if (variant.vazida_host) {
@@ -11481,7 +11526,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         demo_code_down_to(start.extra_overlay_sections, kDemoLoggerCodeBase, demo_dedaza_logger_unit());
         if (std::ranges::find(start.overlay_levels, 4u) == start.overlay_levels.end()) start.overlay_levels.push_back(4u);
     }
-    if ((variant.rarovi_bombs || variant.rarovi_pool) &&
+    if ((variant.rarovi_bombs || variant.rarovi_pool || variant.rarovi_giant) &&
         std::ranges::find(start.overlay_levels, 15u) == start.overlay_levels.end())
         start.overlay_levels.push_back(15u);
     write_start_state_files(dir, start);

@@ -2201,6 +2201,20 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kRaroviPanelDoorSpot = {93.0f, 92.0f, 20.0f};
     static constexpr float kRaroviPanelDoorSlide = 3.0f;
     static constexpr std::array<float, 3> kRaroviPanelWalkStart = {76.0f, 88.0f, 20.0f};
+    // With `rarovi_giant`, the level-15 giant pad (kRaroviGiantPadClass, a
+    // small box) at kRaroviGiantPadSpot east of the hero's start and the
+    // giant robot body it boards (kRaroviGiantClass, a box of
+    // kRaroviGiantJoints joints and kRaroviGiantSequences sequences) at
+    // kRaroviGiantSpot beside it, hidden by the pad until the hero boards.
+    // The hero at kRaroviGiantHeroSpot stands within reach of the pad:
+    // Triangle on its message boards body 2 and, pressed again inside the
+    // giant, leaves it.
+    static constexpr uint16_t kRaroviGiantPadClass = 1451, kRaroviGiantClass = 419;
+    static constexpr uint8_t kRaroviGiantJoints = 8;
+    static constexpr size_t kRaroviGiantSequences = 32;
+    static constexpr std::array<float, 3> kRaroviGiantPadSpot = {61.0f, 48.0f, 20.0f};
+    static constexpr std::array<float, 3> kRaroviGiantSpot = {63.0f, 48.0f, 20.0f};
+    static constexpr std::array<float, 3> kRaroviGiantHeroSpot = {60.0f, 48.0f, 20.0f};
     // With `vazida_host`, the level-16 zuvovuzaz host (kVazidaHostClass, a
     // box of four joints and four sequences) at kVazidaHostSpot, in the
     // level's first talk slot, with no moby groups to switch. Its script
@@ -3262,6 +3276,13 @@ struct DemoVariant {
     // addresses in the level's program (its code reaching down to the
     // door's).
     bool rarovi_panels = false;
+    // Level 15 whole as with `rarovi_guards` (never with `second_level`),
+    // both levels holding the level-15 giant pad and the giant it boards,
+    // placed after everything else in the escape controller's place (never
+    // combined with any variant that takes it), their blocks after every
+    // other moby's, the pad's routine at the unit's own address in the
+    // level's program, which is also the level-15 program.
+    bool rarovi_giant = false;
     // The data folder also holds level 16 whole, written from the same
     // synthetic level as level 1 (its program the one level 1 has, so never
     // with `second_level`), and both hold the level-16 zuvovuzaz host
