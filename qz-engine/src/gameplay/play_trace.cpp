@@ -28,6 +28,7 @@
 #include "qz-game/src/moby_update/classes/units/rerer/checkpoint.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/small.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_pad.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/swing_door.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/story.hpp"
 #include "qz-game/src/tick/play.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
@@ -380,6 +381,10 @@ std::string play_trace_line(const PlayTraceValues& v) {
             (v.rarovi_giant_pad ? fmt::format(" gpad st {} giant {} body={}", v.rarovi_giant_pad->state,
                                               v.rarovi_giant_pad->giant_shown ? 'v' : 'x', v.rarovi_giant_pad->body)
                                 : std::string()) +
+            (v.rarovi_swing_door ? fmt::format(" swdoor st {} swing {:.4f} yaw {:+.4f}", v.rarovi_swing_door->state,
+                                               finite_or_largest(v.rarovi_swing_door->swing),
+                                               finite_or_largest(v.rarovi_swing_door->yaw))
+                                 : std::string()) +
             (v.panel_door ? fmt::format(" pdoor st {} fade {:.4f} open {:.4f} panels {}", v.panel_door->state,
                                         finite_or_largest(v.panel_door->fade),
                                         finite_or_largest(v.panel_door->progress), v.panel_door->panels)
@@ -548,6 +553,11 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
             const bool shown = giant < t.mobys.size() && (t.mobys.records[giant].flags & 0x1) == 0;
             v.rarovi_giant_pad = PlayTraceValues::RaroviGiantPadShown{m.state, shown, hero.active_body};
         }
+        if (running && !v.rarovi_swing_door && m.class_id == game::kRaroviSwingDoorClass &&
+            m.pvars.size() >= game::rarovi_swing_door_pvar::kBlock)
+            v.rarovi_swing_door = PlayTraceValues::RaroviSwingDoorShown{
+                m.state, std::bit_cast<float>(block_word(m.pvars, game::rarovi_swing_door_pvar::kSwing)),
+                m.rotation.z.to_host()};
         if (running && !v.panel_door && m.class_id == game::kDadurudePanelDoorClass &&
             m.pvars.size() >= game::dadurude_panel_door_pvar::kBlock) {
             namespace dp = game::dadurude_panel_door_pvar;

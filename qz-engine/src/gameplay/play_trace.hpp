@@ -672,6 +672,15 @@ struct PlayTraceValues {
         uint32_t body = 0;
     };
     std::optional<RaroviGiantPadShown> rarovi_giant_pad;
+    // The first running level-15 swing door (class 93) with its 28-byte
+    // block: its state, its swing angle (0 shut, down to -35 degrees open)
+    // and its heading.
+    struct RaroviSwingDoorShown {
+        uint32_t state = 0;
+        float swing = 0;
+        float yaw = 0;
+    };
+    std::optional<RaroviSwingDoorShown> rarovi_swing_door;
     // The level-11 panel door: its state, its fade value (-1 to 1), its
     // opening progress (0 closed to 1 open) and the panels it holds.
     struct PanelDoorShown {

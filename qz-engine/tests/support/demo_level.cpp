@@ -130,6 +130,7 @@
 #include "qz-game/src/moby_update/classes/floor_switch.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/small.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_pad.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/swing_door.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/mines.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/shell_launcher.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/ferry.hpp"
@@ -3885,6 +3886,29 @@ std::vector<uint8_t> demo_rarovi_giant_pad_block(int32_t giant) {
     return b;
 }
 
+// ---- The level-15 swing door --------------------------------------------------------------
+//
+// Its routine lies at the unit's own address in the level's program, far
+// below the code's base: the code of a folder with it reaches down to
+// kDemoRaroviSwingDoorCodeBase.
+static_assert(D::kRaroviSwingDoorClass == game::kRaroviSwingDoorClass);
+constexpr uint32_t kDemoRaroviSwingDoorCodeBase = 0x2A3000;
+DemoOneClassUnit demo_rarovi_swing_door_unit() {
+    return {D::kRaroviSwingDoorClass, 0x2A3BA8, 0x2A3BA8, demo_two_load_routine(0x34010093u, 0x341E2A3Bu)};
+}
+
+// The door's 28-byte block: the opening volume `volume`, no holding volume,
+// shut, not mirrored, no switch link, no voice yet.
+std::vector<uint8_t> demo_rarovi_swing_door_block(int32_t volume) {
+    namespace sp = game::rarovi_swing_door_pvar;
+    std::vector<uint8_t> b(sp::kBlock, 0);
+    const int32_t none = -1;
+    std::memcpy(b.data() + sp::kOpenVolume, &volume, 4);
+    std::memcpy(b.data() + sp::kHoldVolume, &none, 4);
+    std::memcpy(b.data() + sp::kSwitch, &none, 4);
+    return b;
+}
+
 // ---- The level-16 zuvovuzaz host -----------------------------------------------------
 //
 // Its routine lies at the unit's own address in the level's program, which
@@ -6646,7 +6670,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 54> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 55> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -6701,6 +6725,7 @@ constexpr std::array<DemoPlaceTaker, 54> kDemoEscapePlaceVariants{{
     {&DemoVariant::rarovi_pool, "rarovi_pool"},
     {&DemoVariant::vazida_host, "vazida_host"},
     {&DemoVariant::rarovi_giant, "rarovi_giant"},
+    {&DemoVariant::rarovi_swing_door, "rarovi_swing_door"},
 }};
 
 void refuse_two_in_the_escape_place(const DemoVariant& variant) {
@@ -7661,6 +7686,10 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
                                   demo_rarovi_pvar(variant)));
         out.push_back(demo_object(D::kRaroviGiantClass, D::kRaroviGiantSpot, kDemoRaroviSpawnId + 1));
     }
+    // The level-15 swing door facing east, after everything else.
+    if (variant.rarovi_swing_door)
+        out.push_back(demo_object(D::kRaroviSwingDoorClass, D::kRaroviSwingDoorSpot, kDemoRaroviSpawnId,
+                                  demo_rarovi_pvar(variant)));
     // The barrier field and the beam mover after them.
     if (variant.rarovi_fields) {
         if (!variant.rarovi_pool) throw std::logic_error("demo level: the barrier and the beam mover without the pool");
@@ -8165,6 +8194,10 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     if (variant.rarovi_pool)
         for (formats::ShapeRecord& r : demo_rarovi_pool_cuboids(pool_cuboids, int32_t(cuboids.size())))
             cuboids.push_back(r);
+    // The swing door's opening volume.
+    const int32_t swing_volume = variant.rarovi_swing_door ? int32_t(cuboids.size()) : -1;
+    if (variant.rarovi_swing_door)
+        cuboids.push_back(demo_rarovi_box(D::kRaroviSwingDoorVolume, D::kRaroviSwingDoorVolumeHalf));
     g.set_section("cuboids", ft::shape_section(cuboids));
     // The water: the ripple-zone manager's block, and a second cuboid round
     // the level for its first zone.
@@ -8916,6 +8949,10 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         for (size_t k = 0; k < placed.size() && giant < 0; ++k)
             if (placed[k].class_id == D::kRaroviGiantClass) giant = int32_t(k);
         blocks.push_back(demo_rarovi_giant_pad_block(giant));
+    }
+    if (variant.rarovi_swing_door) {
+        if (blocks.size() != size_t(demo_rarovi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_rarovi_swing_door_block(swing_volume));
     }
     if (variant.rarovi_fields) {
         blocks.push_back(demo_rarovi_barrier_block());
@@ -10196,6 +10233,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.class_blocks[int32_t(D::kRaroviGiantClass)] =
             demo_dedaza_box_class(2.0f, D::kRaroviGiantJoints, D::kRaroviGiantSequences);
     }
+    // The swing door's box.
+    if (variant.rarovi_swing_door) {
+        spec.placed_mobys.push_back({int32_t(D::kRaroviSwingDoorClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRaroviSwingDoorClass)] = demo_dedaza_box_class(1.0f, 1, 1);
+    }
     // The host's box of four joints.
     if (variant.vazida_host) {
         spec.placed_mobys.push_back({int32_t(D::kVazidaHostClass), 0, 0, 0, 0, 0, -1, -1});
@@ -10785,7 +10827,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         levels.emplace(11u, demo_spec(variant));
     }
     // Level 15 whole, for the guards and their station.
-    if (variant.rarovi_guards || variant.rarovi_bombs || variant.rarovi_pool || variant.rarovi_giant) {
+    if (variant.rarovi_guards || variant.rarovi_bombs || variant.rarovi_pool || variant.rarovi_giant ||
+        variant.rarovi_swing_door) {
         if (variant.second_level) throw std::logic_error("demo level: the level-15 units' level 15 and a second level");
         levels.emplace(15u, demo_spec(variant));
     }
@@ -11479,6 +11522,9 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         put_one_class_level_code(start.extra_overlay_sections, demo_rarovi_panel_unit());
         demo_code_down_to(start.extra_overlay_sections, kDemoRaroviPanelsCodeBase, demo_rarovi_panel_door_unit());
     }
+    // The code reaching down to the swing door's routine.
+    if (variant.rarovi_swing_door)
+        demo_code_down_to(start.extra_overlay_sections, kDemoRaroviSwingDoorCodeBase, demo_rarovi_swing_door_unit());
     if (variant.dadurude_door && std::ranges::find(start.overlay_levels, 11u) == start.overlay_levels.end())
         start.overlay_levels.push_back(11u);
     if (variant.rerer_checkpoint && std::ranges::find(start.overlay_levels, 12u) == start.overlay_levels.end())
@@ -11526,7 +11572,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         demo_code_down_to(start.extra_overlay_sections, kDemoLoggerCodeBase, demo_dedaza_logger_unit());
         if (std::ranges::find(start.overlay_levels, 4u) == start.overlay_levels.end()) start.overlay_levels.push_back(4u);
     }
-    if ((variant.rarovi_bombs || variant.rarovi_pool || variant.rarovi_giant) &&
+    if ((variant.rarovi_bombs || variant.rarovi_pool || variant.rarovi_giant || variant.rarovi_swing_door) &&
         std::ranges::find(start.overlay_levels, 15u) == start.overlay_levels.end())
         start.overlay_levels.push_back(15u);
     write_start_state_files(dir, start);

@@ -2215,6 +2215,19 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kRaroviGiantPadSpot = {61.0f, 48.0f, 20.0f};
     static constexpr std::array<float, 3> kRaroviGiantSpot = {63.0f, 48.0f, 20.0f};
     static constexpr std::array<float, 3> kRaroviGiantHeroSpot = {60.0f, 48.0f, 20.0f};
+    // With `rarovi_swing_door`, a level-15 swing door (kRaroviSwingDoorClass,
+    // a box) at kRaroviSwingDoorSpot east of the hero's start, placed facing
+    // east (its open heading), with no switch link and no holding volume;
+    // its opening volume is the cuboid round kRaroviSwingDoorVolume (half
+    // sides kRaroviSwingDoorVolumeHalf) west of it on the hero's way.
+    // Walking east from kRaroviSwingDoorWalkStart the hero comes into the
+    // volume and the door swings open; walking back out of it, it swings
+    // shut.
+    static constexpr uint16_t kRaroviSwingDoorClass = 93;
+    static constexpr std::array<float, 3> kRaroviSwingDoorSpot = {65.0f, 48.0f, 20.0f};
+    static constexpr std::array<float, 3> kRaroviSwingDoorVolume = {60.5f, 48.0f, 21.0f};
+    static constexpr std::array<float, 3> kRaroviSwingDoorVolumeHalf = {1.5f, 2.0f, 2.0f};
+    static constexpr std::array<float, 3> kRaroviSwingDoorWalkStart = {57.0f, 48.0f, 20.0f};
     // With `vazida_host`, the level-16 zuvovuzaz host (kVazidaHostClass, a
     // box of four joints and four sequences) at kVazidaHostSpot, in the
     // level's first talk slot, with no moby groups to switch. Its script
@@ -3283,6 +3296,14 @@ struct DemoVariant {
     // other moby's, the pad's routine at the unit's own address in the
     // level's program, which is also the level-15 program.
     bool rarovi_giant = false;
+    // Level 15 whole as with `rarovi_guards` (never with `second_level`),
+    // both levels holding the level-15 swing door, placed after everything
+    // else in the escape controller's place (never combined with any
+    // variant that takes it), its block after every other moby's, its
+    // opening volume after the other cuboids, its routine at the unit's own
+    // address in the level's program, which is also the level-15 program
+    // (its code reaching down to the door's).
+    bool rarovi_swing_door = false;
     // The data folder also holds level 16 whole, written from the same
     // synthetic level as level 1 (its program the one level 1 has, so never
     // with `second_level`), and both hold the level-16 zuvovuzaz host
