@@ -29,6 +29,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/small.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_pad.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/swing_door.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/wave_mesh.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/story.hpp"
 #include "qz-game/src/tick/play.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
@@ -385,6 +386,10 @@ std::string play_trace_line(const PlayTraceValues& v) {
                                                finite_or_largest(v.rarovi_swing_door->swing),
                                                finite_or_largest(v.rarovi_swing_door->yaw))
                                  : std::string()) +
+            (v.rarovi_wave_pool ? fmt::format(" wpool st {} angle {:+.4f} scroll {:.4f}", v.rarovi_wave_pool->state,
+                                              finite_or_largest(v.rarovi_wave_pool->angle),
+                                              finite_or_largest(v.rarovi_wave_pool->scroll))
+                                : std::string()) +
             (v.panel_door ? fmt::format(" pdoor st {} fade {:.4f} open {:.4f} panels {}", v.panel_door->state,
                                         finite_or_largest(v.panel_door->fade),
                                         finite_or_largest(v.panel_door->progress), v.panel_door->panels)
@@ -558,6 +563,12 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
             v.rarovi_swing_door = PlayTraceValues::RaroviSwingDoorShown{
                 m.state, std::bit_cast<float>(block_word(m.pvars, game::rarovi_swing_door_pvar::kSwing)),
                 m.rotation.z.to_host()};
+        if (running && !v.rarovi_wave_pool && m.class_id == 1565 && m.pvars.size() >= game::wave_mesh_pvar::kBlock) {
+            namespace wp = game::wave_mesh_pvar;
+            v.rarovi_wave_pool = PlayTraceValues::RaroviWavePoolShown{
+                m.state, std::bit_cast<float>(block_word(m.pvars, wp::kAngle)),
+                std::bit_cast<float>(block_word(m.pvars, wp::kScroll))};
+        }
         if (running && !v.panel_door && m.class_id == game::kDadurudePanelDoorClass &&
             m.pvars.size() >= game::dadurude_panel_door_pvar::kBlock) {
             namespace dp = game::dadurude_panel_door_pvar;

@@ -681,6 +681,13 @@ struct PlayTraceValues {
         float yaw = 0;
     };
     std::optional<RaroviSwingDoorShown> rarovi_swing_door;
+    // The first running level-15 wave pool (class 1565) with its 16-byte
+    // block: its state, its wave angle and its texture scroll.
+    struct RaroviWavePoolShown {
+        uint32_t state = 0;
+        float angle = 0, scroll = 0;
+    };
+    std::optional<RaroviWavePoolShown> rarovi_wave_pool;
     // The level-11 panel door: its state, its fade value (-1 to 1), its
     // opening progress (0 closed to 1 open) and the panels it holds.
     struct PanelDoorShown {

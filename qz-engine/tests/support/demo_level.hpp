@@ -2228,6 +2228,24 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kRaroviSwingDoorVolume = {60.5f, 48.0f, 21.0f};
     static constexpr std::array<float, 3> kRaroviSwingDoorVolumeHalf = {1.5f, 2.0f, 2.0f};
     static constexpr std::array<float, 3> kRaroviSwingDoorWalkStart = {57.0f, 48.0f, 20.0f};
+    // With `rarovi_wave_pool`, a level-15 pool (kRaroviWavePoolClass, a box
+    // too small to be seen, never drawn itself) at kRaroviWavePoolSpot south
+    // of the hero's start, whose water strip (its level's one of 46
+    // vertices, at the pool's scale of 0.5) is a flat band
+    // kRaroviWavePoolColumns pairs of vertices long, one unit apart along x,
+    // kRaroviWavePoolWidth units across y, its texture's u running
+    // kRaroviWavePoolRepeat a unit; every other water strip of level 15 lies
+    // flat at the origin. Its rippling mesh is drawn with FX texture
+    // kRaroviWaveTexture: 8 x 8 texels, squares of 4 x 4 in
+    // kRaroviWaveColours. kRaroviWaveCamera looks down onto it from the
+    // south (eye, then target).
+    static constexpr uint16_t kRaroviWavePoolClass = 1565;
+    static constexpr std::array<float, 3> kRaroviWavePoolSpot = {64.0f, 30.0f, 20.3f};
+    static constexpr size_t kRaroviWavePoolColumns = 23;
+    static constexpr float kRaroviWavePoolWidth = 6.0f, kRaroviWavePoolRepeat = 0.5f;
+    static constexpr uint16_t kRaroviWaveTexture = 45;
+    static constexpr std::array<std::array<uint8_t, 3>, 2> kRaroviWaveColours = {{{255, 40, 40}, {40, 40, 255}}};
+    static constexpr std::array<float, 6> kRaroviWaveCamera = {64.0f, 23.0f, 26.0f, 64.0f, 30.0f, 20.3f};
     // With `vazida_host`, the level-16 zuvovuzaz host (kVazidaHostClass, a
     // box of four joints and four sequences) at kVazidaHostSpot, in the
     // level's first talk slot, with no moby groups to switch. Its script
@@ -3304,6 +3322,13 @@ struct DemoVariant {
     // address in the level's program, which is also the level-15 program
     // (its code reaching down to the door's).
     bool rarovi_swing_door = false;
+    // Level 15 whole as with `rarovi_guards` (never with `second_level`),
+    // both levels holding the level-15 wave pool, placed after everything
+    // else in the escape controller's place (never combined with any
+    // variant that takes it), its routine at the unit's own address in the
+    // level's program, which is also the level-15 program, which holds
+    // level 15's water strips too; and the pool's FX texture.
+    bool rarovi_wave_pool = false;
     // The data folder also holds level 16 whole, written from the same
     // synthetic level as level 1 (its program the one level 1 has, so never
     // with `second_level`), and both hold the level-16 zuvovuzaz host
