@@ -27,6 +27,9 @@
 #include "qz-game/src/moby_update/classes/units/dadurude/hidden_pickup.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/checkpoint.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/small.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/giant_pad.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/swing_door.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/wave_mesh.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/story.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/arena.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/conveyor.hpp"
@@ -396,6 +399,17 @@ std::string play_trace_line(const PlayTraceValues& v) {
             (v.rarovi_door ? fmt::format(" sdoor st {} offset {:.4f}", v.rarovi_door->state,
                                          finite_or_largest(v.rarovi_door->offset))
                            : std::string()) +
+            (v.rarovi_giant_pad ? fmt::format(" gpad st {} giant {} body={}", v.rarovi_giant_pad->state,
+                                              v.rarovi_giant_pad->giant_shown ? 'v' : 'x', v.rarovi_giant_pad->body)
+                                : std::string()) +
+            (v.rarovi_swing_door ? fmt::format(" swdoor st {} swing {:.4f} yaw {:+.4f}", v.rarovi_swing_door->state,
+                                               finite_or_largest(v.rarovi_swing_door->swing),
+                                               finite_or_largest(v.rarovi_swing_door->yaw))
+                                 : std::string()) +
+            (v.rarovi_wave_pool ? fmt::format(" wpool st {} angle {:+.4f} scroll {:.4f}", v.rarovi_wave_pool->state,
+                                              finite_or_largest(v.rarovi_wave_pool->angle),
+                                              finite_or_largest(v.rarovi_wave_pool->scroll))
+                                : std::string()) +
             (v.panel_door ? fmt::format(" pdoor st {} fade {:.4f} open {:.4f} panels {}", v.panel_door->state,
                                         finite_or_largest(v.panel_door->fade),
                                         finite_or_largest(v.panel_door->progress), v.panel_door->panels)
@@ -570,6 +584,25 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
             m.pvars.size() >= game::rarovi_door_pvar::kBlock)
             v.rarovi_door = PlayTraceValues::RaroviDoorShown{
                 m.state, std::bit_cast<float>(block_word(m.pvars, game::rarovi_door_pvar::kOffset))};
+        if (running && !v.rarovi_giant_pad &&
+            (m.class_id == game::kRaroviGiantPadClass || m.class_id == game::kRaroviGiantPadSecondClass) &&
+            m.pvars.size() >= game::rarovi_giant_pad_pvar::kBlock)
+        {
+            const uint32_t giant = block_word(m.pvars, game::rarovi_giant_pad_pvar::kGiant);
+            const bool shown = giant < t.mobys.size() && (t.mobys.records[giant].flags & 0x1) == 0;
+            v.rarovi_giant_pad = PlayTraceValues::RaroviGiantPadShown{m.state, shown, hero.active_body};
+        }
+        if (running && !v.rarovi_swing_door && m.class_id == game::kRaroviSwingDoorClass &&
+            m.pvars.size() >= game::rarovi_swing_door_pvar::kBlock)
+            v.rarovi_swing_door = PlayTraceValues::RaroviSwingDoorShown{
+                m.state, std::bit_cast<float>(block_word(m.pvars, game::rarovi_swing_door_pvar::kSwing)),
+                m.rotation.z.to_host()};
+        if (running && !v.rarovi_wave_pool && m.class_id == 1565 && m.pvars.size() >= game::wave_mesh_pvar::kBlock) {
+            namespace wp = game::wave_mesh_pvar;
+            v.rarovi_wave_pool = PlayTraceValues::RaroviWavePoolShown{
+                m.state, std::bit_cast<float>(block_word(m.pvars, wp::kAngle)),
+                std::bit_cast<float>(block_word(m.pvars, wp::kScroll))};
+        }
         if (running && !v.panel_door && m.class_id == game::kDadurudePanelDoorClass &&
             m.pvars.size() >= game::dadurude_panel_door_pvar::kBlock) {
             namespace dp = game::dadurude_panel_door_pvar;

@@ -695,6 +695,32 @@ struct PlayTraceValues {
         float offset = 0;
     };
     std::optional<RaroviDoorShown> rarovi_door;
+    // The first running level-15 giant pad (class 1451 or 1899) with its
+    // 100-byte block: its state, whether the giant its block names is shown
+    // (its hidden flag 0x1 clear; false without a giant in the table), and
+    // the hero's active body (0 his own, 2 the giant).
+    struct RaroviGiantPadShown {
+        uint32_t state = 0;
+        bool giant_shown = false;
+        uint32_t body = 0;
+    };
+    std::optional<RaroviGiantPadShown> rarovi_giant_pad;
+    // The first running level-15 swing door (class 93) with its 28-byte
+    // block: its state, its swing angle (0 shut, down to -35 degrees open)
+    // and its heading.
+    struct RaroviSwingDoorShown {
+        uint32_t state = 0;
+        float swing = 0;
+        float yaw = 0;
+    };
+    std::optional<RaroviSwingDoorShown> rarovi_swing_door;
+    // The first running level-15 wave pool (class 1565) with its 16-byte
+    // block: its state, its wave angle and its texture scroll.
+    struct RaroviWavePoolShown {
+        uint32_t state = 0;
+        float angle = 0, scroll = 0;
+    };
+    std::optional<RaroviWavePoolShown> rarovi_wave_pool;
     // The level-11 panel door: its state, its fade value (-1 to 1), its
     // opening progress (0 closed to 1 open) and the panels it holds.
     struct PanelDoorShown {

@@ -135,6 +135,10 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/story.hpp"
 #include "qz-game/src/moby_update/classes/floor_switch.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/small.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/giant_pad.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/swing_door.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/wave_mesh.hpp"
+#include "qz-game/src/particles/wave_mesh_params.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/mines.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/shell_launcher.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/ferry.hpp"
@@ -3907,6 +3911,88 @@ std::vector<uint8_t> demo_rarovi_panel_class() {
     return class_of_boxes(c);
 }
 
+// ---- The level-15 giant pad and the giant ---------------------------------------------
+//
+// The pad's routine lies at the unit's own address in the level's program,
+// which is also the level-15 program; the giant has none of its own (the
+// hero drives it once he is inside).
+static_assert(D::kRaroviGiantPadClass == game::kRaroviGiantPadClass);
+DemoOneClassUnit demo_rarovi_giant_pad_unit() {
+    return {D::kRaroviGiantPadClass, 0x2ED068, 0x2ED068, demo_two_load_routine(0x34011451u, 0x341E2ED0u)};
+}
+
+// The pad's 108-byte block: the giant in row `giant`, the word after it
+// (which the pad clears at start-up) 0.
+std::vector<uint8_t> demo_rarovi_giant_pad_block(int32_t giant) {
+    namespace gp = game::rarovi_giant_pad_pvar;
+    std::vector<uint8_t> b(gp::kCleared + 4, 0);
+    std::memcpy(b.data() + gp::kGiant, &giant, 4);
+    return b;
+}
+
+// ---- The level-15 swing door --------------------------------------------------------------
+//
+// Its routine lies at the unit's own address in the level's program, far
+// below the code's base: the code of a folder with it reaches down to
+// kDemoRaroviSwingDoorCodeBase.
+static_assert(D::kRaroviSwingDoorClass == game::kRaroviSwingDoorClass);
+constexpr uint32_t kDemoRaroviSwingDoorCodeBase = 0x2A3000;
+DemoOneClassUnit demo_rarovi_swing_door_unit() {
+    return {D::kRaroviSwingDoorClass, 0x2A3BA8, 0x2A3BA8, demo_two_load_routine(0x34010093u, 0x341E2A3Bu)};
+}
+
+// The door's 28-byte block: the opening volume `volume`, no holding volume,
+// shut, not mirrored, no switch link, no voice yet.
+std::vector<uint8_t> demo_rarovi_swing_door_block(int32_t volume) {
+    namespace sp = game::rarovi_swing_door_pvar;
+    std::vector<uint8_t> b(sp::kBlock, 0);
+    const int32_t none = -1;
+    std::memcpy(b.data() + sp::kOpenVolume, &volume, 4);
+    std::memcpy(b.data() + sp::kHoldVolume, &none, 4);
+    std::memcpy(b.data() + sp::kSwitch, &none, 4);
+    return b;
+}
+
+// ---- The level-15 wave pool ---------------------------------------------------------------
+//
+// Its routine lies at the unit's own address in the level's program, which
+// is also the level-15 program.
+static_assert(D::kRaroviWavePoolClass == game::wave_mesh_params[2].class_id &&
+              D::kRaroviWaveTexture == game::kWaveMeshTexture);
+DemoOneClassUnit demo_rarovi_wave_pool_unit() {
+    return {D::kRaroviWavePoolClass, 0x2EDF58, 0x2EDF58, demo_two_load_routine(0x34011565u, 0x341E2EDFu)};
+}
+
+// Level 15's water strips in one section from the first table to the end
+// of the last: every strip's vertices and texture pairs 0 but the wave
+// pool's, whose band runs its columns along x, two vertices a column (y
+// at minus and plus half the width), u rising kRaroviWavePoolRepeat a
+// column, v 0 and 1.
+ft::OverlaySectionSpec demo_rarovi_wave_strips() {
+    uint32_t lo = 0xFFFFFFFFu, hi = 0;
+    for (const game::WaveMeshParams& e : game::wave_mesh_params) {
+        if (e.level != 15) continue;
+        for (const game::WaveMeshPart& part : e.parts) {
+            lo = std::min({lo, part.points, part.pairs});
+            hi = std::max({hi, part.points + 12 * part.count, part.pairs + 8 * part.count});
+        }
+    }
+    const game::WaveMeshPart& pool = game::wave_mesh_params[2].parts[0];
+    if (pool.count != 2 * D::kRaroviWavePoolColumns) throw std::logic_error("demo level: the wave pool's strip");
+    formats::testing::ByteBuilder b;
+    b.put_u32(hi - lo - 4, 0);
+    const float half = D::kRaroviWavePoolWidth / 2;
+    for (size_t c = 0; c < D::kRaroviWavePoolColumns; ++c)
+        for (size_t side = 0; side < 2; ++side) {
+            const size_t k = 2 * c + side;
+            const float x = float(c) - float(D::kRaroviWavePoolColumns - 1) / 2;
+            b.put_f32(pool.points - lo + 12 * k, x).put_f32(pool.points - lo + 12 * k + 4, side == 0 ? -half : half);
+            b.put_f32(pool.pairs - lo + 8 * k, D::kRaroviWavePoolRepeat * float(c))
+                .put_f32(pool.pairs - lo + 8 * k + 4, float(side));
+        }
+    return {lo, b.bytes(), 1};
+}
+
 // ---- The level-16 zuvovuzaz host -----------------------------------------------------
 //
 // Its routine lies at the unit's own address in the level's program, which
@@ -6868,7 +6954,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 57> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 60> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -6926,6 +7012,9 @@ constexpr std::array<DemoPlaceTaker, 57> kDemoEscapePlaceVariants{{
     {&DemoVariant::vazida_belt, "vazida_belt"},
     {&DemoVariant::vazida_arena, "vazida_arena"},
     {&DemoVariant::vazida_field, "vazida_field"},
+    {&DemoVariant::rarovi_giant, "rarovi_giant"},
+    {&DemoVariant::rarovi_swing_door, "rarovi_swing_door"},
+    {&DemoVariant::rarovi_wave_pool, "rarovi_wave_pool"},
 }};
 
 void refuse_two_in_the_escape_place(const DemoVariant& variant) {
@@ -7932,6 +8021,19 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
                                       demo_rarovi_pvar(variant) + int32_t(k)));
             out.back().group = 0;
         }
+    // The level-15 giant pad and the giant beside it, after everything else.
+    if (variant.rarovi_giant) {
+        out.push_back(demo_object(D::kRaroviGiantPadClass, D::kRaroviGiantPadSpot, kDemoRaroviSpawnId,
+                                  demo_rarovi_pvar(variant)));
+        out.push_back(demo_object(D::kRaroviGiantClass, D::kRaroviGiantSpot, kDemoRaroviSpawnId + 1));
+    }
+    // The level-15 swing door facing east, after everything else.
+    if (variant.rarovi_swing_door)
+        out.push_back(demo_object(D::kRaroviSwingDoorClass, D::kRaroviSwingDoorSpot, kDemoRaroviSpawnId,
+                                  demo_rarovi_pvar(variant)));
+    // The level-15 wave pool, after everything else.
+    if (variant.rarovi_wave_pool)
+        out.push_back(demo_object(D::kRaroviWavePoolClass, D::kRaroviWavePoolSpot, kDemoRaroviSpawnId));
     // The barrier field and the beam mover after them.
     if (variant.rarovi_fields) {
         if (!variant.rarovi_pool) throw std::logic_error("demo level: the barrier and the beam mover without the pool");
@@ -8443,6 +8545,10 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     if (variant.rarovi_pool)
         for (formats::ShapeRecord& r : demo_rarovi_pool_cuboids(pool_cuboids, int32_t(cuboids.size())))
             cuboids.push_back(r);
+    // The swing door's opening volume.
+    const int32_t swing_volume = variant.rarovi_swing_door ? int32_t(cuboids.size()) : -1;
+    if (variant.rarovi_swing_door)
+        cuboids.push_back(demo_rarovi_box(D::kRaroviSwingDoorVolume, D::kRaroviSwingDoorVolumeHalf));
     g.set_section("cuboids", ft::shape_section(cuboids));
     // The water: the ripple-zone manager's block, and a second cuboid round
     // the level for its first zone.
@@ -9237,6 +9343,18 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         blocks.push_back(demo_vazida_belt_block(belt_cuboid, belt_cuboid + 1, belt_cuboid + 2));
         for (size_t k = 1; k < D::kVazidaBeltSpots.size(); ++k) blocks.push_back(demo_vazida_belt_piece_block());
     }
+    if (variant.rarovi_giant) {
+        if (blocks.size() != size_t(demo_rarovi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        const std::vector<PlacedMoby> placed = placed_mobys(variant);
+        int32_t giant = -1;
+        for (size_t k = 0; k < placed.size() && giant < 0; ++k)
+            if (placed[k].class_id == D::kRaroviGiantClass) giant = int32_t(k);
+        blocks.push_back(demo_rarovi_giant_pad_block(giant));
+    }
+    if (variant.rarovi_swing_door) {
+        if (blocks.size() != size_t(demo_rarovi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_rarovi_swing_door_block(swing_volume));
+    }
     if (variant.rarovi_fields) {
         blocks.push_back(demo_rarovi_barrier_block());
         blocks.push_back(demo_rarovi_beam_mover_block());
@@ -9609,7 +9727,7 @@ formats::Record16 demo_fx_record(int32_t palette, int32_t pixels, int32_t width,
 void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bool ring, bool menu_art,
                            bool canvas_colours, bool glow = false, bool beast = false, bool laser = false,
                            bool beam = false, bool trail = false, bool hologram = false, bool boss_beam = false,
-                           bool barrier = false) {
+                           bool barrier = false, bool wave = false) {
     std::vector<ft::Rgba> first(3);
     first[1] = {0, 0, 255, 0x80};
     first[2] = {255, 0, 0, 0x40};
@@ -9825,6 +9943,22 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bo
         core.fx_textures[at] = demo_fx_record(barrier_palette, int32_t(bank.size()), 8, 8);
         bank.insert(bank.end(), 64, uint8_t{0});
     }
+    // With `wave`, the level-15 wave pool's texture (D::kRaroviWaveTexture):
+    // 8 x 8 texels, squares of 4 x 4 in the two kRaroviWaveColours.
+    if (wave) {
+        std::vector<ft::Rgba> colours;
+        for (const auto& c : D::kRaroviWaveColours) colours.push_back({c[0], c[1], c[2], 0x80});
+        const int32_t wave_palette = int32_t(bank.size());
+        const std::vector<uint8_t> wave_bytes = ft::console_palette(colours);
+        bank.insert(bank.end(), wave_bytes.begin(), wave_bytes.end());
+        const size_t at = size_t(D::kRaroviWaveTexture);
+        while (core.fx_textures.size() <= at) core.fx_textures.push_back(demo_fx_record(-1, -1, 0, 0));
+        if (core.fx_textures[at].bytes != demo_fx_record(-1, -1, 0, 0).bytes)
+            throw std::logic_error("demo level: the wave pool's FX texture is taken");
+        core.fx_textures[at] = demo_fx_record(wave_palette, int32_t(bank.size()), 8, 8);
+        for (size_t y = 0; y < 8; ++y)
+            for (size_t x = 0; x < 8; ++x) bank.push_back(uint8_t((x / 4 + y / 4) % 2));
+    }
     core.set_block(ft::CoreBlockField::FxBank, bank);
 }
 
@@ -9833,7 +9967,8 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bo
 void edit_core(ft::CoreWriter& core, DemoSeaKind kind, bool wrench_model, bool rope_texture, bool ring_texture,
                bool menu_art, bool canvas_colours, bool glow_texture = false, bool beast_textures = false,
                bool laser_texture = false, bool beam_texture = false, bool trail_texture = false,
-               bool hologram_textures = false, bool boss_beam_texture = false, bool barrier_texture = false) {
+               bool hologram_textures = false, bool boss_beam_texture = false, bool barrier_texture = false,
+               bool wave_texture = false) {
     core.part_defs = demo_particle_definitions();
     add_demo_particle_textures(core);
     // The Roridev's model joins the level's gadget classes.
@@ -9842,7 +9977,7 @@ void edit_core(ft::CoreWriter& core, DemoSeaKind kind, bool wrench_model, bool r
     add_packed_gadget(core, D::kRoridevModelClass, roridev);
     add_demo_sea_pictures(core, kind, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture,
                           beast_textures, laser_texture, beam_texture, trail_texture, hologram_textures,
-                          boss_beam_texture, barrier_texture);
+                          boss_beam_texture, barrier_texture, wave_texture);
     for (auto& record : core.moby_classes) {
         int32_t id = 0;
         std::memcpy(&id, record.bytes.data() + 4, 4);
@@ -10547,6 +10682,24 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kRaroviPoolPadClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kRaroviPoolPadClass)] = demo_rarovi_pad_class();
     }
+    // The pad's small box and the giant's box of many joints.
+    if (variant.rarovi_giant) {
+        spec.placed_mobys.push_back({int32_t(D::kRaroviGiantPadClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRaroviGiantPadClass)] = small_box_class(0.5f);
+        spec.placed_mobys.push_back({int32_t(D::kRaroviGiantClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRaroviGiantClass)] =
+            demo_dedaza_box_class(2.0f, D::kRaroviGiantJoints, D::kRaroviGiantSequences);
+    }
+    // The wave pool's box, too small to be seen.
+    if (variant.rarovi_wave_pool) {
+        spec.placed_mobys.push_back({int32_t(D::kRaroviWavePoolClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRaroviWavePoolClass)] = small_box_class(0.01f);
+    }
+    // The swing door's box.
+    if (variant.rarovi_swing_door) {
+        spec.placed_mobys.push_back({int32_t(D::kRaroviSwingDoorClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRaroviSwingDoorClass)] = demo_dedaza_box_class(1.0f, 1, 1);
+    }
     // The host's box of four joints.
     if (variant.vazida_host) {
         spec.placed_mobys.push_back({int32_t(D::kVazidaHostClass), 0, 0, 0, 0, 0, -1, -1});
@@ -10770,10 +10923,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
                                      variant.voruziz_storm || variant.rarovi_pool || variant.vazida_lift,
                       hologram_textures = variant.ririz_bot_pads,
                       boss_beam_texture = variant.zidedi_ship,
-                      barrier_texture = variant.rarovi_fields](ft::CoreWriter& core) {
+                      barrier_texture = variant.rarovi_fields,
+                      wave_texture = variant.rarovi_wave_pool](ft::CoreWriter& core) {
         edit_core(core, kind, wrench_model, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture,
                   beast_textures, laser_texture, beam_texture, trail_texture, hologram_textures, boss_beam_texture,
-                  barrier_texture);
+                  barrier_texture, wave_texture);
         if (held_item_model) held_item_model_edit(core, held_item_texture);
         if (frames) {
             core.add_moby_class(D::kMenuFrameClass, menu_frame_class(sized_frames));
@@ -11170,7 +11324,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         levels.emplace(11u, demo_spec(variant));
     }
     // Level 15 whole, for the guards and their station.
-    if (variant.rarovi_guards || variant.rarovi_bombs || variant.rarovi_pool) {
+    if (variant.rarovi_guards || variant.rarovi_bombs || variant.rarovi_pool || variant.rarovi_giant ||
+        variant.rarovi_swing_door || variant.rarovi_wave_pool) {
         if (variant.second_level) throw std::logic_error("demo level: the level-15 units' level 15 and a second level");
         levels.emplace(15u, demo_spec(variant));
     }
@@ -11647,6 +11802,13 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         put_one_class_level_code(start.extra_overlay_sections, demo_rarovi_dropper_unit());
         put_one_class_level_code(start.extra_overlay_sections, demo_rarovi_bomb_unit());
     }
+    // The wave pool's routine and level 15's water strips.
+    if (variant.rarovi_wave_pool) {
+        put_one_class_level_code(start.extra_overlay_sections, demo_rarovi_wave_pool_unit());
+        start.extra_overlay_sections.push_back(demo_rarovi_wave_strips());
+    }
+    // The giant pad's routine.
+    if (variant.rarovi_giant) put_one_class_level_code(start.extra_overlay_sections, demo_rarovi_giant_pad_unit());
     // The host's routine; level 16's program is written with the start
     // state's below.
     if (variant.vazida_host) {
@@ -11884,6 +12046,9 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         put_one_class_level_code(start.extra_overlay_sections, demo_rarovi_panel_unit());
         demo_code_down_to(start.extra_overlay_sections, kDemoRaroviPanelsCodeBase, demo_rarovi_panel_door_unit());
     }
+    // The code reaching down to the swing door's routine.
+    if (variant.rarovi_swing_door)
+        demo_code_down_to(start.extra_overlay_sections, kDemoRaroviSwingDoorCodeBase, demo_rarovi_swing_door_unit());
     if (variant.dadurude_door && std::ranges::find(start.overlay_levels, 11u) == start.overlay_levels.end())
         start.overlay_levels.push_back(11u);
     if (variant.rerer_checkpoint && std::ranges::find(start.overlay_levels, 12u) == start.overlay_levels.end())
@@ -11931,7 +12096,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         demo_code_down_to(start.extra_overlay_sections, kDemoLoggerCodeBase, demo_dedaza_logger_unit());
         if (std::ranges::find(start.overlay_levels, 4u) == start.overlay_levels.end()) start.overlay_levels.push_back(4u);
     }
-    if ((variant.rarovi_bombs || variant.rarovi_pool) &&
+    if ((variant.rarovi_bombs || variant.rarovi_pool || variant.rarovi_giant || variant.rarovi_swing_door ||
+         variant.rarovi_wave_pool) &&
         std::ranges::find(start.overlay_levels, 15u) == start.overlay_levels.end())
         start.overlay_levels.push_back(15u);
     write_start_state_files(dir, start);

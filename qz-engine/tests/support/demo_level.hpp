@@ -2226,6 +2226,51 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kRaroviPanelDoorSpot = {93.0f, 92.0f, 20.0f};
     static constexpr float kRaroviPanelDoorSlide = 3.0f;
     static constexpr std::array<float, 3> kRaroviPanelWalkStart = {76.0f, 88.0f, 20.0f};
+    // With `rarovi_giant`, the level-15 giant pad (kRaroviGiantPadClass, a
+    // small box) at kRaroviGiantPadSpot east of the hero's start and the
+    // giant robot body it boards (kRaroviGiantClass, a box of
+    // kRaroviGiantJoints joints and kRaroviGiantSequences sequences) at
+    // kRaroviGiantSpot beside it, hidden by the pad until the hero boards.
+    // The hero at kRaroviGiantHeroSpot stands within reach of the pad:
+    // Triangle on its message boards body 2 and, pressed again inside the
+    // giant, leaves it.
+    static constexpr uint16_t kRaroviGiantPadClass = 1451, kRaroviGiantClass = 419;
+    static constexpr uint8_t kRaroviGiantJoints = 8;
+    static constexpr size_t kRaroviGiantSequences = 32;
+    static constexpr std::array<float, 3> kRaroviGiantPadSpot = {61.0f, 48.0f, 20.0f};
+    static constexpr std::array<float, 3> kRaroviGiantSpot = {63.0f, 48.0f, 20.0f};
+    static constexpr std::array<float, 3> kRaroviGiantHeroSpot = {60.0f, 48.0f, 20.0f};
+    // With `rarovi_swing_door`, a level-15 swing door (kRaroviSwingDoorClass,
+    // a box) at kRaroviSwingDoorSpot east of the hero's start, placed facing
+    // east (its open heading), with no switch link and no holding volume;
+    // its opening volume is the cuboid round kRaroviSwingDoorVolume (half
+    // sides kRaroviSwingDoorVolumeHalf) west of it on the hero's way.
+    // Walking east from kRaroviSwingDoorWalkStart the hero comes into the
+    // volume and the door swings open; walking back out of it, it swings
+    // shut.
+    static constexpr uint16_t kRaroviSwingDoorClass = 93;
+    static constexpr std::array<float, 3> kRaroviSwingDoorSpot = {65.0f, 48.0f, 20.0f};
+    static constexpr std::array<float, 3> kRaroviSwingDoorVolume = {60.5f, 48.0f, 21.0f};
+    static constexpr std::array<float, 3> kRaroviSwingDoorVolumeHalf = {1.5f, 2.0f, 2.0f};
+    static constexpr std::array<float, 3> kRaroviSwingDoorWalkStart = {57.0f, 48.0f, 20.0f};
+    // With `rarovi_wave_pool`, a level-15 pool (kRaroviWavePoolClass, a box
+    // too small to be seen, never drawn itself) at kRaroviWavePoolSpot south
+    // of the hero's start, whose water strip (its level's one of 46
+    // vertices, at the pool's scale of 0.5) is a flat band
+    // kRaroviWavePoolColumns pairs of vertices long, one unit apart along x,
+    // kRaroviWavePoolWidth units across y, its texture's u running
+    // kRaroviWavePoolRepeat a unit; every other water strip of level 15 lies
+    // flat at the origin. Its rippling mesh is drawn with FX texture
+    // kRaroviWaveTexture: 8 x 8 texels, squares of 4 x 4 in
+    // kRaroviWaveColours. kRaroviWaveCamera looks down onto it from the
+    // south (eye, then target).
+    static constexpr uint16_t kRaroviWavePoolClass = 1565;
+    static constexpr std::array<float, 3> kRaroviWavePoolSpot = {64.0f, 30.0f, 20.3f};
+    static constexpr size_t kRaroviWavePoolColumns = 23;
+    static constexpr float kRaroviWavePoolWidth = 6.0f, kRaroviWavePoolRepeat = 0.5f;
+    static constexpr uint16_t kRaroviWaveTexture = 45;
+    static constexpr std::array<std::array<uint8_t, 3>, 2> kRaroviWaveColours = {{{255, 40, 40}, {40, 40, 255}}};
+    static constexpr std::array<float, 6> kRaroviWaveCamera = {64.0f, 23.0f, 26.0f, 64.0f, 30.0f, 20.3f};
     // With `vazida_host`, the level-16 zuvovuzaz host (kVazidaHostClass, a
     // box of four joints and four sequences) at kVazidaHostSpot, in the
     // level's first talk slot, with no moby groups to switch. Its script
@@ -3372,6 +3417,28 @@ struct DemoVariant {
     // addresses in the level's program (its code reaching down to the
     // door's).
     bool rarovi_panels = false;
+    // Level 15 whole as with `rarovi_guards` (never with `second_level`),
+    // both levels holding the level-15 giant pad and the giant it boards,
+    // placed after everything else in the escape controller's place (never
+    // combined with any variant that takes it), their blocks after every
+    // other moby's, the pad's routine at the unit's own address in the
+    // level's program, which is also the level-15 program.
+    bool rarovi_giant = false;
+    // Level 15 whole as with `rarovi_guards` (never with `second_level`),
+    // both levels holding the level-15 swing door, placed after everything
+    // else in the escape controller's place (never combined with any
+    // variant that takes it), its block after every other moby's, its
+    // opening volume after the other cuboids, its routine at the unit's own
+    // address in the level's program, which is also the level-15 program
+    // (its code reaching down to the door's).
+    bool rarovi_swing_door = false;
+    // Level 15 whole as with `rarovi_guards` (never with `second_level`),
+    // both levels holding the level-15 wave pool, placed after everything
+    // else in the escape controller's place (never combined with any
+    // variant that takes it), its routine at the unit's own address in the
+    // level's program, which is also the level-15 program, which holds
+    // level 15's water strips too; and the pool's FX texture.
+    bool rarovi_wave_pool = false;
     // The data folder also holds level 16 whole, written from the same
     // synthetic level as level 1 (its program the one level 1 has, so never
     // with `second_level`), and both hold the level-16 zuvovuzaz host

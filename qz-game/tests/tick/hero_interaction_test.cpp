@@ -1,4 +1,5 @@
-// The hero's interaction target: the nearest shown booth within reach.
+// The hero's interaction target: the nearest shown booth or giant pad within
+// reach.
 #include "qz-game/src/tick/hero_interaction.hpp"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,11 @@ TEST(HeroInteractionSearch, TheNearestShownBoothWithinReach) {
         {"hidden", {{1135, 1.0f, 0, 0, 1, 0x01}, {1135, 1.8f, 0, 0}}, {1, 2}},
         {"other flags do not hide it", {{1135, 1.0f, 0, 0, 1, 0x10}}, {1, 1}},
         {"a free slot", {{1135, 1.0f, 0, 0, 255}}, {}},
-        {"another class", {{1134, 0.5f, 0, 0}, {1136, 0.5f, 0, 0}}, {}},
+        {"another class", {{1134, 0.5f, 0, 0}, {1136, 0.5f, 0, 0}, {1450, 0.5f, 0, 0}, {1900, 0.5f, 0, 0}}, {}},
+        {"a giant pad", {{1451, 1.0f, 0, 0}}, {1, 1}},
+        {"the pad's second class", {{1899, 0, 1.0f, 0}}, {1, 1}},
+        {"a nearer pad before a booth", {{1135, 1.5f, 0, 0}, {1451, 0.5f, 0, 0}}, {1, 2}},
+        {"a hidden pad", {{1451, 0.5f, 0, 0, 1, 0x01}}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -76,7 +76,10 @@ void wave_mesh_update(ServicesContext& ctx, uint64_t row, uint32_t record) {
     const WaveMeshParams& p = qz::at(wave_mesh_params, record);
     if (const std::optional<uint16_t> draw = unit_record_at(p.level, p.draw_address))
         (void)deferred_push(ctx.game.deferred, deferred_call_of(uint32_t{*draw} << 16 | deferred_kind::kBatches, row));
-    m.activation_distance = 0;
+    // The pool is not drawn: its draw distance (the i16 word before the
+    // flags) is 0 and it is hidden. Its update range stays as placed, so
+    // that it keeps turning.
+    m.spawn_mark = 0;
     m.flags = static_cast<uint16_t>(m.flags | kWmHidden);
     const Ps2Float angle = pvar_read_word(t, row, wmp::kAngle);
     pvar_write_f32(t, row, wmp::kLastAngle, angle);

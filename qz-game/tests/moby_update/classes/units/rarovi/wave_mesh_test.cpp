@@ -85,6 +85,7 @@ struct WmtRig {
             m.colour = {1, 2, 3, 0};
             m.flags = 0x0100;
             m.activation_distance = 77;
+            m.spawn_mark = 300;
             m.position = {wmt_w(kWmtX), wmt_w(kWmtY), wmt_w(kWmtZ), wmt_w(1)};
         }
         level.game.water_strips = strips;
@@ -118,6 +119,7 @@ TEST(WaveMesh, TheFirstTickOnlySetsThePoolUp) {
         EXPECT_TRUE(r.level.game.deferred.calls.empty()) << block;
         EXPECT_EQ(m.flags, 0x0100) << block;
         EXPECT_EQ(m.activation_distance, 77) << block;
+        EXPECT_EQ(m.spawn_mark, 300) << block;
         // What the block held stays.
         for (size_t k = 0; k < std::min<size_t>(block, 16); ++k) EXPECT_EQ(m.pvars[k], 0xAB) << block;
     }
@@ -135,7 +137,8 @@ TEST(WaveMesh, EachRowQueuesItsDrawRowAndTurnsInItsPeriod) {
         ASSERT_EQ(r.level.game.deferred.calls.size(), 1u) << p.update_row;
         EXPECT_EQ(r.level.game.deferred.calls[0], (DeferredCall{9, 0, p.draw_row, 0, 1})) << p.update_row;
         EXPECT_EQ(m.flags, 0x0101) << p.update_row;
-        EXPECT_EQ(m.activation_distance, 0) << p.update_row;
+        EXPECT_EQ(m.spawn_mark, 0) << "not drawn: " << p.update_row;
+        EXPECT_EQ(m.activation_distance, 77) << "still updated: " << p.update_row;
         EXPECT_EQ(r.fv(wmt_p::kLastAngle), 0.5f) << p.update_row;
         EXPECT_NEAR(r.fv(wmt_p::kAngle), 0.5 + 2 * kWmtPi / (60.0 * p.period), 1e-6) << p.update_row;
         // Frame counter 2 at the second tick.
@@ -550,16 +553,16 @@ struct WmtRun {
 void wmt_digest(Digest& d, const std::unique_ptr<WmtRun>& r) {
     for (uint64_t s = 1; s <= 4; ++s) {
         const MobyRecord& m = r->rig.level.table.records[s];
-        d.add(m.state, m.flags, m.activation_distance, m.colour, m.pvars);
+        d.add(m.state, m.flags, m.activation_distance, m.spawn_mark, m.colour, m.pvars);
     }
     d.add(static_cast<uint64_t>(r->rig.level.game.deferred.calls.size()), r->drawn);
 }
 
 const test::GoldenDigests kWmtGoldens[] = {
-    {"WaveMeshPools", 600, 0xea3bc7c4ec025984,
-     {0x956662561ac64d0f, 0xd3b6b08c0998c80a, 0x3741b07a22e8651c, 0xdbb27f38a786dafc, 0x90fbcbc1ae59edbd,
-      0xd392352375bf7321, 0xa742322df40b4d23, 0x994af67bae95dd93, 0x431e01267e689ea9, 0x43517ccce24508e6,
-      0x987762401d5a990b}},
+    {"WaveMeshPools", 600, 0x5b90ff6c8bbb51d1,
+     {0xf26fe0e0bcade686, 0x47628253f4bd3a84, 0xc4086de18cd3c37b, 0x5da5f92849e38f40, 0xc09394f7a3453464,
+      0x117e5042f059a805, 0x28a60bc0d752233d, 0x2dbd0a3b522484c9, 0x64f69faf36cb0dd7, 0x571ad55bf81cce9e,
+      0x2eae23aa5e9d4215}},
 };
 
 TEST(WaveMeshHeadless, FourPoolsDrawRepeatablyAndAsPinned) {
