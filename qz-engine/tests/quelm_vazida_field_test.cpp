@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/src/png_file.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/demo_refusals.hpp"
 #include "qz-engine/tests/support/pinned_digests.hpp"
@@ -110,6 +111,49 @@ TEST_F(QuelmDemoVazidaField, StruckOnceTheSwitchHoldsTheFieldOffForItsOnTime) {
         expect_pinned_digests(ticks, {{0, 0x70ab98bf13805c8b}, {60, 0x211b449b0e815b53}, {120, 0x27d86be6357ae200},
                                       {208, 0x964a708d0180af76}});
     }
+}
+
+// Pixels of a picture between the emitters (the middle half across, from
+// three eighths to four sevenths down: over the floor, above the hero) that
+// show the field's beams: light cyan where the floor is green.
+size_t beam_pixels(const platform::PngPicture& a) {
+    size_t n = 0;
+    for (size_t y = a.height * 3 / 8; y < a.height * 4 / 7; ++y)
+        for (size_t x = a.width / 4; x < a.width * 3 / 4; ++x) {
+            const size_t p = (y * a.width + x) * a.channels;
+            const int r = a.pixels[p], g = a.pixels[p + 1], b = a.pixels[p + 2];
+            n += b > 170 && g > 200 && r < 150 ? 1 : 0;
+        }
+    return n;
+}
+
+// The emitters' picture from the south after `frames` frames of `script`.
+platform::PngPicture field_picture(const fs::path& data, const fs::path& dir, uint64_t frames, const char* script) {
+    fs::create_directories(dir);
+    const auto& c = D::kVazidaFieldCamera;
+    traced_play({.data = data,
+                 .dir = dir,
+                 .level = 16,
+                 .hero_at = D::kVazidaFieldWalkStart,
+                 .script = script,
+                 .frames = frames,
+                 .more = {{"QZ_CAM", fmt::format("{},{},{},{},{},{}", c[0], c[1], c[2], c[3], c[4], c[5])}}});
+    auto png = platform::read_png(dir / "last.png");
+    EXPECT_TRUE(png.ok()) << dir;
+    return png.ok() ? std::move(png).value() : platform::PngPicture{};
+}
+
+// While the field is on its beams stand between the emitters, drawn with
+// the frame's effects: before the wrench's strike and, never struck, later
+// on too. Struck, the switch holds the field off and the beams are gone.
+TEST_F(QuelmDemoVazidaField, ItsBeamsShowWhileItIsOnAndNotWhileTheSwitchHoldsItOff) {
+    const size_t before = beam_pixels(field_picture(data, dir / "before", 50, "10-40:stick 0 -127, 60:press square"));
+    const size_t on = beam_pixels(field_picture(data, dir / "on", 110, "10-40:stick 0 -127"));
+    const size_t off = beam_pixels(field_picture(data, dir / "off", 110, "10-40:stick 0 -127, 60:press square"));
+    const std::string seen = fmt::format("before the strike {} never struck {} held off {}", before, on, off);
+    EXPECT_GT(before, 1500u) << seen;
+    EXPECT_GT(on, 1500u) << seen;
+    EXPECT_LT(off, 100u) << seen;
 }
 
 // The field takes the place (blocks, spawn ids) of the escape controller

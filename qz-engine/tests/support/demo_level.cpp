@@ -53,6 +53,7 @@
 #include "qz-game/src/moby_update/classes/units/zezadu/small.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/lift_467.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/hoverboard.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/other_level_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/breather.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/trail_rider.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/lift_pad.hpp"
@@ -9727,7 +9728,7 @@ formats::Record16 demo_fx_record(int32_t palette, int32_t pixels, int32_t width,
 void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bool ring, bool menu_art,
                            bool canvas_colours, bool glow = false, bool beast = false, bool laser = false,
                            bool beam = false, bool trail = false, bool hologram = false, bool boss_beam = false,
-                           bool barrier = false, bool wave = false) {
+                           bool barrier = false, bool wave = false, bool field = false) {
     std::vector<ft::Rgba> first(3);
     first[1] = {0, 0, 255, 0x80};
     first[2] = {255, 0, 0, 0x40};
@@ -9959,6 +9960,21 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bo
         for (size_t y = 0; y < 8; ++y)
             for (size_t x = 0; x < 8; ++x) bank.push_back(uint8_t((x / 4 + y / 4) % 2));
     }
+    // With `field`, the level-16 force field's beam texture (the one the
+    // field's draw names): 8 x 8 white texels, so the beams show in their
+    // own colour; its record must still be empty.
+    if (field) {
+        const std::vector<ft::Rgba> white = {{255, 255, 255, 0x80}};
+        const int32_t field_palette = int32_t(bank.size());
+        const std::vector<uint8_t> field_bytes = ft::console_palette(white);
+        bank.insert(bank.end(), field_bytes.begin(), field_bytes.end());
+        const size_t at = size_t(game::kOtherLevelFxTexture);
+        while (core.fx_textures.size() <= at) core.fx_textures.push_back(demo_fx_record(-1, -1, 0, 0));
+        if (core.fx_textures[at].bytes != demo_fx_record(-1, -1, 0, 0).bytes)
+            throw std::logic_error("demo level: the force field's FX texture is taken");
+        core.fx_textures[at] = demo_fx_record(field_palette, int32_t(bank.size()), 8, 8);
+        bank.insert(bank.end(), 64, uint8_t{0});
+    }
     core.set_block(ft::CoreBlockField::FxBank, bank);
 }
 
@@ -9968,7 +9984,7 @@ void edit_core(ft::CoreWriter& core, DemoSeaKind kind, bool wrench_model, bool r
                bool menu_art, bool canvas_colours, bool glow_texture = false, bool beast_textures = false,
                bool laser_texture = false, bool beam_texture = false, bool trail_texture = false,
                bool hologram_textures = false, bool boss_beam_texture = false, bool barrier_texture = false,
-               bool wave_texture = false) {
+               bool wave_texture = false, bool field_texture = false) {
     core.part_defs = demo_particle_definitions();
     add_demo_particle_textures(core);
     // The Roridev's model joins the level's gadget classes.
@@ -9977,7 +9993,7 @@ void edit_core(ft::CoreWriter& core, DemoSeaKind kind, bool wrench_model, bool r
     add_packed_gadget(core, D::kRoridevModelClass, roridev);
     add_demo_sea_pictures(core, kind, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture,
                           beast_textures, laser_texture, beam_texture, trail_texture, hologram_textures,
-                          boss_beam_texture, barrier_texture, wave_texture);
+                          boss_beam_texture, barrier_texture, wave_texture, field_texture);
     for (auto& record : core.moby_classes) {
         int32_t id = 0;
         std::memcpy(&id, record.bytes.data() + 4, 4);
@@ -10923,11 +10939,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
                                      variant.voruziz_storm || variant.rarovi_pool || variant.vazida_lift,
                       hologram_textures = variant.ririz_bot_pads,
                       boss_beam_texture = variant.zidedi_ship,
-                      barrier_texture = variant.rarovi_fields,
-                      wave_texture = variant.rarovi_wave_pool](ft::CoreWriter& core) {
+                      barrier_texture = variant.rarovi_fields, wave_texture = variant.rarovi_wave_pool,
+                      field_texture = variant.vazida_field](ft::CoreWriter& core) {
         edit_core(core, kind, wrench_model, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture,
                   beast_textures, laser_texture, beam_texture, trail_texture, hologram_textures, boss_beam_texture,
-                  barrier_texture, wave_texture);
+                  barrier_texture, wave_texture, field_texture);
         if (held_item_model) held_item_model_edit(core, held_item_texture);
         if (frames) {
             core.add_moby_class(D::kMenuFrameClass, menu_frame_class(sized_frames));
