@@ -35,6 +35,7 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/small.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/trigger_box.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/hazard_panel.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/fire_pod.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/timed_targets.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/fighter_wave.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/wave_beast.hpp"
@@ -575,6 +576,7 @@ enum class PvarsKind : uint16_t {
     VazidaGrindGoal, VazidaGlowMarker, VazidaSkySpinner, VazidaSpinner, VazidaRailSwitch, RemoveAtOnce,
     RaroviGear, RaroviSparks, RaroviWindVent, RaroviSlidingDoor, RaroviGiantPad,
     RererStrips, RererCurtain,
+    ZidediFirePod,
 };
 
 struct PvarsSlot {
@@ -1179,6 +1181,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kRaroviGiantPadClass, kRaroviGiantPadSecondClass, kRaroviGiantPadClass, kRaroviGiantPadSecondClass}},
     {PvarsKind::RererStrips, {kRererStripsClass, kRererStripsClass, kRererStripsClass, kRererStripsClass}},
     {PvarsKind::RererCurtain, {kRererCurtainClass, kRererCurtainClass, kRererCurtainClass, kRererCurtainClass}},
+    {PvarsKind::ZidediFirePod, {kZidediFirePodClass, kZidediFireballClass, kZidediFirePodClass, kZidediFireballClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1626,6 +1629,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RaroviGiantPad: return around(rarovi_giant_pad_pvar::kBlock);
         case PvarsKind::RererStrips: return around(rerer_strips_pvar::kBlock);
         case PvarsKind::RererCurtain: return around(rerer_curtain_pvar::kBlock);
+        case PvarsKind::ZidediFirePod: return byte % 201;
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -1987,6 +1991,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RererBurrower: return true;
         case PvarsKind::RererStrips:
         case PvarsKind::RererCurtain: return true;
+        case PvarsKind::ZidediFirePod: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -3494,6 +3499,14 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             rerer_curtain_update(ctx, slot);
             rerer_curtain_frame_hook(ctx, slot);
             (void)rerer_curtain_draw(ctx.table, slot);
+            return;
+        case PvarsKind::ZidediFirePod:
+            // Now and then a pod in one of its states (or past them) and a
+            // fireball live or not first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            if ((entry & 12) == 12) ctx.table[slot].scene_state = static_cast<uint8_t>((entry >> 4) & 1);
+            if (ctx.table[slot].class_id == kZidediFirePodClass) zidedi_fire_pod_update(ctx, slot);
+            else zidedi_fire_pod_fireball_update(ctx, slot);
             return;
         case PvarsKind::WaveBeast:
             // Now and then in one of its states (or past them) first; its
