@@ -8,7 +8,10 @@
 // run of a pod burst.
 #include "qz-game/src/moby_update/classes/units/zidedi/fire_pod.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -199,8 +202,9 @@ TEST(ZidediFirePod, ABurstPodFadesHidesAndIsRemovedAfter21Ticks) {
 }
 
 TEST(ZidediFirePod, TheBlastSphereReachesAMobyAsItGrows) {
-    // A solid moby 3.0 from the blast's centre (1 above the pod) is reached
-    // when the radius e / 20 x 4 + 0.5 passes 3 less its 0.4: at e = 11.
+    // A solid moby of radius 0.4 whose centre is 2.6 from the blast's centre
+    // (1 above the pod) is reached when the radius e / 20 x 4 + 0.5 passes
+    // 2.6 less its 0.4: at e = 9.
     FirePodRig r;
     r.stand(kFirePodB, 102.6f, 100, 9);
     r.pod_hit(kFirePodA, 5.0f, 0x10000, kFirePodA);
@@ -211,8 +215,7 @@ TEST(ZidediFirePod, TheBlastSphereReachesAMobyAsItGrows) {
         r.tick_pod();
         if (r.moby(kFirePodB).damage_slot != 255) first = e;
     }
-    EXPECT_GT(first, 0) << "the sphere starts small";
-    EXPECT_LE(first, 12);
+    EXPECT_EQ(first, 9) << "radius 2.3 + 0.4 reaches 2.6, where 2.1 + 0.4 fell short";
 }
 
 TEST(ZidediFirePod, AnInertPodUnder116BytesTakesNoHit) {
@@ -325,13 +328,95 @@ TEST(ZidediFireball, AShortBlockGrowsTo128Bytes) {
     EXPECT_EQ(r.moby(kFireballRow).pvars.size(), zfb::kBlock);
 }
 
+// The trail's four records: two of entry 0, then two of entry 1, each
+// within its jitter of the start of the tick, rising and drifting within the
+// entry's ranges, with its colours, end size and frame counts (the frame
+// counts times the frame-time factor, an infinite one as the largest float).
+TEST(ZidediFireball, TheTrailRecordsKeepToTheirEntries) {
+    struct Entry {
+        float jitter, rise_a, rise_b, lift_a, lift_b, drift, end;
+        uint32_t a, b;
+    };
+    const Entry entries[2] = {
+        {0.065f, 0.9f * (2.0f / 60.0f), 1.1f * (2.0f / 60.0f), 0.9f * (2.0f / 60.0f), 1.1f * (2.0f / 60.0f), 2.0f,
+         1.5f, 0x30108010u, 0x10108010u},
+        {0.1f, -1.5f / 60.0f, -0.7f / 60.0f, 0.7f * (2.0f / 60.0f), 1.5f * (2.0f / 60.0f), 3.0f, 0.1f, 0x8010FF10u,
+         0x8010FF10u},
+    };
+    struct Factor {
+        float factor;
+        int32_t k2_low, k2_high, k3_low, k3_high;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    const Factor factors[] = {{1.0f, 15, 18, 40, 48}, {2.0f, 30, 36, 80, 96}, {inf, kMax, kMax, kMax, kMax}};
+    for (const Factor& fc : factors) {
+        FirePodRig r;
+        ParticleSystem particles;
+        r.ctx.particles = &particles;
+        r.game().frame_time_factor = zft::w(fc.factor);
+        // Heading +y: the drift turns up to 90 degrees either way of it.
+        r.ball(110, 110, 30, {0.0f, 0.05f, 0, 0}, 100, true);
+        r.tick_ball();
+        const std::vector<Type02Params>& got = r.run.particles.type02;
+        ASSERT_EQ(got.size(), 4u) << fc.factor;
+        for (size_t k = 0; k < got.size(); ++k) {
+            const Entry& e = entries[k / 2];
+            const Type02Params& q = got[k];
+            const std::string what = std::to_string(fc.factor) + " record " + std::to_string(k);
+            EXPECT_LE(std::fabs(zft::f(q.position.x) - 110.0f), e.jitter + 1e-4f) << what;
+            EXPECT_LE(std::fabs(zft::f(q.position.y) - 110.0f), e.jitter + 1e-4f) << what;
+            EXPECT_LE(std::fabs(zft::f(q.position.z) - 30.0f), e.jitter + 1e-4f) << what;
+            EXPECT_EQ(zft::f(q.velocity[0]), 0.0f) << what;
+            EXPECT_EQ(zft::f(q.velocity[1]), 0.0f) << what;
+            EXPECT_GE(zft::f(q.velocity[2]), e.rise_a - 1e-6f) << what;
+            EXPECT_LE(zft::f(q.velocity[2]), e.rise_b + 1e-6f) << what;
+            EXPECT_EQ(zft::f(q.start_size), 0.0f) << what;
+            const float dx = zft::f(q.end_velocity[0]), dy = zft::f(q.end_velocity[1]);
+            EXPECT_NEAR(std::hypot(dx, dy), e.drift / 60.0f, 1e-5f) << what;
+            EXPECT_GE(dy, -1e-6f) << what << ": within 90 degrees of the heading";
+            EXPECT_GE(zft::f(q.end_velocity[2]), e.lift_a - 1e-6f) << what;
+            EXPECT_LE(zft::f(q.end_velocity[2]), e.lift_b + 1e-6f) << what;
+            EXPECT_FLOAT_EQ(zft::f(q.end_size), e.end) << what;
+            EXPECT_EQ(q.start_colour, e.a) << what;
+            EXPECT_EQ(q.end_colour, e.b) << what;
+            EXPECT_EQ(q.time_a, 0) << what;
+            EXPECT_GE(q.time_b, fc.k2_low) << what;
+            EXPECT_LE(q.time_b, fc.k2_high) << what;
+            EXPECT_GE(q.time_c, fc.k3_low) << what;
+            EXPECT_LE(q.time_c, fc.k3_high) << what;
+            EXPECT_EQ(q.options, -1) << what;
+            EXPECT_EQ(q.position.w.bits, r.moby(kFireballRow).position.w.bits) << what;
+        }
+    }
+}
+
+// At a frame-time factor of 2 the pod fades for 21 ticks (e up to the
+// console product 2 x 10), and is removed 41 ticks after its burst.
+TEST(ZidediFirePod, TheBurstTimesScaleWithTheFrameTimeFactor) {
+    FirePodRig r;
+    r.game().frame_time_factor = zft::w(2.0f);
+    r.pod_hit(kFirePodA, 5.0f, 0x10000, kFirePodA);
+    r.tick_pod();
+    int hidden_at = -1, gone_at = -1;
+    for (int e = 0; e <= 60 && gone_at < 0; ++e) {
+        r.tick_pod();
+        if (hidden_at < 0 && (r.moby(kFirePodA).flags & 0x41) == 0x41) hidden_at = e;
+        if (r.gone(kFirePodA)) gone_at = e;
+    }
+    EXPECT_EQ(hidden_at, 21);
+    EXPECT_EQ(gone_at, 40);
+}
+
 // ---- Headless ------------------------------------------------------------------------------
 
 // Pods of health 2 (A) and 5 (B) on the floor; A is hit for 2 at tick 5 and
 // bursts; B is hit for 3 at tick 30 and wobbles, for 3 again at tick 60 and
 // bursts. Every pod and fireball runs each tick.
 struct FirePodRun : FirePodRig {
+    ParticleSystem pool;
     FirePodRun() {
+        ctx.particles = &pool;
         fire_pod(kFirePodA, 100, 100, 2.0f);
         fire_pod(kFirePodB, 120, 110, 5.0f);
     }
@@ -339,6 +424,7 @@ struct FirePodRun : FirePodRig {
         if (t == 5) pod_hit(kFirePodA, 2.0f, 0x10000, kFirePodA);
         if ((t == 30 || t == 60) && r_alive(kFirePodB)) pod_hit(kFirePodB, 3.0f, 0x10000, kFirePodB);
         ctx.frame = t + 1;
+        run.particles.type02.clear();
         for (uint64_t s = 0; s < ctx.table.size(); ++s) {
             if (ctx.table[s].state >= moby_state::kRemovedStatic) continue;
             if (ctx.table[s].class_id == kZidediFirePodClass) zidedi_fire_pod_update(ctx, s);
@@ -356,11 +442,14 @@ void fire_pod_digest(Digest& d, const std::unique_ptr<FirePodRun>& f) {
     }
     d.add(f->ctx.seed);
     for (const DamageRecord& r : f->game().damage_table.records) d.add(r.target, r.hit_kind, r.source);
+    for (const Type02Params& q : f->run.particles.type02)
+        d.add(q.position, q.velocity, q.end_velocity, q.end_size, q.start_colour, q.end_colour, q.time_a, q.time_b,
+              q.time_c);
 }
 
 const test::GoldenDigests kFirePodGoldens[] = {
-    {"ZidediFirePodBurst", 240, 0xebd53accf54b4a35,
-     {0x5abb470b17f47709, 0xda99096fae66d981, 0x7f6d6d8616975ba2, 0x3b0c6c1dcbbba521, 0x3b0c6c1dcbbba521}},
+    {"ZidediFirePodBurst", 240, 0x0c9940f47b87a239,
+     {0x5abb470b17f47709, 0x90275b37f47e4ec8, 0x3718e0a09a3360a0, 0x3b0c6c1dcbbba521, 0x3b0c6c1dcbbba521}},
 };
 
 TEST(ZidediFirePodHeadless, APodBurstRunsRepeatablyAndAsPinned) {
