@@ -159,10 +159,11 @@ TEST(ZidediFirePod, TheBurstThrowsFifteenFireballsOfWhichFiveAreLive) {
     r.tick_pod();
     const std::vector<uint64_t> balls = r.fireballs();
     ASSERT_EQ(balls.size(), 15u);
-    int live = 0;
+    int live = 0, faint = 0;
     for (uint64_t b : balls) {
         const MobyRecord& m = r.moby(b);
         live += m.scene_state == 1 ? 1 : 0;
+        faint += m.alpha < 128 ? 1 : 0;
         EXPECT_LE(m.scene_state, 1);
         EXPECT_GE(m.alpha, 64);
         EXPECT_LE(m.alpha, 128);
@@ -174,6 +175,7 @@ TEST(ZidediFirePod, TheBurstThrowsFifteenFireballsOfWhichFiveAreLive) {
         EXPECT_LE(pvar_read_u16(r.ctx.table, b, zfb::kLife), 120);
     }
     EXPECT_EQ(live, 5) << "the second ring and the one toward the hero";
+    EXPECT_GT(faint, 0) << "a random opacity, not the spawn's 128";
     EXPECT_EQ(r.moby(kFirePodA).flags & moby_flag::kCollected, 0);
     EXPECT_EQ(pvar_read_u32(r.ctx.table, kFirePodA, zfp::kBurstCounter), 0u);
 }
