@@ -427,6 +427,7 @@ struct FirePodRun : FirePodRig {
         if ((t == 30 || t == 60) && r_alive(kFirePodB)) pod_hit(kFirePodB, 3.0f, 0x10000, kFirePodB);
         ctx.frame = t + 1;
         run.particles.type02.clear();
+        run.particles.type52.clear();
         for (uint64_t s = 0; s < ctx.table.size(); ++s) {
             if (ctx.table[s].state >= moby_state::kRemovedStatic) continue;
             if (ctx.table[s].class_id == kZidediFirePodClass) zidedi_fire_pod_update(ctx, s);
@@ -447,11 +448,13 @@ void fire_pod_digest(Digest& d, const std::unique_ptr<FirePodRun>& f) {
     for (const Type02Params& q : f->run.particles.type02)
         d.add(q.position, q.velocity, q.end_velocity, q.end_size, q.start_colour, q.end_colour, q.time_a, q.time_b,
               q.time_c);
+    for (const auto& b : f->run.particles.type52)
+        d.add(b.start_size, b.end_size, b.position, b.colour, b.second_colour, b.life);
 }
 
 const test::GoldenDigests kFirePodGoldens[] = {
-    {"ZidediFirePodBurst", 240, 0x0c9940f47b87a239,
-     {0x5abb470b17f47709, 0x90275b37f47e4ec8, 0x3718e0a09a3360a0, 0x3b0c6c1dcbbba521, 0x3b0c6c1dcbbba521}},
+    {"ZidediFirePodBurst", 240, 0x76e761b2be5a57c9,
+     {0x5abb470b17f47709, 0x149de8c65d0ad009, 0x3718e0a09a3360a0, 0x3b0c6c1dcbbba521, 0x3b0c6c1dcbbba521}},
 };
 
 TEST(ZidediFirePodHeadless, APodBurstRunsRepeatablyAndAsPinned) {
