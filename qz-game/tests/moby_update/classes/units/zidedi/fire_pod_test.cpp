@@ -176,6 +176,11 @@ TEST(ZidediFirePod, TheBurstThrowsFifteenFireballsOfWhichFiveAreLive) {
     }
     EXPECT_EQ(live, 5) << "the second ring and the one toward the hero";
     EXPECT_GT(faint, 0) << "a random opacity, not the spawn's 128";
+    ASSERT_EQ(r.game().moby_events.size(), 1u);
+    const MobyEvent& ev = r.game().moby_events[0];
+    EXPECT_EQ(ev.slot, kFirePodA);
+    EXPECT_EQ(ev.sound, 0);
+    EXPECT_EQ(ev.kind, 0u);
     EXPECT_EQ(r.moby(kFirePodA).flags & moby_flag::kCollected, 0);
     EXPECT_EQ(pvar_read_u32(r.ctx.table, kFirePodA, zfp::kBurstCounter), 0u);
 }
@@ -440,11 +445,13 @@ struct FirePodRun : FirePodRig {
 void fire_pod_digest(Digest& d, const std::unique_ptr<FirePodRun>& f) {
     for (uint64_t s = 0; s < f->ctx.table.size(); ++s) {
         const MobyRecord& m = f->ctx.table[s];
-        if (m.class_id != kZidediFirePodClass && m.class_id != kZidediFireballClass) continue;
-        d.add(s, m.position, m.rotation, m.pvars, m.state, m.flags, m.alpha, m.scale, m.scene_state, m.damage_slot);
+        d.add(s, m.class_id, m.position, m.rotation, m.pvars, m.state, m.flags, m.alpha, m.scale, m.scene_state,
+              m.damage_slot);
     }
+    for (const MobyEvent& e : f->game().moby_events) d.add(e.slot, e.frame, e.sound, e.kind);
     d.add(f->ctx.seed);
-    for (const DamageRecord& r : f->game().damage_table.records) d.add(r.target, r.hit_kind, r.source);
+    for (const DamageRecord& r : f->game().damage_table.records)
+        d.add(r.target, r.hit_kind, r.source, r.strength, r.direction, r.byte_a, r.byte_b);
     for (const Type02Params& q : f->run.particles.type02)
         d.add(q.position, q.velocity, q.end_velocity, q.end_size, q.start_colour, q.end_colour, q.time_a, q.time_b,
               q.time_c);
@@ -453,8 +460,8 @@ void fire_pod_digest(Digest& d, const std::unique_ptr<FirePodRun>& f) {
 }
 
 const test::GoldenDigests kFirePodGoldens[] = {
-    {"ZidediFirePodBurst", 240, 0x76e761b2be5a57c9,
-     {0x5abb470b17f47709, 0x149de8c65d0ad009, 0x3718e0a09a3360a0, 0x3b0c6c1dcbbba521, 0x3b0c6c1dcbbba521}},
+    {"ZidediFirePodBurst", 240, 0x2fcb48e752c4f94a,
+     {0xef8cc3a794b15792, 0x0c2f1ebab06d5dd2, 0x10ecc5b05f1b8b9e, 0xec7a5cf97be84525, 0xec7a5cf97be84525}},
 };
 
 TEST(ZidediFirePodHeadless, APodBurstRunsRepeatablyAndAsPinned) {
