@@ -222,6 +222,17 @@ TEST(ZidediFirePod, TheBlastSphereReachesAMobyAsItGrows) {
         r.tick_pod();
         if (r.moby(kFirePodB).damage_slot != 255) first = e;
     }
+    ASSERT_NE(r.moby(kFirePodB).damage_slot, 255);
+    // The offer: strength 4 of the pod, the blast's kinds, reaction class 2,
+    // severity 1, pushed away from the centre.
+    const DamageRecord& got = r.game().damage_table.records.at(r.moby(kFirePodB).damage_slot);
+    EXPECT_EQ(got.target, kFirePodB);
+    EXPECT_EQ(got.source, kFirePodA);
+    EXPECT_EQ(got.hit_kind, 0x830001);
+    EXPECT_FLOAT_EQ(zft::f(got.strength), 4.0f);
+    EXPECT_EQ(got.byte_a, 2);
+    EXPECT_EQ(got.byte_b, 1);
+    EXPECT_GT(zft::f(got.direction.x), 0.0f);
     EXPECT_EQ(first, 9) << "radius 2.3 + 0.4 reaches 2.6, where 2.1 + 0.4 fell short";
 }
 
