@@ -7,6 +7,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fire_pod.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/tests/support/zidedi_creatures.hpp"
 
 namespace qz::game {
@@ -22,6 +23,8 @@ void fire_pod_bench_tick(ServicesContext& ctx) {
 
 void BM_ZidediFirePodBurst(benchmark::State& state) {
     test::ZidediCreatureField r(4);
+    ParticleSystem particles;
+    r.ctx.particles = &particles;
     r.hero_at(130, 140);
     r.fire_pod(4, 100, 100, 2.0f);
     r.hit(4, 2.0f, true);
@@ -37,6 +40,9 @@ void BM_ZidediFirePodBurst(benchmark::State& state) {
         r.ctx.table = start;
         r.ctx.seed = seed;
         r.game().damage_table = {};
+        r.game().moby_events.clear();
+        r.run.particles.type02.clear();
+        r.run.particles.type52.clear();
         state.ResumeTiming();
     }
 }
