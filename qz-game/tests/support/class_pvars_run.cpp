@@ -35,6 +35,7 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/small.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/trigger_box.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/hazard_panel.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/fire_pod.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/timed_targets.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/fighter_wave.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/wave_beast.hpp"
@@ -582,6 +583,7 @@ enum class PvarsKind : uint16_t {
     RererStrips, RererCurtain,
     RavaziFigure,
     FieldBeamsHook, SearchlightBeamHook, FighterTrailsHook,
+    ZidediFirePod,
 };
 
 struct PvarsSlot {
@@ -1194,6 +1196,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kVazidaFieldEmitterClass, kVazidaFieldEmitterClass, kVazidaFieldEmitterClass, kVazidaFieldEmitterClass}},
     {PvarsKind::SearchlightBeamHook, {kSearchlightClass, kSearchlightClass, kSearchlightClass, kSearchlightClass}},
     {PvarsKind::FighterTrailsHook, {kShipFighterClass, kShipFighterFleetClass, kShipFighterClass, 1320}},
+    {PvarsKind::ZidediFirePod, {kZidediFirePodClass, kZidediFireballClass, kZidediFirePodClass, kZidediFireballClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1648,6 +1651,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::FieldBeamsHook: return around(vazida_field_emitter_pvar::kBlock);
         case PvarsKind::SearchlightBeamHook: return around(64);
         case PvarsKind::FighterTrailsHook: return around(ship_fighter_pvar::kBlock);
+        case PvarsKind::ZidediFirePod: return byte % 201;
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -2013,6 +2017,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::FieldBeamsHook:
         case PvarsKind::SearchlightBeamHook:
         case PvarsKind::FighterTrailsHook: return true;
+        case PvarsKind::ZidediFirePod: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -3568,6 +3573,14 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             ctx.game.trail_length_switch = static_cast<uint8_t>(entry & 16);
             (void)unit_fx_hooks_b2(ctx.table, ctx.game, 587, slot);
             (void)unit_fx_hooks_b2(ctx.table, ctx.game, 589, slot);
+            return;
+        case PvarsKind::ZidediFirePod:
+            // Now and then a pod in one of its states (or past them) and a
+            // fireball live or not first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            if ((entry & 12) == 12) ctx.table[slot].scene_state = static_cast<uint8_t>((entry >> 4) & 1);
+            if (ctx.table[slot].class_id == kZidediFirePodClass) zidedi_fire_pod_update(ctx, slot);
+            else zidedi_fire_pod_fireball_update(ctx, slot);
             return;
         case PvarsKind::WaveBeast:
             // Now and then in one of its states (or past them) first; its

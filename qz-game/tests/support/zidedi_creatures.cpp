@@ -4,6 +4,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/flying_biter.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/ring_beast.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/fire_pod.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/wave_beast.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/wave_beast_wave.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
@@ -95,6 +96,20 @@ void ZidediCreatureField::wave_beast(uint64_t row, float x, float y) {
     MobyArray& t = ctx.table;
     for (uint64_t at : {wvp::kSenseRegion, wvp::kMovePath, wvp::kTrigger, wvp::kRunPath})
         pvar_write_u32(t, row, at, 0xFFFFFFFFu);
+}
+
+void ZidediCreatureField::fire_pod(uint64_t row, float x, float y, float health) {
+    namespace zfp = zidedi_fire_pod_pvar;
+    MobyRecord& m = moby(row);
+    m.class_id = kZidediFirePodClass;
+    m.state = 0;
+    m.pvars.assign(zfp::kBlock, 0);
+    m.spawn_id = static_cast<int16_t>(row);
+    m.always_active = 1;
+    m.alpha = 128;
+    place(row, x, y, 8);
+    creature_host::set_pvar_f32(ctx.table, row, zfp::kHealth, health);
+    pvar_write_u32(ctx.table, row, zfp::kFlash + 12, 0x00040004u);
 }
 
 }  // namespace qz::game::test

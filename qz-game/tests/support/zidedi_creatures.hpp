@@ -44,6 +44,10 @@ struct ZidediCreatureField : UnitArena {
     // wave_beast_animated() first for the class's 10 sequences of 20 frames.
     void wave_beast(uint64_t row, float x, float y);
     void wave_beast_animated();
+    // A class-1261 fire pod standing in state 0 on the floor at the point
+    // with its 116-byte block: the health, hit flashes of 4 ticks; spawn id
+    // = the row, alpha 128. The level's pods have health 2 or 5.
+    void fire_pod(uint64_t row, float x, float y, float health);
 };
 
 }  // namespace qz::game::test

@@ -474,6 +474,12 @@ void bomb_scatter_spawn(ServicesContext& ctx, const BombScatterStyle& style, uin
     piece.class_id = style.debris_class;
     piece.combine_flags = style.combine_flags;
     piece.colour = style.debris_colour;
+    piece.random_alpha = style.random_alpha;
+    piece.alpha_low = style.alpha_low;
+    piece.alpha_high = style.alpha_high;
+    piece.options = style.random_size;
+    piece.size_low = style.size_low;
+    piece.size_high = style.size_high;
     const Ps2Vec zero = bomb_v3(ps2::kZero, ps2::kZero, ps2::kZero);
     // 1, 2.
     for (int32_t i = 0; i < small_count; ++i) {

@@ -57,6 +57,12 @@ struct BombScatterStyle {
     std::array<uint32_t, 6> first_colours{};
     std::array<uint32_t, 6> second_colours{};
     std::array<BombFlashLayer, 5> flashes{};
+    // The pieces' random opacity (in alpha_low..alpha_high) and random size
+    // factor (in size_low..size_high), each only when switched on.
+    uint8_t random_alpha = 0;
+    int32_t alpha_low = 0, alpha_high = 0;
+    uint8_t random_size = 0;
+    float size_low = 0.0f, size_high = 0.0f;
 };
 // The bomb's own style.
 const BombScatterStyle& bomb_scatter_style();
