@@ -223,7 +223,7 @@ void zl_arrived(ServicesContext& ctx, uint64_t row, bool tilt) {
 
 void zl_update(ServicesContext& ctx, uint64_t row, bool tilt) {
     MobyArray& t = ctx.table;
-    if (t[row].pvars.size() < zlp::kBlock) return;
+    if (t[row].pvars.size() < (tilt ? zlp::kTiltBlock : zlp::kBlock)) return;
     const Ps2Vec before = t[row].position;
     const Ps2Vec turn = t[row].rotation;
     if (tilt) {

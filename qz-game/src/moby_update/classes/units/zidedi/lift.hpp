@@ -7,7 +7,8 @@
 // ride the hero must step off (or move more than 1.1 away) before it can be
 // boarded again.
 //
-// Block (at least 128 bytes, else the unit does nothing): 32 the platform
+// Block (at least 128 bytes, the tilt lift 136, else the unit does
+// nothing): 32 the platform
 // motion record (rewritten every tick for the hero code), 96 height A, 100
 // height B, 104 travel speed, 108 travel voice (-1 none), 112 camera blend,
 // 116 blend speed, 120 glow phase, 124 the tilt lift's base roll in degrees
@@ -37,6 +38,8 @@ inline constexpr uint64_t kBaseRoll = 124;  // tilt lift, f32 degrees
 inline constexpr uint64_t kArmed = 124;     // plain lift, byte
 inline constexpr uint64_t kViewLock = 132;  // tilt lift, i32
 inline constexpr uint64_t kBlock = 128;
+// The tilt lift's block holds its countdown word too.
+inline constexpr uint64_t kTiltBlock = 136;
 }  // namespace zidedi_lift_pvar
 
 namespace zidedi_lift_state {

@@ -444,9 +444,17 @@ TEST(ZidediLift, TravelSoundStartsOnceAndStopsOnArrival) {
 }
 
 TEST(ZidediLift, ShortBlockDoesNothingAndLateStatesOnlyPublishTheMotion) {
-    for (const uint64_t row : {kZltTilt, kZltPlain}) {
+    // A tilt lift's block short of its countdown word is too short as well
+    // (it would be written past its end on arrival); a plain lift's is not.
+    struct Case {
+        uint64_t row;
+        size_t size;
+    };
+    const Case cases[] = {{kZltTilt, 127}, {kZltTilt, 135}, {kZltPlain, 127}};
+    for (const Case& c : cases) {
+        const uint64_t row = c.row;
         ZltRig r;
-        r.m(row).pvars.resize(127);
+        r.m(row).pvars.resize(c.size);
         const MobyRecord before = r.m(row);
         r.tick(row);
         EXPECT_EQ(r.m(row).pvars, before.pvars);
@@ -465,6 +473,15 @@ TEST(ZidediLift, ShortBlockDoesNothingAndLateStatesOnlyPublishTheMotion) {
             }
         EXPECT_EQ(late.level.seed, 1234u);
     }
+}
+
+TEST(ZidediLift, APlainLiftOf128BytesRidesAndArrives) {
+    ZltRig r;
+    r.m(kZltPlain).pvars.resize(128);
+    ASSERT_GT(r.until(kZltPlain, zls::kArrivedB, 2000), 0);
+    r.tick(kZltPlain);
+    EXPECT_EQ(r.m(kZltPlain).state, zls::kAtB);
+    EXPECT_EQ(r.m(kZltPlain).pvars.size(), 128u);
 }
 
 TEST(ZidediLift, TheMotionRecordCarriesTheTicksRise) {
