@@ -438,9 +438,28 @@ TEST(ZidediLift, TravelSoundStartsOnceAndStopsOnArrival) {
     ZltRig quiet;
     quiet.level.with_providers = false;
     quiet.tick(kZltPlain);
-    ASSERT_GT(quiet.until(kZltPlain, zls::kArrivedB, 2000), 0);
+    int travel = 0;
+    while (quiet.m(kZltPlain).state == zls::kToB && travel < 2000) {
+        quiet.tick(kZltPlain);
+        ++travel;
+        EXPECT_EQ(quiet.level.game.moby_events.size(), size_t(travel)) << "no voice: asked for every tick";
+    }
+    ASSERT_EQ(quiet.m(kZltPlain).state, zls::kArrivedB);
     EXPECT_EQ(quiet.i32(kZltPlain, zlp::kVoice), -1);
     EXPECT_EQ(quiet.m(kZltPlain).position.z.to_host(), kZltB);
+
+    // Without a provider a handle the level left is kept while travelling
+    // and forgotten on arrival.
+    ZltRig kept;
+    kept.level.with_providers = false;
+    kept.m(kZltPlain).state = zls::kToB;
+    pvar_write_u32(kept.level.table, kZltPlain, zlp::kVoice, 5);
+    kept.tick(kZltPlain);
+    EXPECT_TRUE(kept.level.game.moby_events.empty());
+    EXPECT_EQ(kept.i32(kZltPlain, zlp::kVoice), 5);
+    kept.m(kZltPlain).state = zls::kArrivedB;
+    kept.tick(kZltPlain);
+    EXPECT_EQ(kept.i32(kZltPlain, zlp::kVoice), -1);
 }
 
 TEST(ZidediLift, ShortBlockDoesNothingAndLateStatesOnlyPublishTheMotion) {
