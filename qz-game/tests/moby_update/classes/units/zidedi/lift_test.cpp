@@ -503,6 +503,19 @@ TEST(ZidediLift, APlainLiftOf128BytesRidesAndArrives) {
     EXPECT_EQ(r.m(kZltPlain).pvars.size(), 128u);
 }
 
+TEST(ZidediLift, ALongRideTopsOutAtItsSpeedLimit) {
+    ZltRig r;
+    pvar_write_f32(r.level.table, kZltPlain, zlp::kHeightB, f(400.0f));
+    float top = 0.0f;
+    for (int k = 0; k < 4000 && r.m(kZltPlain).state != zls::kArrivedB; ++k) {
+        r.tick(kZltPlain);
+        top = std::max(top, std::fabs(r.word(kZltPlain, zlp::kSpeed)));
+    }
+    EXPECT_EQ(r.m(kZltPlain).state, zls::kArrivedB);
+    EXPECT_EQ(r.m(kZltPlain).position.z.to_host(), 400.0f);
+    EXPECT_EQ(top, 0.6666667f);
+}
+
 TEST(ZidediLift, TheMotionRecordCarriesTheTicksRise) {
     ZltRig r;
     r.tick(kZltPlain);
