@@ -346,10 +346,12 @@ TEST(ZidediLift, PlainLiftMustBeReArmedAfterARide) {
     };
     const Step steps[] = {
         {0.2f, true, zls::kArrivedA, 1},  // stays while centred (armed from before the ride)
+        {0.5f, true, zls::kArrivedA, 1},  // 0.5 away still counts as on it
         {0.8f, true, zls::kAtA, 0},       // off centre: rests, unarmed
         {0.8f, true, zls::kAtA, 0},       // within 1.1: still unarmed
         {0.2f, true, zls::kAtA, 0},       // centred again: no boarding
         {1.2f, true, zls::kAtA, 1},       // beyond 1.1: armed
+        {0.5f, true, zls::kAtA, 1},       // 0.5 away is too far to board
         {0.2f, true, zls::kBlendIn, 1},   // boards
     };
     for (const Step& s : steps) {
