@@ -34,6 +34,7 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/ring_beast.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/small.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/trigger_box.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/lift.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/hazard_panel.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fire_pod.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/timed_targets.hpp"
@@ -569,7 +570,7 @@ enum class PvarsKind : uint16_t {
     RaroviItemSocket, RaroviLinkedDoor, RaroviLiftGate,
     DedazaLoggerUnit,
     ZidediFollower, ZidediTriggerBox,
-    ZidediHazardPanel, ZidediTimedTargets,
+    ZidediHazardPanel, ZidediTimedTargets, ZidediTiltLift, ZidediLift,
     WaveBeast,
     DadurudePanelDoor, DadurudeFlapGate, DadurudeGroupWatch, DadurudeParachute, RererShot, RererItemGiver,
     RererSceneGlow, ZidediSceneGlow, RererCheckpoint, DadurudeItemGiver, DadurudeGuide, DadurudeHiddenPickup,
@@ -1129,6 +1130,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::ZidediHazardPanel, {404, 405, 404, 405}},
     {PvarsKind::ZidediTimedTargets,
      {kZidediTimedTargetClass, kZidediTimedTargetClass, kZidediTimedTargetClass, kZidediTimedTargetClass}},
+    {PvarsKind::ZidediTiltLift,
+     {kZidediTiltLiftClass, kZidediTiltLiftClass, kZidediTiltLiftClass, kZidediTiltLiftClass}},
+    {PvarsKind::ZidediLift, {kZidediLiftClass, kZidediLargeLiftClass, kZidediLiftClass, kZidediLargeLiftClass}},
     {PvarsKind::WaveBeast, {kWaveBeastClass, kWaveBeastClass, kWaveBeastClass, kWaveBeastClass}},
     {PvarsKind::DadurudePanelDoor,
      {kDadurudePanelDoorClass, kDadurudePanelDoorClass, kDadurudePanelDoorClass, kDadurudePanelDoorClass}},
@@ -1607,6 +1611,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::ZidediTriggerBox: return around(zidedi_trigger_box_pvar::kBlock);
         case PvarsKind::ZidediHazardPanel: return around(zidedi_hazard_panel_pvar::kBlock);
         case PvarsKind::ZidediTimedTargets: return around(zidedi_timed_targets_pvar::kBlock);
+        case PvarsKind::ZidediTiltLift:
+        case PvarsKind::ZidediLift: return around(zidedi_lift_pvar::kBlock + 8);
         case PvarsKind::WaveBeast: return around(wave_beast_pvar::kBlock);
         case PvarsKind::DadurudePanelDoor: return around(dadurude_panel_door_pvar::kBlock);
         case PvarsKind::DadurudeFlapGate: return around(dadurude_flap_gate_pvar::kBlock);
@@ -1978,7 +1984,9 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::ZidediFollower:
         case PvarsKind::ZidediTriggerBox:
         case PvarsKind::ZidediHazardPanel:
-        case PvarsKind::ZidediTimedTargets: return true;
+        case PvarsKind::ZidediTimedTargets:
+        case PvarsKind::ZidediTiltLift:
+        case PvarsKind::ZidediLift: return true;
         case PvarsKind::WaveBeast: return true;
         case PvarsKind::DadurudePanelDoor:
         case PvarsKind::DadurudeFlapGate:
@@ -3377,6 +3385,16 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             else if (kind == PvarsKind::ZidediTriggerBox) zidedi_trigger_box_update(ctx, slot);
             else if (kind == PvarsKind::ZidediHazardPanel) zidedi_hazard_panel_update(ctx, slot);
             else zidedi_timed_targets_update(ctx, slot);
+            return;
+        case PvarsKind::ZidediTiltLift:
+        case PvarsKind::ZidediLift:
+            // Now and then in one of their states (or past them) first, the
+            // hero on the lift on half the ticks.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 9);
+            ctx.hero.ground_hit_kind = entry & 1;
+            ctx.hero.ground_hit_moby = slot;
+            if (kind == PvarsKind::ZidediTiltLift) zidedi_tilt_lift_update(ctx, slot);
+            else zidedi_lift_update(ctx, slot);
             return;
         case PvarsKind::DadurudePanelDoor:
         case PvarsKind::DadurudeFlapGate:

@@ -3,6 +3,7 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/flying_biter.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/lift.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/ring_beast.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fire_pod.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/wave_beast.hpp"
@@ -110,6 +111,21 @@ void ZidediCreatureField::fire_pod(uint64_t row, float x, float y, float health)
     place(row, x, y, 8);
     creature_host::set_pvar_f32(ctx.table, row, zfp::kHealth, health);
     pvar_write_u32(ctx.table, row, zfp::kFlash + 12, 0x00040004u);
+}
+
+void zidedi_lift(MobyArray& table, uint64_t row, uint16_t class_id, float x, float y, float z, float a, float b) {
+    MobyRecord& m = table.records.at(row);
+    m.class_id = class_id;
+    m.state = 0;
+    m.scene_state = 0;
+    m.spawn_id = static_cast<int16_t>(row);
+    m.position = {Ps2Float::from_host(x), Ps2Float::from_host(y), Ps2Float::from_host(z), Ps2Float::from_host(1.0f)};
+    m.rotation = {};
+    m.matrix = {};
+    for (size_t i = 0; i < 3; ++i) m.matrix.at(5 * i) = Ps2Float::from_host(1.0f);
+    m.pvars.assign(136, 0);
+    pvar_write_f32(table, row, zidedi_lift_pvar::kHeightA, Ps2Float::from_host(a));
+    pvar_write_f32(table, row, zidedi_lift_pvar::kHeightB, Ps2Float::from_host(b));
 }
 
 }  // namespace qz::game::test

@@ -50,4 +50,9 @@ struct ZidediCreatureField : UnitArena {
     void fire_pod(uint64_t row, float x, float y, float health);
 };
 
+// A lift of level 13 in state 0 at (x, y, z), facing +x with an identity
+// world matrix, its 136-byte block holding heights A and B (the tilt lift's
+// base roll 0, the plain lift unarmed); spawn id = the row.
+void zidedi_lift(MobyArray& table, uint64_t row, uint16_t class_id, float x, float y, float z, float a, float b);
+
 }  // namespace qz::game::test

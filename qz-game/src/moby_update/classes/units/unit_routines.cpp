@@ -282,6 +282,7 @@
 #include "qz-game/src/moby_update/classes/units/dedaza/logger.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/small.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/trigger_box.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/lift.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/hazard_panel.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/timed_targets.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/wave_beast.hpp"
@@ -757,6 +758,8 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U557 644", &vuduza_flyby_update},
     BuiltUnit{"U480 1403", &zidedi_small_update},
     BuiltUnit{"U448 6", &zidedi_trigger_box_update},
+    BuiltUnit{"U477 1270", &zidedi_tilt_lift_update},
+    BuiltUnit{"U449 21", &zidedi_lift_update},
     BuiltUnit{"U467 404", &zidedi_hazard_panel_update},
     BuiltUnit{"U462 231", &zidedi_timed_targets_update},
     BuiltUnit{"U238 1068", &ririz_wave_beast_update},
