@@ -331,6 +331,7 @@
 #include "qz-game/src/moby_update/classes/units/vazida/mine.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/mine_drone.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper_grenade.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/board_missile.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/gunner.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/drone.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/burrower.hpp"
@@ -574,6 +575,7 @@ enum class PvarsKind : uint16_t {
     VazidaGrindGoal, VazidaGlowMarker, VazidaSkySpinner, VazidaSpinner, VazidaRailSwitch, RemoveAtOnce,
     RaroviGear, RaroviSparks, RaroviWindVent, RaroviSlidingDoor, RaroviGiantPad,
     RererStrips, RererCurtain,
+    BoardMissile,
 };
 
 struct PvarsSlot {
@@ -1177,6 +1179,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kRaroviGiantPadClass, kRaroviGiantPadSecondClass, kRaroviGiantPadClass, kRaroviGiantPadSecondClass}},
     {PvarsKind::RererStrips, {kRererStripsClass, kRererStripsClass, kRererStripsClass, kRererStripsClass}},
     {PvarsKind::RererCurtain, {kRererCurtainClass, kRererCurtainClass, kRererCurtainClass, kRererCurtainClass}},
+    {PvarsKind::BoardMissile, {kBoardMissileClass, kBoardMissileClass, kBoardMissileClass, kBoardMissileClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1623,6 +1626,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RaroviGiantPad: return around(rarovi_giant_pad_pvar::kBlock);
         case PvarsKind::RererStrips: return around(rerer_strips_pvar::kBlock);
         case PvarsKind::RererCurtain: return around(rerer_curtain_pvar::kBlock);
+        case PvarsKind::BoardMissile: return around(board_missile_field::kSize);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -3275,6 +3279,11 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::VazidaGrenade:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
             vazida_grenade_update(ctx, slot);
+            return;
+        case PvarsKind::BoardMissile:
+            // Now and then in one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            board_missile_update(ctx, slot);
             return;
         case PvarsKind::VazidaMine:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
