@@ -191,6 +191,31 @@ TEST(BoardMissileGuidance, StartsWhenTheAgeExceedsSevenScaledFramesAndTurnsLikeT
     EXPECT_NEAR(r.moby(kBmtMissile).rotation.y.to_host(), 0.05f + step_p, 1e-6f);
 }
 
+// A target straight behind on the line of flight has the bearing pi; one
+// straight above a missile climbing straight up has none (the heading target
+// 0) and the pitch target straight up: neither pitch turns.
+TEST(BoardMissileGuidance, DegenerateBearings) {
+    struct Case {
+        const char* what;
+        float tx, ty, tz, pitch;
+        bool heading_moves;
+    };
+    const Case cases[] = {
+        {"behind on the line", 80, 110, 11.3f, 0, true},
+        {"straight above", 100, 110, 30, -1.5707964f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BoardMissileRig r;
+        r.missile_target(kBmtTarget, c.tx, c.ty, c.tz);
+        r.board_missile(kBmtMissile, 100, 110, 12, 0, c.pitch, kBmtOwner, 1, kBmtTarget);
+        for (int t = 0; t < 8; ++t) r.tick();
+        EXPECT_EQ(r.moby(kBmtMissile).rotation.z.to_host() != 0.0f, c.heading_moves);
+        EXPECT_EQ(bmt_h::pvar_f32(r.ctx.table, kBmtMissile, bmt_f::kPitchTurn), 0.0f);
+        EXPECT_EQ(r.moby(kBmtMissile).rotation.y.to_host(), c.pitch);
+    }
+}
+
 TEST(BoardMissileGuidance, AMissingTargetLeavesItFlyingStraight) {
     struct Case {
         const char* what;
@@ -285,6 +310,22 @@ TEST(BoardMissileHits, ItFliesThroughTheHeroAndItsOwnerAndOnlyTheOwnersHitKeepsT
         EXPECT_EQ(r.moby(kBmtMissile).state, bmt_s::kFlying);
         EXPECT_LT(r.life(), c.life) << "past it the count goes on";
     }
+}
+
+TEST(BoardMissileHits, TheHitCarriesTheFlightsDirection) {
+    const float h = 0.6f, p = -0.4f;
+    BoardMissileRig r;
+    r.missile_target(kBmtTarget, 100.0f + 1.2f * std::cos(h), 110.0f + 1.2f * std::sin(h), 12.5f);
+    r.board_missile(kBmtMissile, 100, 110, 12, h, p, kBmtOwner);
+    r.tick();
+    ASSERT_EQ(r.moby(kBmtMissile).state, bmt_s::kExploding);
+    const std::optional<uint8_t> e = damage_current_entry(r.ctx.table, r.game().damage_table, kBmtTarget);
+    ASSERT_TRUE(e.has_value());
+    const Ps2Vec d = r.game().damage_table.records.at(*e).direction;
+    // The flight direction (cos h cos p, sin h cos p, -sin p) is of length 1.
+    EXPECT_NEAR(d.x.to_host(), std::cos(h) * std::cos(p), 2e-6f);
+    EXPECT_NEAR(d.y.to_host(), std::sin(h) * std::cos(p), 2e-6f);
+    EXPECT_EQ(d.z, bmt_h::w(1.0f));
 }
 
 TEST(BoardMissileHits, AnyOtherMobyStopsItAtTheContactAndItExplodesNextTick) {
