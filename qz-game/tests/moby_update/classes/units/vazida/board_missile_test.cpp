@@ -156,12 +156,17 @@ TEST(BoardMissileGuidance, StartsWhenTheAgeExceedsSevenScaledFramesAndTurnsLikeT
         float factor;
         int first_turn;  // the tick (1 the first) on which the heading first moves
     };
-    for (const Case c : {Case{1.0f, 8}, Case{2.0f, 15}, Case{0.5f, 5}}) {
-        SCOPED_TRACE(c.factor);
+    struct RowCase {
+        Case c;
+        uint64_t target;
+    };
+    const RowCase cases[] = {{{1.0f, 8}, kBmtTarget}, {{2.0f, 15}, kBmtTarget}, {{0.5f, 5}, kBmtTarget}, {{1.0f, 8}, 0}};
+    for (const auto& [c, target_row] : cases) {
+        SCOPED_TRACE(testing::Message() << c.factor << " row " << target_row);
         BoardMissileRig r;
         r.game().frame_time_factor = bmt_h::w(c.factor);
-        r.missile_target(kBmtTarget, 100, 130, 12);  // due +y, the missile heads +x
-        r.board_missile(kBmtMissile, 100, 110, 12, 0, 0, kBmtOwner, 1, kBmtTarget);
+        r.missile_target(target_row, 100, 130, 12);  // due +y, the missile heads +x
+        r.board_missile(kBmtMissile, 100, 110, 12, 0, 0, kBmtOwner, 1, target_row);
         int first = 0;
         for (int t = 1; t <= 20 && first == 0; ++t) {
             const float before = r.moby(kBmtMissile).rotation.z.to_host();
@@ -221,12 +226,14 @@ TEST(BoardMissileGuidance, AMissingTargetLeavesItFlyingStraight) {
         const char* what;
         uint64_t flag, target;
     };
-    const Case cases[] = {{"no target flag", 0, kBmtTarget}, {"a row past the table", 1, 100000}};
+    const Case cases[] = {{"no target flag", 0, kBmtTarget}, {"a row past the table", 1, 100000},
+                          {"the row just past the table", 1, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         BoardMissileRig r;
+        const uint64_t target = c.target == 0 ? r.ctx.table.size() : c.target;
         r.missile_target(kBmtTarget, 100, 130, 12);
-        r.board_missile(kBmtMissile, 100, 110, 12, 0.2f, -0.1f, kBmtOwner, c.flag, c.target);
+        r.board_missile(kBmtMissile, 100, 110, 12, 0.2f, -0.1f, kBmtOwner, c.flag, target);
         for (int t = 0; t < 40; ++t) r.tick();
         EXPECT_EQ(r.moby(kBmtMissile).rotation, bmt_h::point(0, -0.1f, 0.2f, 0));
         EXPECT_EQ(pvar_read_u32(r.ctx.table, kBmtMissile, bmt_f::kHeadingTurn), 0u);
@@ -295,12 +302,18 @@ TEST(BoardMissileHits, ItFliesThroughTheHeroAndItsOwnerAndOnlyTheOwnersHitKeepsT
         bool hero, owner;
         int16_t life;
     };
-    for (const Case c : {Case{"the hero", true, false, 299}, Case{"the owner", false, true, 300}}) {
+    struct OwnerCase {
+        Case c;
+        uint64_t owner;
+    };
+    const OwnerCase cases[] = {{{"the hero", true, false, 299}, kBmtOwner},
+                               {{"the owner", false, true, 300}, kBmtOwner}};
+    for (const auto& [c, owner_row] : cases) {
         SCOPED_TRACE(c.what);
         BoardMissileRig r;
         if (c.hero) r.hero_moby(101.2f, 110, 12);
-        if (c.owner) r.missile_target(kBmtOwner, 101.2f, 110, 12);
-        r.board_missile(kBmtMissile, 100, 110, 12, 0, 0, c.hero ? kBmtHeroRow : kBmtOwner);
+        if (c.owner) r.missile_target(owner_row, 101.2f, 110, 12);
+        r.board_missile(kBmtMissile, 100, 110, 12, 0, 0, c.hero ? kBmtHeroRow : owner_row);
         if (c.hero) pvar_write_u32(r.ctx.table, kBmtMissile, bmt_f::kOwner, kBmtOwner + 1);
         r.tick();
         EXPECT_EQ(r.moby(kBmtMissile).state, bmt_s::kFlying);
@@ -417,15 +430,15 @@ void bmt_digest(Digest& d, const std::unique_ptr<BoardMissileRun>& r) {
     for (uint64_t s = 6; s < r->rig.ctx.table.size(); ++s) {
         const MobyRecord& m = r->rig.ctx.table[s];
         if (m.state >= 128) continue;
-        d.add(m.class_id, m.state, m.position, m.scale);
+        d.add(m.class_id, m.state, m.position, m.scale, m.colour, m.pvars);
     }
     d.add(r->rig.ctx.seed, r->particles->live_count, r->particles->created_count);
     for (const Particle& p : r->particles->particles) d.add(p.bytes);
 }
 
 const test::GoldenDigests kBoardMissileGoldens[] = {
-    {"BoardMissiles", 240, 0xe2a8d1ff9d9023f6,
-     {0x03963bb431fb25c2, 0xf7d8e7848d8a663e, 0x5873349ea9305949, 0x38aed57805ed7430, 0x38aed57805ed7430}},
+    {"BoardMissiles", 240, 0x9b0f93a7131ccf13,
+     {0x51d67f86943576b3, 0xc8b79feaa60444c8, 0xd0fc255db1a8cbf3, 0xf461668eb70bc370, 0xf461668eb70bc370}},
 };
 
 TEST(BoardMissileHeadless, AHomingAndAStraightMissileRunRepeatablyAndAsPinned) {
