@@ -338,6 +338,7 @@
 #include "qz-game/src/moby_update/classes/units/vazida/trooper_grenade.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/hover_car.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/traffic.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/board_missile.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/gunner.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/drone.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/burrower.hpp"
@@ -585,6 +586,7 @@ enum class PvarsKind : uint16_t {
     RavaziFigure,
     FieldBeamsHook, SearchlightBeamHook, FighterTrailsHook,
     ZidediFirePod,
+    BoardMissile,
 };
 
 struct PvarsSlot {
@@ -1201,6 +1203,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::SearchlightBeamHook, {kSearchlightClass, kSearchlightClass, kSearchlightClass, kSearchlightClass}},
     {PvarsKind::FighterTrailsHook, {kShipFighterClass, kShipFighterFleetClass, kShipFighterClass, 1320}},
     {PvarsKind::ZidediFirePod, {kZidediFirePodClass, kZidediFireballClass, kZidediFirePodClass, kZidediFireballClass}},
+    {PvarsKind::BoardMissile, {kBoardMissileClass, kBoardMissileClass, kBoardMissileClass, kBoardMissileClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1658,6 +1661,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::SearchlightBeamHook: return around(64);
         case PvarsKind::FighterTrailsHook: return around(ship_fighter_pvar::kBlock);
         case PvarsKind::ZidediFirePod: return byte % 201;
+        case PvarsKind::BoardMissile: return around(board_missile_field::kSize);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
         case PvarsKind::SupportGunship: return around(gunship_field::kMinBlock);
@@ -3317,6 +3321,11 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::VazidaGrenade:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
             vazida_grenade_update(ctx, slot);
+            return;
+        case PvarsKind::BoardMissile:
+            // Now and then in one of its states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            board_missile_update(ctx, slot);
             return;
         case PvarsKind::VazidaMine:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);

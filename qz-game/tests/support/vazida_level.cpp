@@ -10,6 +10,7 @@
 
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
+#include "qz-game/src/hero/hoverboard/board_missile.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/mine.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/small_units.hpp"
@@ -78,6 +79,24 @@ void VazidaLevel::pad(uint64_t row, float x, float y, float z) {
     m.state = 1;
     m.pvars.assign(32, 0);
     place(row, x, y, z);
+}
+
+void VazidaLevel::board_missile(uint64_t row, float x, float y, float z, float heading, float pitch, uint64_t owner,
+                                uint64_t target_flag, uint64_t target) {
+    MobyRecord& m = moby(row);
+    m.class_id = kBoardMissileClass;
+    m.scale = formats::ps2::kOne;
+    m.pvars.clear();
+    board_missile_prime(ctx.table, row, creature_host::w(heading), creature_host::w(pitch), owner, point(x, y, z, 1),
+                        target_flag, target);
+}
+
+void VazidaLevel::missile_target(uint64_t row, float x, float y, float z) {
+    place(row, x, y, z);
+    moby(row).state = 1;
+    moby(row).flags = static_cast<uint16_t>(moby(row).flags | 0x4000u);
+    solid(row, 1.0f);
+    follow(row);
 }
 
 void VazidaLevel::grenade(uint64_t row, float x, float y, float z, float vx, float vy, float vz, int32_t fuse,

@@ -125,6 +125,14 @@ struct VazidaLevel : UnitArena {
     void traffic_car(uint64_t row, uint16_t class_id, int32_t lane, uint64_t size = 32);
     // The path appended to the level's path table; its index.
     int32_t add_path(const std::vector<formats::Ps2Vec>& points);
+    // A class-1475 board missile at the point, primed as the board weapon
+    // launches it (scale 1 before the launch's growth): heading and pitch,
+    // the owner's row, and the target row when bit 0 of the flag is set.
+    void board_missile(uint64_t row, float x, float y, float z, float heading, float pitch, uint64_t owner,
+                       uint64_t target_flag = 0, uint64_t target = 0);
+    // A target for the missile: a solid moby of radius 1.0 in state 1 at the
+    // point that takes hits (flag 0x4000), which the collision follows.
+    void missile_target(uint64_t row, float x, float y, float z);
     // One frame: the frame counter, the update and the animation step.
     void frame(uint64_t row);
 

@@ -89,15 +89,16 @@ void board_weapon_input(HeroRecord& hero, const HeroFrameArgs& args) {
     w.request = {target ? 1u : 0u, target.value_or(0), yaw, board_load(hero.rotation.y)};
 }
 
-void board_weapon_fire(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tick, GameServices& game) {
+std::pair<bool, uint64_t> board_weapon_fire(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tick,
+                                            GameServices& game) {
     HeroEquipment& e = hero.equipment;
     const BoardFireRequest request = e.board_weapon.request;
     e.board_weapon.request.tag = 2;
-    if (request.tag == 2) return;
+    if (request.tag == 2) return {false, 0};
     e.trigger_sounds.push_back(0);
     const Ps2Vec p = gun_muzzle_point(hero, tick, 0);
-    board_missile_spawn(mobys, game, narrow<uint64_t>(tick.frame), request.yaw, request.pitch, tick.env.hero_row, p,
-                        request.tag, request.target);
+    return board_missile_launch(mobys, game, narrow<uint64_t>(tick.frame), request.yaw, request.pitch,
+                                tick.env.hero_row, p, request.tag, request.target);
 }
 
 }  // namespace qz::game

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "qz-game/src/core/console_float.hpp"
 #include "qz-game/src/hero/hero_frame.hpp"
@@ -33,7 +34,9 @@ std::optional<uint64_t> board_weapon_pick_target(const RaceInfo* race, const Ps2
 // The item's input function, run in the hero step.
 void board_weapon_input(HeroRecord& hero, const HeroFrameArgs& args);
 
-// The item's handler: carries out this tick's fire request, if any.
-void board_weapon_fire(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tick, GameServices& game);
+// The item's handler: carries out this tick's fire request, if any, and
+// hands back the launch's (spawned, missile row); (false, 0) without one.
+std::pair<bool, uint64_t> board_weapon_fire(HeroRecord& hero, MobyArray& mobys, const ItemTickInfo& tick,
+                                            GameServices& game);
 
 }  // namespace qz::game

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "qz-game/src/hero/attack_input.hpp"
@@ -288,7 +289,9 @@ TEST(BoardWeaponFire, TheRequestLaunchesABoardMissileFromTheMuzzle) {
         r.w().request = {c.tag, c.target, rf(0.75f), rf(-0.125f)};
         const std::vector<MobyRecord> before = r.mobys.records;
         const size_t rows = r.mobys.size();
-        r.fire();
+        const std::pair<bool, uint64_t> launched = board_weapon_fire(r.hero, r.mobys, r.tick(), r.svc);
+        EXPECT_EQ(launched.first, c.spawned == 1 && c.spawn_ok);
+        if (launched.first) { EXPECT_EQ(launched.second, r.mobys.size() - 1) << "the missile's row"; }
         EXPECT_EQ(r.w().request.tag, 2u);
         ASSERT_EQ(r.svc.spawns.size(), c.spawned);
         EXPECT_EQ(r.hero.equipment.trigger_sounds.size(), c.sounds);
@@ -314,7 +317,9 @@ TEST(BoardWeaponFire, TheRequestLaunchesABoardMissileFromTheMuzzle) {
         EXPECT_EQ(bw_word(m.pvars, board_missile_field::kOwner), 1u);  // the hero's row 0
         EXPECT_EQ(bw_word(m.pvars, board_missile_field::kTarget), c.target_word);
         EXPECT_EQ(bw_word(m.pvars, board_missile_field::kSpeed), 0x3EB33333u);  // 0.35
-        EXPECT_EQ(bw_word(m.pvars, board_missile_field::kLife), 300u);
+        EXPECT_EQ(bw_word(m.pvars, board_missile_field::kLife), 300u) << "300 frames left, age 0";
+        EXPECT_EQ(m.rotation.w, ps2::kZero);
+        EXPECT_EQ(m.state, board_missile_state::kFlying);
     }
 }
 
@@ -357,8 +362,8 @@ void bw_run_digest(Digest& d, const BwRun& run) {
 }
 
 const GoldenDigests kBoardWeaponRunGoldens[] = {
-    {"BoardWeaponRun.Fire", 240, 0xd93d4c507ad1ad5a,
-     {0x29c53dee41c60b84, 0x9f4af4ee94661b93, 0xd0d3d6c1520435a6, 0x390954f4d3e6299b, 0x18b36e9313cf72ea}},
+    {"BoardWeaponRun.Fire", 240, 0xdfea9325457d1885,
+     {0x29c53dee41c60b84, 0xe1987c157f00c92f, 0x34130cbbff66415f, 0x5f7366c0b08d31e3, 0x13d98acffcb31c23}},
 };
 
 TEST(BoardWeaponRun, AFireScriptOnTheBoardIsRepeatableAndPinned) {

@@ -254,6 +254,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/spark_arm.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/wave_mesh.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/arena.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/board_missile.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/chaser.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/conveyor.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/force_field.hpp"
@@ -721,6 +722,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U560 1441", &vazida_trigger_box_1441_update},
     BuiltUnit{"U559 1439", &vazida_trigger_box_1439_update},
     BuiltUnit{"U570 1923", &vazida_nest_update},
+    BuiltUnit{"1475 board missile", &board_missile_update},
     BuiltUnit{"U567 1812", &vazida_scene_splash_update},
     BuiltUnit{"U565 1561", &vazida_grind_goal},
     BuiltUnit{"U505 470", &vazida_glow_marker},
