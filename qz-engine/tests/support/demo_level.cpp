@@ -115,6 +115,7 @@
 #include "qz-game/src/moby_update/classes/units/dodiv/warp_trigger.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/arc.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/hatchery.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/gunner.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/transporter.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/curtain.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/combat_ship.hpp"
@@ -3282,6 +3283,32 @@ std::vector<uint8_t> demo_rerer_arc_block(int32_t post) {
     std::memcpy(b.data() + rap::kExclusion, &none, 4);
     std::memcpy(b.data() + rap::kEnabled, &lit, 4);
     std::memcpy(b.data() + rap::kPoints, &D::kRererArcPoints, 4);
+    return b;
+}
+
+// ---- The level-12 gunners ----------------------------------------------------------------
+//
+// Their routine lies at the unit's own address over the code's filler of the
+// level's program; level 12's program is that same program.
+static_assert(D::kRererGunnerClass == game::kRererGunnerClass);
+DemoOneClassUnit demo_rerer_gunner_unit() {
+    return {D::kRererGunnerClass, 0x2E72C0, 0x2E72C0, demo_two_load_routine(0x34010294u, 0x341E2E72u)};
+}
+
+// A gunner's 672-byte block: range D::kRererGunnerRange, an approach of 25
+// degrees, no marker words, path, region, alert, active or removal cuboid,
+// no thinning groups.
+std::vector<uint8_t> demo_rerer_gunner_block() {
+    namespace rgp = game::rerer_gunner_pvar;
+    std::vector<uint8_t> b(rgp::kSize, 0);
+    const int32_t none = -1;
+    const float approach = 25.0f;
+    for (const uint64_t at : {rgp::kMirrorWord, rgp::kAngleWord, rgp::kPath, rgp::kAlertCuboid, rgp::kRegion,
+                              rgp::kActiveCuboid, rgp::kRemoveCuboid})
+        std::memcpy(b.data() + at, &none, 4);
+    for (uint64_t i = 0; i < 4; ++i) std::memcpy(b.data() + rgp::kThinGroups + 4 * i, &none, 4);
+    std::memcpy(b.data() + rgp::kRange, &D::kRererGunnerRange, 4);
+    std::memcpy(b.data() + rgp::kApproach, &approach, 4);
     return b;
 }
 
@@ -6626,7 +6653,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 53> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 54> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -6666,6 +6693,7 @@ constexpr std::array<DemoPlaceTaker, 53> kDemoEscapePlaceVariants{{
     {&DemoVariant::ririz_bot_pads, "ririz_bot_pads"},
     {&DemoVariant::dodiv_vendor, "dodiv_vendor"},
     {&DemoVariant::rerer_hatchery, "rerer_hatchery"},
+    {&DemoVariant::rerer_gunners, "rerer_gunners"},
     {&DemoVariant::voruziz_rail_bots, "voruziz_rail_bots"},
     {&DemoVariant::dadurude_transporters, "dadurude_transporters"},
     {&DemoVariant::dodiv_curtain, "dodiv_curtain"},
@@ -6804,6 +6832,9 @@ int32_t demo_ririz_bot_pads_pvar(const DemoVariant& v) { return demo_escape_pvar
 // hatchery's block, then the arc's.
 constexpr int32_t kDemoRererHatcherySpawnId = kDemoEscapeSpawnId;
 int32_t demo_rerer_hatchery_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-12 gunners too (never combined with any of them): a block each.
+constexpr int32_t kDemoRererGunnerSpawnId = kDemoEscapeSpawnId;
+int32_t demo_rerer_gunner_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // The level-14 rail bots and the arc manager take that place too (never
 // combined with any of them): the three bots first, then the manager.
 constexpr int32_t kDemoVoruzizRailBotsSpawnId = kDemoEscapeSpawnId;
@@ -7488,6 +7519,11 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.push_back(demo_object(D::kRererArcClass, D::kRererArcSpot, kDemoRererHatcherySpawnId + 4, pvar + 1));
         out.push_back(demo_object(D::kRererArcPostClass, D::kRererArcPostSpot, kDemoRererHatcherySpawnId + 5));
     }
+    // The level-12 gunners facing east, after everything else.
+    if (variant.rerer_gunners)
+        for (size_t k = 0; k < D::kRererGunnerSpots.size(); ++k)
+            out.push_back(demo_object(D::kRererGunnerClass, D::kRererGunnerSpots[k], kDemoRererGunnerSpawnId + int32_t(k),
+                                      demo_rerer_gunner_pvar(variant) + int32_t(k)));
     // The level-14 rail bots at their rail's first point (in group 0) and
     // the arc manager beside them, after everything else; the hero starts
     // on the rail.
@@ -8706,6 +8742,10 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         }
         blocks.push_back(demo_rerer_hatchery_block(children));
         blocks.push_back(demo_rerer_arc_block(post));
+    }
+    if (variant.rerer_gunners) {
+        if (blocks.size() != size_t(demo_rerer_gunner_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        for (size_t k = 0; k < D::kRererGunnerSpots.size(); ++k) blocks.push_back(demo_rerer_gunner_block());
     }
     // Each pad names the other's row: placed mobys take the rows in their order.
     if (variant.dadurude_transporters) {
@@ -10041,6 +10081,16 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
             spec.class_blocks[int32_t(c)] = small_box_class(c == D::kRererChildClass ? 0.5f : 0.2f);
         }
     }
+    // The gunner, a box on seven joints with eleven sequences, its gun's and
+    // its shot's small boxes.
+    if (variant.rerer_gunners) {
+        spec.placed_mobys.push_back({int32_t(D::kRererGunnerClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRererGunnerClass)] = demo_dedaza_box_class(0.6f, 7, 11);
+        for (const auto& [c, side] : {std::pair{D::kRererGunClass, 0.2f}, std::pair{D::kRererGunnerShotClass, 0.2f}}) {
+            spec.placed_mobys.push_back({int32_t(c), 0, 0, 0, 0, 0, -1, -1});
+            spec.class_blocks[int32_t(c)] = small_box_class(side);
+        }
+    }
     // The level-14 rail bot, a small box of seven joints, and the arc
     // manager, a small box.
     if (variant.voruziz_rail_bots) {
@@ -10699,6 +10749,11 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         if (variant.second_level) throw std::logic_error("demo level: the hatchery's level 12 and a second level");
         levels.emplace(12u, demo_spec(variant));
     }
+    // Level 12 whole, for the gunners.
+    if (variant.rerer_gunners) {
+        if (variant.second_level) throw std::logic_error("demo level: the gunners' level 12 and a second level");
+        levels.emplace(12u, demo_spec(variant));
+    }
     if (variant.voruziz_rail_bots_calm && !variant.voruziz_rail_bots)
         throw std::logic_error("demo level: the rail bots' calm race camera without the rail bots");
     // Level 14 whole, for the rail bots.
@@ -10943,6 +10998,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         throw std::logic_error("demo level: the turret's level-12 program and another");
     if (variant.rerer_hatchery && (variant.carrier || sea == DemoSeaKind::kPool))
         throw std::logic_error("demo level: the hatchery's level-12 program and another");
+    if (variant.rerer_gunners && (variant.carrier || sea == DemoSeaKind::kPool))
+        throw std::logic_error("demo level: the gunners' level-12 program and another");
     if (variant.rerer_checkpoint && (variant.carrier || sea == DemoSeaKind::kPool))
         throw std::logic_error("demo level: the checkpoint's level-12 program and another");
     if (variant.voruziz_rail_bots && sea == DemoSeaKind::kHalfBlendedLiquid)
@@ -11165,6 +11222,9 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         put_one_class_level_code(start.extra_overlay_sections, demo_rerer_arc_unit());
         put_one_class_level_code(start.extra_overlay_sections, demo_rerer_hatchery_unit());
     }
+    // The gunners' routine at its own address; level 12's program is written
+    // with the start state's below.
+    if (variant.rerer_gunners) put_one_class_level_code(start.extra_overlay_sections, demo_rerer_gunner_unit());
     // The rail bots' and the arc manager's routines at their own addresses;
     // level 14's program is written with the start state's below.
     if (variant.voruziz_rail_bots) {
@@ -11408,6 +11468,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         put_dodiv_warp_level_code(start.extra_overlay_sections);
     }
     if (variant.rerer_hatchery && std::ranges::find(start.overlay_levels, 12u) == start.overlay_levels.end())
+        start.overlay_levels.push_back(12u);
+    if (variant.rerer_gunners && std::ranges::find(start.overlay_levels, 12u) == start.overlay_levels.end())
         start.overlay_levels.push_back(12u);
     if (variant.voruziz_rail_bots && std::ranges::find(start.overlay_levels, 14u) == start.overlay_levels.end())
         start.overlay_levels.push_back(14u);

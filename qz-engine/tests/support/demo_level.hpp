@@ -1848,6 +1848,17 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kDodivPadWalkStart = {61.0f, 53.0f, 20.0f};
     static constexpr std::array<float, 3> kDodivWarpSpot = {48.0f, 36.0f, 20.0f};
     static constexpr std::array<float, 3> kDodivWarpBodySpot = {50.0f, 36.0f, 20.0f};
+    // With `rerer_gunners`, two level-12 gunners (kRererGunnerClass, boxes
+    // on seven joints, the gun riding joint 1) at kRererGunnerSpots east of
+    // the hero's start, facing east, in no group, on no path, noticing him
+    // within kRererGunnerRange; their guns (kRererGunClass) and shots
+    // (kRererGunnerShotClass) small boxes. Each turns, runs at him, aims and
+    // fires; its routine at the unit's own address in the level's program,
+    // which is also the level-12 program.
+    static constexpr uint16_t kRererGunnerClass = 294, kRererGunClass = 499, kRererGunnerShotClass = 184;
+    static constexpr std::array<std::array<float, 3>, 2> kRererGunnerSpots = {
+        {{64.0f, 47.0f, 20.0f}, {64.0f, 50.0f, 20.0f}}};
+    static constexpr float kRererGunnerRange = 12.0f;
     // With `rerer_hatchery`, the level-12 hatchery (kRererHatcheryClass, a
     // box of four sequences of kRererHatcheryFrames frames) at
     // kRererHatcherySpot, of range kRererHatcheryRange, holding back three
@@ -3119,6 +3130,14 @@ struct DemoVariant {
     // level's program, which is also the level-12 program, and the arc's
     // FX texture. Not with a second level.
     bool rerer_hatchery = false;
+    // The data folder also holds level 12 whole (as with `rerer_turret`),
+    // and both hold the two level-12 gunners and the classes of their guns
+    // and shots (placed after everything else, in the place of the tank,
+    // the cart and the escape controller, never combined with any variant
+    // that takes it), their blocks after every other moby's, their routine
+    // at the unit's own address in the level's program, which is also the
+    // level-12 program. Not with a second level.
+    bool rerer_gunners = false;
     // The data folder also holds level 14 whole, written from the same
     // synthetic level as level 1 (its program the one level 1 has, so never
     // with `second_level`), and both hold the level-14 rail bots, the arc
