@@ -1859,6 +1859,19 @@ struct DemoLevel {
     static constexpr std::array<std::array<float, 3>, 2> kRererGunnerSpots = {
         {{64.0f, 47.0f, 20.0f}, {64.0f, 50.0f, 20.0f}}};
     static constexpr float kRererGunnerRange = 12.0f;
+    // With `rerer_lights`, the level-12 light strips (kRererStripsClass, a
+    // small box, its block all zero: the strips low and resting) at
+    // kRererStripsSpot and the level-12 curtain (kRererCurtainClass, a small
+    // box, linked to no moby, humming with no voice, in no respawn group) at
+    // kRererCurtainSpot, spanning north from it; kRererLightsCam (the eye,
+    // then the point looked at) sees both. Their routines at the units' own
+    // addresses in the level's program, which is also the level-12 program;
+    // the curtain's FX texture is kBeamTexture, the strips' kStripsTexture
+    // (white).
+    static constexpr uint16_t kRererStripsClass = 384, kRererCurtainClass = 1345, kStripsTexture = 16;
+    static constexpr std::array<float, 3> kRererStripsSpot = {66.0f, 44.0f, 23.0f};
+    static constexpr std::array<float, 3> kRererCurtainSpot = {66.0f, 49.0f, 20.0f};
+    static constexpr std::array<float, 6> kRererLightsCam = {52.0f, 48.0f, 23.0f, 66.0f, 48.0f, 22.0f};
     // With `rerer_hatchery`, the level-12 hatchery (kRererHatcheryClass, a
     // box of four sequences of kRererHatcheryFrames frames) at
     // kRererHatcherySpot, of range kRererHatcheryRange, holding back three
@@ -3138,6 +3151,15 @@ struct DemoVariant {
     // at the unit's own address in the level's program, which is also the
     // level-12 program. Not with a second level.
     bool rerer_gunners = false;
+    // The data folder also holds level 12 whole (as with `rerer_turret`),
+    // and both hold the level-12 light strips and curtain (placed after
+    // everything else, in the place of the tank, the cart and the escape
+    // controller, never combined with any variant that takes it), their
+    // blocks after every other moby's, their routines at the units' own
+    // addresses in the level's program, which is also the level-12 program,
+    // and FX textures DemoLevel::kBeamTexture and kStripsTexture. Not with a
+    // second level.
+    bool rerer_lights = false;
     // The data folder also holds level 14 whole, written from the same
     // synthetic level as level 1 (its program the one level 1 has, so never
     // with `second_level`), and both hold the level-14 rail bots, the arc
