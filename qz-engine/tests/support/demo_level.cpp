@@ -123,6 +123,7 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/combat_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fighter.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/ring_beast.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/alarm_spawner.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/shock_pool.hpp"
@@ -3334,6 +3335,27 @@ std::vector<uint8_t> demo_rerer_curtain_block() {
     const int32_t none = -1;
     std::memcpy(b.data() + cp::kLink, &none, 4);
     std::memcpy(b.data() + cp::kVoice, &none, 4);
+    return b;
+}
+
+// ---- The level-13 ring beast --------------------------------------------------------------
+//
+// Its routine lies at the unit's own address over the code's filler of the
+// level's program; level 13's program is that same program.
+static_assert(D::kZidediRingBeastClass == game::kRingBeastClass);
+DemoOneClassUnit demo_zidedi_ring_beast_unit() {
+    return {D::kZidediRingBeastClass, 0x307E98, 0x307E98, demo_two_load_routine(0x34011262u, 0x341E307Eu)};
+}
+
+// The beast's 1088-byte block: calm range D::kZidediRingBeastRange (its
+// cooldown range the same), no sense or move region, no voice.
+std::vector<uint8_t> demo_zidedi_ring_beast_block() {
+    namespace rbp = game::ring_beast_pvar;
+    std::vector<uint8_t> b(rbp::kBlock, 0);
+    const int32_t none = -1;
+    for (const uint64_t at : {rbp::kSenseRegion, rbp::kMoveRegion, rbp::kVolume}) std::memcpy(b.data() + at, &none, 4);
+    std::memcpy(b.data() + rbp::kRangeCalm, &D::kZidediRingBeastRange, 4);
+    std::memcpy(b.data() + rbp::kRangeCooldown, &D::kZidediRingBeastRange, 4);
     return b;
 }
 
@@ -6678,7 +6700,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 55> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 56> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -6720,6 +6742,7 @@ constexpr std::array<DemoPlaceTaker, 55> kDemoEscapePlaceVariants{{
     {&DemoVariant::rerer_hatchery, "rerer_hatchery"},
     {&DemoVariant::rerer_gunners, "rerer_gunners"},
     {&DemoVariant::rerer_lights, "rerer_lights"},
+    {&DemoVariant::zidedi_ring_beast, "zidedi_ring_beast"},
     {&DemoVariant::voruziz_rail_bots, "voruziz_rail_bots"},
     {&DemoVariant::dadurude_transporters, "dadurude_transporters"},
     {&DemoVariant::dodiv_curtain, "dodiv_curtain"},
@@ -6865,6 +6888,9 @@ int32_t demo_rerer_gunner_pvar(const DemoVariant& v) { return demo_escape_pvar(v
 // strips' block, then the curtain's.
 constexpr int32_t kDemoRererLightsSpawnId = kDemoEscapeSpawnId;
 int32_t demo_rerer_lights_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-13 ring beast too (never combined with any of them).
+constexpr int32_t kDemoZidediRingBeastSpawnId = kDemoEscapeSpawnId;
+int32_t demo_zidedi_ring_beast_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // The level-14 rail bots and the arc manager take that place too (never
 // combined with any of them): the three bots first, then the manager.
 constexpr int32_t kDemoVoruzizRailBotsSpawnId = kDemoEscapeSpawnId;
@@ -7552,14 +7578,20 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     // The level-12 gunners facing east, after everything else.
     if (variant.rerer_gunners)
         for (size_t k = 0; k < D::kRererGunnerSpots.size(); ++k)
-            out.push_back(demo_object(D::kRererGunnerClass, D::kRererGunnerSpots[k], kDemoRererGunnerSpawnId + int32_t(k),
-                                      demo_rerer_gunner_pvar(variant) + int32_t(k)));
+            out.push_back(demo_object(D::kRererGunnerClass, D::kRererGunnerSpots[k],
+                                      kDemoRererGunnerSpawnId + int32_t(k), demo_rerer_gunner_pvar(variant) + int32_t(k)));
     // The level-12 strips and curtain, after everything else.
     if (variant.rerer_lights) {
         const int32_t pvar = demo_rerer_lights_pvar(variant);
         out.push_back(demo_object(D::kRererStripsClass, D::kRererStripsSpot, kDemoRererLightsSpawnId, pvar));
         out.push_back(demo_object(D::kRererCurtainClass, D::kRererCurtainSpot, kDemoRererLightsSpawnId + 1, pvar + 1));
         out.back().respawn_group = 255;
+    }
+    // The level-13 ring beast facing west, after everything else.
+    if (variant.zidedi_ring_beast) {
+        out.push_back(demo_object(D::kZidediRingBeastClass, D::kZidediRingBeastSpot, kDemoZidediRingBeastSpawnId,
+                                  demo_zidedi_ring_beast_pvar(variant)));
+        out.back().yaw = 3.1415927f;
     }
     // The level-14 rail bots at their rail's first point (in group 0) and
     // the arc manager beside them, after everything else; the hero starts
@@ -8788,6 +8820,10 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (blocks.size() != size_t(demo_rerer_lights_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(std::vector<uint8_t>(game::rerer_strips_pvar::kBlock, 0));
         blocks.push_back(demo_rerer_curtain_block());
+    }
+    if (variant.zidedi_ring_beast) {
+        if (blocks.size() != size_t(demo_zidedi_ring_beast_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_zidedi_ring_beast_block());
     }
     // Each pad names the other's row: placed mobys take the rows in their order.
     if (variant.dadurude_transporters) {
@@ -10145,6 +10181,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
             spec.class_blocks[int32_t(c)] = small_box_class(side);
         }
     }
+    // The ring beast's box of nine sequences.
+    if (variant.zidedi_ring_beast) {
+        spec.placed_mobys.push_back({int32_t(D::kZidediRingBeastClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kZidediRingBeastClass)] = demo_box_class_frames(1.0f, 9, 20);
+    }
     // The strips' and the curtain's small boxes.
     if (variant.rerer_lights)
         for (const uint16_t c : {D::kRererStripsClass, D::kRererCurtainClass}) {
@@ -10443,13 +10484,15 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
                       salesman = variant.terminal && variant.vendor_terminal && variant.vendor_salesman,
                       glow_texture = variant.pulse_lights || variant.main_road || variant.zurorad_units ||
                                      variant.rorive_riders || variant.voruziz_rail_bots || variant.rarovi_guards ||
-                                     variant.voruziz_hazards || variant.voruziz_sentry || variant.rarovi_pool,
+                                     variant.voruziz_hazards || variant.voruziz_sentry || variant.rarovi_pool ||
+                                     variant.zidedi_ring_beast,
                       trail_texture = variant.rorive_riders,
                       vendor_models = variant.terminal && variant.vendor_terminal && variant.vendor_models,
                       short_gadget_stream = variant.short_gadget_stream,
                       beast_textures = variant.zezadu_beast,
                       laser_texture = variant.rorive_laser_gates,
-                      beam_texture = variant.ririz_barriers || variant.rerer_hatchery || variant.dodiv_curtain || variant.rerer_lights ||
+                      beam_texture = variant.ririz_barriers || variant.rerer_hatchery || variant.dodiv_curtain ||
+                                     variant.rerer_lights ||
                                      variant.voruziz_storm || variant.rarovi_pool,
                       hologram_textures = variant.ririz_bot_pads,
                       boss_beam_texture = variant.zidedi_ship,
@@ -10809,6 +10852,11 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.rerer_hatchery) {
         if (variant.second_level) throw std::logic_error("demo level: the hatchery's level 12 and a second level");
         levels.emplace(12u, demo_spec(variant));
+    }
+    // Level 13 whole, for the ring beast.
+    if (variant.zidedi_ring_beast) {
+        if (variant.second_level) throw std::logic_error("demo level: the ring beast's level 13 and a second level");
+        levels.emplace(13u, demo_spec(variant));
     }
     // Level 12 whole, for the strips and the curtain.
     if (variant.rerer_lights) {
@@ -11293,6 +11341,12 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     // The gunners' routine at its own address; level 12's program is written
     // with the start state's below.
     if (variant.rerer_gunners) put_one_class_level_code(start.extra_overlay_sections, demo_rerer_gunner_unit());
+    // The ring beast's routine at its own address; level 13's program is
+    // written with the start state's below.
+    if (variant.zidedi_ring_beast) {
+        demo_rorive_rocking_code_reach(start.extra_overlay_sections, 0x307F00);
+        put_one_class_level_code(start.extra_overlay_sections, demo_zidedi_ring_beast_unit());
+    }
     // The strips' and the curtain's routines at their own addresses; level
     // 12's program is written with the start state's below.
     if (variant.rerer_lights) {
@@ -11544,6 +11598,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     }
     if (variant.rerer_hatchery && std::ranges::find(start.overlay_levels, 12u) == start.overlay_levels.end())
         start.overlay_levels.push_back(12u);
+    if (variant.zidedi_ring_beast && std::ranges::find(start.overlay_levels, 13u) == start.overlay_levels.end())
+        start.overlay_levels.push_back(13u);
     if (variant.rerer_lights && std::ranges::find(start.overlay_levels, 12u) == start.overlay_levels.end())
         start.overlay_levels.push_back(12u);
     if (variant.rerer_gunners && std::ranges::find(start.overlay_levels, 12u) == start.overlay_levels.end())
