@@ -11,13 +11,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "qz-engine/tests/support/class_table_edit.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/demo_refusals.hpp"
 #include "qz-engine/tests/support/pinned_digests.hpp"
@@ -40,25 +38,6 @@ constexpr uint64_t kGunnerFrames = 300;
 // is updated with its joints, so only a shown gunner takes its gun in hand.
 constexpr const char* kGunnerCam = "48,48,24,64,48,20";
 
-// The folder's level-12 program with the gunner's class table entry naming
-// no class: the level start gives the gunners no routine.
-void gunner_leave_out(const fs::path& data) {
-    const fs::path file = data / "levels/12/overlay.bin";
-    std::ifstream in(file, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
-    const uint32_t entry[3] = {D::kRererGunnerClass, kGunnerRoutineAt, 0};
-    size_t found = 0;
-    for (size_t at = 0; at + sizeof(entry) <= bytes.size(); at += 4)
-        if (std::memcmp(bytes.data() + at, entry, sizeof(entry)) == 0) {
-            const uint32_t none = 0xFFFF;
-            std::memcpy(bytes.data() + at, &none, 4);
-            ++found;
-        }
-    ASSERT_EQ(found, 1u) << "one class table entry of the gunner";
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
 // The trace's dynamic mobys in use (" dyn U/S").
 int32_t dynamic_used(const PlayTraceTick& t) {
     int used = -1, slots = 0;
@@ -74,7 +53,7 @@ struct QuelmDemoRererGunner : ::testing::Test {
     void SetUp() override {
         write_demo_folder(data, {.rerer_gunners = true});
         write_demo_folder(without, {.rerer_gunners = true});
-        gunner_leave_out(without);
+        leave_out_level_class(without, 12, D::kRererGunnerClass, kGunnerRoutineAt);
     }
     std::vector<PlayTraceTick> run(const fs::path& folder) {
         return traced_play({.data = folder,

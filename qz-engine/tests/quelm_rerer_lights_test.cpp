@@ -13,14 +13,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/src/png_file.hpp"
+#include "qz-engine/tests/support/class_table_edit.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/demo_refusals.hpp"
 #include "qz-engine/tests/support/pinned_digests.hpp"
@@ -41,25 +39,6 @@ constexpr const char* kLightsStand = "0-0:stick 0 0";
 constexpr uint64_t kLightsFrames = 60;
 // The strips' eight quads and the curtain's five bands of six.
 constexpr unsigned long long kStripsQuads = 8, kCurtainQuads = 30;
-
-// The folder's level-12 program with the class table's entry of `class_id`
-// (its routine at `routine`) naming no class.
-void lights_leave_out_class(const fs::path& data, uint32_t class_id, uint32_t routine) {
-    const fs::path file = data / "levels/12/overlay.bin";
-    std::ifstream in(file, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
-    const uint32_t entry[3] = {class_id, routine, 0};
-    size_t found = 0;
-    for (size_t at = 0; at + sizeof(entry) <= bytes.size(); at += 4)
-        if (std::memcmp(bytes.data() + at, entry, sizeof(entry)) == 0) {
-            const uint32_t none = 0xFFFF;
-            std::memcpy(bytes.data() + at, &none, 4);
-            ++found;
-        }
-    ASSERT_EQ(found, 1u) << "one class table entry of class " << class_id;
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 unsigned long long lights_quads_of(const PlayTraceTick& t) {
     unsigned long long quads = 0;
@@ -142,7 +121,7 @@ TEST_F(QuelmDemoRererLights, ThePictureShowsTheStripsAndTheCurtain) {
         SCOPED_TRACE(c.what);
         const fs::path without = dir / fmt::format("without-{}", c.class_id);
         write_demo_folder(without, {.rerer_lights = true});
-        lights_leave_out_class(without, c.class_id, c.routine);
+        leave_out_level_class(without, 12, c.class_id, c.routine);
         const std::string shot = fmt::format("without-{}.png", c.class_id);
         const std::vector<PlayTraceTick> plain = run(without, shot);
         for (const PlayTraceTick& t : plain) EXPECT_EQ(lights_quads_of(t), c.left) << t.line;

@@ -12,14 +12,12 @@
 
 #include <array>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/src/png_file.hpp"
+#include "qz-engine/tests/support/class_table_edit.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/demo_refusals.hpp"
 #include "qz-engine/tests/support/pinned_digests.hpp"
@@ -41,25 +39,6 @@ constexpr const char* kRingStand = "0-0:stick 0 0";
 constexpr uint64_t kRingShot = 80, kRingCast = 30;
 // The ring's fifteen stretches, two quads each.
 constexpr unsigned long long kRingQuads = 30;
-
-// The folder's level-13 program with the beast's class table entry naming
-// no class.
-void ring_leave_out_beast(const fs::path& data) {
-    const fs::path file = data / "levels/13/overlay.bin";
-    std::ifstream in(file, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
-    const uint32_t entry[3] = {D::kZidediRingBeastClass, kRingBeastRoutineAt, 0};
-    size_t found = 0;
-    for (size_t at = 0; at + sizeof(entry) <= bytes.size(); at += 4)
-        if (std::memcmp(bytes.data() + at, entry, sizeof(entry)) == 0) {
-            const uint32_t none = 0xFFFF;
-            std::memcpy(bytes.data() + at, &none, 4);
-            ++found;
-        }
-    ASSERT_EQ(found, 1u) << "one class table entry of the ring beast";
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 unsigned long long ring_quads_of(const PlayTraceTick& t) {
     unsigned long long quads = 0;
@@ -95,7 +74,7 @@ struct QuelmDemoZidediRingBeast : ::testing::Test {
     void SetUp() override {
         write_demo_folder(data, {.zidedi_ring_beast = true});
         write_demo_folder(without, {.zidedi_ring_beast = true});
-        ring_leave_out_beast(without);
+        leave_out_level_class(without, 13, D::kZidediRingBeastClass, kRingBeastRoutineAt);
     }
     std::vector<PlayTraceTick> run(const fs::path& folder, const std::string& shot, uint64_t frames) {
         const auto& c = D::kZidediRingBeastCam;
