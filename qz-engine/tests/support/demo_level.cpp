@@ -117,11 +117,15 @@
 #include "qz-game/src/moby_update/classes/units/dodiv/warp_trigger.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/arc.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/hatchery.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/gunner.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/curtain.hpp"
+#include "qz-game/src/moby_update/classes/units/rerer/strips.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/transporter.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/curtain.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/combat_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fighter.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/ring_beast.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/alarm_spawner.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/shock_pool.hpp"
@@ -3329,6 +3333,76 @@ std::vector<uint8_t> demo_rerer_arc_block(int32_t post) {
     std::memcpy(b.data() + rap::kExclusion, &none, 4);
     std::memcpy(b.data() + rap::kEnabled, &lit, 4);
     std::memcpy(b.data() + rap::kPoints, &D::kRererArcPoints, 4);
+    return b;
+}
+
+// ---- The level-12 gunners ----------------------------------------------------------------
+//
+// Their routine lies at the unit's own address over the code's filler of the
+// level's program; level 12's program is that same program.
+static_assert(D::kRererGunnerClass == game::kRererGunnerClass);
+DemoOneClassUnit demo_rerer_gunner_unit() {
+    return {D::kRererGunnerClass, 0x2E72C0, 0x2E72C0, demo_two_load_routine(0x34010294u, 0x341E2E72u)};
+}
+
+// A gunner's 672-byte block: range D::kRererGunnerRange, an approach of 25
+// degrees, no marker words, path, region, alert, active or removal cuboid,
+// no thinning groups.
+std::vector<uint8_t> demo_rerer_gunner_block() {
+    namespace rgp = game::rerer_gunner_pvar;
+    std::vector<uint8_t> b(rgp::kSize, 0);
+    const int32_t none = -1;
+    const float approach = 25.0f;
+    for (const uint64_t at : {rgp::kMirrorWord, rgp::kAngleWord, rgp::kPath, rgp::kAlertCuboid, rgp::kRegion,
+                              rgp::kActiveCuboid, rgp::kRemoveCuboid})
+        std::memcpy(b.data() + at, &none, 4);
+    for (uint64_t i = 0; i < 4; ++i) std::memcpy(b.data() + rgp::kThinGroups + 4 * i, &none, 4);
+    std::memcpy(b.data() + rgp::kRange, &D::kRererGunnerRange, 4);
+    std::memcpy(b.data() + rgp::kApproach, &approach, 4);
+    return b;
+}
+
+// ---- The level-12 light strips and curtain -----------------------------------------------
+//
+// Their routines lie at the units' own addresses over the code's filler of
+// the level's program; level 12's program is that same program.
+static_assert(D::kRererStripsClass == game::kRererStripsClass && D::kRererCurtainClass == game::kRererCurtainClass);
+DemoOneClassUnit demo_rerer_strips_unit() {
+    return {D::kRererStripsClass, 0x2EC720, 0x2EC720, demo_two_load_routine(0x34010384u, 0x341E2EC7u)};
+}
+DemoOneClassUnit demo_rerer_curtain_unit() {
+    return {D::kRererCurtainClass, 0x3081B0, 0x3081B0, demo_two_load_routine(0x34011345u, 0x341E3081u)};
+}
+
+// The curtain's 156-byte block: linked to no moby, no hum voice, its bands
+// still unjittered.
+std::vector<uint8_t> demo_rerer_curtain_block() {
+    namespace cp = game::rerer_curtain_pvar;
+    std::vector<uint8_t> b(cp::kBlock, 0);
+    const int32_t none = -1;
+    std::memcpy(b.data() + cp::kLink, &none, 4);
+    std::memcpy(b.data() + cp::kVoice, &none, 4);
+    return b;
+}
+
+// ---- The level-13 ring beast --------------------------------------------------------------
+//
+// Its routine lies at the unit's own address over the code's filler of the
+// level's program; level 13's program is that same program.
+static_assert(D::kZidediRingBeastClass == game::kRingBeastClass);
+DemoOneClassUnit demo_zidedi_ring_beast_unit() {
+    return {D::kZidediRingBeastClass, 0x307E98, 0x307E98, demo_two_load_routine(0x34011262u, 0x341E307Eu)};
+}
+
+// The beast's 1088-byte block: calm range D::kZidediRingBeastRange (its
+// cooldown range the same), no sense or move region, no voice.
+std::vector<uint8_t> demo_zidedi_ring_beast_block() {
+    namespace rbp = game::ring_beast_pvar;
+    std::vector<uint8_t> b(rbp::kBlock, 0);
+    const int32_t none = -1;
+    for (const uint64_t at : {rbp::kSenseRegion, rbp::kMoveRegion, rbp::kVolume}) std::memcpy(b.data() + at, &none, 4);
+    std::memcpy(b.data() + rbp::kRangeCalm, &D::kZidediRingBeastRange, 4);
+    std::memcpy(b.data() + rbp::kRangeCooldown, &D::kZidediRingBeastRange, 4);
     return b;
 }
 
@@ -6955,7 +7029,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 60> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 63> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -6995,6 +7069,9 @@ constexpr std::array<DemoPlaceTaker, 60> kDemoEscapePlaceVariants{{
     {&DemoVariant::ririz_bot_pads, "ririz_bot_pads"},
     {&DemoVariant::dodiv_vendor, "dodiv_vendor"},
     {&DemoVariant::rerer_hatchery, "rerer_hatchery"},
+    {&DemoVariant::rerer_gunners, "rerer_gunners"},
+    {&DemoVariant::rerer_lights, "rerer_lights"},
+    {&DemoVariant::zidedi_ring_beast, "zidedi_ring_beast"},
     {&DemoVariant::voruziz_rail_bots, "voruziz_rail_bots"},
     {&DemoVariant::dadurude_transporters, "dadurude_transporters"},
     {&DemoVariant::dodiv_curtain, "dodiv_curtain"},
@@ -7140,6 +7217,16 @@ int32_t demo_ririz_bot_pads_pvar(const DemoVariant& v) { return demo_escape_pvar
 // hatchery's block, then the arc's.
 constexpr int32_t kDemoRererHatcherySpawnId = kDemoEscapeSpawnId;
 int32_t demo_rerer_hatchery_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-12 gunners too (never combined with any of them): a block each.
+constexpr int32_t kDemoRererGunnerSpawnId = kDemoEscapeSpawnId;
+int32_t demo_rerer_gunner_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-12 strips and curtain too (never combined with any of them): the
+// strips' block, then the curtain's.
+constexpr int32_t kDemoRererLightsSpawnId = kDemoEscapeSpawnId;
+int32_t demo_rerer_lights_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-13 ring beast too (never combined with any of them).
+constexpr int32_t kDemoZidediRingBeastSpawnId = kDemoEscapeSpawnId;
+int32_t demo_zidedi_ring_beast_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // The level-14 rail bots and the arc manager take that place too (never
 // combined with any of them): the three bots first, then the manager.
 constexpr int32_t kDemoVoruzizRailBotsSpawnId = kDemoEscapeSpawnId;
@@ -7834,6 +7921,24 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
             out.push_back(demo_object(D::kRererChildClass, D::kRererChildSpots[k], kDemoRererHatcherySpawnId + 1 + int32_t(k)));
         out.push_back(demo_object(D::kRererArcClass, D::kRererArcSpot, kDemoRererHatcherySpawnId + 4, pvar + 1));
         out.push_back(demo_object(D::kRererArcPostClass, D::kRererArcPostSpot, kDemoRererHatcherySpawnId + 5));
+    }
+    // The level-12 gunners facing east, after everything else.
+    if (variant.rerer_gunners)
+        for (size_t k = 0; k < D::kRererGunnerSpots.size(); ++k)
+            out.push_back(demo_object(D::kRererGunnerClass, D::kRererGunnerSpots[k],
+                                      kDemoRererGunnerSpawnId + int32_t(k), demo_rerer_gunner_pvar(variant) + int32_t(k)));
+    // The level-12 strips and curtain, after everything else.
+    if (variant.rerer_lights) {
+        const int32_t pvar = demo_rerer_lights_pvar(variant);
+        out.push_back(demo_object(D::kRererStripsClass, D::kRererStripsSpot, kDemoRererLightsSpawnId, pvar));
+        out.push_back(demo_object(D::kRererCurtainClass, D::kRererCurtainSpot, kDemoRererLightsSpawnId + 1, pvar + 1));
+        out.back().respawn_group = 255;
+    }
+    // The level-13 ring beast facing west, after everything else.
+    if (variant.zidedi_ring_beast) {
+        out.push_back(demo_object(D::kZidediRingBeastClass, D::kZidediRingBeastSpot, kDemoZidediRingBeastSpawnId,
+                                  demo_zidedi_ring_beast_pvar(variant)));
+        out.back().yaw = 3.1415927f;
     }
     // The level-14 rail bots at their rail's first point (in group 0) and
     // the arc manager beside them, after everything else; the hero starts
@@ -9142,6 +9247,19 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         blocks.push_back(demo_rerer_hatchery_block(children));
         blocks.push_back(demo_rerer_arc_block(post));
     }
+    if (variant.rerer_gunners) {
+        if (blocks.size() != size_t(demo_rerer_gunner_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        for (size_t k = 0; k < D::kRererGunnerSpots.size(); ++k) blocks.push_back(demo_rerer_gunner_block());
+    }
+    if (variant.rerer_lights) {
+        if (blocks.size() != size_t(demo_rerer_lights_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(std::vector<uint8_t>(game::rerer_strips_pvar::kBlock, 0));
+        blocks.push_back(demo_rerer_curtain_block());
+    }
+    if (variant.zidedi_ring_beast) {
+        if (blocks.size() != size_t(demo_zidedi_ring_beast_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_zidedi_ring_beast_block());
+    }
     // Each pad names the other's row: placed mobys take the rows in their order.
     if (variant.dadurude_transporters) {
         if (blocks.size() != size_t(demo_dadurude_transporter_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
@@ -9728,7 +9846,8 @@ formats::Record16 demo_fx_record(int32_t palette, int32_t pixels, int32_t width,
 void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bool ring, bool menu_art,
                            bool canvas_colours, bool glow = false, bool beast = false, bool laser = false,
                            bool beam = false, bool trail = false, bool hologram = false, bool boss_beam = false,
-                           bool barrier = false, bool wave = false, bool field = false) {
+                           bool barrier = false, bool wave = false, bool field = false,
+                           bool strips = false) {
     std::vector<ft::Rgba> first(3);
     first[1] = {0, 0, 255, 0x80};
     first[2] = {255, 0, 0, 0x40};
@@ -9788,6 +9907,17 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bo
         while (core.fx_textures.size() < D::kRopeTexture) core.fx_textures.push_back(demo_fx_record(-1, -1, 0, 0));
         if (core.fx_textures.size() != D::kRopeTexture) throw std::logic_error("demo level: FX textures moved");
         core.fx_textures.push_back(demo_fx_record(rope_palette, int32_t(bank.size()), 8, 8));
+        bank.insert(bank.end(), 64, uint8_t{0});
+    }
+    // The light strips' texture: white all over.
+    if (strips) {
+        const std::vector<ft::Rgba> colour = {{255, 255, 255, 0x80}};
+        const int32_t strips_palette = int32_t(bank.size());
+        const std::vector<uint8_t> strips_bytes = ft::console_palette(colour);
+        bank.insert(bank.end(), strips_bytes.begin(), strips_bytes.end());
+        while (core.fx_textures.size() < D::kStripsTexture) core.fx_textures.push_back(demo_fx_record(-1, -1, 0, 0));
+        if (core.fx_textures.size() != D::kStripsTexture) throw std::logic_error("demo level: FX textures moved");
+        core.fx_textures.push_back(demo_fx_record(strips_palette, int32_t(bank.size()), 8, 8));
         bank.insert(bank.end(), 64, uint8_t{0});
     }
     // The riders' trail texture: one bright colour.
@@ -9984,7 +10114,7 @@ void edit_core(ft::CoreWriter& core, DemoSeaKind kind, bool wrench_model, bool r
                bool menu_art, bool canvas_colours, bool glow_texture = false, bool beast_textures = false,
                bool laser_texture = false, bool beam_texture = false, bool trail_texture = false,
                bool hologram_textures = false, bool boss_beam_texture = false, bool barrier_texture = false,
-               bool wave_texture = false, bool field_texture = false) {
+               bool wave_texture = false, bool field_texture = false, bool strips_texture = false) {
     core.part_defs = demo_particle_definitions();
     add_demo_particle_textures(core);
     // The Roridev's model joins the level's gadget classes.
@@ -9993,7 +10123,7 @@ void edit_core(ft::CoreWriter& core, DemoSeaKind kind, bool wrench_model, bool r
     add_packed_gadget(core, D::kRoridevModelClass, roridev);
     add_demo_sea_pictures(core, kind, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture,
                           beast_textures, laser_texture, beam_texture, trail_texture, hologram_textures,
-                          boss_beam_texture, barrier_texture, wave_texture, field_texture);
+                          boss_beam_texture, barrier_texture, wave_texture, field_texture, strips_texture);
     for (auto& record : core.moby_classes) {
         int32_t id = 0;
         std::memcpy(&id, record.bytes.data() + 4, 4);
@@ -10586,6 +10716,27 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
             spec.class_blocks[int32_t(c)] = small_box_class(c == D::kRererChildClass ? 0.5f : 0.2f);
         }
     }
+    // The gunner, a box on seven joints with eleven sequences, its gun's and
+    // its shot's small boxes.
+    if (variant.rerer_gunners) {
+        spec.placed_mobys.push_back({int32_t(D::kRererGunnerClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRererGunnerClass)] = demo_dedaza_box_class(0.6f, 7, 11);
+        for (const auto& [c, side] : {std::pair{D::kRererGunClass, 0.2f}, std::pair{D::kRererGunnerShotClass, 0.2f}}) {
+            spec.placed_mobys.push_back({int32_t(c), 0, 0, 0, 0, 0, -1, -1});
+            spec.class_blocks[int32_t(c)] = small_box_class(side);
+        }
+    }
+    // The ring beast's box of nine sequences.
+    if (variant.zidedi_ring_beast) {
+        spec.placed_mobys.push_back({int32_t(D::kZidediRingBeastClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kZidediRingBeastClass)] = demo_box_class_frames(1.0f, 9, 20);
+    }
+    // The strips' and the curtain's small boxes.
+    if (variant.rerer_lights)
+        for (const uint16_t c : {D::kRererStripsClass, D::kRererCurtainClass}) {
+            spec.placed_mobys.push_back({int32_t(c), 0, 0, 0, 0, 0, -1, -1});
+            spec.class_blocks[int32_t(c)] = small_box_class(0.2f);
+        }
     // The level-14 rail bot, a small box of seven joints, and the arc
     // manager, a small box.
     if (variant.voruziz_rail_bots) {
@@ -10929,21 +11080,24 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
                       salesman = variant.terminal && variant.vendor_terminal && variant.vendor_salesman,
                       glow_texture = variant.pulse_lights || variant.main_road || variant.zurorad_units ||
                                      variant.rorive_riders || variant.voruziz_rail_bots || variant.rarovi_guards ||
-                                     variant.voruziz_hazards || variant.voruziz_sentry || variant.rarovi_pool,
+                                     variant.voruziz_hazards || variant.voruziz_sentry || variant.rarovi_pool ||
+                                     variant.zidedi_ring_beast,
                       trail_texture = variant.rorive_riders,
                       vendor_models = variant.terminal && variant.vendor_terminal && variant.vendor_models,
                       short_gadget_stream = variant.short_gadget_stream,
                       beast_textures = variant.zezadu_beast,
                       laser_texture = variant.rorive_laser_gates,
                       beam_texture = variant.ririz_barriers || variant.rerer_hatchery || variant.dodiv_curtain ||
+                                     variant.rerer_lights ||
                                      variant.voruziz_storm || variant.rarovi_pool || variant.vazida_lift,
                       hologram_textures = variant.ririz_bot_pads,
                       boss_beam_texture = variant.zidedi_ship,
                       barrier_texture = variant.rarovi_fields, wave_texture = variant.rarovi_wave_pool,
-                      field_texture = variant.vazida_field](ft::CoreWriter& core) {
+                      field_texture = variant.vazida_field,
+                      strips_texture = variant.rerer_lights](ft::CoreWriter& core) {
         edit_core(core, kind, wrench_model, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture,
                   beast_textures, laser_texture, beam_texture, trail_texture, hologram_textures, boss_beam_texture,
-                  barrier_texture, wave_texture, field_texture);
+                  barrier_texture, wave_texture, field_texture, strips_texture);
         if (held_item_model) held_item_model_edit(core, held_item_texture);
         if (frames) {
             core.add_moby_class(D::kMenuFrameClass, menu_frame_class(sized_frames));
@@ -11296,6 +11450,21 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         if (variant.second_level) throw std::logic_error("demo level: the hatchery's level 12 and a second level");
         levels.emplace(12u, demo_spec(variant));
     }
+    // Level 13 whole, for the ring beast.
+    if (variant.zidedi_ring_beast) {
+        if (variant.second_level) throw std::logic_error("demo level: the ring beast's level 13 and a second level");
+        levels.emplace(13u, demo_spec(variant));
+    }
+    // Level 12 whole, for the strips and the curtain.
+    if (variant.rerer_lights) {
+        if (variant.second_level) throw std::logic_error("demo level: the lights' level 12 and a second level");
+        levels.emplace(12u, demo_spec(variant));
+    }
+    // Level 12 whole, for the gunners.
+    if (variant.rerer_gunners) {
+        if (variant.second_level) throw std::logic_error("demo level: the gunners' level 12 and a second level");
+        levels.emplace(12u, demo_spec(variant));
+    }
     if (variant.voruziz_rail_bots_calm && !variant.voruziz_rail_bots)
         throw std::logic_error("demo level: the rail bots' calm race camera without the rail bots");
     // Level 14 whole, for the rail bots.
@@ -11542,6 +11711,10 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         throw std::logic_error("demo level: the turret's level-12 program and another");
     if (variant.rerer_hatchery && (variant.carrier || sea == DemoSeaKind::kPool))
         throw std::logic_error("demo level: the hatchery's level-12 program and another");
+    if (variant.rerer_lights && (variant.carrier || sea == DemoSeaKind::kPool))
+        throw std::logic_error("demo level: the lights' level-12 program and another");
+    if (variant.rerer_gunners && (variant.carrier || sea == DemoSeaKind::kPool))
+        throw std::logic_error("demo level: the gunners' level-12 program and another");
     if (variant.rerer_checkpoint && (variant.carrier || sea == DemoSeaKind::kPool))
         throw std::logic_error("demo level: the checkpoint's level-12 program and another");
     if (variant.voruziz_rail_bots && sea == DemoSeaKind::kHalfBlendedLiquid)
@@ -11763,6 +11936,22 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         demo_rorive_rocking_code_reach(start.extra_overlay_sections, 0x308000);
         put_one_class_level_code(start.extra_overlay_sections, demo_rerer_arc_unit());
         put_one_class_level_code(start.extra_overlay_sections, demo_rerer_hatchery_unit());
+    }
+    // The gunners' routine at its own address; level 12's program is written
+    // with the start state's below.
+    if (variant.rerer_gunners) put_one_class_level_code(start.extra_overlay_sections, demo_rerer_gunner_unit());
+    // The ring beast's routine at its own address; level 13's program is
+    // written with the start state's below.
+    if (variant.zidedi_ring_beast) {
+        demo_rorive_rocking_code_reach(start.extra_overlay_sections, 0x307F00);
+        put_one_class_level_code(start.extra_overlay_sections, demo_zidedi_ring_beast_unit());
+    }
+    // The strips' and the curtain's routines at their own addresses; level
+    // 12's program is written with the start state's below.
+    if (variant.rerer_lights) {
+        demo_rorive_rocking_code_reach(start.extra_overlay_sections, 0x308200);
+        put_one_class_level_code(start.extra_overlay_sections, demo_rerer_strips_unit());
+        put_one_class_level_code(start.extra_overlay_sections, demo_rerer_curtain_unit());
     }
     // The rail bots' and the arc manager's routines at their own addresses;
     // level 14's program is written with the start state's below.
@@ -12036,6 +12225,12 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         put_dodiv_warp_level_code(start.extra_overlay_sections);
     }
     if (variant.rerer_hatchery && std::ranges::find(start.overlay_levels, 12u) == start.overlay_levels.end())
+        start.overlay_levels.push_back(12u);
+    if (variant.zidedi_ring_beast && std::ranges::find(start.overlay_levels, 13u) == start.overlay_levels.end())
+        start.overlay_levels.push_back(13u);
+    if (variant.rerer_lights && std::ranges::find(start.overlay_levels, 12u) == start.overlay_levels.end())
+        start.overlay_levels.push_back(12u);
+    if (variant.rerer_gunners && std::ranges::find(start.overlay_levels, 12u) == start.overlay_levels.end())
         start.overlay_levels.push_back(12u);
     if (variant.voruziz_rail_bots && std::ranges::find(start.overlay_levels, 14u) == start.overlay_levels.end())
         start.overlay_levels.push_back(14u);

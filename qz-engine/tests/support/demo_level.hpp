@@ -1873,6 +1873,42 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kDodivPadWalkStart = {61.0f, 53.0f, 20.0f};
     static constexpr std::array<float, 3> kDodivWarpSpot = {48.0f, 36.0f, 20.0f};
     static constexpr std::array<float, 3> kDodivWarpBodySpot = {50.0f, 36.0f, 20.0f};
+    // With `rerer_gunners`, two level-12 gunners (kRererGunnerClass, boxes
+    // on seven joints, the gun riding joint 1) at kRererGunnerSpots east of
+    // the hero's start, facing east, in no group, on no path, noticing him
+    // within kRererGunnerRange; their guns (kRererGunClass) and shots
+    // (kRererGunnerShotClass) small boxes. Each turns, runs at him, aims and
+    // fires; its routine at the unit's own address in the level's program,
+    // which is also the level-12 program.
+    static constexpr uint16_t kRererGunnerClass = 294, kRererGunClass = 499, kRererGunnerShotClass = 184;
+    static constexpr std::array<std::array<float, 3>, 2> kRererGunnerSpots = {
+        {{64.0f, 47.0f, 20.0f}, {64.0f, 50.0f, 20.0f}}};
+    static constexpr float kRererGunnerRange = 12.0f;
+    // With `rerer_lights`, the level-12 light strips (kRererStripsClass, a
+    // small box, its block all zero: the strips low and resting) at
+    // kRererStripsSpot and the level-12 curtain (kRererCurtainClass, a small
+    // box, linked to no moby, humming with no voice, in no respawn group) at
+    // kRererCurtainSpot, spanning north from it; kRererLightsCam (the eye,
+    // then the point looked at) sees both. Their routines at the units' own
+    // addresses in the level's program, which is also the level-12 program;
+    // the curtain's FX texture is kBeamTexture, the strips' kStripsTexture
+    // (white).
+    static constexpr uint16_t kRererStripsClass = 384, kRererCurtainClass = 1345, kStripsTexture = 16;
+    static constexpr std::array<float, 3> kRererStripsSpot = {66.0f, 44.0f, 23.0f};
+    static constexpr std::array<float, 3> kRererCurtainSpot = {66.0f, 49.0f, 20.0f};
+    static constexpr std::array<float, 6> kRererLightsCam = {52.0f, 48.0f, 23.0f, 66.0f, 48.0f, 22.0f};
+    // With `zidedi_ring_beast`, a level-13 ring beast (kZidediRingBeastClass,
+    // a box of nine sequences, its jaw joint 0) at kZidediRingBeastSpot east
+    // of the hero's start, facing west, calm within kZidediRingBeastRange,
+    // sensing and moving in no region, with no voice: it turns to the hero,
+    // rears up and casts its ring of fire (drawn with kGlowTexture) over the
+    // ground toward him, seen from kZidediRingBeastCam (the eye, then the
+    // point looked at). Its routine at the unit's own address in the level's
+    // program, which is also the level-13 program.
+    static constexpr uint16_t kZidediRingBeastClass = 1262;
+    static constexpr std::array<float, 3> kZidediRingBeastSpot = {68.0f, 48.0f, 20.0f};
+    static constexpr float kZidediRingBeastRange = 16.0f;
+    static constexpr std::array<float, 6> kZidediRingBeastCam = {56.0f, 40.0f, 26.0f, 64.0f, 48.0f, 20.0f};
     // With `rerer_hatchery`, the level-12 hatchery (kRererHatcheryClass, a
     // box of four sequences of kRererHatcheryFrames frames) at
     // kRererHatcherySpot, of range kRererHatcheryRange, holding back three
@@ -3274,6 +3310,31 @@ struct DemoVariant {
     // level's program, which is also the level-12 program, and the arc's
     // FX texture. Not with a second level.
     bool rerer_hatchery = false;
+    // The data folder also holds level 12 whole (as with `rerer_turret`),
+    // and both hold the two level-12 gunners and the classes of their guns
+    // and shots (placed after everything else, in the place of the tank,
+    // the cart and the escape controller, never combined with any variant
+    // that takes it), their blocks after every other moby's, their routine
+    // at the unit's own address in the level's program, which is also the
+    // level-12 program. Not with a second level.
+    bool rerer_gunners = false;
+    // The data folder also holds level 12 whole (as with `rerer_turret`),
+    // and both hold the level-12 light strips and curtain (placed after
+    // everything else, in the place of the tank, the cart and the escape
+    // controller, never combined with any variant that takes it), their
+    // blocks after every other moby's, their routines at the units' own
+    // addresses in the level's program, which is also the level-12 program,
+    // and FX textures DemoLevel::kBeamTexture and kStripsTexture. Not with a
+    // second level.
+    bool rerer_lights = false;
+    // The data folder also holds level 13 whole, written from the same
+    // synthetic level as level 1 (never with `second_level`), and both hold
+    // the level-13 ring beast (placed after everything else, in the place of
+    // the tank, the cart and the escape controller, never combined with any
+    // variant that takes it), its block after every other moby's, its
+    // routine at the unit's own address in the level's program, which is
+    // also the level-13 program, and FX texture DemoLevel::kGlowTexture.
+    bool zidedi_ring_beast = false;
     // The data folder also holds level 14 whole, written from the same
     // synthetic level as level 1 (its program the one level 1 has, so never
     // with `second_level`), and both hold the level-14 rail bots, the arc
