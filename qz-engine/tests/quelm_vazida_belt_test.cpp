@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/src/png_file.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/demo_refusals.hpp"
 #include "qz-engine/tests/support/pinned_digests.hpp"
@@ -96,8 +97,66 @@ TEST_F(QuelmDemoVazidaBelt, ItCarriesTheHeroAndReversesAtEitherEnd) {
     EXPECT_GT(r[turns[1] - 1].speed, 0.066f) << "full speed east: " << r[turns[1] - 1].t.line;
     EXPECT_LT(r.back().speed, 0.0f) << "west again: " << r.back().t.line;
     expect_same_trace(ticks, play(kFrames));
-    expect_pinned_digests(ticks, {{0, 0x2dd560044fb31e9e}, {60, 0xc4bf5dfebf225062}, {120, 0x323544b9b9e4759a},
-                                  {180, 0x0c4e98d15017a807}, {218, 0x99e1b44d019bc771}});
+    expect_pinned_digests(ticks, {{0, 0xc5ac9f1f93e673ce}, {60, 0xc04a94af858faf90}, {120, 0x6952bccc66bc6cb9},
+                                  {180, 0x21ff70a9a068533a}, {218, 0x37c892ecdde0ccfc}});
+}
+
+// The belt seen from the south, a little above it: eye, then the point
+// looked at (its middle).
+constexpr std::array<float, 6> kBeltCamera = {68.0f, 77.0f, 25.0f, 68.0f, 86.0f, 20.0f};
+
+// The belt's top face in a picture from kBeltCamera (the band from two
+// fifths to three fifths down, the whole width): its count of blue plate
+// pixels and their mean green. The glow, blue-green, lifts the plates'
+// green (about 72 unlit) as it brightens.
+struct BeltGlow {
+    size_t plates = 0;
+    double green = 0;
+};
+BeltGlow belt_glow(const platform::PngPicture& a) {
+    BeltGlow r;
+    uint64_t green = 0;
+    for (size_t y = a.height * 2 / 5; y < a.height * 3 / 5; ++y)
+        for (size_t x = 0; x < a.width; ++x) {
+            const size_t p = (y * a.width + x) * a.channels;
+            const int red = a.pixels[p], g = a.pixels[p + 1], b = a.pixels[p + 2];
+            if (b <= 150 || b <= red + 100) continue;
+            ++r.plates;
+            green += uint64_t(g);
+        }
+    if (r.plates != 0) r.green = double(green) / double(r.plates);
+    return r;
+}
+
+// The belt's picture after `frames` frames, the hero standing on it.
+platform::PngPicture belt_picture(const fs::path& data, const fs::path& dir, uint64_t frames) {
+    fs::create_directories(dir);
+    const auto& c = kBeltCamera;
+    traced_play({.data = data,
+                 .dir = dir,
+                 .level = 16,
+                 .hero_at = D::kVazidaBeltStart,
+                 .script = "0-0:stick 0 0",
+                 .frames = frames,
+                 .more = {{"QZ_CAM", fmt::format("{},{},{},{},{},{}", c[0], c[1], c[2], c[3], c[4], c[5])}}});
+    auto png = platform::read_png(dir / "last.png");
+    EXPECT_TRUE(png.ok()) << dir;
+    return png.ok() ? std::move(png).value() : platform::PngPicture{};
+}
+
+// While the belt runs its glow lies over the plates, drawn with the
+// frame's effects, its alpha pulsing once every 120 frames: faintest a
+// quarter into the pulse (frame 150), brightest three quarters in (frame
+// 90). Even at its faintest it lifts the plates' green.
+TEST_F(QuelmDemoVazidaBelt, ItsGlowPulsesOverThePlatesWhileItRuns) {
+    const BeltGlow bright = belt_glow(belt_picture(data, dir / "bright", 90));
+    const BeltGlow faint = belt_glow(belt_picture(data, dir / "faint", 150));
+    const std::string seen = fmt::format("brightest {} plate pixels green {:.1f}, faintest {} green {:.1f}",
+                                         bright.plates, bright.green, faint.plates, faint.green);
+    EXPECT_GT(bright.plates, 15000u) << seen;
+    EXPECT_GT(faint.plates, 15000u) << seen;
+    EXPECT_GT(faint.green, 82.0) << seen;
+    EXPECT_GT(bright.green, faint.green + 30.0) << seen;
 }
 
 // The conveyor takes the place (blocks, spawn ids) of the escape

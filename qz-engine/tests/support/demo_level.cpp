@@ -4121,13 +4121,14 @@ DemoOneClassUnit demo_vazida_conveyor_unit() {
     return {D::kVazidaConveyorClass, 0x2C9878, 0x2C9878, demo_two_load_routine(0x34010471u, 0x341E2C98u)};
 }
 
-// The conveyor's 120-byte block: its push record at 32 (named by word 2,
+// The conveyor's 128-byte block (a belt is drawn only from a block longer
+// than the 120 bytes it runs on): its push record at 32 (named by word 2,
 // the ride record the hero rides), the belt cuboid and its two ends; a
 // piece's block is the push record's 96 bytes alone (too short to run the
 // belt, long enough to take the push).
 std::vector<uint8_t> demo_vazida_belt_block(int32_t belt, int32_t west, int32_t east) {
     namespace cp = game::vazida_conveyor_pvar;
-    std::vector<uint8_t> b(cp::kBlock, 0);
+    std::vector<uint8_t> b(cp::kBlock + 8, 0);
     const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
     word(8, int32_t(cp::kPush));
     word(cp::kBelt, belt);
@@ -10090,9 +10091,9 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bo
         for (size_t y = 0; y < 8; ++y)
             for (size_t x = 0; x < 8; ++x) bank.push_back(uint8_t((x / 4 + y / 4) % 2));
     }
-    // With `field`, the level-16 force field's beam texture (the one the
-    // field's draw names): 8 x 8 white texels, so the beams show in their
-    // own colour; its record must still be empty.
+    // With `field`, the level-16 FX texture that the force field's beams and
+    // the conveyor's glow name: 8 x 8 white texels, so they show in their
+    // own colours; its record must still be empty.
     if (field) {
         const std::vector<ft::Rgba> white = {{255, 255, 255, 0x80}};
         const int32_t field_palette = int32_t(bank.size());
@@ -10101,7 +10102,7 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bo
         const size_t at = size_t(game::kOtherLevelFxTexture);
         while (core.fx_textures.size() <= at) core.fx_textures.push_back(demo_fx_record(-1, -1, 0, 0));
         if (core.fx_textures[at].bytes != demo_fx_record(-1, -1, 0, 0).bytes)
-            throw std::logic_error("demo level: the force field's FX texture is taken");
+            throw std::logic_error("demo level: the force field's and the conveyor's FX texture is taken");
         core.fx_textures[at] = demo_fx_record(field_palette, int32_t(bank.size()), 8, 8);
         bank.insert(bank.end(), 64, uint8_t{0});
     }
@@ -11093,7 +11094,7 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
                       hologram_textures = variant.ririz_bot_pads,
                       boss_beam_texture = variant.zidedi_ship,
                       barrier_texture = variant.rarovi_fields, wave_texture = variant.rarovi_wave_pool,
-                      field_texture = variant.vazida_field,
+                      field_texture = variant.vazida_field || variant.vazida_belt,
                       strips_texture = variant.rerer_lights](ft::CoreWriter& core) {
         edit_core(core, kind, wrench_model, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture,
                   beast_textures, laser_texture, beam_texture, trail_texture, hologram_textures, boss_beam_texture,
