@@ -160,7 +160,7 @@ TEST(SwampBeastTongueAttack, ItGrowsGrabsAndCarries) {
     EXPECT_EQ(r.me().anim.target_sequence, 6);
     float last = 0;
     int growing = 0;
-    while (r.ctx.hero.state != 120 && growing < 200) {
+    for (int ticks = 0; r.ctx.hero.state != 120 && growing < 200 && ticks < 400; ++ticks) {
         r.tick();
         const float len = r.pf(364);
         if (len > last) {
