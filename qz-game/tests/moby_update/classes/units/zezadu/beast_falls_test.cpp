@@ -15,6 +15,7 @@
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/creature_units.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
@@ -277,6 +278,7 @@ TEST(SwampBeastClimb, OntoTheBankAndWalking) {
 TEST(SwampBeastDeath, DyingThenDead) {
     FallRig r(st::kDying, 0, 30);
     r.set_i(pv::kMeterShown, 1);
+    ch::set_pvar_f32(r.ctx.table, kFallBeast, 440, 5.0f);  // the swamp floor
     MobyRecord& marker = r.moby(kFallMarker);
     marker.class_id = 1200;
     marker.state = 1;
@@ -306,6 +308,19 @@ TEST(SwampBeastDeath, DyingThenDead) {
     EXPECT_EQ(r.me().flags & 0x41, 0x41);
     EXPECT_EQ(r.moby(kFallMarker).state, 2);  // the marker's pulse
     EXPECT_GT(r.game().shake_requests.size(), shakes);  // the blast's shake
+    // The blast at the swamp floor + 1 under the beast, in the plain fire
+    // colours: its two far shells (the hero is beyond the far distance of
+    // 10), its main shell and its flash.
+    std::vector<std::array<uint8_t, 3>> shells;
+    for (uint64_t s = 0; s < r.ctx.table.size(); ++s) {
+        const MobyRecord& m = r.moby(s);
+        if (m.class_id != kBlastShellClass || m.state >= moby_state::kRemovedStatic) continue;
+        shells.push_back({m.colour[0], m.colour[1], m.colour[2]});
+        EXPECT_EQ(ch::f(m.position.x), 120.0f) << s;
+        EXPECT_EQ(ch::f(m.position.z), 6.0f) << s;
+    }
+    EXPECT_EQ(shells,
+              (std::vector<std::array<uint8_t, 3>>{{150, 150, 150}, {127, 127, 80}, {127, 127, 0}, {255, 255, 255}}));
     std::vector<float> heights;
     while (!r.gone(kFallBeast) && heights.size() < 100) {
         r.tick();

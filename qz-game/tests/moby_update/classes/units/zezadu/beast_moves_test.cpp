@@ -276,6 +276,64 @@ TEST(SwampBeastWalk, TheWalkStartsTheStomp) {
     }
 }
 
+// On every fourth walking tick the beast looks under its feet: a riding
+// float there that nobody stands on yet is told it is stood on, and one
+// whose byte +190 is set draws the beast halfway to it in x, y and w (its
+// height kept). Another class, a float already stood on or another tick
+// leave both alone.
+TEST(SwampBeastWalk, ARidingFloatUnderfootIsStoodOn) {
+    struct Case {
+        const char* what;
+        uint16_t float_class;
+        uint8_t stood_on;  // the float's unit byte before
+        uint8_t pulls;     // its byte +190
+        uint64_t frame;
+        bool marked;  // the float's unit byte becomes 1
+        bool drawn;   // the beast is drawn halfway to it
+    };
+    const Case cases[] = {
+        {"a pulling float", 1069, 0, 1, 3, true, true},
+        {"a float that does not pull", 1069, 0, 0, 7, true, false},
+        {"a float already stood on", 1069, 1, 1, 3, false, false},
+        {"another class", 1070, 0, 1, 3, false, false},
+        {"not the fourth tick", 1069, 0, 1, 2, false, false},
+    };
+    constexpr uint64_t kFloat = 2;
+    for (const Case& c : cases) {
+        MovesRig r(6);
+        MobyArray& t = r.ctx.table;
+        pvar_write_u32(t, kWalkingBeast, 392, 0xffffffffu);  // no walk path: the waypoint stays
+        pvar_write_u32(t, kWalkingBeast, 656, 0xffffffffu);  // no approach path: the hero is the goal
+        r.me().position = ch::point(118, 122, 10, 1);
+        ch::set_pvar_vec(t, kWalkingBeast, 320, {125, 122, 10, 1});
+        r.hero_at(121, 122, 10);  // within reach: the beast only turns to him
+        // A flat 4 x 4 float half a unit under the beast.
+        r.mesh_moby(kFloat, c.float_class, 118.3f, 122.2f, 9.5f,
+                    {{-2048, -2048, 0}, {-2048, 2048, 0}, {2048, -2048, 0}, {2048, 2048, 0}});
+        MobyRecord& f = r.moby(kFloat);
+        f.scene_state = c.stood_on;
+        f.pvars.assign(192, 0);
+        f.pvars[190] = c.pulls;
+        f.position.w = ch::w(3.0f);
+        r.ctx.frame = c.frame;
+        BeastDecision d;
+        d.far = 1;
+        beast_state_walk(r.ctx, kWalkingBeast, d, r.ctx.hero.position, 3.0f);
+        EXPECT_EQ(r.moby(kFloat).scene_state, c.marked ? 1 : c.stood_on) << c.what;
+        const Ps2Vec& p = r.me().position;
+        if (c.drawn) {
+            EXPECT_EQ(ch::f(p.x), 118.0f + (118.3f - 118.0f) * 0.5f) << c.what;
+            EXPECT_EQ(ch::f(p.y), 122.0f + (122.2f - 122.0f) * 0.5f) << c.what;
+            EXPECT_EQ(ch::f(p.w), 2.0f) << c.what;
+        } else {
+            EXPECT_EQ(ch::f(p.x), 118.0f) << c.what;
+            EXPECT_EQ(ch::f(p.y), 122.0f) << c.what;
+            EXPECT_EQ(ch::f(p.w), 1.0f) << c.what;
+        }
+        EXPECT_EQ(ch::f(p.z), 10.0f) << c.what;
+    }
+}
+
 // ---- Headless --------------------------------------------------------------
 
 // From the first tick: idle near the hero, then (hit once in its third) a

@@ -149,6 +149,24 @@ TEST(SwampBeastTongueAttack, TheTheftEmptiesAWeaponInEightPickupsAtMost) {
     }
 }
 
+// The tongue's first tick turns the beast on the spot to a hero behind it,
+// to resume the tongue with its sequence 6 after the turn, the hero
+// followed; a hero ahead starts it at once.
+TEST(SwampBeastTongueAttack, AHeroBehindIsFirstTurnedTo) {
+    for (const bool behind : {true, false}) {
+        GrabRig r(behind ? 110.0f : 128.0f);
+        beast_tongue_start(r.ctx, kGrabBeast, 20);
+        const float angle = behind ? 3.1f : 0.0f;
+        beast_state_tongue(r.ctx, kGrabBeast, angle, true, false);
+        EXPECT_EQ(r.me().state, behind ? st::kTurn : st::kTongue) << behind;
+        EXPECT_EQ(r.pi(660), behind ? 0 : 1) << behind;
+        if (!behind) continue;
+        EXPECT_EQ(ch::pvar_u8(r.ctx.table, kGrabBeast, 500), st::kTongue);
+        EXPECT_EQ(ch::pvar_u8(r.ctx.table, kGrabBeast, 502), 6);
+        EXPECT_EQ(ch::pvar_u8(r.ctx.table, kGrabBeast, 501), 0);
+    }
+}
+
 // The tongue grows a quarter a tick to the hero's distance, then grabs him
 // (state 120), lifts him to 2 above the higher of him and the beast a tenth
 // of the way a tick, spinning 24 degrees a tick.
@@ -160,7 +178,7 @@ TEST(SwampBeastTongueAttack, ItGrowsGrabsAndCarries) {
     EXPECT_EQ(r.me().anim.target_sequence, 6);
     float last = 0;
     int growing = 0;
-    while (r.ctx.hero.state != 120 && growing < 200) {
+    for (int ticks = 0; r.ctx.hero.state != 120 && growing < 200 && ticks < 400; ++ticks) {
         r.tick();
         const float len = r.pf(364);
         if (len > last) {

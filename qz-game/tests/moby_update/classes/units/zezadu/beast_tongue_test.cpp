@@ -119,6 +119,43 @@ TEST(SwampBeastTongue, TheFirstStepLaysItStraightAheadUnlit) {
     EXPECT_EQ(r.game().deferred.calls[0], want);
 }
 
+// The rebuild lays the ten points from the anchor along the beast's first
+// matrix row scaled to 2.8, whatever way the beast faces, the row's fourth
+// float stepping the w unscaled; with the raised hero ahead on that line the
+// first step keeps them there. A zero row stacks them on the anchor.
+TEST(SwampBeastTongue, TheRebuildFollowsTheBeastsFirstRow) {
+    struct Case {
+        const char* what;
+        std::array<float, 4> row;
+        std::array<float, 4> step;  // from one point to the next
+    };
+    const Case cases[] = {
+        {"along +y", {0, 1, 0, 0}, {0, 2.8f, 0, 0}},
+        {"up and along -y", {0, -0.6f, 0.8f, 0.5f}, {0, -0.6f * 2.8f, 0.8f * 2.8f, 0.5f}},
+        {"a long row across", {3, -4, 0, 2}, {0.6f * 2.8f, -0.8f * 2.8f, 0, 2}},
+        {"a zero row", {0, 0, 0, 0}, {0, 0, 0, 0}},
+    };
+    const std::array<float, 4> anchor{117, 123, 12, 1.5f};
+    for (const Case& c : cases) {
+        TongueRig r;
+        r.anchor = ch::point(anchor[0], anchor[1], anchor[2], anchor[3]);
+        MobyRecord& m = r.moby(kTongueBeast);
+        for (size_t i = 0; i < 4; ++i) m.matrix[i] = ch::w(c.row[i]);
+        // The hero 20 along the line (lowered by the 0.6 the tongue aims above him).
+        const float k20 = c.step[0] == 0 && c.step[1] == 0 && c.step[2] == 0 ? 0.0f : 20.0f / 2.8f;
+        r.hero_at(anchor[0] + k20 * c.step[0], anchor[1] + k20 * c.step[1], anchor[2] + k20 * c.step[2] - 0.6f);
+        r.step();
+        for (size_t k = 0; k < 10; ++k) {
+            const Ps2Vec& p = r.fx().points[k];
+            const float fk = static_cast<float>(k);
+            EXPECT_NEAR(ch::f(p.x), anchor[0] + fk * c.step[0], 2e-3f) << c.what << " " << k;
+            EXPECT_NEAR(ch::f(p.y), anchor[1] + fk * c.step[1], 2e-3f) << c.what << " " << k;
+            EXPECT_NEAR(ch::f(p.z), anchor[2] + fk * c.step[2], 2e-3f) << c.what << " " << k;
+            EXPECT_NEAR(ch::f(p.w), anchor[3] + fk * c.step[3], 2e-3f) << c.what << " " << k;
+        }
+    }
+}
+
 TEST(SwampBeastTongue, ItReportsItsNearestApproachToTheRaisedHero) {
     struct Case {
         float x, y, z;
