@@ -807,7 +807,7 @@ void dcarr_start(ServicesContext& ctx, uint64_t row) {
     pvar_write_u8(t, row, 40, 3);
     pvar_write_u8(t, row, 88, 50);
     pvar_write_u8(t, row, 90, 0);
-    t[row].render_word = 255;
+    t[row].spawn_mark = 255;
     t[row].position.z = dthrow_ch::w(dthrow_ch::f(t[row].position.z) + 1.0f);
     dcarr_play(ctx, row, 0, 10);
     t[row].scene_state = 0;
@@ -877,7 +877,7 @@ uint32_t dadurude_thrower_spawn_missile(ServicesContext& ctx, uint64_t carrier, 
     {
         MobyRecord& m = t[s.slot];
         const MobyRecord& from = t[carrier];
-        m.render_word = 127;
+        m.spawn_mark = 127;
         m.activation_distance = 255;
         m.always_active = 1;
         m.state = 1;

@@ -87,7 +87,7 @@ void dodiv_mortar_fire(ServicesContext& ctx, uint64_t row) {
         pvar_extend(t, b, dbomb_pv::kBlock);
         const DodivBombV4 from = dbomb_h::vec(t[row].position);
         MobyRecord& m = t[b];
-        m.render_word = 127;
+        m.spawn_mark = 127;
         m.activation_distance = 255;
         m.always_active = 1;
         m.state = dbomb_st::kFlight;

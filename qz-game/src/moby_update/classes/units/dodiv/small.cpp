@@ -287,7 +287,7 @@ void dodiv_small_barrier_update(ServicesContext& ctx, uint64_t slot) {
         despawn_moby(ctx, slot);
         return;
     }
-    t[slot].render_word = kDodivBarrierRender;
+    t[slot].spawn_mark = kDodivBarrierRender;
     for (DamageRecord& r : ctx.game.damage_table.records) {
         if (r.target != slot) continue;
         if ((wrapping_cast<uint32_t>(r.hit_kind) & kDodivBarrierBlastFlag) == 0) continue;

@@ -127,7 +127,7 @@ void dodiv_ember_spawn(ServicesContext& ctx, float distance, float segment, uint
     const uint64_t e = s.slot;
     pvar_extend(t, e, dember_pv::kBlock);
     MobyRecord& m = t[e];
-    m.render_word = 255;
+    m.spawn_mark = 255;
     m.activation_distance = 255;
     m.always_active = 1;
     m.alpha = 64;

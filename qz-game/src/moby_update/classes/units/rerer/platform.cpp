@@ -104,7 +104,7 @@ void rerer_platform_start(ServicesContext& ctx, uint64_t slot) {
             t[slot].state = rps::kUpright;
             break;
         case 3:
-            t[slot].render_word = 0;
+            t[slot].spawn_mark = 0;
             t[slot].kept_in_grid = 0;
             t[slot].state = rps::kStill;
             break;

@@ -106,7 +106,7 @@ void trader_start(ServicesContext& ctx, uint64_t row) {
     }
     MobyRecord& c = t[s.slot];
     const MobyRecord& me = t[row];
-    c.activation_distance = 64;
+    c.spawn_mark = 64;
     c.always_active = 1;
     c.render_word = me.render_word;
     c.colour = me.colour;

@@ -49,7 +49,7 @@ void spawn_shot1258(ServicesContext& ctx, uint64_t shooter, const formats::Ps2Ve
         m.rotation.x = Ps2Float{};
         m.activation_distance = 255;
         m.always_active = 1;
-        m.render_word = 255;
+        m.spawn_mark = 255;
         m.scale = gth::w(gth::f(m.scale) * 4.0f);
         const float flat = host::sqrt_f32(d[0] * d[0] + d[1] * d[1]);
         m.rotation.y = gth::w(-host::atan2_f32(d[2], flat));
@@ -130,7 +130,7 @@ void gun_turret_start(ServicesContext& ctx, uint64_t row) {
         MobyRecord& b = t[base.slot];
         const MobyRecord& m = t[row];
         b.activation_distance = m.activation_distance;
-        b.render_word = m.activation_distance;
+        b.spawn_mark = m.activation_distance;
         b.always_active = 1;
         b.position = m.position;
         b.rotation = m.rotation;

@@ -211,7 +211,7 @@ void zmt_spawn_debris(ServicesContext& ctx, float rmin, float rmax, const ZmtVec
     m.rotation.z = zmh::w(v[0] == 0.0f && v[1] == 0.0f ? 0.0f : host::atan2_f32(v[1], v[0]));
     m.activation_distance = 255;
     m.always_active = 1;
-    m.render_word = 255;
+    m.spawn_mark = 255;
     m.scale = zmh::w(zmh::f(m.scale) * (2.0f * (host::kPi - o) + 1.0f));
     moby_refresh_grid(ctx.game, ctx.table, ctx.classes, row);
 }
@@ -234,7 +234,7 @@ void zmt_impact(ServicesContext& ctx, uint64_t row, const ZmtVec& p, float size,
                  (n[2] * 0.8333334f + v[2]) * 0.3f, v[3] * 0.3f});
         MobyRecord& m = ctx.table[c];
         m.always_active = 1;
-        m.render_word = 255;
+        m.spawn_mark = 255;
         m.alpha = 127;
         m.activation_distance = 255;
         pvar_write_u32(ctx.table, c, zmp::kKind, kMeteorChunk);
@@ -492,7 +492,7 @@ ZaduvoMeteorSpawn zaduvo_meteors_drop(ServicesContext& ctx) {
     zmt_put(t, row, zmp::kLanding, {lx, ly, gz > kZmtNoGround ? gz : kZmtNoGround, 0.0f});
     t[row].activation_distance = 255;
     t[row].always_active = 1;
-    t[row].render_word = 255;
+    t[row].spawn_mark = 255;
     pvar_write_u32(t, row, zmp::kKind, kMeteorFalling);
     zmt_setf(t, row, zmp::kFallSpeed, speed * kZmtSixtieth);
     zmt_seti(t, row, zmp::kVoice, -1);
@@ -517,7 +517,7 @@ ZaduvoMeteorSpawn zaduvo_meteors_launch_sky(ServicesContext& ctx, uint64_t contr
     MobyRecord& m = t[row];
     m.always_active = 1;
     m.scene_state = 1;
-    m.render_word = 255;
+    m.spawn_mark = 255;
     m.colour[0] = m.colour[1] = m.colour[2] = 128;
     m.alpha = 0;
     m.activation_distance = 255;

@@ -121,7 +121,7 @@ void zaduvo_platform_spawn_pieces(ServicesContext& ctx, uint64_t row, const ZpVe
         pvar_extend(t, s, zpp::kSpawnedBlock);
         t[s].activation_distance = 255;
         t[s].always_active = 1;
-        t[s].render_word = 255;
+        t[s].spawn_mark = 255;
         t[s].state = 1;
         t[s].position = zph::words(j);
         zph::set_pvar_vec(t, s, zpp::kSpawnJoint, j);
@@ -149,11 +149,11 @@ void zaduvo_platform_start(ServicesContext& ctx, uint64_t row) {
         despawn_moby(ctx, row);
         return;
     }
-    t[row].render_word = 1023;
+    t[row].spawn_mark = 1023;
     if (t[row].class_id != kZaduvoPlatformHubClass) {
         zaduvo_platform_find_hub(ctx, row);
     } else if (t[row].pvars[zpp::kSpawnsPieces] != 0) {
-        t[row].render_word = 255;
+        t[row].spawn_mark = 255;
         pvar_write_u32(t, row, zpp::kHub, 0);
         zaduvo_platform_spawn_pieces(ctx, row, j);
     }

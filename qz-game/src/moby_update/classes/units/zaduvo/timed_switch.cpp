@@ -393,7 +393,7 @@ std::optional<uint64_t> tsw_spawn_pod(ServicesContext& ctx, uint64_t launcher, c
     MobyRecord& m = t[s.slot];
     m.activation_distance = 255;
     m.always_active = 1;
-    m.render_word = 64;
+    m.spawn_mark = 64;
     m.state = 0;
     m.scale = tsw_f(0.3f) * tsw_f(ctx.classes.template_scale(kTimedSwitchPodClass));
     pvar_write_u8(t, s.slot, tsd::kSlot, static_cast<uint8_t>(slot));

@@ -83,7 +83,8 @@ TEST(DadurudeCarrier, StartsWithTwoHeldMissilesAndWaitsOnlyWithARallyCuboid) {
         EXPECT_EQ(r.i(kCarrierRow, ccp::kHum), -1);
         EXPECT_EQ(c.position.z.to_host(), 9.0f);
         EXPECT_EQ(c.flags & 0x5000u, 0x5000u);
-        EXPECT_EQ(c.render_word, 255u);
+        EXPECT_EQ(c.spawn_mark, 255) << "its draw distance";
+        EXPECT_NE(c.render_word, 255u) << "its light word is not the draw distance";
         const std::vector<uint64_t> held = r.missiles();
         ASSERT_EQ(held.size(), 2u);
         EXPECT_EQ(r.i(kCarrierRow, ccp::kMissile0), int32_t(held[0] + 1));
@@ -91,7 +92,8 @@ TEST(DadurudeCarrier, StartsWithTwoHeldMissilesAndWaitsOnlyWithARallyCuboid) {
         for (uint32_t j = 0; j < 2; ++j) {
             const MobyRecord& m = r.moby(held[j]);
             EXPECT_EQ(m.state, 1);
-            EXPECT_EQ(m.render_word, 127u);
+            EXPECT_EQ(m.spawn_mark, 127) << "its draw distance";
+            EXPECT_NE(m.render_word, 127u) << "its light word is not the draw distance";
             EXPECT_EQ(m.activation_distance, 255);
             EXPECT_EQ(m.always_active, 1);
             EXPECT_GE(m.pvars.size(), ccm::kBlock);

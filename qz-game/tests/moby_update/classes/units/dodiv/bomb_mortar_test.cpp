@@ -118,7 +118,8 @@ TEST(DodivBombMortar, FirstTimerThenAShotWithinItsRanges) {
     const uint64_t b = r.level.table.first_dynamic;
     ASSERT_EQ(r.m(b).class_id, kDodivBombClass);
     EXPECT_EQ(r.m(b).state, mortar_bs::kFlight);
-    EXPECT_EQ(r.m(b).render_word, 127u);
+    EXPECT_EQ(r.m(b).spawn_mark, 127) << "its draw distance";
+    EXPECT_NE(r.m(b).render_word, 127u) << "its light word is not the draw distance";
     EXPECT_EQ(r.m(b).activation_distance, 255);
     EXPECT_EQ(r.m(b).always_active, 1);
     ASSERT_GE(r.m(b).pvars.size(), mortar_bp::kBlock);

@@ -112,7 +112,8 @@ TEST(DodivBarrier, OnlyABlastOfClass172Or153FromTheFrontBreaksIt) {
         EXPECT_EQ(s.game().destroyed_ids.contains({10, 30}), c.breaks);
         EXPECT_EQ(s.game().damage_table.records[9].target, c.lost ? kSmallNoTarget : kSmallBarrier);
         if (!c.breaks) {
-            EXPECT_EQ(s.moby(kSmallBarrier).render_word & 0xFFFFu, 128u);
+            EXPECT_EQ(s.moby(kSmallBarrier).spawn_mark, 128) << "its draw distance";
+            EXPECT_NE(s.moby(kSmallBarrier).render_word & 0xFFFFu, 128u) << "its light word is not the draw distance";
         }
     }
 }
@@ -358,10 +359,10 @@ struct SmallScript {
 
 // See headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows.
 const test::GoldenDigests kSmallGoldens[] = {
-    {"SmallRun", 600, 0x238415d9d6fa896b,
-     {0xaaeed61c6376cb62, 0x3a4055857dfb9cce, 0x5b4d9c9d2f7632d4, 0x131afb9c2f8fe163, 0xe0c5ac673b851949,
-      0xc8753594418f379d, 0xff260f7f018c6e8c, 0xd6c5d5eb21eeeb6e, 0xf8c8d9518c424ebf, 0x29931d396870a362,
-      0x15bd42bffaae2fca}},
+    {"SmallRun", 600, 0x93115572d5f9973d,
+     {0x7fc3bc0614b67600, 0xece1e9a0f8e26e19, 0x72ab5d04e3858d1e, 0x5a286829678adb6f, 0x4d108aecd40171db,
+      0xed9db358dca21b5a, 0x075a00a48991682c, 0x019536af46827b7d, 0x928e666f2d284de9, 0xd2eaa14d335a99c0,
+      0x458fefbb2a145715}},
 };
 
 auto small_build = [] { return std::make_unique<SmallScript>(); };
@@ -369,7 +370,7 @@ auto small_tick = [](std::unique_ptr<SmallScript>& f, uint64_t t) { f->tick(t); 
 auto small_digest = [](Digest& d, const std::unique_ptr<SmallScript>& f) {
     for (uint64_t r : {kSmallBarrier, kSmallSlider, kSmallPiston}) {
         const MobyRecord& m = f->s.ctx.table[r];
-        d.add(m.pvars, m.state, m.position, m.render_word);
+        d.add(m.pvars, m.state, m.position, m.render_word, m.spawn_mark);
     }
     const GameState& g = f->s.game();
     d.add(g.level_bytes, g.destroyed_ids.size(), g.sound_requests.size(), g.change_log.size());

@@ -114,7 +114,8 @@ TEST(DodivSparkTrail, WalksLitAndSoundingDroppingEmbersOnOddFrames) {
     size_t expected_embers = 0;
     for (uint64_t s : r.embers()) {
         ++expected_embers;
-        EXPECT_EQ(r.m(s).render_word, 255u);
+        EXPECT_EQ(r.m(s).spawn_mark, 255) << "its draw distance";
+        EXPECT_NE(r.m(s).render_word, 255u) << "its light word is not the draw distance";
         EXPECT_EQ(r.m(s).alpha, 64);
         EXPECT_EQ(r.m(s).colour, (std::array<uint8_t, 4>{127, 64, 0, 0}));
         EXPECT_EQ(r.i32(ember_pv::kLife, s), 120);

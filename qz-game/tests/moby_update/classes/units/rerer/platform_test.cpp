@@ -195,6 +195,20 @@ TEST(RererPlatformFlight, NoPathStopsItWithoutARecord) {
     }
 }
 
+// A still platform is not drawn: its draw distance is cleared, its light word
+// and its always-active byte are left.
+TEST(RererPlatformStill, ClearsItsDrawDistanceNotItsLightWord) {
+    PlatformRig r(3);
+    r.m().spawn_mark = 300;
+    r.m().render_word = 0x00c0ffeeu;
+    r.m().kept_in_grid = 1;
+    r.tick();
+    EXPECT_EQ(r.m().spawn_mark, 0) << "not drawn";
+    EXPECT_EQ(r.m().render_word, 0x00c0ffeeu) << "its light word is kept";
+    EXPECT_EQ(r.m().always_active, 1);
+    EXPECT_EQ(r.m().kept_in_grid, 0);
+}
+
 // ---- Bobbing and riding --------------------------------------------------------------
 
 TEST(RererPlatformBob, SitsPointTwoAboveItsReferenceRiddenPointFourEmpty) {

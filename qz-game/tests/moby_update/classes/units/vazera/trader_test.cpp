@@ -150,7 +150,8 @@ TEST(VazeraTrader, TheSetUpSpawnsTheCompanionInItsHand) {
     EXPECT_EQ(r.companion(), c);
     const MobyRecord& m = r.moby(c);
     EXPECT_EQ(m.class_id, kVazeraTraderCompanionClass);
-    EXPECT_EQ(m.activation_distance, 64);
+    EXPECT_EQ(m.spawn_mark, 64) << "drawn within 64";
+    EXPECT_EQ(m.activation_distance, 0) << "its update range stays the spawn's";
     EXPECT_EQ(m.always_active, 1);
     EXPECT_EQ(m.render_word, 0x11223344u);
     EXPECT_EQ(m.colour, (std::array<uint8_t, 4>{1, 2, 3, 4}));

@@ -61,7 +61,8 @@ TEST(ZaduvoShot1258, TheShotFacesAlongItsVectorAndCarriesItsBlock) {
         EXPECT_EQ(m.rotation.x.to_host(), 0.0f);
         EXPECT_EQ(m.position, at_point);
         EXPECT_EQ(m.scale.to_host(), 2.0f) << "four times the class's scale";
-        EXPECT_EQ(m.render_word, 255u);
+        EXPECT_EQ(m.spawn_mark, 255) << "its draw distance";
+        EXPECT_EQ(m.render_word, 0u) << "its light word stays the spawn's";
         EXPECT_EQ(m.activation_distance, 255);
         EXPECT_EQ(m.always_active, 1);
         EXPECT_EQ(m.alpha, 64);
@@ -143,6 +144,29 @@ TEST(ZaduvoGunTurret, TakesOnlyAHeroWhoStandsOnItAliveAndFree) {
         EXPECT_EQ(r.seat(), c.seat) << c.phase << " " << c.state << " " << c.stands;
         r.tick();
         EXPECT_EQ(r.state(), c.seat == 1 ? 5 : 4) << "mounted on the next tick";
+    }
+}
+
+// The start spawns the turret's base: drawn as far as the turret is updated,
+// updated everywhere, and lit by its own light word, not by that range.
+TEST(ZaduvoGunTurret, TheBaseIsDrawnWithinTheTurretsUpdateRange) {
+    constexpr uint16_t kBaseClass = 324;
+    for (const uint8_t range : {uint8_t{40}, uint8_t{255}}) {
+        test::UnitArena r(6);
+        r.place(kTurretRow, 110, 110, 9);
+        r.hero_at(120, 120, 9);
+        r.moby(kTurretRow).activation_distance = range;
+        r.moby(kTurretRow).render_word = 0x00c0ffeeu;
+        zaduvo_gun_turret_update(r.ctx, kTurretRow);
+        uint64_t base = 0;
+        for (uint64_t s = 1; s < r.ctx.table.size(); ++s)
+            if (!r.gone(s) && r.ctx.table[s].class_id == kBaseClass) base = s;
+        ASSERT_NE(base, 0u) << int(range);
+        const MobyRecord& b = r.moby(base);
+        EXPECT_EQ(b.spawn_mark, range) << "its draw distance";
+        EXPECT_EQ(b.activation_distance, range);
+        EXPECT_EQ(b.always_active, 1);
+        EXPECT_EQ(b.render_word, 0u) << "its light word is not the range";
     }
 }
 

@@ -135,6 +135,8 @@ TEST(ZaduvoMeteors, TheControllersFirstRunFillsTheSky) {
         for (uint64_t r : sky) {
             EXPECT_EQ(s.i(r, zmp::kController), int32_t{kShowerController + 1});
             EXPECT_EQ(s.moby(r).alpha, 0);
+            EXPECT_EQ(s.moby(r).spawn_mark, 255) << "its draw distance";
+            EXPECT_NE(s.moby(r).render_word, 255u) << "its light word is not the draw distance";
             const int32_t k = s.i(r, zmp::kSegment);
             EXPECT_GE(k, 0);
             // A segment of the first N - 2: the last is never drawn.
@@ -146,6 +148,9 @@ TEST(ZaduvoMeteors, TheControllersFirstRunFillsTheSky) {
             EXPECT_LE(std::sqrt(lx * lx + ly * ly), 250.01f);
             EXPECT_EQ(s.f(r, zmp::kLanding + 8), 25.0f);
             EXPECT_EQ(s.i(r, zmp::kVoice), -1);
+            EXPECT_EQ(s.moby(r).spawn_mark, 255) << "its draw distance";
+            EXPECT_EQ(s.moby(r).activation_distance, 255);
+            EXPECT_NE(s.moby(r).render_word, 255u) << "its light word is not the draw distance";
             EXPECT_EQ(s.f(r, zmp::kTrue + 12), 1.0f);
             // Moved part-way down its fall, still at least 32 from landing.
             const float gx = s.f(r, zmp::kLanding) - s.f(r, zmp::kTrue);

@@ -117,7 +117,8 @@ TEST(ZaduvoPlatform, RowAndTheHubAPieceTakes) {
         EXPECT_EQ(r.hub_of(2), c.taken);
         EXPECT_EQ(r.no_hub_count(), c.counted);
         EXPECT_EQ(r.moby(2).state, 1);
-        EXPECT_EQ(r.moby(2).render_word, 1023u);
+        EXPECT_EQ(r.moby(2).spawn_mark, 1023) << "its draw distance";
+        EXPECT_NE(r.moby(2).render_word, 1023u) << "its light word is not the draw distance";
         if (c.taken != 0) {
             EXPECT_EQ(pvar_read_u32(r.ctx.table, c.taken - 1, zpp::kPieces + 0), 3u) << "class 1182: entry 0";
         }
@@ -307,12 +308,14 @@ TEST(ZaduvoPlatform, AHubThatSpawnsItsPiecesPlacesThemOnItsJoint) {
             made.push_back(m.class_id);
             EXPECT_EQ(m.state, 1);
             EXPECT_EQ(m.activation_distance, 255);
+            EXPECT_EQ(m.spawn_mark, 255) << "its draw distance";
             EXPECT_EQ(m.pvars.size(), zpp::kSpawnedBlock);
             EXPECT_EQ(pvar_read_u32(r.ctx.table, s, zpp::kHub), kPlatformHub + 1);
             EXPECT_EQ(m.position, r.moby(kPlatformHub).position);
         }
     EXPECT_EQ(made, (std::vector<uint16_t>{1182, 1183, 1185, 1186, 1187, 1188, 1189}));
-    EXPECT_EQ(r.moby(kPlatformHub).render_word, 255u);
+    EXPECT_EQ(r.moby(kPlatformHub).spawn_mark, 255) << "its draw distance";
+    EXPECT_NE(r.moby(kPlatformHub).render_word, 255u) << "its light word is not the draw distance";
 }
 
 // With a class whose joint 0 lies off its origin, a spawned piece is placed

@@ -194,7 +194,8 @@ TEST(TimedSwitchLauncher, RingSpotsLieWithinThreeOfTheLauncher) {
         EXPECT_FLOAT_EQ(r.m(p).scale.to_host(), 0.6f) << "0.3 of the template's 2.0";
         EXPECT_EQ(pvar_read_u16(r.level.table, p, tsd::kLife), 500);
         EXPECT_EQ(r.m(p).activation_distance, 255);
-        EXPECT_EQ(r.m(p).render_word, 64u);
+        EXPECT_EQ(r.m(p).spawn_mark, 64) << "its draw distance";
+        EXPECT_NE(r.m(p).render_word, 64u) << "its light word is not the draw distance";
     }
     EXPECT_GT(far, 2.0f) << "beyond the range of 2.0";
 }
