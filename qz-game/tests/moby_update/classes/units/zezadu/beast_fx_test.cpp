@@ -191,7 +191,9 @@ TEST(SwampBeastFx, TheFireLineFacesTheView) {
         const float want[3] = {v[1] * back[2] - v[2] * back[1], v[2] * back[0] - v[0] * back[2],
                                v[0] * back[1] - v[1] * back[0]};
         EXPECT_GT(side[0] * want[0] + side[1] * want[1] + side[2] * want[2], 0.0f);
-        EXPECT_EQ(t.corners[3][0] - t.corners[2][0], t.corners[1][0] - t.corners[0][0]);
+        // The far end carries the same side, on every lane.
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_NEAR(t.corners[3][k] - t.corners[2][k], t.corners[1][k] - t.corners[0][k], 1e-5f) << k;
     }
     // Looking along the line: no width.
     fx.fire_start = ch::point(100, 100, 10, 1);
