@@ -1492,6 +1492,10 @@ struct GameState {
     // engine at level start; none on other levels or when they did not
     // read. Level data, replaced whole, never edited.
     std::shared_ptr<const std::vector<OverlayMesh>> glass_meshes;
+    // The three pool meshes of level 18 in table order, handed over by the
+    // engine at level start; none on other levels or when they did not read.
+    // Level data, replaced whole, never edited.
+    std::shared_ptr<const std::vector<OverlayMesh>> pool_meshes;
     // The pools' water strips of levels 15 and 17, one group per wave-mesh
     // entry, handed over by the engine at level start; none on other levels
     // or when they did not read. Level data, replaced whole, never edited.
