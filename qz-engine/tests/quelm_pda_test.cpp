@@ -124,8 +124,8 @@ TEST_F(QuelmDemoPdaScene, ThePdasScenePlaysAndHandsTheHeroBackAtItsEnd) {
     EXPECT_EQ(ticks.back().state, 0u) << ticks.back().line;
     expect_pinned_digests(ticks, {{60, 0x72750d7b493b1459},
                                   {90, 0xa755b7b8237b25d0},
-                                  {last + 1, 0x7f8ae8639ea2a037},
-                                  {149, 0xf02d00b8cfb93af7}});
+                                  {last + 1, 0x17e7f14e9d0111d0},
+                                  {149, 0x768aafe86d699bca}});
 }
 
 }  // namespace

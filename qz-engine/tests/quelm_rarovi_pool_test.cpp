@@ -193,8 +193,8 @@ TEST_F(QuelmDemoRaroviPool, OnTheSwitchThePoolGoesOffAndTheStoryTriggerPlaysItsS
     expect_same_trace(ticks, play(D::kRaroviPoolPadWalkStart, kFrames, kPoolPadScript));
     expect_pinned_digests(ticks, {{0, 0xc3bc34a94397d4b9}, {60, 0xac831f56162bd09f}, {120, 0x6f8987c60fc7dd43},
                                   {180, 0xceba4fdc7f1c7cd0}, {240, 0x749f6e1a1a0aaf32}, {300, 0x118d73044073884d},
-                                  {360, 0x4ca7a01eeb039118}, {420, 0x331ea5632dc77457}, {480, 0x2c341bd0b893e85c},
-                                  {kFrames - 2, 0x92b6fd8d1c21acb1}});
+                                  {360, 0x4ca7a01eeb039118}, {420, 0x0c915936fbcb890b}, {480, 0x282fdfe8d37d28e7},
+                                  {kFrames - 2, 0xd5fee28ab6121dcb}});
 }
 
 // Scene 3 starts at tick 132 of the walk onto the switch and into the

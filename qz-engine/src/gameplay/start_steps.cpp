@@ -605,6 +605,8 @@ void GameplayStartSteps::game_state_seeding(World& w, Play& play) {
         fx && fx->bubble_mesh ? std::make_shared<const game::BubbleMesh>(*fx->bubble_mesh) : nullptr;
     // The glass panes for their draw hook, shared as read (none elsewhere).
     state.glass_meshes = fx ? fx->glass_meshes : nullptr;
+    // The pool meshes for the pools' mesh draws, shared as read (none elsewhere).
+    state.pool_meshes = fx ? fx->pool_meshes : nullptr;
     // The pools' water strips for their wave draws (none elsewhere).
     state.water_strips =
         fx && fx->water_strips ? std::make_shared<const game::WaterStrips>(*fx->water_strips) : nullptr;

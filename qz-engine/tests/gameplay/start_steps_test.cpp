@@ -987,35 +987,50 @@ TEST(StartSteps, SeedingHandsTheBubbleMeshToTheGameState) {
     }
 }
 
-// The level's glass panes go to the game state as the loader shared them;
-// a level without them leaves none there, whatever the state held.
+// The level's glass panes and pool meshes go to the game state as the
+// loader shared them; a level without them leaves none there, whatever the
+// state held.
 TEST(StartSteps, SeedingHandsTheGlassMeshesToTheGameState) {
     auto panes = std::make_shared<std::vector<game::OverlayMesh>>(7);
     (*panes)[2].positions.push_back({1.0f, 2.0f, 3.0f});
     const game::OverlayMeshList shared = panes;
+    auto pools = std::make_shared<std::vector<game::OverlayMesh>>(3);
+    (*pools)[1].uvs.push_back({0.5f, 0.25f});
+    const game::OverlayMeshList shared_pools = pools;
     struct Case {
         const char* what;
         bool meshes;
         bool glass;
+        bool pools = false;
     };
-    const Case cases[] = {
-        {"glass meshes", true, true}, {"meshes without glass", true, false}, {"no meshes", false, false}};
+    const Case cases[] = {{"glass meshes", true, true},
+                          {"meshes without glass", true, false},
+                          {"no meshes", false, false},
+                          {"pool meshes", true, false, true},
+                          {"both", true, true, true}};
     for (const Case& c : cases) {
         StepsRig rig;
-        rig.play.level = 6;
+        rig.play.level = c.pools ? 18 : 6;
         LevelData& level = rig.w.res_mut<LevelData>();
         level.gameplay = formats::testing::GameplayWriter{}.bytes();
         if (c.meshes) {
             level.water.fx_meshes.emplace();
             if (c.glass) level.water.fx_meshes->glass_meshes = shared;
+            if (c.pools) level.water.fx_meshes->pool_meshes = shared_pools;
         }
         rig.play.game.game.glass_meshes = std::make_shared<const std::vector<game::OverlayMesh>>(1);
+        rig.play.game.game.pool_meshes = std::make_shared<const std::vector<game::OverlayMesh>>(1);
         GameplayStartSteps steps(fs::path("/nonexistent"));
         capture([&] { steps.game_state_seeding(rig.w, rig.play); });
         const auto& got = rig.play.game.game.glass_meshes;
         ASSERT_EQ(bool(got), c.glass) << c.what;
         if (got) {
             EXPECT_EQ(got.get(), shared.get()) << c.what;
+        }
+        const auto& got_pools = rig.play.game.game.pool_meshes;
+        ASSERT_EQ(bool(got_pools), c.pools) << c.what;
+        if (got_pools) {
+            EXPECT_EQ(got_pools.get(), shared_pools.get()) << c.what;
         }
     }
 }

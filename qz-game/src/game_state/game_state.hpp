@@ -990,8 +990,9 @@ struct UnitMaps {
 // marker buffer in which a vuduza pulse light stamps its group's word with
 // the frame (so that a group is queued for its glow once a tick), the two
 // words the vuduza pose prop reads to hide while the flow mode is 2 (the
-// first -1 or not, the second a stage; written by the scene side) with the
-// scene's frame word beside them, and the pool a floating object bobs in
+// first -1 while no scene plays, from the level's start on, else 0; the
+// second a stage; written by the scene side) with the scene's frame word
+// beside them, and the pool a floating object bobs in
 // when no water body lies under it.
 struct UnitPool {
     std::array<Ps2Float, 2> centre{};  // x, y
@@ -1001,7 +1002,7 @@ struct UnitPool {
     friend bool operator==(const UnitPool&, const UnitPool&) = default;
 };
 struct SmallUnitWords {
-    int32_t scene_word = 0;
+    int32_t scene_word = -1;
     int32_t scene_stage = 0;
     int32_t scene_frame = 0;
     UnitPool pool;
@@ -1492,6 +1493,10 @@ struct GameState {
     // engine at level start; none on other levels or when they did not
     // read. Level data, replaced whole, never edited.
     std::shared_ptr<const std::vector<OverlayMesh>> glass_meshes;
+    // The three pool meshes of level 18 in table order, handed over by the
+    // engine at level start; none on other levels or when they did not read.
+    // Level data, replaced whole, never edited.
+    std::shared_ptr<const std::vector<OverlayMesh>> pool_meshes;
     // The pools' water strips of levels 15 and 17, one group per wave-mesh
     // entry, handed over by the engine at level start; none on other levels
     // or when they did not read. Level data, replaced whole, never edited.

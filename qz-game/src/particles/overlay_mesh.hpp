@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "qz-game/src/cameras/quad/quad_corners.hpp"
 #include "qz-game/src/particles/level_fx_meshes.hpp"
 
 namespace qz::game {
@@ -25,5 +26,23 @@ struct OverlayMesh {
     friend bool operator==(const OverlayMesh&, const OverlayMesh&) = default;
 };
 using OverlayMeshList = std::shared_ptr<const std::vector<OverlayMesh>>;
+
+// The mesh's positions and texture coordinates as the quad corner gathering
+// reads them.
+inline UnitMesh overlay_unit_mesh(const OverlayMesh& mesh) {
+    UnitMesh out;
+    out.positions.reserve(mesh.positions.size());
+    for (const OverlayPoint3& p : mesh.positions) out.positions.push_back({p[0], p[1], p[2]});
+    out.uvs.reserve(mesh.uvs.size());
+    for (const auto& uv : mesh.uvs) out.uvs.push_back({uv[0], uv[1]});
+    return out;
+}
+
+// A quad's corner references as the quad corner gathering reads them.
+inline std::array<QuadCornerRef, 4> overlay_corner_refs(const BubbleQuad& quad) {
+    std::array<QuadCornerRef, 4> refs{};
+    for (size_t k = 0; k < 4; ++k) refs[k] = {quad[k].position, quad[k].texture};
+    return refs;
+}
 
 }  // namespace qz::game

@@ -2039,6 +2039,27 @@ bool pvars_tail_fed(PvarsKind kind) {
     }
 }
 
+// Three pool meshes of a few quads from the entry byte: each corner's
+// indexes stepped from the byte, some past the lists.
+std::shared_ptr<const std::vector<OverlayMesh>> pvars_pool_meshes(uint8_t entry) {
+    auto set = std::make_shared<std::vector<OverlayMesh>>(3);
+    for (size_t k = 0; k < set->size(); ++k) {
+        OverlayMesh& m = (*set)[k];
+        const size_t points = 1 + (entry + k) % 6;
+        for (size_t p = 0; p < points; ++p) {
+            m.positions.push_back({float(p), float(k), 0.25f * float(p)});
+            m.uvs.push_back({0.5f * float(p), float(k)});
+        }
+        for (size_t q = 0; q < 1u + (entry >> 4) % 4u; ++q) {
+            BubbleQuad quad;
+            for (size_t c = 0; c < 4; ++c)
+                quad[c] = {uint16_t((q * 3 + c + entry) % (points + 1)), uint16_t((q + c * 2 + k) % (points + 1))};
+            m.quads.push_back(quad);
+        }
+    }
+    return set;
+}
+
 // A bubble mesh of a few faces from the entry byte: points, normals, texture
 // pairs (fewer than the faces name) and face vectors stepped by a small
 // generator, every vertex index inside the point table as the loader keeps
@@ -3698,8 +3719,12 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             arena_boss_update(ctx, slot);
             return;
         case PvarsKind::EscapePool:
+            // Now and then signalled first; its mesh draw after the update,
+            // over three small meshes with corners past their lists.
             if ((entry & 3) == 3) ctx.table[slot].scene_state = static_cast<uint8_t>(entry >> 2);
+            if (!ctx.game.pool_meshes) ctx.game.pool_meshes = pvars_pool_meshes(entry);
             pool_level_update(ctx, slot);
+            (void)ririz_escape_mesh_hook(ctx.table, ctx.game, slot);
             return;
         case PvarsKind::SwampCreature:
             // Now and then put into one of its states first.

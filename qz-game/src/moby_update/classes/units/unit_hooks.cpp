@@ -61,6 +61,7 @@
 #include "qz-game/src/moby_update/classes/units/zideva2/finale_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/fan.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/force_field.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/escape_pool.hpp"
 #include "qz-game/src/moby_update/unit_registry.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/ring_beast.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper.hpp"
@@ -358,6 +359,11 @@ FxBatch LevelUnitHooks::zideva2_u593_1392_field_batch_hook(const MobyArray& tabl
 FxBatches LevelUnitHooks::zideva2_u519_1890_fan_batch_hook(const MobyArray& table, const GameState&,
                                                             uint64_t slot) {
     return vuduza_fan_fx_hook(table, slot);
+}
+
+FxBatch LevelUnitHooks::zideva2_u594_1402_mesh_batch_hook(const MobyArray& table, const GameState& game,
+                                                           uint64_t slot) {
+    return ririz_escape_mesh_hook(table, game, slot);
 }
 
 FxBillboards LevelUnitHooks::vazida_u545_541_glow_billboard_hook(std::span<const uint16_t> members,

@@ -331,6 +331,7 @@ public:
     FxBatches zideva2_u599_1563_batch_hook(const GameState& game, uint32_t address) override;
     FxBatch zideva2_u593_1392_field_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     FxBatches zideva2_u519_1890_fan_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
+    FxBatch zideva2_u594_1402_mesh_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     FxBillboards vazida_u545_541_glow_billboard_hook(std::span<const uint16_t> members,
                                                      const MobyArray& table) override;
 };

@@ -16,22 +16,6 @@ float glass_word_f32(const GameState& game, uint32_t address) {
     return std::bit_cast<float>(ps2_global_read(game.console_globals, address));
 }
 
-// The pane's positions and coordinates as the corner gathering reads them.
-UnitMesh glass_unit_mesh(const OverlayMesh& pane) {
-    UnitMesh mesh;
-    mesh.positions.reserve(pane.positions.size());
-    for (const OverlayPoint3& p : pane.positions) mesh.positions.push_back({p[0], p[1], p[2]});
-    mesh.uvs.reserve(pane.uvs.size());
-    for (const auto& uv : pane.uvs) mesh.uvs.push_back({uv[0], uv[1]});
-    return mesh;
-}
-
-std::array<QuadCornerRef, 4> glass_corner_refs(const BubbleQuad& quad) {
-    std::array<QuadCornerRef, 4> refs{};
-    for (size_t k = 0; k < 4; ++k) refs[k] = {quad[k].position, quad[k].texture};
-    return refs;
-}
-
 // True when the quad's plane faces away from the camera (a NaN keeps it).
 bool glass_faces_away(const OverlayMesh& pane, uint64_t i, const OverlayPoint3& camera) {
     if (!pane.extra || i >= pane.extra->size()) return false;
@@ -45,7 +29,7 @@ std::optional<FxPrim> glass_quad_from(const UnitMesh& mesh, const OverlayMesh& p
                                       const BubbleQuad& quad, const OverlayPoint3& camera, std::array<float, 2> offset,
                                       uint32_t colour) {
     if (glass_faces_away(pane, i, camera)) return std::nullopt;
-    const std::array<QuadCornerRef, 4> refs = glass_corner_refs(quad);
+    const std::array<QuadCornerRef, 4> refs = overlay_corner_refs(quad);
     const auto corners = quad_corner_positions(refs, mesh);
     if (!corners) return std::nullopt;
     const auto uvs = quad_corner_uvs_scrolled(refs, mesh, offset.data());
@@ -64,7 +48,7 @@ FxPrimBatch glass_layer(const OverlayMesh* pane, const OverlayPoint3& camera, st
     FxPrimBatch batch;
     batch.texture = texture;
     if (pane == nullptr) return batch;
-    const UnitMesh mesh = glass_unit_mesh(*pane);
+    const UnitMesh mesh = overlay_unit_mesh(*pane);
     batch.prims.reserve(pane->quads.size());
     for (uint64_t i = 0; i < pane->quads.size(); ++i) {
         if (auto prim = glass_quad_from(mesh, *pane, i, pane->quads[i], camera, offset, colour))
@@ -83,7 +67,7 @@ std::optional<uint32_t> glass_pane_of_address(uint32_t address) {
 
 std::optional<FxPrim> glass_quad_build(const OverlayMesh& pane, uint64_t i, const BubbleQuad& quad,
                                        const OverlayPoint3& camera, std::array<float, 2> offset, uint32_t colour) {
-    return glass_quad_from(glass_unit_mesh(pane), pane, i, quad, camera, offset, colour);
+    return glass_quad_from(overlay_unit_mesh(pane), pane, i, quad, camera, offset, colour);
 }
 
 std::vector<FxPrimBatch> glass_pane_hook(const GameState& game, uint32_t address) {

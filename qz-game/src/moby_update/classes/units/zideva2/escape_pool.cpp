@@ -1,6 +1,9 @@
 // The pool of level 18 (see escape_pool.hpp).
 #include "qz-game/src/moby_update/classes/units/zideva2/escape_pool.hpp"
 
+#include <bit>
+
+#include "qz-game/src/cameras/quad/quad_corners.hpp"
 #include "qz-game/src/core/host_words.hpp"
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
@@ -11,6 +14,7 @@
 #include "qz-game/src/moby_update/creature/accessors.hpp"
 #include "qz-game/src/moby_update/creature/region/level_tables.hpp"
 #include "qz-game/src/moby_update/creature/turning.hpp"
+#include "qz-game/src/moby_update/creature/words/console_words.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/services/groups.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
@@ -113,6 +117,46 @@ void pool_level_update(ServicesContext& ctx, uint64_t row) {
     if (mesh > 2) return;
     if (const std::optional<uint16_t> draw = unit_record_at(kEscapePoolLevel, at(kPoolMeshAddresses, mesh)))
         deferred_push(ctx.game.deferred, {deferred_kind::kBatches, 0, *draw, 0, row});
+}
+
+std::optional<FxPrim> ririz_escape_mesh_quad(const BubbleQuad& quad, const UnitMesh& mesh, float dz, float du) {
+    const std::array<QuadCornerRef, 4> refs = overlay_corner_refs(quad);
+    const auto positions = quad_corner_positions_raised(refs, mesh, &dz);
+    if (!positions) return std::nullopt;
+    const auto uvs = quad_corner_uvs_scrolled_u(refs, mesh, &du);
+    if (!uvs) return std::nullopt;
+    FxPrim prim;
+    for (size_t k = 0; k < 4; ++k) {
+        const UnitMeshPosition& p = at(*positions, k);
+        const UnitMeshUv& t = at(*uvs, k);
+        prim.corners[k] = {p.x, p.y, p.z};
+        prim.uv[k] = {t.u, t.v};
+        prim.colours[k] = kPoolMeshColour;
+    }
+    return prim;
+}
+
+std::vector<FxPrim> ririz_escape_mesh_items(const OverlayMesh& mesh, float dz, float du) {
+    const UnitMesh corners = overlay_unit_mesh(mesh);
+    std::vector<FxPrim> items;
+    items.reserve(mesh.quads.size());
+    for (const BubbleQuad& quad : mesh.quads)
+        if (std::optional<FxPrim> item = ririz_escape_mesh_quad(quad, corners, dz, du)) items.push_back(*item);
+    return items;
+}
+
+std::optional<FxPrimBatch> ririz_escape_mesh_hook(const MobyArray& table, const GameState& game, uint64_t row) {
+    if (row >= table.size() || table[row].pvars.size() < epv::kBlock || !game.pool_meshes) return std::nullopt;
+    const int32_t k = std::bit_cast<int32_t>(pvar_read_u32(table, row, epv::kMesh));
+    if (k < 0 || static_cast<uint64_t>(k) >= game.pool_meshes->size()) return std::nullopt;
+    const float dz = h(table[row].position.z) - h(pvar_read_word(table, row, epv::kLow));
+    const float du = std::bit_cast<float>(ps2_global_read(game.console_globals, kPoolWaveWord));
+    FxPrimBatch batch;
+    batch.prims = ririz_escape_mesh_items(at(*game.pool_meshes, static_cast<uint64_t>(k)), dz, du);
+    batch.texture = kPoolMeshTexture;
+    batch.flag_a = 0;
+    batch.flag_b = 0;
+    return batch;
 }
 
 }  // namespace qz::game

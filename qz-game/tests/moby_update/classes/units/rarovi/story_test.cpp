@@ -317,6 +317,22 @@ TEST(RaroviStoryCaptions, NothingWithoutAScene) {
     EXPECT_EQ(r.game().hud_asks.texts[0].max_chars, 9u) << "(400 - 362) / 4";
 }
 
+// A level starts with no scene playing: fresh scene words
+// draw no caption even at a caption's scene and frame, until the scene side
+// marks one playing.
+TEST(RaroviStoryCaptions, NoSceneAtTheLevelsStart) {
+    RsttRig r;
+    r.game().small_units = SmallUnitWords{};
+    r.game().small_units.scene_stage = 3;
+    r.game().small_units.scene_frame = 200;
+    r.game().flow_mode = 2;
+    rarovi_story_captions(r.ctx, kRsttTrigger);
+    EXPECT_TRUE(r.game().hud_asks.texts.empty());
+    r.game().small_units.scene_word = 0;
+    rarovi_story_captions(r.ctx, kRsttTrigger);
+    EXPECT_EQ(r.game().hud_asks.texts.size(), 2u) << "the same frame once a scene plays";
+}
+
 // ---- Story item ----------------------------------------------------------------------------
 
 struct RsttItemRig : RsttRig {

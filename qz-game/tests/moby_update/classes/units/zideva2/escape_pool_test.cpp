@@ -1,15 +1,23 @@
 // The level-18 pool: its set-up count, the start height from the hydro
 // gadget and the lowered byte, the rise and the sink with the group kept in
-// step, the mesh draws and the wave phase, and a run pinned tick by tick.
+// step, the mesh draws and the wave phase, and a run pinned tick by tick;
+// then the mesh draw: its guards, the lift and the slide, the quads kept in
+// order and the bad ones left out, the three records alike, and a run of
+// the pools' draw lists pinned tick by tick.
 #include "qz-game/src/moby_update/classes/units/zideva2/escape_pool.hpp"
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstring>
+#include <limits>
 #include <memory>
+#include <vector>
 
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
@@ -50,9 +58,11 @@ struct PoolArena : test::UnitArena {
 TEST(EscapePool, SetUpCountsTheInstancesAndHidesThem) {
     PoolArena r;
     r.moby(kPoolA).spawn_mark = 7;
+    r.moby(kPoolA).kept_in_grid = 1;
     r.tick(kPoolA);
     r.tick(kPoolB);
     EXPECT_EQ(r.moby(kPoolA).spawn_mark, 0);
+    EXPECT_EQ(r.moby(kPoolA).kept_in_grid, 0) << "out of the grid";
     EXPECT_EQ(pvar_read_u32(r.ctx.table, kPoolA, ppv::kOrder), 0u);
     EXPECT_EQ(pvar_read_u32(r.ctx.table, kPoolB, ppv::kOrder), 1u);
     EXPECT_EQ(r.game().console_globals[kPoolCountWord], 2u);
@@ -178,6 +188,7 @@ TEST(EscapePool, TheMeshDrawsAndTheWavePhase) {
             EXPECT_EQ(calls[0].byte, 0);
             EXPECT_EQ(calls[0].value, *c.record);
             EXPECT_EQ(calls[0].argument, kPoolA);
+            EXPECT_EQ(calls[0].reserved, 0u);
         }
         const bool waves = r.game().console_globals.contains(kPoolWaveWord);
         EXPECT_EQ(waves, c.mesh == 1) << "only mesh 1 moves the waves";
@@ -240,6 +251,246 @@ TEST(EscapePoolHeadless, TwoPoolsRunRepeatablyAndAsPinned) {
     EXPECT_TRUE(test::same_digests(digests, test::run_headless(pool_build, pool_tick, pool_digest, 600)));
     EXPECT_TRUE(test::matches_golden(kPoolGoldens, "EscapePools", digests));
     EXPECT_GT(test::distinct_digests(digests), 590u) << "the wave phase moves every tick";
+}
+
+// ---- The mesh draw -------------------------------------------------------------
+
+constexpr uint64_t kMeshPool = 1;
+// Stands for the table's length in a case.
+constexpr uint64_t kPoolMeshPastTable = 1u << 20;
+
+// A corner of a quad: the position and texture indexes.
+BubbleQuad pool_mesh_quad(std::array<uint16_t, 4> p, std::array<uint16_t, 4> t) {
+    BubbleQuad q{};
+    for (size_t k = 0; k < 4; ++k) q[k] = {p[k], t[k]};
+    return q;
+}
+
+// Six positions on two rows and six texture pairs, each distinct, so that a
+// corner names its indexes by its values.
+OverlayMesh pool_mesh_grid(std::vector<BubbleQuad> quads) {
+    OverlayMesh m;
+    for (int k = 0; k < 6; ++k) {
+        m.positions.push_back({float(k % 3), float(k / 3) + 10.0f, 0.5f * float(k) + 1.0f});
+        m.uvs.push_back({0.125f * float(k), 1.0f - 0.125f * float(k)});
+    }
+    m.quads = std::move(quads);
+    return m;
+}
+
+// Mesh 0: two good quads; mesh 1: a good one, one with a position past the
+// list, one with a texture pair past it, a good one stored in another corner
+// order; mesh 2: every quad bad.
+std::shared_ptr<const std::vector<OverlayMesh>> pool_mesh_set() {
+    auto set = std::make_shared<std::vector<OverlayMesh>>();
+    set->push_back(pool_mesh_grid({pool_mesh_quad({0, 1, 3, 4}, {0, 1, 3, 4}), pool_mesh_quad({1, 2, 4, 5}, {1, 2, 4, 5})}));
+    set->push_back(pool_mesh_grid({pool_mesh_quad({0, 1, 3, 4}, {5, 4, 3, 2}), pool_mesh_quad({0, 1, 6, 4}, {0, 1, 3, 4}),
+                                   pool_mesh_quad({0, 1, 3, 4}, {0, 9, 3, 4}), pool_mesh_quad({5, 4, 2, 1}, {0, 0, 1, 1})}));
+    set->push_back(pool_mesh_grid({pool_mesh_quad({6, 1, 3, 4}, {0, 1, 3, 4}), pool_mesh_quad({0, 1, 3, 4}, {0, 1, 3, 6}),
+                                   pool_mesh_quad({65535, 0, 0, 0}, {65535, 0, 0, 0})}));
+    return set;
+}
+
+// One pool (block 32, low height 4, mesh 0) at z 4 over the three meshes.
+struct PoolMeshArena : test::UnitArena {
+    PoolMeshArena() : UnitArena(3) {
+        MobyRecord& m = moby(kMeshPool);
+        m.class_id = kEscapePoolClass;
+        place(kMeshPool, 100, 100, 4);
+        m.pvars.assign(ppv::kBlock, 0);
+        pvar_write_f32(ctx.table, kMeshPool, ppv::kLow, test::f32(4.0f));
+        game().pool_meshes = pool_mesh_set();
+    }
+    void mesh(int32_t k) { pvar_write_u32(ctx.table, kMeshPool, ppv::kMesh, std::bit_cast<uint32_t>(k)); }
+    std::optional<FxPrimBatch> draw() { return ririz_escape_mesh_hook(ctx.table, game(), kMeshPool); }
+};
+
+TEST(EscapePoolMesh, NothingForABadRowBlockMeshSetOrMeshNumber) {
+    struct Case {
+        const char* what;
+        uint64_t row;
+        size_t block;
+        bool meshes;
+        int32_t mesh;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"mesh 0", kMeshPool, 32, true, 0, true},
+        {"mesh 2, the last", kMeshPool, 32, true, 2, true},
+        {"a longer block", kMeshPool, 196, true, 1, true},
+        {"the row just past the table", kPoolMeshPastTable, 32, true, 0, false},
+        {"far past it", std::numeric_limits<uint64_t>::max(), 32, true, 0, false},
+        {"a block of 31 bytes", kMeshPool, 31, true, 0, false},
+        {"no block", kMeshPool, 0, true, 0, false},
+        {"no pool meshes", kMeshPool, 32, false, 0, false},
+        {"mesh -1", kMeshPool, 32, true, -1, false},
+        {"the lowest i32", kMeshPool, 32, true, std::numeric_limits<int32_t>::min(), false},
+        {"mesh 3, one past the list", kMeshPool, 32, true, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PoolMeshArena r;
+        r.mesh(c.mesh);
+        r.moby(kMeshPool).pvars.resize(c.block, 0);
+        if (!c.meshes) r.game().pool_meshes = nullptr;
+        const uint64_t row = c.row == kPoolMeshPastTable ? r.ctx.table.size() : c.row;
+        const auto batch = ririz_escape_mesh_hook(r.ctx.table, r.game(), row);
+        ASSERT_EQ(batch.has_value(), c.drawn);
+        if (batch) {
+            EXPECT_EQ(batch->texture, 43u);
+            EXPECT_EQ(batch->flag_a, 0);
+            EXPECT_EQ(batch->flag_b, 0);
+        }
+    }
+    // An empty mesh list has no mesh 0.
+    PoolMeshArena empty;
+    empty.game().pool_meshes = std::make_shared<const std::vector<OverlayMesh>>();
+    EXPECT_FALSE(empty.draw());
+}
+
+// Each corner against a plain model: x, y as stored, z + (z - base), u + du,
+// v as stored, one grey half-transparent colour.
+TEST(EscapePoolMesh, LiftedByTheHeightAboveTheBaseAndSlidAlongU) {
+    struct Case {
+        const char* what;
+        float z, base;
+        std::optional<float> du;  // the wave phase word, none: absent
+    };
+    const Case cases[] = {
+        {"at its base: the stored heights", 4.0f, 4.0f, 0.0f},
+        {"3.25 above it, the word absent", 7.25f, 4.0f, std::nullopt},
+        {"below its base", 1.5f, 4.0f, 0.375f},
+        {"the lift found first, then added", 16777216.0f, 16777215.0f, 0.75f},
+        {"a negative slide", 4.5f, 4.0f, -0.3f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PoolMeshArena r;
+        r.moby(kMeshPool).position.z = test::f32(c.z);
+        pvar_write_f32(r.ctx.table, kMeshPool, ppv::kLow, test::f32(c.base));
+        if (c.du) r.game().console_globals[kPoolWaveWord] = std::bit_cast<uint32_t>(*c.du);
+        const auto batch = r.draw();
+        ASSERT_TRUE(batch);
+        const OverlayMesh& mesh = (*r.game().pool_meshes)[0];
+        ASSERT_EQ(batch->prims.size(), mesh.quads.size());
+        const float dz = c.z - c.base, du = c.du.value_or(0.0f);
+        for (size_t q = 0; q < mesh.quads.size(); ++q)
+            for (size_t k = 0; k < 4; ++k) {
+                const OverlayPoint3& p = mesh.positions[mesh.quads[q][k].position];
+                const auto& t = mesh.uvs[mesh.quads[q][k].texture];
+                const FxPrim& got = batch->prims[q];
+                EXPECT_EQ(got.corners[k], (std::array<float, 3>{p[0], p[1], p[2] + dz})) << q << " " << k;
+                EXPECT_EQ(got.uv[k], (std::array<float, 2>{t[0] + du, t[1]})) << q << " " << k;
+                EXPECT_EQ(got.colours[k], 0x40505050u) << "R, G, B 80, A 64";
+            }
+    }
+    // The word's bits are the slide: the bits of 2.0 slide by 2.0, not by 0x40000000.
+    PoolMeshArena r;
+    r.game().console_globals[kPoolWaveWord] = 0x40000000u;
+    EXPECT_EQ(r.draw()->prims[0].uv[0][0], 2.0f);
+    // At its base the heights are the stored ones exactly.
+    EXPECT_EQ(r.draw()->prims[1].corners[3][2], 3.5f);
+}
+
+TEST(EscapePoolMesh, QuadsKeepTheirStoredOrderAndBadOnesAreLeftOut) {
+    PoolMeshArena r;
+    r.mesh(1);
+    const auto batch = r.draw();
+    ASSERT_TRUE(batch);
+    ASSERT_EQ(batch->prims.size(), 2u) << "the second and third quads have an index past a list";
+    // The first: positions 0, 1, 3, 4 with texture pairs 5, 4, 3, 2.
+    EXPECT_EQ(batch->prims[0].corners[0], (std::array<float, 3>{0.0f, 10.0f, 1.0f}));
+    EXPECT_EQ(batch->prims[0].corners[2], (std::array<float, 3>{0.0f, 11.0f, 2.5f}));
+    EXPECT_EQ(batch->prims[0].uv[0], (std::array<float, 2>{0.625f, 0.375f}));
+    EXPECT_EQ(batch->prims[0].uv[3], (std::array<float, 2>{0.25f, 0.75f}));
+    // The last, stored as 5, 4, 2, 1: vertices 0..3 in that order.
+    const std::array<std::array<float, 3>, 4> stored{{{2.0f, 11.0f, 3.5f}, {1.0f, 11.0f, 3.0f}, {2.0f, 10.0f, 2.0f},
+                                                      {1.0f, 10.0f, 1.5f}}};
+    EXPECT_EQ(batch->prims[1].corners, stored);
+    EXPECT_EQ(batch->prims[1].uv[2], (std::array<float, 2>{0.125f, 0.875f}));
+    // Every quad bad: a batch with no quads.
+    r.mesh(2);
+    const auto none = r.draw();
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->prims.empty());
+    EXPECT_EQ(none->texture, 43u);
+    // One quad on its own: an index of a corner past either list drops it.
+    const OverlayMesh& grid = (*r.game().pool_meshes)[1];
+    const UnitMesh corners = overlay_unit_mesh(grid);
+    EXPECT_TRUE(ririz_escape_mesh_quad(grid.quads[0], corners, 0.0f, 0.0f));
+    EXPECT_FALSE(ririz_escape_mesh_quad(grid.quads[1], corners, 0.0f, 0.0f));
+    EXPECT_FALSE(ririz_escape_mesh_quad(grid.quads[2], corners, 0.0f, 0.0f));
+    EXPECT_TRUE(ririz_escape_mesh_items(OverlayMesh{}, 1.0f, 1.0f).empty());
+}
+
+// The three records draw the moby's own mesh, through the level's hooks.
+TEST(EscapePoolMesh, TheThreeRecordsDrawTheMobysMeshAlike) {
+    for (const int32_t k : {0, 1, 2}) {
+        SCOPED_TRACE(k);
+        PoolMeshArena r;
+        r.mesh(k);
+        r.moby(kMeshPool).position.z = test::f32(5.0f);
+        r.game().console_globals[kPoolWaveWord] = std::bit_cast<uint32_t>(0.25f);
+        const auto own = r.draw();
+        ASSERT_TRUE(own);
+        LevelUnitHooks hooks;
+        for (const uint16_t record : {uint16_t{234}, uint16_t{235}, uint16_t{236}}) {
+            const auto got = unit_fx_hooks_b2_with(hooks, r.ctx.table, r.game(), record, kMeshPool);
+            ASSERT_TRUE(got) << record;
+            EXPECT_EQ(*got, *own) << record;
+        }
+        EXPECT_EQ(own->prims.size(), (std::array<size_t, 3>{2, 2, 0})[size_t(k)]);
+    }
+}
+
+// ---- A run of the draws --------------------------------------------------------
+
+// The two pools of the run above over the three meshes, each tick's queued
+// draws answered by the level's hooks: pool A lifts mesh 1 and slides it by
+// the wave phase it drives, pool B draws mesh 0 and switches to mesh 2 (all
+// bad) from tick 300.
+struct PoolDrawRun : PoolRun {
+    PoolDrawRun() { game().pool_meshes = pool_mesh_set(); }
+    std::vector<FxPrimBatch> drawn;
+    LevelUnitHooks hooks;
+    void draw_step(uint64_t t) {
+        if (t == 300) pvar_write_u32(ctx.table, kPoolB, ppv::kMesh, 2);
+        step(t);
+        drawn.clear();
+        for (const DeferredCall& c : game().deferred.calls)
+            if (auto b = unit_fx_hooks_b2_with(hooks, ctx.table, game(), uint16_t(c.value), c.argument))
+                drawn.push_back(*b);
+    }
+};
+
+void pool_draw_digest(Digest& d, const std::unique_ptr<PoolDrawRun>& f) {
+    d.add(f->drawn);
+    for (uint64_t r : {kPoolA, kPoolB}) d.add(f->ctx.table[r].position, f->ctx.table[r].state);
+}
+
+const test::GoldenDigests kPoolDrawGoldens[] = {
+    {"EscapePoolDraws", 600, 0xf9ff66008a2d2a52,
+     {0x32bb2c25857ee27c, 0x79443cf3effd252b, 0xcf9baa8771074cbb, 0x68f9eb1678852daf, 0xca4d13408980e052,
+      0xa543db33cb8720af, 0x10107955d6b585d4, 0xffe04cd4f53185b8, 0x7f70db37c693a13a, 0xbbe570e05ce037aa,
+      0x65eb0770552c0b03}},
+};
+
+auto pool_draw_build = [] { return std::make_unique<PoolDrawRun>(); };
+auto pool_draw_tick = [](std::unique_ptr<PoolDrawRun>& f, uint64_t t) { f->draw_step(t); };
+
+TEST(EscapePoolMeshHeadless, TheDrawListsRunRepeatablyAndAsPinned) {
+    const auto digests = test::run_headless(pool_draw_build, pool_draw_tick, pool_draw_digest, 600);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(pool_draw_build, pool_draw_tick, pool_draw_digest, 600)));
+    EXPECT_TRUE(test::matches_golden(kPoolDrawGoldens, "EscapePoolDraws", digests));
+    EXPECT_GT(test::distinct_digests(digests), 590u) << "the slide moves every tick";
+    // Tick 299 draws two meshes of two quads each, tick 300 on one of two and one empty.
+    std::unique_ptr<PoolDrawRun> f = pool_draw_build();
+    for (uint64_t t = 0; t < 300; ++t) f->draw_step(t);
+    ASSERT_EQ(f->drawn.size(), 2u);
+    EXPECT_EQ(f->drawn[0].prims.size() + f->drawn[1].prims.size(), 4u);
+    f->draw_step(300);
+    ASSERT_EQ(f->drawn.size(), 2u);
+    EXPECT_EQ(f->drawn[0].prims.size() + f->drawn[1].prims.size(), 2u);
 }
 
 }  // namespace
