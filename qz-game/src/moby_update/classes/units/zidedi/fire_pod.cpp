@@ -30,7 +30,7 @@ namespace qz::game {
 
 namespace {
 
-namespace zfp = zidedi_fire_pod_pvar;
+namespace zpod_pv = zidedi_fire_pod_pvar;
 namespace zfb = zidedi_fireball_pvar;
 namespace zfh = creature_host;
 
@@ -84,12 +84,12 @@ int32_t fireball_frames(ServicesContext& ctx, float a, float b, float factor) {
 
 void fire_pod_burst(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    pvar_write_f32(t, row, zfp::kHealth, w(0.0f));
+    pvar_write_f32(t, row, zpod_pv::kHealth, w(0.0f));
     t[row].flags = static_cast<uint16_t>(t[row].flags & ~moby_flag::kCollected);
     moby_on_destroyed(ctx, row, 0, -1);
-    pvar_write_u8(t, row, zfp::kFlashStrength, kFirePodFlashBurst);
-    creature_flash_start(ctx, row, zfp::kFlash);
-    pvar_write_u32(t, row, zfp::kBurstCounter, 0);
+    pvar_write_u8(t, row, zpod_pv::kFlashStrength, kFirePodFlashBurst);
+    creature_flash_start(ctx, row, zpod_pv::kFlash);
+    pvar_write_u32(t, row, zpod_pv::kBurstCounter, 0);
     const Ps2Vec p = t[row].position;
     const Ps2Vec at{p.x, p.y, w(f(p.z) + 1.0f), p.w};
     const Ps2Vec up{w(0.0f), w(0.0f), Ps2Float::from_bits(kFirePodThrowBits), w(0.0f)};
@@ -102,35 +102,35 @@ void fire_pod_burst(ServicesContext& ctx, uint64_t row) {
 
 void fire_pod_stand(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    pvar_write_u8(t, row, zfp::kStandMark, 0);
+    pvar_write_u8(t, row, zpod_pv::kStandMark, 0);
     t[row].rotation.x = w(f(t[row].rotation.x) * 0.7f);
     t[row].rotation.y = w(f(t[row].rotation.y) * 0.7f);
     const DamageRecord hit = creature_hit_record(ctx, row, kZidediFirePodHitBits);
     HitReaction r;
-    creature_hit_react(r, ctx, row, hit, zfp::kHitBlock, 0, 4);
-    if (r.reaction_code == 1 || r.reaction_code == 2) pvar_write_f32(t, row, zfp::kHealth, w(0.0f));
+    creature_hit_react(r, ctx, row, hit, zpod_pv::kHitBlock, 0, 4);
+    if (r.reaction_code == 1 || r.reaction_code == 2) pvar_write_f32(t, row, zpod_pv::kHealth, w(0.0f));
     if (r.response >= 2) {
         const bool none = hit.source_kind == kNoHitKind;
         const float damage = r.record.source_kind != kNoHitKind ? f(r.damage) : (none ? 0.0f : f(hit.strength));
-        const float health = f(pvar_read_word(t, row, zfp::kHealth));
+        const float health = f(pvar_read_word(t, row, zpod_pv::kHealth));
         if (damage >= health) {
             fire_pod_burst(ctx, row);
         } else {
-            pvar_write_f32(t, row, zfp::kHealth, w(health - damage));
-            pvar_write_u8(t, row, zfp::kFlashStrength, kFirePodFlashHurt);
-            pvar_write_u16(t, row, zfp::kHitTimer, wrapping_cast<uint16_t>(fire_pod_scaled(ctx, 60)));
-            creature_flash_start(ctx, row, zfp::kFlash);
+            pvar_write_f32(t, row, zpod_pv::kHealth, w(health - damage));
+            pvar_write_u8(t, row, zpod_pv::kFlashStrength, kFirePodFlashHurt);
+            pvar_write_u16(t, row, zpod_pv::kHitTimer, wrapping_cast<uint16_t>(fire_pod_scaled(ctx, 60)));
+            creature_flash_start(ctx, row, zpod_pv::kFlash);
             t[row].rotation.x = ps2_rand_float(ctx.seed, w(-kFirePodWobble), w(kFirePodWobble));
             t[row].rotation.y = ps2_rand_float(ctx.seed, w(-kFirePodWobble), w(kFirePodWobble));
         }
     }
     t[row].damage_slot = 255;
-    creature_flash_tick(ctx, row, zfp::kFlash);
+    creature_flash_tick(ctx, row, zpod_pv::kFlash);
 }
 
 void fire_pod_bursting(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    const int32_t e = wrapping_cast<int32_t>(pvar_read_u32(t, row, zfp::kBurstCounter));
+    const int32_t e = wrapping_cast<int32_t>(pvar_read_u32(t, row, zpod_pv::kBurstCounter));
     const int32_t span = fire_pod_scaled(ctx, 20);
     const Ps2Vec p = t[row].position;
     AreaHit blast;
@@ -150,7 +150,7 @@ void fire_pod_bursting(ServicesContext& ctx, uint64_t row) {
         t[row].alpha = static_cast<uint8_t>((uint32_t{t[row].alpha} * 7u) >> 3);
     }
     const int32_t next = wrapping_add(e, 1);
-    pvar_write_u32(t, row, zfp::kBurstCounter, wrapping_cast<uint32_t>(next));
+    pvar_write_u32(t, row, zpod_pv::kBurstCounter, wrapping_cast<uint32_t>(next));
     if (span < next) {
         spawn_random_burst(ctx, row, kFirePodSparks);
         despawn_moby(ctx, row);
@@ -212,7 +212,7 @@ const BombScatterStyle& zidedi_fireball_scatter() {
 
 void zidedi_fire_pod_update(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    if (t[row].pvars.size() < zfp::kBlock) return;
+    if (t[row].pvars.size() < zpod_pv::kBlock) return;
     switch (t[row].state) {
         case 0: fire_pod_stand(ctx, row); return;
         case 1: fire_pod_bursting(ctx, row); return;

@@ -32,9 +32,9 @@
 namespace qz::game {
 namespace {
 
-namespace zfp = zidedi_fire_pod_pvar;
+namespace zpod_pv = zidedi_fire_pod_pvar;
 namespace zfb = zidedi_fireball_pvar;
-namespace zft = creature_host;
+namespace zpod_h = creature_host;
 
 constexpr uint64_t kFirePodA = 4, kFirePodB = 5, kFireballRow = 6;
 
@@ -63,24 +63,24 @@ struct FirePodRig : test::ZidediCreatureField {
         ctx.frame = frame++;
         zidedi_fire_pod_fireball_update(ctx, row);
     }
-    float health(uint64_t row = kFirePodA) { return zft::pvar_f32(ctx.table, row, zfp::kHealth); }
+    float health(uint64_t row = kFirePodA) { return zpod_h::pvar_f32(ctx.table, row, zpod_pv::kHealth); }
     // A fireball of the row at the point with the velocity, spin rates,
     // life and base scale; live when `live`.
-    void ball(float x, float y, float z, zft::Vec4 v, int16_t life, bool live, float base = 2.0f) {
+    void ball(float x, float y, float z, zpod_h::Vec4 v, int16_t life, bool live, float base = 2.0f) {
         MobyRecord& m = moby(kFireballRow);
         m.class_id = kZidediFireballClass;
         m.state = 1;
         m.scene_state = live ? 1 : 0;
         m.pvars.assign(zfb::kBlock, 0);
-        m.scale = zft::w(base);
-        m.rotation = zft::point(3.0f, -3.0f, 0.0f);
+        m.scale = zpod_h::w(base);
+        m.rotation = zpod_h::point(3.0f, -3.0f, 0.0f);
         place(kFireballRow, x, y, z);
-        pvar_write_vec4(ctx.table, kFireballRow, zfb::kVelocity, zft::words(v));
-        zft::set_pvar_f32(ctx.table, kFireballRow, zfb::kSpinX, 0.3f);
-        zft::set_pvar_f32(ctx.table, kFireballRow, zfb::kSpinY, -0.2f);
+        pvar_write_vec4(ctx.table, kFireballRow, zfb::kVelocity, zpod_h::words(v));
+        zpod_h::set_pvar_f32(ctx.table, kFireballRow, zfb::kSpinX, 0.3f);
+        zpod_h::set_pvar_f32(ctx.table, kFireballRow, zfb::kSpinY, -0.2f);
         pvar_write_u16(ctx.table, kFireballRow, zfb::kLife, static_cast<uint16_t>(life));
         pvar_write_u16(ctx.table, kFireballRow, zfb::kInitialLife, static_cast<uint16_t>(life));
-        zft::set_pvar_f32(ctx.table, kFireballRow, zfb::kBaseScale, base);
+        zpod_h::set_pvar_f32(ctx.table, kFireballRow, zfb::kBaseScale, base);
     }
     std::vector<uint64_t> fireballs() const {
         std::vector<uint64_t> out;
@@ -121,8 +121,8 @@ TEST(ZidediFirePod, HitsLowerTheHealthWobbleOrBurst) {
     };
     for (const Case& c : cases) {
         FirePodRig r;
-        zft::set_pvar_f32(r.ctx.table, kFirePodA, zfp::kHealth, c.health);
-        r.moby(kFirePodA).rotation = zft::point(0.5f, -0.25f, 1.0f);
+        zpod_h::set_pvar_f32(r.ctx.table, kFirePodA, zpod_pv::kHealth, c.health);
+        r.moby(kFirePodA).rotation = zpod_h::point(0.5f, -0.25f, 1.0f);
         r.moby(kFirePodA).flags = moby_flag::kCollected;
         r.pod_hit(kFirePodA, c.strength, c.kind, c.own ? kFirePodA : kFirePodB, c.plain);
         const uint32_t before = r.ctx.seed;
@@ -134,20 +134,20 @@ TEST(ZidediFirePod, HitsLowerTheHealthWobbleOrBurst) {
         const float wob = 0.0349066f;
         if (c.wobble) {
             EXPECT_EQ(test::lcg_steps(before, r.ctx.seed), 2u) << c.what << ": the wobble draws twice";
-            EXPECT_LE(std::fabs(zft::f(m.rotation.x)), wob) << c.what;
-            EXPECT_LE(std::fabs(zft::f(m.rotation.y)), wob) << c.what;
-            EXPECT_NE(zft::f(m.rotation.x), 0.5f * 0.7f) << c.what;
-            EXPECT_EQ(m.pvars[zfp::kFlashStrength], 250) << c.what;
-            EXPECT_EQ(pvar_read_u16(r.ctx.table, kFirePodA, zfp::kHitTimer), 60) << c.what;
+            EXPECT_LE(std::fabs(zpod_h::f(m.rotation.x)), wob) << c.what;
+            EXPECT_LE(std::fabs(zpod_h::f(m.rotation.y)), wob) << c.what;
+            EXPECT_NE(zpod_h::f(m.rotation.x), 0.5f * 0.7f) << c.what;
+            EXPECT_EQ(m.pvars[zpod_pv::kFlashStrength], 250) << c.what;
+            EXPECT_EQ(pvar_read_u16(r.ctx.table, kFirePodA, zpod_pv::kHitTimer), 60) << c.what;
         } else if (!c.burst) {
             EXPECT_EQ(r.ctx.seed, before) << c.what << ": no hit, no draw";
-            EXPECT_FLOAT_EQ(zft::f(m.rotation.x), 0.5f * 0.7f) << c.what << ": the wobble dies away";
-            EXPECT_FLOAT_EQ(zft::f(m.rotation.y), -0.25f * 0.7f) << c.what;
-            EXPECT_FLOAT_EQ(zft::f(m.rotation.z), 1.0f) << c.what;
+            EXPECT_FLOAT_EQ(zpod_h::f(m.rotation.x), 0.5f * 0.7f) << c.what << ": the wobble dies away";
+            EXPECT_FLOAT_EQ(zpod_h::f(m.rotation.y), -0.25f * 0.7f) << c.what;
+            EXPECT_FLOAT_EQ(zpod_h::f(m.rotation.z), 1.0f) << c.what;
         }
         EXPECT_EQ(m.flags & moby_flag::kCollected, c.burst ? 0 : moby_flag::kCollected) << c.what;
         if (c.burst) {
-            EXPECT_EQ(m.pvars[zfp::kFlashStrength], 120) << c.what;
+            EXPECT_EQ(m.pvars[zpod_pv::kFlashStrength], 120) << c.what;
         }
     }
 }
@@ -170,7 +170,7 @@ TEST(ZidediFirePod, TheBurstThrowsFifteenFireballsOfWhichFiveAreLive) {
         EXPECT_EQ(m.colour[0], 0x20);
         EXPECT_EQ(m.colour[1], 0x60);
         EXPECT_EQ(m.colour[2], 0x10);
-        EXPECT_FLOAT_EQ(zft::f(m.position.z), 9.0f) << "thrown from 1 above the pod";
+        EXPECT_FLOAT_EQ(zpod_h::f(m.position.z), 9.0f) << "thrown from 1 above the pod";
         EXPECT_GE(pvar_read_u16(r.ctx.table, b, zfb::kLife), 60);
         EXPECT_LE(pvar_read_u16(r.ctx.table, b, zfb::kLife), 120);
     }
@@ -182,7 +182,7 @@ TEST(ZidediFirePod, TheBurstThrowsFifteenFireballsOfWhichFiveAreLive) {
     EXPECT_EQ(ev.sound, 0);
     EXPECT_EQ(ev.kind, 0u);
     EXPECT_EQ(r.moby(kFirePodA).flags & moby_flag::kCollected, 0);
-    EXPECT_EQ(pvar_read_u32(r.ctx.table, kFirePodA, zfp::kBurstCounter), 0u);
+    EXPECT_EQ(pvar_read_u32(r.ctx.table, kFirePodA, zpod_pv::kBurstCounter), 0u);
 }
 
 // A burst pod fades for 11 ticks (alpha x 7 / 8), hides for 10 more and is
@@ -229,23 +229,23 @@ TEST(ZidediFirePod, TheBlastSphereReachesAMobyAsItGrows) {
     EXPECT_EQ(got.target, kFirePodB);
     EXPECT_EQ(got.source, kFirePodA);
     EXPECT_EQ(got.hit_kind, 0x830001);
-    EXPECT_FLOAT_EQ(zft::f(got.strength), 4.0f);
+    EXPECT_FLOAT_EQ(zpod_h::f(got.strength), 4.0f);
     EXPECT_EQ(got.byte_a, 2);
     EXPECT_EQ(got.byte_b, 1);
-    EXPECT_GT(zft::f(got.direction.x), 0.0f);
+    EXPECT_GT(zpod_h::f(got.direction.x), 0.0f);
     EXPECT_EQ(first, 9) << "radius 2.3 + 0.4 reaches 2.6, where 2.1 + 0.4 fell short";
 }
 
 TEST(ZidediFirePod, AnInertPodUnder116BytesTakesNoHit) {
     FirePodRig r;
-    r.moby(kFirePodA).pvars.resize(zfp::kBlock - 1);
-    r.moby(kFirePodA).rotation = zft::point(0.5f, 0.5f, 0.0f);
+    r.moby(kFirePodA).pvars.resize(zpod_pv::kBlock - 1);
+    r.moby(kFirePodA).rotation = zpod_h::point(0.5f, 0.5f, 0.0f);
     r.pod_hit(kFirePodA, 9.0f, 0x10000, kFirePodA);
     const uint8_t slot = r.moby(kFirePodA).damage_slot;
     r.tick_pod();
     EXPECT_EQ(r.moby(kFirePodA).state, 0);
     EXPECT_EQ(r.moby(kFirePodA).damage_slot, slot);
-    EXPECT_FLOAT_EQ(zft::f(r.moby(kFirePodA).rotation.x), 0.5f);
+    EXPECT_FLOAT_EQ(zpod_h::f(r.moby(kFirePodA).rotation.x), 0.5f);
     EXPECT_TRUE(r.fireballs().empty());
 }
 
@@ -275,13 +275,13 @@ TEST(ZidediFireball, FliesSpinsAndShrinksAsAPlainModel) {
         rx = fire_test_wrap(rx + 0.3f);
         ry = fire_test_wrap(ry + -0.2f);
         const MobyRecord& m = r.moby(kFireballRow);
-        EXPECT_FLOAT_EQ(zft::f(m.position.x), x) << k;
-        EXPECT_FLOAT_EQ(zft::f(m.position.y), y) << k;
-        EXPECT_FLOAT_EQ(zft::f(m.position.z), z) << k;
-        EXPECT_FLOAT_EQ(zft::f(m.rotation.x), rx) << k;
-        EXPECT_FLOAT_EQ(zft::f(m.rotation.y), ry) << k;
+        EXPECT_FLOAT_EQ(zpod_h::f(m.position.x), x) << k;
+        EXPECT_FLOAT_EQ(zpod_h::f(m.position.y), y) << k;
+        EXPECT_FLOAT_EQ(zpod_h::f(m.position.z), z) << k;
+        EXPECT_FLOAT_EQ(zpod_h::f(m.rotation.x), rx) << k;
+        EXPECT_FLOAT_EQ(zpod_h::f(m.rotation.y), ry) << k;
         const float scale = remaining < 10 ? static_cast<float>(remaining) * 2.0f / 10.0f : 2.0f;
-        EXPECT_FLOAT_EQ(zft::f(m.scale), scale) << k;
+        EXPECT_FLOAT_EQ(zpod_h::f(m.scale), scale) << k;
         EXPECT_EQ(pvar_read_u16(r.ctx.table, kFireballRow, zfb::kLife), remaining - 1) << k;
     }
     r.tick_ball();
@@ -292,7 +292,7 @@ TEST(ZidediFireball, FliesSpinsAndShrinksAsAPlainModel) {
 TEST(ZidediFireball, LeavingThePositiveOctantRemovesIt) {
     struct Case {
         const char* what;
-        zft::Vec4 at, v;
+        zpod_h::Vec4 at, v;
         bool gone;
     };
     const Case cases[] = {
@@ -318,7 +318,7 @@ TEST(ZidediFireball, OnlyALiveFireballBurstsOnAWall) {
         r.ball(120, 159.9f, 12.5f, {0, 0.3f, 0, 0}, 100, live);
         r.tick_ball();
         EXPECT_EQ(r.gone(kFireballRow), live) << live;
-        EXPECT_GT(zft::f(r.moby(kFireballRow).position.y), 160.0f) << live;
+        EXPECT_GT(zpod_h::f(r.moby(kFireballRow).position.y), 160.0f) << live;
     }
 }
 
@@ -372,7 +372,7 @@ TEST(ZidediFireball, TheTrailRecordsKeepToTheirEntries) {
         FirePodRig r;
         ParticleSystem particles;
         r.ctx.particles = &particles;
-        r.game().frame_time_factor = zft::w(fc.factor);
+        r.game().frame_time_factor = zpod_h::w(fc.factor);
         // Heading +y: the drift turns up to 90 degrees either way of it.
         r.ball(110, 110, 30, {0.0f, 0.05f, 0, 0}, 100, true);
         r.tick_ball();
@@ -382,20 +382,20 @@ TEST(ZidediFireball, TheTrailRecordsKeepToTheirEntries) {
             const Entry& e = entries[k / 2];
             const Type02Params& q = got[k];
             const std::string what = std::to_string(fc.factor) + " record " + std::to_string(k);
-            EXPECT_LE(std::fabs(zft::f(q.position.x) - 110.0f), e.jitter + 1e-4f) << what;
-            EXPECT_LE(std::fabs(zft::f(q.position.y) - 110.0f), e.jitter + 1e-4f) << what;
-            EXPECT_LE(std::fabs(zft::f(q.position.z) - 30.0f), e.jitter + 1e-4f) << what;
-            EXPECT_EQ(zft::f(q.velocity[0]), 0.0f) << what;
-            EXPECT_EQ(zft::f(q.velocity[1]), 0.0f) << what;
-            EXPECT_GE(zft::f(q.velocity[2]), e.rise_a - 1e-6f) << what;
-            EXPECT_LE(zft::f(q.velocity[2]), e.rise_b + 1e-6f) << what;
-            EXPECT_EQ(zft::f(q.start_size), 0.0f) << what;
-            const float dx = zft::f(q.end_velocity[0]), dy = zft::f(q.end_velocity[1]);
+            EXPECT_LE(std::fabs(zpod_h::f(q.position.x) - 110.0f), e.jitter + 1e-4f) << what;
+            EXPECT_LE(std::fabs(zpod_h::f(q.position.y) - 110.0f), e.jitter + 1e-4f) << what;
+            EXPECT_LE(std::fabs(zpod_h::f(q.position.z) - 30.0f), e.jitter + 1e-4f) << what;
+            EXPECT_EQ(zpod_h::f(q.velocity[0]), 0.0f) << what;
+            EXPECT_EQ(zpod_h::f(q.velocity[1]), 0.0f) << what;
+            EXPECT_GE(zpod_h::f(q.velocity[2]), e.rise_a - 1e-6f) << what;
+            EXPECT_LE(zpod_h::f(q.velocity[2]), e.rise_b + 1e-6f) << what;
+            EXPECT_EQ(zpod_h::f(q.start_size), 0.0f) << what;
+            const float dx = zpod_h::f(q.end_velocity[0]), dy = zpod_h::f(q.end_velocity[1]);
             EXPECT_NEAR(std::hypot(dx, dy), e.drift / 60.0f, 1e-5f) << what;
             EXPECT_GE(dy, -1e-6f) << what << ": within 90 degrees of the heading";
-            EXPECT_GE(zft::f(q.end_velocity[2]), e.lift_a - 1e-6f) << what;
-            EXPECT_LE(zft::f(q.end_velocity[2]), e.lift_b + 1e-6f) << what;
-            EXPECT_FLOAT_EQ(zft::f(q.end_size), e.end) << what;
+            EXPECT_GE(zpod_h::f(q.end_velocity[2]), e.lift_a - 1e-6f) << what;
+            EXPECT_LE(zpod_h::f(q.end_velocity[2]), e.lift_b + 1e-6f) << what;
+            EXPECT_FLOAT_EQ(zpod_h::f(q.end_size), e.end) << what;
             EXPECT_EQ(q.start_colour, e.a) << what;
             EXPECT_EQ(q.end_colour, e.b) << what;
             EXPECT_EQ(q.time_a, 0) << what;
@@ -413,7 +413,7 @@ TEST(ZidediFireball, TheTrailRecordsKeepToTheirEntries) {
 // console product 2 x 10), and is removed 41 ticks after its burst.
 TEST(ZidediFirePod, TheBurstTimesScaleWithTheFrameTimeFactor) {
     FirePodRig r;
-    r.game().frame_time_factor = zft::w(2.0f);
+    r.game().frame_time_factor = zpod_h::w(2.0f);
     r.pod_hit(kFirePodA, 5.0f, 0x10000, kFirePodA);
     r.tick_pod();
     int hidden_at = -1, gone_at = -1;
