@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/src/png_file.hpp"
+#include "qz-engine/tests/support/class_table_edit.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/demo_refusals.hpp"
 #include "qz-engine/tests/support/pinned_digests.hpp"
@@ -46,26 +47,6 @@ constexpr const char* kHatcheryStand = "0-0:stick 0 0";
 constexpr uint64_t kHatcheryFrames = 260;
 // Four bolts of D::kRererArcPoints points: two quads a segment.
 constexpr unsigned long long kHatcheryArcQuads = 4ull * (D::kRererArcPoints - 1) * 2;
-
-// The folder's level-12 program with the class table's entry of `class_id`
-// (its routine at `routine`) naming no class: the level start gives that
-// class no routine.
-void hatchery_leave_out_class(const fs::path& data, uint32_t class_id, uint32_t routine) {
-    const fs::path file = data / "levels/12/overlay.bin";
-    std::ifstream in(file, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
-    const uint32_t entry[3] = {class_id, routine, 0};
-    size_t found = 0;
-    for (size_t at = 0; at + sizeof(entry) <= bytes.size(); at += 4)
-        if (std::memcmp(bytes.data() + at, entry, sizeof(entry)) == 0) {
-            const uint32_t none = 0xFFFF;
-            std::memcpy(bytes.data() + at, &none, 4);
-            ++found;
-        }
-    ASSERT_EQ(found, 1u) << "one class table entry of class " << class_id;
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 unsigned long long hatchery_arc_quads_of(const PlayTraceTick& t) {
     unsigned long long quads = 0;
@@ -112,7 +93,7 @@ float hatchery_distance(const PlayTraceTick& t) {
 // it and the third 40 after that: then as many mobys run as without the
 // hatchery. Two walks trace alike; the digests are pinned.
 TEST_F(QuelmDemoRererHatchery, ItHoldsThreeChildrenBackAndBringsThemOutEvery40TicksOnceTheHeroIsInRange) {
-    hatchery_leave_out_class(without, D::kRererHatcheryClass, kHatcheryRoutineAt);
+    leave_out_level_class(without, 12, D::kRererHatcheryClass, kHatcheryRoutineAt);
     struct Case {
         const char* what;
         const char* script;
@@ -168,7 +149,7 @@ platform::PngPicture hatchery_arc_picture(const fs::path& file) {
 // brighter (their blended colour darkens a few pixels of the brighter ground
 // behind them).
 TEST_F(QuelmDemoRererHatchery, TheCaptureShowsTheArcsBolts) {
-    hatchery_leave_out_class(without, D::kRererArcClass, kHatcheryArcRoutineAt);
+    leave_out_level_class(without, 12, D::kRererArcClass, kHatcheryArcRoutineAt);
     const auto& c = D::kRererArcCam;
     const std::string cam = fmt::format("{},{},{},{},{},{}", c[0], c[1], c[2], c[3], c[4], c[5]);
     const std::vector<PlayTraceTick> ticks =
