@@ -1501,6 +1501,18 @@ struct GameState {
     // entry, handed over by the engine at level start; none on other levels
     // or when they did not read. Level data, replaced whole, never edited.
     std::shared_ptr<const WaterStrips> water_strips;
+    // The towers of the level that are down (1 = destroyed), by the entry
+    // each tower names; kept over a restart, so a tower stays destroyed.
+    std::array<uint32_t, 16> destroyed_towers{};
+    // While the reflect switch is set, a fixture bolt meeting the hero is
+    // turned on the first set row of the reflect list.
+    uint8_t reflect_switch = 0;
+    std::array<std::optional<uint64_t>, 6> reflect_list{};
+    // Set once the hero has boarded the arena's combat ship.
+    uint8_t ship_boarding = 0;
+    // The two flag bytes kept beside the cached hero snapshot: the first set
+    // by a help region's refresh, the second whether the hero was outside it.
+    std::array<uint8_t, 2> hero_snapshot_flags{};
 };
 
 // The scalars, lists and maps of the record in field order, for the per-tick
