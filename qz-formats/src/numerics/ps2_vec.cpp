@@ -1,5 +1,7 @@
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 
+#include "qz-formats/src/numerics/ps2_euler.hpp"
+
 namespace qz::formats {
 namespace {
 
@@ -188,7 +190,63 @@ Ps2Float turned_lane(const Rows3& m, const Ps2Vec& v, size_t i) {
     return ps2_add(ps2_add(xy, ps2_mul(at(m[2], i), v.z)), times_zero(v.w));
 }
 
+// Lane w of a row of the three-row product with a turn matrix, whose fourth
+// column is +0: the sum of the row's three lanes times +0.
+Ps2Float turned_w(const Row3& a) {
+    return ps2_add(ps2_add(times_zero(a[0]), times_zero(a[1])), times_zero(a[2]));
+}
+
 }  // namespace
+
+Ps2EulerTurns::Ps2EulerTurns(Ps2Float y, Ps2Float z) : turn_y_(!y.is_zero()), turn_z_(!z.is_zero()) {
+    if (turn_y_) {
+        const Rotation r = rotation_of(y);
+        y_sin_ = r.s, y_cos_ = r.c, y_neg_sin_ = r.neg_s;
+    }
+    if (turn_z_) {
+        const Rotation r = rotation_of(z);
+        z_sin_ = r.s, z_cos_ = r.c, z_neg_sin_ = r.neg_s;
+    }
+}
+
+namespace {
+
+// A row of the x turn (or of the identity) through the y and z turns, as
+// the two three-row products form it.
+Ps2Vec turn_row(Row3 a, bool turn_y_on, const Rotation& ry, bool turn_z_on, const Rotation& rz) {
+    Ps2Float w = ps2::kZero;
+    if (turn_y_on) {
+        w = turned_w(a);
+        a = turn_y(a, ry);
+    }
+    if (turn_z_on) {
+        w = turned_w(a);
+        a = turn_z(a, rz);
+    }
+    return {a[0], a[1], a[2], w};
+}
+
+Rotation x_turn(Ps2Float x) {
+    // A zero x angle gives the identity, the x turn with cos 1 and sin +0.
+    return x.is_zero() ? Rotation{ps2::kZero, ps2::kOne, ps2::kZero} : rotation_of(x);
+}
+
+}  // namespace
+
+[[gnu::flatten]] Ps2Mat34 Ps2EulerTurns::matrix(Ps2Float x) const {
+    const Rotation rx = x_turn(x);
+    const Rotation ry{y_sin_, y_cos_, y_neg_sin_}, rz{z_sin_, z_cos_, z_neg_sin_};
+    return {turn_row({ps2::kOne, ps2::kZero, ps2::kZero}, turn_y_, ry, turn_z_, rz),
+            turn_row({ps2::kZero, rx.c, rx.s}, turn_y_, ry, turn_z_, rz),
+            turn_row({ps2::kZero, rx.neg_s, rx.c}, turn_y_, ry, turn_z_, rz)};
+}
+
+[[gnu::flatten]] std::array<Ps2Vec, 2> Ps2EulerTurns::side_rows(Ps2Float x) const {
+    const Rotation rx = x_turn(x);
+    const Rotation ry{y_sin_, y_cos_, y_neg_sin_}, rz{z_sin_, z_cos_, z_neg_sin_};
+    return {turn_row({ps2::kZero, rx.c, rx.s}, turn_y_, ry, turn_z_, rz),
+            turn_row({ps2::kZero, rx.neg_s, rx.c}, turn_y_, ry, turn_z_, rz)};
+}
 
 Ps2Vec euler_rotate(Ps2Float x, Ps2Float y, Ps2Float z, const Ps2Vec& v) {
     // A zero x angle gives the rows of the identity, which are those of the

@@ -1,5 +1,7 @@
 #include "qz-formats/src/numerics/ps2_vec.hpp"
 
+#include "qz-formats/src/numerics/ps2_euler.hpp"
+
 #include <bit>
 #include <cstdint>
 #include <utility>
@@ -387,6 +389,50 @@ TEST(Ps2Trig, EulerRotateMatchesMatrixPath) {
         if (!check(x, y, z, Ps2Vec{lane(), lane(), lane(), lane()})) break;
     }
     EXPECT_GT(compared, 20000);
+}
+
+// The shared-turn matrices against euler_to_matrix, bit for bit (the w lanes
+// too, whose zeros take their sign from the rows): the edge angles of every
+// kind in all three places, then random angles of the turn range with stray
+// words among them; one Ps2EulerTurns serves many x angles.
+TEST(Ps2Trig, SharedTurnsMatchEulerToMatrix) {
+    const std::vector<uint32_t> edges = {
+        0x00000000, 0x80000000, 0x00400000, 0x807FFFFF, 0x40490FDB, 0xC0490FDB, 0x40490FDA, 0xC0490FDA,
+        0x3FC90FDB, 0xBFC90FDB, 0x00800000, 0x80800000, 0x1F800000, 0x9F800000, 0x3F800000, 0xBF800000,
+        0x3C8EFA35, 0x40C90FDB, 0x7F800000, 0xFFFFFFFF};
+    int compared = 0;
+    const auto check = [&](const Ps2EulerTurns& turns, Ps2Float x, Ps2Float y, Ps2Float z) {
+        ++compared;
+        const Ps2Mat34 want = euler_to_matrix(x, y, z);
+        const Ps2Mat34 got = turns.matrix(x);
+        const std::array<Ps2Vec, 2> sides = turns.side_rows(x);
+        const bool same = want == got && sides[0] == want[1] && sides[1] == want[2];
+        if (!same)
+            ADD_FAILURE() << hex(x) << " " << hex(y) << " " << hex(z) << ": rows " << hex(got[0]) << " "
+                          << hex(got[1]) << " " << hex(got[2]) << " against " << hex(want[0]) << " "
+                          << hex(want[1]) << " " << hex(want[2]);
+        return same;
+    };
+    for (uint32_t b : edges)
+        for (uint32_t c : edges) {
+            const Ps2EulerTurns turns(W(b), W(c));
+            for (uint32_t a : edges) check(turns, W(a), W(b), W(c));
+        }
+
+    SplitMix rng{0x7A2E5u};
+    const auto in_turn = [&rng]() {
+        const uint32_t magnitude = 0x3A000000u + rng.below(0x40490FDCu - 0x3A000000u);
+        return W(magnitude | (rng.u32() & 0x80000000u));
+    };
+    bool all = true;
+    for (int n = 0; n < 400 && all; ++n) {
+        const Ps2Float y = rng.next() % 8 == 0 ? W(edges[rng.next() % edges.size()]) : in_turn();
+        const Ps2Float z = rng.next() % 16 == 0 ? W(uint32_t(rng.next())) : in_turn();
+        const Ps2EulerTurns turns(y, z);
+        for (int k = 0; k < 30 && all; ++k)
+            all = check(turns, rng.next() % 8 == 0 ? W(uint32_t(rng.next()) & 0x807FFFFFu) : in_turn(), y, z);
+    }
+    EXPECT_EQ(compared, 20 * 20 * 20 + 400 * 30);
 }
 
 TEST(Ps2Equations, SolveQuadratic) {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "qz-formats/src/numerics/ps2_euler.hpp"
 #include "qz-formats/src/numerics/ps2_vec.hpp"
-#include "qz-game/src/cameras/console_vectors.hpp"
 #include "qz-game/src/core/convert.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/core/host_vec3.hpp"
@@ -166,8 +166,8 @@ std::array<std::array<float, 3>, 4> vf_corners(const hv::Vec3& p, const hv::Vec3
     return out;
 }
 
-FxPrim vf_blade(const hv::Vec3& p, float d, const formats::Ps2Mat34& rows, float c) {
-    const hv::Vec3 y = vf_row(rows[1]), z = vf_row(rows[2]);
+FxPrim vf_blade(const hv::Vec3& p, float d, const std::array<formats::Ps2Vec, 2>& sides, float c) {
+    const hv::Vec3 y = vf_row(sides[0]), z = vf_row(sides[1]);
     const float out = 4.0f * d, tip = 0.9f * d, root = 0.4f * d;
     FxPrim q;
     q.corners = vf_corners(p, y, z, {{{-out, tip}, {-out, root}, {out, tip}, {out, root}}});
@@ -180,8 +180,8 @@ FxPrim vf_blade(const hv::Vec3& p, float d, const formats::Ps2Mat34& rows, float
     return q;
 }
 
-FxPrim vf_hub(const hv::Vec3& p, const Ps2Mat4& rows) {
-    const hv::Vec3 y = vf_row(rows[1]), z = vf_row(rows[2]);
+FxPrim vf_hub(const hv::Vec3& p, const std::array<formats::Ps2Vec, 2>& sides) {
+    const hv::Vec3 y = vf_row(sides[0]), z = vf_row(sides[1]);
     FxPrim q;
     q.corners = vf_corners(p, y, z, {{{-1.0f, 1.0f}, {-1.0f, -1.0f}, {1.0f, 1.0f}, {1.0f, -1.0f}}});
     q.uv = {{{1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 0.0f}, {0.0f, 1.0f}}};
@@ -213,19 +213,25 @@ FxBatches vuduza_fan_fx_hook(const MobyArray& table, uint64_t slot) {
     const float blade = vfan_h::pvar_f32(table, slot, vfan_p::kBlade);
     const Ps2Float ry = hv::word(hv::load(m.rotation.y)), rz = hv::word(hv::load(m.rotation.z));
     float c = vf_into_cycle(vfan_h::pvar_f32(table, slot, vfan_p::kColour));
+    // Every blade and every square shares the fan's y and z turns; only the
+    // rows along y and z of each turn are drawn from.
+    const formats::Ps2EulerTurns blade_turns(ry, rz);
     FxPrimBatch blades;
     blades.texture = kVfBladeTexture;
+    blades.prims.reserve(30);
     for (int k = 0; k < 30; ++k) {
         const float x = vfan_h::finite_or_limit(vf_wrap(static_cast<float>(k) * kVfBladeApart + blade));
-        blades.prims.push_back(vf_blade(p, d, formats::euler_to_matrix(hv::word(x), ry, rz), c));
+        blades.prims.push_back(vf_blade(p, d, blade_turns.side_rows(hv::word(x)), c));
         c += 0.1f;
         if (c > 1.0f) c -= 1.0f;
     }
+    const formats::Ps2EulerTurns hub_turns(formats::ps2_to_ieee(m.rotation.y), formats::ps2_to_ieee(m.rotation.z));
     FxPrimBatch hub;
     hub.texture = kVfHubTexture;
+    hub.prims.reserve(kVfHubSteps.size());
     for (uint64_t j = 0; j < kVfHubSteps.size(); ++j) {
         const Ps2Float a = pvar_read_word(table, slot, vfan_p::kHub + 4 * j);
-        hub.prims.push_back(vf_hub(p, matrix_from_euler_ps2({a, m.rotation.y, m.rotation.z})));
+        hub.prims.push_back(vf_hub(p, hub_turns.side_rows(formats::ps2_to_ieee(a))));
     }
     return {std::move(blades), std::move(hub)};
 }
