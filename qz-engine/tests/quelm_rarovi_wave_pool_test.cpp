@@ -18,6 +18,8 @@
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_picture.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
 namespace {
@@ -47,19 +49,15 @@ struct WavePicture {
 };
 WavePicture wave_picture(const fs::path& data, const fs::path& dir, uint64_t frames) {
     fs::create_directories(dir);
-    std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-    const auto& c = D::kRaroviWaveCamera;
-    env["QZ_CAM"] = fmt::format("{},{},{},{},{},{}", c[0], c[1], c[2], c[3], c[4], c[5]);
-    env["QZ_LEVEL"] = "15";
-    env["QZ_HERO_AT"] = fmt::format("{},{},{}", D::kHeroStart[0], D::kHeroStart[1], D::kHeroStart[2]);
-    env["QZ_PLAY_SCRIPT"] = "0-0:stick 0 0";
-    const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-    EXPECT_EQ(r.status, 0) << r.err;
     WavePicture out;
-    out.ticks = wave_ticks(play_trace_ticks(r.out));
-    auto png = platform::read_png(dir / "last.png");
-    EXPECT_TRUE(png.ok()) << dir;
-    if (png.ok()) out.picture = std::move(png).value();
+    out.ticks = wave_ticks(traced_play({.data = data,
+                                        .dir = dir,
+                                        .level = 15,
+                                        .hero_at = D::kHeroStart,
+                                        .script = "0-0:stick 0 0",
+                                        .frames = frames,
+                                        .more = {{"QZ_CAM", camera_setting(D::kRaroviWaveCamera)}}}));
+    out.picture = picture_of(dir / "last.png");
     return out;
 }
 

@@ -18,6 +18,7 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_picture.hpp"
 #include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
@@ -116,32 +117,20 @@ struct BeltGlow {
 BeltGlow belt_glow(const platform::PngPicture& a) {
     BeltGlow r;
     uint64_t green = 0;
-    for (size_t y = a.height * 2 / 5; y < a.height * 3 / 5; ++y)
-        for (size_t x = 0; x < a.width; ++x) {
-            const size_t p = (y * a.width + x) * a.channels;
-            const int red = a.pixels[p], g = a.pixels[p + 1], b = a.pixels[p + 2];
-            if (b <= 150 || b <= red + 100) continue;
-            ++r.plates;
-            green += uint64_t(g);
-        }
+    for_each_pixel(a, {.y0 = 2, .y1 = 3, .yd = 5}, [&](int red, int g, int b) {
+        if (b <= 150 || b <= red + 100) return;
+        ++r.plates;
+        green += uint64_t(g);
+    });
     if (r.plates != 0) r.green = double(green) / double(r.plates);
     return r;
 }
 
 // The belt's picture after `frames` frames, the hero standing on it.
 platform::PngPicture belt_picture(const fs::path& data, const fs::path& dir, uint64_t frames) {
-    fs::create_directories(dir);
-    const auto& c = kBeltCamera;
-    traced_play({.data = data,
-                 .dir = dir,
-                 .level = 16,
-                 .hero_at = D::kVazidaBeltStart,
-                 .script = "0-0:stick 0 0",
-                 .frames = frames,
-                 .more = {{"QZ_CAM", fmt::format("{},{},{},{},{},{}", c[0], c[1], c[2], c[3], c[4], c[5])}}});
-    auto png = platform::read_png(dir / "last.png");
-    EXPECT_TRUE(png.ok()) << dir;
-    return png.ok() ? std::move(png).value() : platform::PngPicture{};
+    return traced_picture(
+        {.data = data, .dir = dir, .level = 16, .hero_at = D::kVazidaBeltStart, .script = "0-0:stick 0 0", .frames = frames},
+        kBeltCamera);
 }
 
 // While the belt runs its glow lies over the plates, drawn with the

@@ -17,6 +17,7 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_picture.hpp"
 #include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
@@ -117,30 +118,15 @@ TEST_F(QuelmDemoVazidaField, StruckOnceTheSwitchHoldsTheFieldOffForItsOnTime) {
 // three eighths to four sevenths down: over the floor, above the hero) that
 // show the field's beams: light cyan where the floor is green.
 size_t beam_pixels(const platform::PngPicture& a) {
-    size_t n = 0;
-    for (size_t y = a.height * 3 / 8; y < a.height * 4 / 7; ++y)
-        for (size_t x = a.width / 4; x < a.width * 3 / 4; ++x) {
-            const size_t p = (y * a.width + x) * a.channels;
-            const int r = a.pixels[p], g = a.pixels[p + 1], b = a.pixels[p + 2];
-            n += b > 170 && g > 200 && r < 150 ? 1 : 0;
-        }
-    return n;
+    return count_pixels(a, {.x0 = 1, .x1 = 3, .xd = 4, .y0 = 3 * 7, .y1 = 4 * 8, .yd = 8 * 7},
+                        [](int r, int g, int b) { return b > 170 && g > 200 && r < 150; });
 }
 
 // The emitters' picture from the south after `frames` frames of `script`.
 platform::PngPicture field_picture(const fs::path& data, const fs::path& dir, uint64_t frames, const char* script) {
-    fs::create_directories(dir);
-    const auto& c = D::kVazidaFieldCamera;
-    traced_play({.data = data,
-                 .dir = dir,
-                 .level = 16,
-                 .hero_at = D::kVazidaFieldWalkStart,
-                 .script = script,
-                 .frames = frames,
-                 .more = {{"QZ_CAM", fmt::format("{},{},{},{},{},{}", c[0], c[1], c[2], c[3], c[4], c[5])}}});
-    auto png = platform::read_png(dir / "last.png");
-    EXPECT_TRUE(png.ok()) << dir;
-    return png.ok() ? std::move(png).value() : platform::PngPicture{};
+    return traced_picture(
+        {.data = data, .dir = dir, .level = 16, .hero_at = D::kVazidaFieldWalkStart, .script = script, .frames = frames},
+        D::kVazidaFieldCamera);
 }
 
 // While the field is on its beams stand between the emitters, drawn with

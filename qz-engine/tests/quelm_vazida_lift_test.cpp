@@ -22,6 +22,7 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_picture.hpp"
 #include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
@@ -133,30 +134,15 @@ TEST_F(QuelmDemoVazidaLift, CalledDownItCarriesTheHeroWhoStepsOnUpToTheTop) {
 // Pixels of a picture round the lift (the middle half across, the lower
 // three fifths down) that show its glow: light cyan over the green floor.
 size_t glow_pixels(const platform::PngPicture& a) {
-    size_t n = 0;
-    for (size_t y = a.height * 2 / 5; y < a.height; ++y)
-        for (size_t x = a.width / 4; x < a.width * 3 / 4; ++x) {
-            const size_t p = (y * a.width + x) * a.channels;
-            const int r = a.pixels[p], g = a.pixels[p + 1], b = a.pixels[p + 2];
-            n += b > 170 && g > 170 && r < 200 ? 1 : 0;
-        }
-    return n;
+    return count_pixels(a, {.x0 = 1, .x1 = 3, .xd = 4, .y0 = 2, .y1 = 5, .yd = 5},
+                        [](int r, int g, int b) { return b > 170 && g > 170 && r < 200; });
 }
 
 // The lift's picture from the south-west after `frames` frames of `script`.
 platform::PngPicture lift_picture(const fs::path& data, const fs::path& dir, uint64_t frames, const char* script) {
-    fs::create_directories(dir);
-    const auto& c = D::kVazidaLiftCamera;
-    traced_play({.data = data,
-                 .dir = dir,
-                 .level = 16,
-                 .hero_at = D::kVazidaLiftWalkStart,
-                 .script = script,
-                 .frames = frames,
-                 .more = {{"QZ_CAM", fmt::format("{},{},{},{},{},{}", c[0], c[1], c[2], c[3], c[4], c[5])}}});
-    auto png = platform::read_png(dir / "last.png");
-    EXPECT_TRUE(png.ok()) << dir;
-    return png.ok() ? std::move(png).value() : platform::PngPicture{};
+    return traced_picture(
+        {.data = data, .dir = dir, .level = 16, .hero_at = D::kVazidaLiftWalkStart, .script = script, .frames = frames},
+        D::kVazidaLiftCamera);
 }
 
 // Coming down on its own and carrying the hero up, the lift glows: its

@@ -32,6 +32,7 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_picture.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/beast.hpp"
 #include "qz-game/src/moby_update/classes/units/zezadu/swamp.hpp"
 
@@ -376,7 +377,6 @@ size_t zezadu_beam_pixels(const platform::PngPicture& p) {
     return count;
 }
 
-platform::PngPicture zezadu_picture(const fs::path& file);
 
 // Seen from south of the beast, the beam runs from its jaws to the hero's
 // platform: at tick 270 the picture holds a streak of the beam's colour;
@@ -397,7 +397,7 @@ TEST_F(QuelmDemoZezaduBeast, ThePictureShowsItsBeam) {
         if (!ticks.empty()) {
             EXPECT_EQ(zezadu_traced(ticks.back()).state, bs::kBeam) << ticks.back().line;
         }
-        return zezadu_beam_pixels(zezadu_picture(dir / file));
+        return zezadu_beam_pixels(picture_of(dir / file));
     };
     const size_t charging = shot(241), drawn = shot(271);
     EXPECT_LT(charging, 100u);
@@ -539,12 +539,6 @@ size_t zezadu_changed(const platform::PngPicture& a, const platform::PngPicture&
     return count;
 }
 
-platform::PngPicture zezadu_picture(const fs::path& file) {
-    auto picture = platform::read_png(file);
-    EXPECT_TRUE(picture.ok()) << file;
-    return picture.ok() ? std::move(picture).value() : platform::PngPicture{};
-}
-
 // Seen from south of it, the beast's box shows where the plain folder has
 // bare floor before its first ring; with its rings out their bands cover
 // more of the picture.
@@ -555,8 +549,8 @@ TEST_F(QuelmDemoZezaduBeast, ThePictureShowsTheBeastAndItsRings) {
     run(dir / "plain", 40, "plain-40.png", true);
     run(data, 140, "beast-140.png", true);
     run(dir / "plain", 140, "plain-140.png", true);
-    const size_t box = zezadu_changed(zezadu_picture(dir / "beast-40.png"), zezadu_picture(dir / "plain-40.png"));
-    const size_t rings = zezadu_changed(zezadu_picture(dir / "beast-140.png"), zezadu_picture(dir / "plain-140.png"));
+    const size_t box = zezadu_changed(picture_of(dir / "beast-40.png"), picture_of(dir / "plain-40.png"));
+    const size_t rings = zezadu_changed(picture_of(dir / "beast-140.png"), picture_of(dir / "plain-140.png"));
     EXPECT_GT(box, 1000u) << "the beast's box";
     EXPECT_GT(rings, box + 1000) << "its rings' bands: " << box << " " << rings;
 }
@@ -581,7 +575,7 @@ TEST_F(QuelmDemoZezaduBeast, ThePictureShowsItsShimmer) {
     EXPECT_GE(shimmer.quads, 240u) << shimmer.line;
     EXPECT_LT(shimmer.quads, 400u) << "no ring";
     EXPECT_LT(plain.quads, 240u) << plain.line;
-    const size_t changed = zezadu_changed(zezadu_picture(dir / "shimmer.png"), zezadu_picture(dir / "plain.png"));
+    const size_t changed = zezadu_changed(picture_of(dir / "shimmer.png"), picture_of(dir / "plain.png"));
     EXPECT_GT(changed, 12000u) << "the shimmer round the beast";
 }
 
