@@ -220,8 +220,16 @@ TEST_F(QuelmDemoZezaduBeast, ABombAgainstTheBeastTakesItsHealth) {
 // the camera following him, the beast with its floats.
 struct ZezaduFloatRun {
     fs::path data, dir;
-    std::vector<PlayTraceTick> run(uint64_t frames, const std::array<float, 3>& hero, const std::string& shot = {},
-                                   const std::string& moves = {}) const {
+    std::array<float, 3> hero = {D::kZezaduBeastSpot[0] + 10.0f, D::kZezaduBeastSpot[1], D::kZezaduBeastSpot[2]};
+
+    // The folder: the beast worn to 25.5 of its 30, its floats, the bomb glove.
+    ZezaduFloatRun(fs::path data_, fs::path dir_) : data(std::move(data_)), dir(std::move(dir_)) {
+        write_demo_folder(data, {.bomb_glove = true, .zezadu_beast = true, .zezadu_beast_health = 25.5f,
+                                 .zezadu_floats = true});
+    }
+
+    // The hero facing the beast from `hero`, a bomb thrown at frame 5, then `moves`.
+    std::vector<PlayTraceTick> run(uint64_t frames, const std::string& shot = {}, const std::string& moves = {}) const {
         return run_given_item(data, dir, D::kBombGloveItem, frames, "5-9:press circle" + moves,
                               [&](std::map<std::string, std::string>& env) {
                                   env.erase("QZ_CAM");
@@ -231,6 +239,24 @@ struct ZezaduFloatRun {
                                   env["QZ_HERO_AT"] = fmt::format("{},{},{},{}", hero[0], hero[1], hero[2], yaw);
                                   if (!shot.empty()) env["QZ_SCREENSHOT"] = (dir / shot).string();
                               });
+    }
+
+    // A run's ticks, what each shows of the beast (every tick must show it)
+    // and its state runs.
+    struct Seen {
+        std::vector<PlayTraceTick> ticks;
+        std::vector<ZezaduTraced> z;
+        std::vector<unsigned> runs;
+    };
+    Seen seen(uint64_t frames, const std::string& moves = {}) const {
+        Seen out{run(frames, {}, moves), {}, {}};
+        for (const PlayTraceTick& t : out.ticks) {
+            out.z.push_back(zezadu_traced(t));
+            EXPECT_TRUE(out.z.back().beast) << t.line;
+        }
+        EXPECT_GT(out.z.size(), frames - 5);
+        out.runs = zezadu_state_runs(out.z);
+        return out;
     }
 };
 
@@ -244,18 +270,15 @@ struct ZezaduFloatRun {
 // phase 3) and walking its path again (6). Two runs trace alike; the
 // digests are pinned.
 TEST_F(QuelmDemoZezaduBeast, ItsLeadingFloatSinksAndTheBeastFallsAndClimbsOut) {
-    write_demo_folder(data, {.bomb_glove = true, .zezadu_beast = true, .zezadu_beast_health = 25.5f, .zezadu_floats = true});
     constexpr uint64_t kFrames = 450;
     const ZezaduFloatRun runs{data, dir};
-    const std::array<float, 3> hero = {D::kZezaduBeastSpot[0] + 10.0f, D::kZezaduBeastSpot[1], D::kZezaduBeastSpot[2]};
-    const std::vector<PlayTraceTick> ticks = runs.run(kFrames, hero);
-    std::vector<ZezaduTraced> z;
-    for (const PlayTraceTick& t : ticks) z.push_back(zezadu_traced(t));
-    ASSERT_GT(z.size(), kFrames - 5);
-    for (const ZezaduTraced& t : z) ASSERT_TRUE(t.beast) << t.line;
+    const ZezaduFloatRun::Seen seen = runs.seen(kFrames);
+    ASSERT_FALSE(HasFailure());
+    const std::vector<PlayTraceTick>& ticks = seen.ticks;
+    const std::vector<ZezaduTraced>& z = seen.z;
 
     // The state runs from its hit reaction on: the walk, then the fall.
-    const std::vector<unsigned> runs_seen = zezadu_state_runs(z);
+    const std::vector<unsigned>& runs_seen = seen.runs;
     const auto reaction = std::find(runs_seen.begin(), runs_seen.end(), bs::kHitReaction);
     ASSERT_NE(reaction, runs_seen.end()) << "the bomb crosses its first sixth";
     const auto fall = std::find(reaction, runs_seen.end(), bs::kFallStart);
@@ -302,7 +325,7 @@ TEST_F(QuelmDemoZezaduBeast, ItsLeadingFloatSinksAndTheBeastFallsAndClimbsOut) {
     EXPECT_TRUE(drawn) << "the leading float draws it";
     EXPECT_GT(z[first_fall].place[0], D::kZezaduBeastSpot[0] + 2.0f);
 
-    const std::vector<PlayTraceTick> again = runs.run(kFrames, hero);
+    const std::vector<PlayTraceTick> again = runs.run(kFrames);
     expect_same_trace(ticks, again);
     expect_pinned_digests(ticks, {{0, 0x6b41dd59353d3f8e},
                                   {150, 0xaf71935001ac81ed},
@@ -323,16 +346,13 @@ constexpr const char* kZezaduOntoThePlatform = ", 30-60:stick -127 0, 38-46:pres
 // stands on the platform throughout. Two runs trace alike; the digests are
 // pinned.
 TEST_F(QuelmDemoZezaduBeast, OnItsPlatformTheHeroDrawsItsBeam) {
-    write_demo_folder(data, {.bomb_glove = true, .zezadu_beast = true, .zezadu_beast_health = 25.5f, .zezadu_floats = true});
     constexpr uint64_t kFrames = 300;
     const ZezaduFloatRun runs{data, dir};
-    const std::array<float, 3> hero = {D::kZezaduBeastSpot[0] + 10.0f, D::kZezaduBeastSpot[1], D::kZezaduBeastSpot[2]};
-    const std::vector<PlayTraceTick> ticks = runs.run(kFrames, hero, {}, kZezaduOntoThePlatform);
-    std::vector<ZezaduTraced> z;
-    for (const PlayTraceTick& t : ticks) z.push_back(zezadu_traced(t));
-    ASSERT_GT(z.size(), kFrames - 5);
-    for (const ZezaduTraced& t : z) ASSERT_TRUE(t.beast) << t.line;
-    const std::vector<unsigned> runs_seen = zezadu_state_runs(z);
+    const ZezaduFloatRun::Seen seen = runs.seen(kFrames, kZezaduOntoThePlatform);
+    ASSERT_FALSE(HasFailure());
+    const std::vector<PlayTraceTick>& ticks = seen.ticks;
+    const std::vector<ZezaduTraced>& z = seen.z;
+    const std::vector<unsigned>& runs_seen = seen.runs;
     const auto reaction = std::find(runs_seen.begin(), runs_seen.end(), bs::kHitReaction);
     ASSERT_NE(reaction, runs_seen.end()) << "the bomb crosses its first sixth";
     ASSERT_GE(runs_seen.end() - reaction, 3);
@@ -356,7 +376,7 @@ TEST_F(QuelmDemoZezaduBeast, OnItsPlatformTheHeroDrawsItsBeam) {
     EXPECT_TRUE(drawn) << "the beam's quads";
     for (size_t k = beam_to + 1; k < z.size(); ++k) EXPECT_NE(z[k].state, bs::kBeam) << z[k].line.substr(0, 12);
 
-    const std::vector<PlayTraceTick> again = runs.run(kFrames, hero, {}, kZezaduOntoThePlatform);
+    const std::vector<PlayTraceTick> again = runs.run(kFrames, {}, kZezaduOntoThePlatform);
     expect_same_trace(ticks, again);
     expect_pinned_digests(ticks, {{0, 0x6b41dd59353d3f8e},
                                   {100, 0xe66b450269ba046d},
