@@ -21,6 +21,7 @@
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/help.hpp"
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 #include "qz-game/tests/support/unit_rows.hpp"
@@ -262,6 +263,74 @@ TEST(ZidediHelp, WritesTheSnapshotFlagsOnEveryTick) {
 
 TEST(ZidediHelp, TheRegistryRowRunsTheTrigger) {
     EXPECT_EQ(test::only_row_routine("U419 help"), &zidedi_help_update);
+}
+
+
+// ---- Headless ----------------------------------------------------------------------
+
+// The hero walking to and fro along y = 10 between x 0 and 40 (200 ticks a
+// round) through the help region and the outside-test region; the help
+// display keeps a message 30 ticks and then counts its record as shown;
+// the hero jumps (state kind 4) over ticks 40..60 and a dialogue runs over
+// ticks 300..320. 600 ticks.
+struct ZhRun {
+    ZhRig rig;
+    uint64_t showing = 0;
+    void tick(uint64_t t) {
+        const float phase = static_cast<float>(t % 200) / 100.0f;
+        const float x = 40.0f * (phase < 1.0f ? phase : 2.0f - phase);
+        rig.hero_at(x, 10.0f, 0.5f);
+        rig.level.hero.state_kind = t >= 40 && t < 60 ? 4 : 0;
+        rig.level.game.flow_mode = t >= 300 && t < 320 ? 2 : 0;
+        HelpState& h = rig.level.game.help_state;
+        if (h.reset_word != -1 && ++showing >= 30) {
+            help_record_mark_shown(rig.level.game, h.pending_index);
+            h.reset_word = -1;
+            showing = 0;
+        }
+        h.progress.play_time += 1;
+        rig.tick();
+    }
+};
+
+void zh_digest(Digest& d, const std::unique_ptr<ZhRun>& r) {
+    const GameState& g = r->rig.level.game;
+    for (const MobyRecord& m : r->rig.level.table.records) d.add(m.class_id, m.state, m.activation_distance, m.pvars);
+    d.add(g.help_state.reset_word, g.help_state.pending_index, g.hero_snapshot_flags, g.flow_requests.size(),
+          g.scene_requests.size(), g.level_bytes, g.destroyed_towers);
+    const HintSlot s = help_record_slot(g, kZidediHelpIndex);
+    d.add(s.level_mask, s.shown, s.stamp);
+    d.add(g.hero_snapshot_cache.has_value() ? g.hero_snapshot_cache->first : 0, r->rig.level.seed);
+}
+
+const test::GoldenDigests kZhGoldens[] = {
+    {"ZidediHelp", 600, 0x935a86e849f2999f,
+     {0x4a9e5ef2f47346bf, 0x1b7d54753ce44881, 0xa8827fa6002a502a, 0x2053e7c67dc230f4, 0x31df7a2584c7a484,
+      0x4bfaa6885804c188, 0x20b3e8fb491f9704, 0xfc4e2edc99ee1613, 0x44b322b88d8005a0, 0xa2b6b929297c085d,
+      0x0ff67a8a22a05520}},
+};
+
+TEST(ZidediHelpHeadless, AWalkThroughTheRegionsRunsAsPinned) {
+    const auto build = [] { return std::make_unique<ZhRun>(); };
+    const auto tick = [](std::unique_ptr<ZhRun>& r, uint64_t t) { r->tick(t); };
+    const auto digests = test::run_headless(build, tick, zh_digest, 600);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, zh_digest, 600)));
+    EXPECT_TRUE(test::matches_golden(kZhGoldens, "ZidediHelp", digests));
+    // The message is asked for once, on the first walk into the region, and
+    // the outside flag follows the hero through the second region.
+    ZhRun run;
+    int asked = 0, outside_clear = 0;
+    int32_t before = -1;
+    for (uint64_t t = 0; t < 600; ++t) {
+        run.tick(t);
+        const int32_t now = run.rig.level.game.help_state.reset_word;
+        if (now == 13000 && before == -1) ++asked;
+        before = now;
+        if (run.rig.level.game.hero_snapshot_flags[1] == 0) ++outside_clear;
+    }
+    EXPECT_EQ(asked, 1);
+    EXPECT_GT(outside_clear, 0);
+    EXPECT_LT(outside_clear, 100);
 }
 
 }  // namespace

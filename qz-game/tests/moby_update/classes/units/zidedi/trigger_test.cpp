@@ -483,6 +483,15 @@ TEST(ZidediWatch, StartsBySeeingTheWatchedClasses) {
     r.tick();
     EXPECT_TRUE(moby_state::is_removed(r.m(kTrigUnit).state));
 
+    // Row 0 is a moby like any other.
+    WatchTrigRig zero(1, {0, -1, -1, -1});
+    zero.m(0).class_id = 55;
+    zero.m(0).state = 1;
+    zero.tick();
+    EXPECT_EQ(zero.seen(0), 55);
+    zero.tick();
+    EXPECT_EQ(zero.m(kTrigUnit).state, zws::kWatching);
+
     // A threshold of 0 switches the watcher off for good.
     WatchTrigRig off(0);
     off.tick();
