@@ -17,12 +17,12 @@ namespace qz::game {
 
 namespace {
 
-namespace zhh = zidedi_help_pvar;
+namespace zhlp = zidedi_help_pvar;
 
 // The linked moby is there: inside the table, of class 170, not removed.
 bool zidedi_help_link_holds(const ServicesContext& ctx, uint64_t row) {
     const MobyArray& t = ctx.table;
-    const int32_t link = help_word(t, row, zhh::kLink);
+    const int32_t link = help_word(t, row, zhlp::kLink);
     if (link < 0 || uint64_t(link) >= t.size()) return false;
     const MobyRecord& m = t[uint64_t(link)];
     return m.class_id == kZidediHelpLinkClass && !moby_state::is_removed(m.state);
@@ -37,7 +37,7 @@ void zidedi_help_offer(ServicesContext& ctx, uint64_t row) {
             return;
         }
     }
-    if (pvar_cuboid_holds_hero(ctx, row, zhh::kHelpRegion) && !help_slot_ever_shown(g, kZidediHelpIndex))
+    if (pvar_cuboid_holds_hero(ctx, row, zhlp::kHelpRegion) && !help_slot_ever_shown(g, kZidediHelpIndex))
         help_request_b(ctx, kZidediHelpMessage, kZidediHelpIndex);
 }
 
@@ -48,7 +48,7 @@ void zidedi_help_update(ServicesContext& ctx, uint64_t row) {
     const HelpState& h = ctx.game.help_state;
     if (h.busy == 0 && h.reset_word == -1 && help_hero_calm(ctx.hero) && ctx.game.flow_mode == 0)
         zidedi_help_offer(ctx, row);
-    const bool outside = !pvar_cuboid_holds_hero(ctx, row, zhh::kOutsideRegion);
+    const bool outside = !pvar_cuboid_holds_hero(ctx, row, zhlp::kOutsideRegion);
     hero_snapshot_refresh(ctx);
     ctx.game.hero_snapshot_flags = {1, outside ? uint8_t{1} : uint8_t{0}};
 }

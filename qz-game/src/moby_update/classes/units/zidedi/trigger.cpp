@@ -16,12 +16,12 @@ namespace qz::game {
 
 namespace {
 
-namespace zfp = zidedi_fade_panel_pvar;
-namespace zfs = zidedi_fade_panel_state;
-namespace zrp = zidedi_relay_pvar;
-namespace zrm = zidedi_relay_mode;
-namespace zwp = zidedi_watch_pvar;
-namespace zws = zidedi_watch_state;
+namespace ztfp = zidedi_fade_panel_pvar;
+namespace ztfs = zidedi_fade_panel_state;
+namespace ztrp = zidedi_relay_pvar;
+namespace ztrm = zidedi_relay_mode;
+namespace ztwp = zidedi_watch_pvar;
+namespace ztws = zidedi_watch_state;
 
 constexpr uint64_t kZidediTriggerListLength = 6;
 constexpr uint8_t kZidediTriggerLeave = 255;
@@ -41,16 +41,16 @@ std::optional<uint64_t> zidedi_trigger_row(const MobyArray& t, uint64_t row, uin
     return uint64_t(link);
 }
 
-float zidedi_fade_of(const MobyArray& t, uint64_t row) { return pvar_read_word(t, row, zfp::kFade).to_host(); }
+float zidedi_fade_of(const MobyArray& t, uint64_t row) { return pvar_read_word(t, row, ztfp::kFade).to_host(); }
 
-void zidedi_fade_put(MobyArray& t, uint64_t row, float v) { pvar_write_f32(t, row, zfp::kFade, Ps2Float::from_host(v)); }
+void zidedi_fade_put(MobyArray& t, uint64_t row, float v) { pvar_write_f32(t, row, ztfp::kFade, Ps2Float::from_host(v)); }
 
 // State 2: a link state of list A turns the fade back; the fade goes on
 // down either way, and a fade below 0 hides the panel.
 void zidedi_fade_out(MobyArray& t, uint64_t row, bool a, uint8_t grid) {
     MobyRecord& m = t[row];
     if (a) {
-        m.state = zfs::kFadingIn;
+        m.state = ztfs::kFadingIn;
         m.kept_in_grid = grid;
     }
     const float fade = zidedi_fade_of(t, row) - kZidediFadeStep;
@@ -58,7 +58,7 @@ void zidedi_fade_out(MobyArray& t, uint64_t row, bool a, uint8_t grid) {
     if (fade < 0.0f) {
         zidedi_fade_put(t, row, 0.0f);
         m.kept_in_grid = 0;
-        m.state = zfs::kHidden;
+        m.state = ztfs::kHidden;
         m.always_active = 0;
         m.flags = static_cast<uint16_t>(m.flags | moby_flag::kSimple);
     }
@@ -70,13 +70,13 @@ void zidedi_fade_in(MobyArray& t, uint64_t row, bool b, uint8_t grid) {
     MobyRecord& m = t[row];
     if (b) {
         m.kept_in_grid = 0;
-        m.state = zfs::kFadingOut;
+        m.state = ztfs::kFadingOut;
     }
     const float fade = zidedi_fade_of(t, row) + kZidediFadeStep;
     zidedi_fade_put(t, row, fade);
     if (fade > 1.0f) {
         zidedi_fade_put(t, row, 1.0f);
-        m.state = zfs::kShown;
+        m.state = ztfs::kShown;
         m.kept_in_grid = grid;
     }
 }
@@ -85,11 +85,11 @@ void zidedi_fade_in(MobyArray& t, uint64_t row, bool b, uint8_t grid) {
 // target and itself.
 void zidedi_relay_apply(MobyArray& t, uint64_t row, uint64_t k) {
     const std::vector<uint8_t>& p = t[row].pvars;
-    const uint8_t target_state = qz::at(p, zrp::kTargetState + k);
-    const uint8_t target_control = qz::at(p, zrp::kTargetControl + k);
-    const uint8_t own_state = qz::at(p, zrp::kOwnState + k);
-    const uint8_t own_control = qz::at(p, zrp::kOwnControl + k);
-    if (const std::optional<uint64_t> target = zidedi_trigger_row(t, row, zrp::kTarget)) {
+    const uint8_t target_state = qz::at(p, ztrp::kTargetState + k);
+    const uint8_t target_control = qz::at(p, ztrp::kTargetControl + k);
+    const uint8_t own_state = qz::at(p, ztrp::kOwnState + k);
+    const uint8_t own_control = qz::at(p, ztrp::kOwnControl + k);
+    if (const std::optional<uint64_t> target = zidedi_trigger_row(t, row, ztrp::kTarget)) {
         if (target_state != kZidediTriggerLeave) t[*target].state = target_state;
         if (target_control != kZidediTriggerLeave) t[*target].scene_state = target_control;
     }
@@ -117,82 +117,82 @@ bool state_in_pvar_list(const MobyArray& table, uint64_t row, uint64_t linked, u
 
 void zidedi_fade_panel_update(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    pvar_extend(t, row, zfp::kBlock);
-    const std::optional<uint64_t> link = zidedi_trigger_row(t, row, zfp::kLink);
+    pvar_extend(t, row, ztfp::kBlock);
+    const std::optional<uint64_t> link = zidedi_trigger_row(t, row, ztfp::kLink);
     bool a = false, b = false;
-    if (t[row].state != zfs::kStart && link) {
-        a = state_in_pvar_list(t, row, *link, zfp::kListA);
-        b = state_in_pvar_list(t, row, *link, zfp::kListB);
+    if (t[row].state != ztfs::kStart && link) {
+        a = state_in_pvar_list(t, row, *link, ztfp::kListA);
+        b = state_in_pvar_list(t, row, *link, ztfp::kListB);
     }
     const uint8_t grid = class_template_grid_byte(ctx, t[row].class_id);
     MobyRecord& m = t[row];
     switch (m.state) {
-        case zfs::kStart:
+        case ztfs::kStart:
             if (!link) {
                 despawn_moby(ctx, row);
                 break;
             }
             m.colour = {0x80, 0x80, 0x80, 0x00};
             m.flags = static_cast<uint16_t>(m.flags | kZidediFadePanelFlags);
-            if (pvar_read_u32(t, row, zfp::kStartHidden) != 0) {
+            if (pvar_read_u32(t, row, ztfp::kStartHidden) != 0) {
                 zidedi_fade_put(t, row, 0.0f);
                 m.kept_in_grid = 0;
-                m.state = zfs::kHidden;
+                m.state = ztfs::kHidden;
                 m.fade_byte = 0;
             } else {
                 zidedi_fade_put(t, row, 1.0f);
-                m.state = zfs::kShown;
+                m.state = ztfs::kShown;
                 m.fade_byte = 20;
                 m.kept_in_grid = grid;
             }
             break;
-        case zfs::kShown:
+        case ztfs::kShown:
             if (b) {
                 m.kept_in_grid = 0;
-                m.state = zfs::kFadingOut;
+                m.state = ztfs::kFadingOut;
             }
             break;
-        case zfs::kFadingOut: zidedi_fade_out(t, row, a, grid); break;
-        case zfs::kHidden:
+        case ztfs::kFadingOut: zidedi_fade_out(t, row, a, grid); break;
+        case ztfs::kHidden:
             if (a) {
-                m.state = zfs::kFadingIn;
+                m.state = ztfs::kFadingIn;
                 m.always_active = 1;
                 m.kept_in_grid = grid;
                 m.flags = static_cast<uint16_t>(m.flags & ~moby_flag::kSimple);
             }
             break;
-        case zfs::kFadingIn: zidedi_fade_in(t, row, b, grid); break;
+        case ztfs::kFadingIn: zidedi_fade_in(t, row, b, grid); break;
         default: break;
     }
     // Every tick, the despawning one too.
     t[row].fade_byte = saturating_cast<uint8_t>(zidedi_fade_of(t, row) * kZidediFadeBytes);
     const int32_t spin = shared_angle_advance(ctx, wrapping_cast<int16_t>(t[row].class_id),
-                                              zidedi_trigger_i32(t, row, zfp::kSpin), kZidediFadeSpinStep, true);
-    pvar_write_u32(t, row, zfp::kSpin, wrapping_cast<uint32_t>(spin));
+                                              zidedi_trigger_i32(t, row, ztfp::kSpin), kZidediFadeSpinStep, true);
+    pvar_write_u32(t, row, ztfp::kSpin, wrapping_cast<uint32_t>(spin));
 }
 
 void zidedi_relay_update(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    pvar_extend(t, row, zrp::kBlock);
-    const uint8_t mode = qz::at(t[row].pvars, zrp::kMode);
-    const std::optional<uint64_t> link = zidedi_trigger_row(t, row, zrp::kLink);
+    pvar_extend(t, row, ztrp::kBlock);
+    const uint8_t mode = qz::at(t[row].pvars, ztrp::kMode);
+    const std::optional<uint64_t> link = zidedi_trigger_row(t, row, ztrp::kLink);
     if (!link) {
-        if (mode == zrm::kUnset) despawn_moby(ctx, row);
+        if (mode == ztrm::kUnset) despawn_moby(ctx, row);
         return;
     }
     switch (mode) {
-        case zrm::kUnset:
-            pvar_write_u8(t, row, zrp::kMode, qz::at(t[row].pvars, zrp::kStartOnB) != 0 ? zrm::kAwaitB : zrm::kAwaitA);
+        case ztrm::kUnset:
+            pvar_write_u8(t, row, ztrp::kMode, qz::at(t[row].pvars, ztrp::kStartOnB) != 0 ? ztrm::kAwaitB : ztrm::kAwaitA);
             return;
-        case zrm::kAwaitA:
-            if (!state_in_pvar_list(t, row, *link, zrp::kListA)) return;
+        case ztrm::kAwaitA:
+            if (!state_in_pvar_list(t, row, *link, ztrp::kListA)) return;
             zidedi_relay_apply(t, row, 0);
-            pvar_write_u8(t, row, zrp::kMode, zrm::kAwaitB);
+            pvar_write_u8(t, row, ztrp::kMode, ztrm::kAwaitB);
             return;
-        case zrm::kAwaitB:
-            if (!state_in_pvar_list(t, row, *link, zrp::kListB)) return;
+        case ztrm::kAwaitB:
+            if (!state_in_pvar_list(t, row, *link, ztrp::kListB)) return;
             zidedi_relay_apply(t, row, 1);
-            pvar_write_u8(t, row, zrp::kMode, zrm::kAwaitA);
+            pvar_write_u8(t, row, ztrp::kMode, ztrm::kAwaitA);
             return;
         default: return;
     }
@@ -200,25 +200,25 @@ void zidedi_relay_update(ServicesContext& ctx, uint64_t row) {
 
 void zidedi_watch_update(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    if (t[row].pvars.size() < zwp::kBlock) return;
-    const int32_t threshold = zidedi_trigger_i32(t, row, zwp::kThreshold);
-    if (t[row].state == zws::kStart) {
-        t[row].state = zws::kWatching;
+    if (t[row].pvars.size() < ztwp::kBlock) return;
+    const int32_t threshold = zidedi_trigger_i32(t, row, ztwp::kThreshold);
+    if (t[row].state == ztws::kStart) {
+        t[row].state = ztws::kWatching;
         for (uint64_t k = 0; k < 4; ++k) {
-            const int32_t watched = zidedi_trigger_i32(t, row, zwp::kRows + 4 * k);
+            const int32_t watched = zidedi_trigger_i32(t, row, ztwp::kRows + 4 * k);
             const int32_t seen = zidedi_watch_present(t, watched) ? int32_t{t[uint64_t(watched)].class_id} : -1;
-            pvar_write_u32(t, row, zwp::kSeen + 4 * k, wrapping_cast<uint32_t>(seen));
+            pvar_write_u32(t, row, ztwp::kSeen + 4 * k, wrapping_cast<uint32_t>(seen));
         }
-        if (threshold == 0) t[row].state = zws::kOff;
+        if (threshold == 0) t[row].state = ztws::kOff;
         return;
     }
-    if (t[row].state != zws::kWatching) return;
+    if (t[row].state != ztws::kWatching) return;
     int32_t count = 0;
     for (uint64_t k = 0; k < 4; ++k) {
-        const int32_t watched = zidedi_trigger_i32(t, row, zwp::kRows + 4 * k);
-        const int32_t seen = zidedi_trigger_i32(t, row, zwp::kSeen + 4 * k);
+        const int32_t watched = zidedi_trigger_i32(t, row, ztwp::kRows + 4 * k);
+        const int32_t seen = zidedi_trigger_i32(t, row, ztwp::kSeen + 4 * k);
         if (seen == -1 || !zidedi_watch_present(t, watched) || int32_t{t[uint64_t(watched)].class_id} != seen)
-            pvar_write_u32(t, row, zwp::kSeen + 4 * k, wrapping_cast<uint32_t>(int32_t{-1}));
+            pvar_write_u32(t, row, ztwp::kSeen + 4 * k, wrapping_cast<uint32_t>(int32_t{-1}));
         else
             ++count;
     }

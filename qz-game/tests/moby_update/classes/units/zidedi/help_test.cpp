@@ -31,7 +31,7 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-namespace zhh = zidedi_help_pvar;
+namespace zhlp = zidedi_help_pvar;
 
 constexpr uint64_t kZhTrigger = 1, kZhLinked = 2;
 constexpr uint32_t kZhLevel = 13;
@@ -103,8 +103,8 @@ TEST(ZidediHelp, AsksForItsMessageOnlyWhenAllIsCalm) {
         {"the help busy", [](ZhRig& r) { r.level.game.help_state.busy = 1; }, false, false},
         {"a help shown", [](ZhRig& r) { r.level.game.help_state.reset_word = 500; }, false, false},
         {"outside the region", [](ZhRig& r) { r.hero_at(20.0f, 10.0f); }, false, false},
-        {"no help region", [](ZhRig& r) { r.put(zhh::kHelpRegion, -1); }, false, false},
-        {"a region the level lacks", [](ZhRig& r) { r.put(zhh::kHelpRegion, 5); }, false, false},
+        {"no help region", [](ZhRig& r) { r.put(zhlp::kHelpRegion, -1); }, false, false},
+        {"a region the level lacks", [](ZhRig& r) { r.put(zhlp::kHelpRegion, 5); }, false, false},
         {"the help met before",
          [](ZhRig& r) { help_record_store(r.level.game, kZidediHelpIndex, {0x80000000u, 1, 0}); }, false, false},
         {"met on this level only in the low bits",
@@ -123,34 +123,34 @@ TEST(ZidediHelp, AsksForItsMessageOnlyWhenAllIsCalm) {
         {"owning item 11, the linked moby there",
          [](ZhRig& r) {
              r.inventory.bytes[11] = 1;
-             r.put(zhh::kLink, int32_t(kZhLinked));
+             r.put(zhlp::kLink, int32_t(kZhLinked));
          },
          true, false},
         {"owning item 13, the linked moby of another class",
          [](ZhRig& r) {
              r.inventory.bytes[13] = 1;
-             r.put(zhh::kLink, int32_t(kZhLinked));
+             r.put(zhlp::kLink, int32_t(kZhLinked));
              r.m(kZhLinked).class_id = 171;
          },
          false, true},
         {"owning item 11, the linked moby removed",
          [](ZhRig& r) {
              r.inventory.bytes[11] = 1;
-             r.put(zhh::kLink, int32_t(kZhLinked));
+             r.put(zhlp::kLink, int32_t(kZhLinked));
              r.m(kZhLinked).state = moby_state::kRemovedStatic;
          },
          false, true},
         {"owning item 11, the linked moby reused (254)",
          [](ZhRig& r) {
              r.inventory.bytes[11] = 1;
-             r.put(zhh::kLink, int32_t(kZhLinked));
+             r.put(zhlp::kLink, int32_t(kZhLinked));
              r.m(kZhLinked).state = moby_state::kRemoved;
          },
          false, true},
         {"owning item 11, a link past the table",
          [](ZhRig& r) {
              r.inventory.bytes[11] = 1;
-             r.put(zhh::kLink, 7);
+             r.put(zhlp::kLink, 7);
          },
          false, true},
         {"owning item 11, the short block links row 0",
@@ -232,7 +232,7 @@ TEST(ZidediHelp, WritesTheSnapshotFlagsOnEveryTick) {
          0},
         {"no outside-test region", [](ZhRig& r) {
              r.in_outside_test();
-             r.put(zhh::kOutsideRegion, -1);
+             r.put(zhlp::kOutsideRegion, -1);
          }, 1},
         {"a block without the outside-test word reads region 0",
          [](ZhRig& r) { r.m(kZhTrigger).pvars.resize(8); }, 0},

@@ -33,12 +33,12 @@ namespace qz::game {
 namespace {
 
 using formats::test::f;
-namespace zfp = zidedi_fade_panel_pvar;
-namespace zfs = zidedi_fade_panel_state;
-namespace zrp = zidedi_relay_pvar;
-namespace zrm = zidedi_relay_mode;
-namespace zwp = zidedi_watch_pvar;
-namespace zws = zidedi_watch_state;
+namespace zdt_fp = zidedi_fade_panel_pvar;
+namespace zdt_fs = zidedi_fade_panel_state;
+namespace zdt_rp = zidedi_relay_pvar;
+namespace zdt_rm = zidedi_relay_mode;
+namespace zdt_wp = zidedi_watch_pvar;
+namespace zdt_ws = zidedi_watch_state;
 using test::zidedi_state_list;
 
 constexpr uint64_t kTrigUnit = 1, kTrigLink = 2, kTrigTarget = 3;
@@ -103,9 +103,9 @@ struct PanelTrigRig {
     }
     MobyRecord& m(uint64_t row) { return level.table.records[row]; }
     MobyRecord& panel() { return m(kTrigUnit); }
-    float fade() { return pvar_read_word(level.table, kTrigUnit, zfp::kFade).to_host(); }
-    void set_fade(float v) { pvar_write_f32(level.table, kTrigUnit, zfp::kFade, f(v)); }
-    int32_t spin() { return static_cast<int32_t>(pvar_read_u32(level.table, kTrigUnit, zfp::kSpin)); }
+    float fade() { return pvar_read_word(level.table, kTrigUnit, zdt_fp::kFade).to_host(); }
+    void set_fade(float v) { pvar_write_f32(level.table, kTrigUnit, zdt_fp::kFade, f(v)); }
+    int32_t spin() { return static_cast<int32_t>(pvar_read_u32(level.table, kTrigUnit, zdt_fp::kSpin)); }
     void link_state(uint8_t s) { m(kTrigLink).state = s; }
     void tick() {
         ServicesContext ctx = level.context(frame++);
@@ -127,8 +127,8 @@ TEST(ZidediFadePanel, StartsShownOrHidden) {
     shown.panel().pvars.resize(20);  // a short block is grown first
     shown.tick();
     const MobyRecord& s = shown.panel();
-    EXPECT_EQ(s.state, zfs::kShown);
-    EXPECT_EQ(s.pvars.size(), zfp::kBlock);
+    EXPECT_EQ(s.state, zdt_fs::kShown);
+    EXPECT_EQ(s.pvars.size(), zdt_fp::kBlock);
     EXPECT_EQ(shown.fade(), 1.0f);
     EXPECT_EQ(s.fade_byte, 20);
     EXPECT_EQ(s.kept_in_grid, kTrigPanelGrid);
@@ -140,7 +140,7 @@ TEST(ZidediFadePanel, StartsShownOrHidden) {
     hidden.panel().kept_in_grid = 1;
     hidden.tick();
     const MobyRecord& h = hidden.panel();
-    EXPECT_EQ(h.state, zfs::kHidden);
+    EXPECT_EQ(h.state, zdt_fs::kHidden);
     EXPECT_EQ(hidden.fade(), 0.0f);
     EXPECT_EQ(h.fade_byte, 0);
     EXPECT_EQ(h.kept_in_grid, 0);
@@ -166,10 +166,10 @@ TEST(ZidediFadePanel, TheStartWithoutAValidLinkRemovesThePanel) {
     // A link lost later only stops the panel from reacting.
     PanelTrigRig later;
     later.tick();
-    pvar_write_u32(later.level.table, kTrigUnit, zfp::kLink, static_cast<uint32_t>(-1));
+    pvar_write_u32(later.level.table, kTrigUnit, zdt_fp::kLink, static_cast<uint32_t>(-1));
     later.link_state(kTrigHideState);
     for (int n = 0; n < 5; ++n) later.tick();
-    EXPECT_EQ(later.panel().state, zfs::kShown);
+    EXPECT_EQ(later.panel().state, zdt_fs::kShown);
 }
 
 TEST(ZidediFadePanel, FadesOutAndInOverTwentyTicks) {
@@ -177,13 +177,13 @@ TEST(ZidediFadePanel, FadesOutAndInOverTwentyTicks) {
     r.tick();
     r.link_state(kTrigHideState);
     r.tick();
-    EXPECT_EQ(r.panel().state, zfs::kFadingOut) << "list B is met";
+    EXPECT_EQ(r.panel().state, zdt_fs::kFadingOut) << "list B is met";
     EXPECT_EQ(r.panel().kept_in_grid, 0);
     EXPECT_EQ(r.fade(), 1.0f) << "the turn itself does not fade";
     r.link_state(1);  // neither list: the fade goes on
     std::vector<uint8_t> bytes;
     int n = 0;
-    while (r.panel().state == zfs::kFadingOut && n < 40) {
+    while (r.panel().state == zdt_fs::kFadingOut && n < 40) {
         r.tick();
         bytes.push_back(r.panel().fade_byte);
         ++n;
@@ -193,7 +193,7 @@ TEST(ZidediFadePanel, FadesOutAndInOverTwentyTicks) {
     EXPECT_TRUE(std::is_sorted(bytes.rbegin(), bytes.rend()));
     EXPECT_EQ(bytes.back(), 0);
     const MobyRecord& hid = r.panel();
-    EXPECT_EQ(hid.state, zfs::kHidden);
+    EXPECT_EQ(hid.state, zdt_fs::kHidden);
     EXPECT_EQ(r.fade(), 0.0f);
     EXPECT_EQ(hid.always_active, 0);
     EXPECT_EQ(hid.flags & moby_flag::kSimple, moby_flag::kSimple);
@@ -201,12 +201,12 @@ TEST(ZidediFadePanel, FadesOutAndInOverTwentyTicks) {
 
     r.link_state(kTrigShowState);
     r.tick();
-    EXPECT_EQ(r.panel().state, zfs::kFadingIn);
+    EXPECT_EQ(r.panel().state, zdt_fs::kFadingIn);
     EXPECT_EQ(r.panel().always_active, 1);
     EXPECT_EQ(r.panel().flags & moby_flag::kSimple, 0);
     EXPECT_EQ(r.panel().kept_in_grid, kTrigPanelGrid);
     EXPECT_EQ(r.fade(), 0.0f) << "the turn itself does not fade";
-    EXPECT_EQ(r.ticks_until(zfs::kShown), 20);
+    EXPECT_EQ(r.ticks_until(zdt_fs::kShown), 20);
     EXPECT_EQ(r.fade(), 1.0f);
     EXPECT_EQ(r.panel().fade_byte, 20);
     EXPECT_EQ(r.panel().kept_in_grid, kTrigPanelGrid);
@@ -230,11 +230,11 @@ TEST(ZidediFadePanel, AReversalGoesOnFromTheCurrentFade) {
         const float before = r.fade();
         r.link_state(kTrigShowState);
         r.tick();
-        EXPECT_EQ(r.panel().state, zfs::kFadingIn) << c.out_ticks;
+        EXPECT_EQ(r.panel().state, zdt_fs::kFadingIn) << c.out_ticks;
         EXPECT_EQ(r.panel().kept_in_grid, kTrigPanelGrid);
         EXPECT_LT(r.fade(), before) << c.out_ticks;
         r.link_state(1);
-        EXPECT_EQ(r.ticks_until(zfs::kShown) + 1, c.back_ticks) << c.out_ticks;
+        EXPECT_EQ(r.ticks_until(zdt_fs::kShown) + 1, c.back_ticks) << c.out_ticks;
     }
     // And half-way back in, list B turns it out again from there.
     PanelTrigRig r(true);
@@ -246,11 +246,11 @@ TEST(ZidediFadePanel, AReversalGoesOnFromTheCurrentFade) {
     EXPECT_NEAR(r.fade(), 0.5f, 1e-5f);
     r.link_state(kTrigHideState);
     r.tick();
-    EXPECT_EQ(r.panel().state, zfs::kFadingOut);
+    EXPECT_EQ(r.panel().state, zdt_fs::kFadingOut);
     EXPECT_EQ(r.panel().kept_in_grid, 0);
     EXPECT_NEAR(r.fade(), 0.55f, 1e-5f) << "the reversal's tick still fades in";
     r.link_state(1);
-    EXPECT_EQ(r.ticks_until(zfs::kHidden), 12);
+    EXPECT_EQ(r.ticks_until(zdt_fs::kHidden), 12);
 }
 
 TEST(ZidediFadePanel, AFadeRunningOutWhileListAIsMetEndsHidden) {
@@ -261,7 +261,7 @@ TEST(ZidediFadePanel, AFadeRunningOutWhileListAIsMetEndsHidden) {
     r.set_fade(0.03f);
     r.link_state(kTrigShowState);
     r.tick();
-    EXPECT_EQ(r.panel().state, zfs::kHidden);
+    EXPECT_EQ(r.panel().state, zdt_fs::kHidden);
     EXPECT_EQ(r.fade(), 0.0f);
     EXPECT_EQ(r.panel().kept_in_grid, 0);
     EXPECT_EQ(r.panel().always_active, 0);
@@ -272,13 +272,13 @@ TEST(ZidediFadePanel, AFadeRunningOutWhileListAIsMetEndsHidden) {
     late.tick();
     late.link_state(1);
     for (int n = 0; n < 19; ++n) late.tick();
-    ASSERT_EQ(late.panel().state, zfs::kFadingOut);
+    ASSERT_EQ(late.panel().state, zdt_fs::kFadingOut);
     late.link_state(kTrigShowState);
     late.tick();
-    EXPECT_EQ(late.panel().state, zfs::kHidden);
+    EXPECT_EQ(late.panel().state, zdt_fs::kHidden);
     // The next tick sees list A from the hidden state.
     r.tick();
-    EXPECT_EQ(r.panel().state, zfs::kFadingIn);
+    EXPECT_EQ(r.panel().state, zdt_fs::kFadingIn);
     EXPECT_EQ(r.panel().always_active, 1);
 }
 
@@ -309,7 +309,7 @@ TEST(ZidediFadePanel, TheFadeByteIsTheFadeInTwentiethsWithinItsByte) {
 TEST(ZidediFadePanel, SpinsOnTheClassFirstSharedAngle) {
     PanelTrigRig r;
     r.tick();
-    pvar_write_u32(r.level.table, kTrigUnit, zfp::kSpin, 4000);
+    pvar_write_u32(r.level.table, kTrigUnit, zdt_fp::kSpin, 4000);
     r.tick();
     EXPECT_EQ(r.spin(), 96);
     EXPECT_EQ(r.level.game.shared_angles.at(kZidediFadePanelClass)[0], 192 + 192 - 4096);
@@ -335,7 +335,7 @@ struct RelayTrigRig {
         }
     }
     MobyRecord& m(uint64_t row) { return level.table.records[row]; }
-    uint8_t mode() { return m(kTrigUnit).pvars.at(zrp::kMode); }
+    uint8_t mode() { return m(kTrigUnit).pvars.at(zdt_rp::kMode); }
     void tick() {
         ServicesContext ctx = level.context(frame++);
         zidedi_relay_update(ctx, kTrigUnit);
@@ -348,8 +348,8 @@ TEST(ZidediRelay, TheFirstTickOnlyPicksTheList) {
         if (!on_b) r.m(kTrigUnit).pvars.resize(24);  // grown first
         r.m(kTrigLink).state = on_b ? kTrigHideState : kTrigShowState;
         r.tick();
-        EXPECT_EQ(r.m(kTrigUnit).pvars.size(), zrp::kBlock);
-        EXPECT_EQ(r.mode(), on_b ? zrm::kAwaitB : zrm::kAwaitA);
+        EXPECT_EQ(r.m(kTrigUnit).pvars.size(), zdt_rp::kBlock);
+        EXPECT_EQ(r.mode(), on_b ? zdt_rm::kAwaitB : zdt_rm::kAwaitA);
         EXPECT_EQ(r.m(kTrigTarget).state, 1) << "nothing is set on the first tick";
         EXPECT_EQ(r.m(kTrigUnit).state, 0);
     }
@@ -357,7 +357,7 @@ TEST(ZidediRelay, TheFirstTickOnlyPicksTheList) {
     RelayTrigRig shortened(true);
     shortened.m(kTrigUnit).pvars.resize(20);
     shortened.tick();
-    EXPECT_EQ(shortened.mode(), zrm::kAwaitA);
+    EXPECT_EQ(shortened.mode(), zdt_rm::kAwaitA);
 }
 
 TEST(ZidediRelay, TogglesBetweenTheLists) {
@@ -365,11 +365,11 @@ TEST(ZidediRelay, TogglesBetweenTheLists) {
     r.tick();
     r.m(kTrigLink).state = kTrigHideState;  // list B while waiting for A
     r.tick();
-    EXPECT_EQ(r.mode(), zrm::kAwaitA);
+    EXPECT_EQ(r.mode(), zdt_rm::kAwaitA);
     EXPECT_EQ(r.m(kTrigTarget).state, 1);
     r.m(kTrigLink).state = kTrigShowState;
     r.tick();
-    EXPECT_EQ(r.mode(), zrm::kAwaitB);
+    EXPECT_EQ(r.mode(), zdt_rm::kAwaitB);
     EXPECT_EQ(r.m(kTrigTarget).state, 20);
     EXPECT_EQ(r.m(kTrigTarget).scene_state, 22);
     EXPECT_EQ(r.m(kTrigUnit).state, 24);
@@ -380,13 +380,13 @@ TEST(ZidediRelay, TogglesBetweenTheLists) {
     EXPECT_EQ(r.m(kTrigTarget).state, 1);
     r.m(kTrigLink).state = kTrigHideState;
     r.tick();
-    EXPECT_EQ(r.mode(), zrm::kAwaitA);
+    EXPECT_EQ(r.mode(), zdt_rm::kAwaitA);
     EXPECT_EQ(r.m(kTrigTarget).state, 21);
     EXPECT_EQ(r.m(kTrigTarget).scene_state, 23);
     EXPECT_EQ(r.m(kTrigUnit).state, 25);
     EXPECT_EQ(r.m(kTrigUnit).scene_state, 27);
     // A mode the level wrote that is none of the three: nothing.
-    pvar_write_u8(r.level.table, kTrigUnit, zrp::kMode, 3);
+    pvar_write_u8(r.level.table, kTrigUnit, zdt_rp::kMode, 3);
     r.m(kTrigLink).state = kTrigShowState;
     r.tick();
     EXPECT_EQ(r.mode(), 3);
@@ -410,13 +410,13 @@ TEST(ZidediRelay, LeavesAloneWhatIs255AndWhatItCannotReach) {
     };
     for (const Case& c : cases) {
         RelayTrigRig r(false, c.values);
-        pvar_write_u32(r.level.table, kTrigUnit, zrp::kTarget, static_cast<uint32_t>(c.target));
+        pvar_write_u32(r.level.table, kTrigUnit, zdt_rp::kTarget, static_cast<uint32_t>(c.target));
         r.m(kTrigTarget).scene_state = 5;
         r.m(kTrigUnit).scene_state = 6;
         r.tick();
         r.m(kTrigLink).state = kTrigShowState;
         r.tick();
-        EXPECT_EQ(r.mode(), zrm::kAwaitB) << c.what;
+        EXPECT_EQ(r.mode(), zdt_rm::kAwaitB) << c.what;
         EXPECT_EQ(r.m(kTrigTarget).state, c.target_state) << c.what;
         EXPECT_EQ(r.m(kTrigTarget).scene_state, c.target_control) << c.what;
         EXPECT_EQ(r.m(kTrigUnit).state, c.own_state) << c.what;
@@ -431,13 +431,13 @@ TEST(ZidediRelay, AnInvalidLinkRemovesOnlyAnUnsetRelay) {
         bool removed;
     };
     const Case cases[] = {
-        {-1, zrm::kUnset, true},  {7, zrm::kUnset, true},   {6, zrm::kUnset, false}, {0, zrm::kUnset, false},
-        {-1, zrm::kAwaitA, false}, {7, zrm::kAwaitB, false},
+        {-1, zdt_rm::kUnset, true},  {7, zdt_rm::kUnset, true},   {6, zdt_rm::kUnset, false}, {0, zdt_rm::kUnset, false},
+        {-1, zdt_rm::kAwaitA, false}, {7, zdt_rm::kAwaitB, false},
     };
     for (const Case& c : cases) {
         RelayTrigRig r;
-        pvar_write_u32(r.level.table, kTrigUnit, zrp::kLink, static_cast<uint32_t>(c.link));
-        pvar_write_u8(r.level.table, kTrigUnit, zrp::kMode, c.mode);
+        pvar_write_u32(r.level.table, kTrigUnit, zdt_rp::kLink, static_cast<uint32_t>(c.link));
+        pvar_write_u8(r.level.table, kTrigUnit, zdt_rp::kMode, c.mode);
         r.tick();
         EXPECT_EQ(moby_state::is_removed(r.m(kTrigUnit).state), c.removed) << c.link << " mode " << int(c.mode);
         if (c.link < 0 || c.link >= 7) {
@@ -461,7 +461,7 @@ struct WatchTrigRig {
     }
     MobyRecord& m(uint64_t row) { return level.table.records[row]; }
     int32_t seen(uint64_t k) {
-        return static_cast<int32_t>(pvar_read_u32(level.table, kTrigUnit, zwp::kSeen + 4 * k));
+        return static_cast<int32_t>(pvar_read_u32(level.table, kTrigUnit, zdt_wp::kSeen + 4 * k));
     }
     void tick() {
         ServicesContext ctx = level.context(frame++);
@@ -474,7 +474,7 @@ TEST(ZidediWatch, StartsBySeeingTheWatchedClasses) {
     r.m(2).class_id = 321;
     r.m(4).state = moby_state::kRemoved;
     r.tick();
-    EXPECT_EQ(r.m(kTrigUnit).state, zws::kWatching);
+    EXPECT_EQ(r.m(kTrigUnit).state, zdt_ws::kWatching);
     EXPECT_EQ(r.seen(0), 321);
     EXPECT_EQ(r.seen(1), -1) << "a negative row";
     EXPECT_EQ(r.seen(2), -1) << "a removed moby";
@@ -490,22 +490,22 @@ TEST(ZidediWatch, StartsBySeeingTheWatchedClasses) {
     zero.tick();
     EXPECT_EQ(zero.seen(0), 55);
     zero.tick();
-    EXPECT_EQ(zero.m(kTrigUnit).state, zws::kWatching);
+    EXPECT_EQ(zero.m(kTrigUnit).state, zdt_ws::kWatching);
 
     // A threshold of 0 switches the watcher off for good.
     WatchTrigRig off(0);
     off.tick();
-    EXPECT_EQ(off.m(kTrigUnit).state, zws::kOff);
+    EXPECT_EQ(off.m(kTrigUnit).state, zdt_ws::kOff);
     for (uint64_t row = 2; row <= 5; ++row) off.m(row).state = moby_state::kRemoved;
     off.tick();
-    EXPECT_EQ(off.m(kTrigUnit).state, zws::kOff);
+    EXPECT_EQ(off.m(kTrigUnit).state, zdt_ws::kOff);
     EXPECT_EQ(off.seen(0), 100);
 
     // A block short of 64 bytes: nothing at all.
     WatchTrigRig short_block;
     short_block.m(kTrigUnit).pvars.resize(63);
     short_block.tick();
-    EXPECT_EQ(short_block.m(kTrigUnit).state, zws::kStart);
+    EXPECT_EQ(short_block.m(kTrigUnit).state, zdt_ws::kStart);
     EXPECT_EQ(short_block.m(kTrigUnit).pvars.size(), 63u);
 }
 
@@ -535,7 +535,7 @@ TEST(ZidediWatch, RemovesItselfWhenFewerThanTheThresholdRemain) {
          false, 100},
         {"the row turned negative",
          [](WatchTrigRig& r) {
-             pvar_write_u32(r.level.table, kTrigUnit, zwp::kRows + 8, static_cast<uint32_t>(-1));
+             pvar_write_u32(r.level.table, kTrigUnit, zdt_wp::kRows + 8, static_cast<uint32_t>(-1));
              r.m(5).state = moby_state::kRemoved;
          },
          true, -1},
@@ -594,7 +594,7 @@ struct ChainTrigRun {
             t.records[row].class_id = 100;
             t.records[row].state = 1;
         }
-        test::zidedi_fade_panel(t, 6, 1, zidedi_state_list({zws::kWatching}),
+        test::zidedi_fade_panel(t, 6, 1, zidedi_state_list({zdt_ws::kWatching}),
                                 zidedi_state_list({moby_state::kRemovedStatic, moby_state::kRemoved}), true);
         test::zidedi_relay(t, 7, 1, 8, zidedi_state_list({moby_state::kRemovedStatic, moby_state::kRemoved}),
                            zidedi_state_list({1}), {5, 1, 3, 255, 255, 255, 255, 255}, false);
@@ -652,10 +652,10 @@ TEST(ZidediTriggerHeadless, AWatcherDrivesAPanelAndARelay) {
         run.tick(k);
         if (!watcher_gone && moby_state::is_removed(t.records[1].state)) watcher_gone = k;
         if (!target_set && t.records[8].state == 5) target_set = k;
-        if (!shown_first && t.records[6].state == zfs::kShown) shown_first = k;
-        if (shown_first && !hidden_first && t.records[6].state == zfs::kHidden) hidden_first = k;
-        if (!second_shown && t.records[9].state == zfs::kShown) second_shown = k;
-        if (second_shown && !second_hidden && t.records[9].state == zfs::kHidden) second_hidden = k;
+        if (!shown_first && t.records[6].state == zdt_fs::kShown) shown_first = k;
+        if (shown_first && !hidden_first && t.records[6].state == zdt_fs::kHidden) hidden_first = k;
+        if (!second_shown && t.records[9].state == zdt_fs::kShown) second_shown = k;
+        if (second_shown && !second_hidden && t.records[9].state == zdt_fs::kHidden) second_hidden = k;
     }
     EXPECT_EQ(watcher_gone, 180u) << "two of four left: fewer than three";
     EXPECT_EQ(target_set, 180u) << "the relay runs after the watcher in the same tick";
