@@ -74,7 +74,7 @@ TEST(ZidediStateInPvarList, MatchesAPlainModelOverShortBlocks) {
     }
     EXPECT_GT(matched, cases / 8);
     EXPECT_LT(matched, cases - cases / 8);
-    // The seventh byte is not part of the list.
+    // The seventh byte lies outside the list.
     t.records[kTrigUnit].pvars = {1, 1, 1, 1, 1, 1, 5};
     t.records[kTrigLink].state = 5;
     EXPECT_FALSE(state_in_pvar_list(t, kTrigUnit, kTrigLink, 0));
