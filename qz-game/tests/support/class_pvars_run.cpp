@@ -36,6 +36,8 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/trigger_box.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/lift.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/hazard_panel.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/help.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/trigger.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fire_pod.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/timed_targets.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/fighter_wave.hpp"
@@ -572,6 +574,7 @@ enum class PvarsKind : uint16_t {
     DedazaLoggerUnit,
     ZidediFollower, ZidediTriggerBox,
     ZidediHazardPanel, ZidediTimedTargets, ZidediTiltLift, ZidediLift,
+    ZidediHelp, ZidediFadePanel, ZidediRelay, ZidediWatch,
     WaveBeast,
     DadurudePanelDoor, DadurudeFlapGate, DadurudeGroupWatch, DadurudeParachute, RererShot, RererItemGiver,
     RererSceneGlow, ZidediSceneGlow, RererCheckpoint, DadurudeItemGiver, DadurudeGuide, DadurudeHiddenPickup,
@@ -1130,6 +1133,10 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::ZidediTriggerBox,
      {kZidediTriggerBoxClass, kZidediTriggerBoxClass, kZidediTriggerBoxClass, kZidediTriggerBoxClass}},
     {PvarsKind::ZidediHazardPanel, {404, 405, 404, 405}},
+    {PvarsKind::ZidediHelp, {kZidediHelpClass, kZidediHelpClass, kZidediHelpClass, kZidediHelpClass}},
+    {PvarsKind::ZidediFadePanel, {674, 677, 680, 674}},
+    {PvarsKind::ZidediRelay, {kZidediRelayClass, kZidediRelayClass, kZidediRelayClass, kZidediRelayClass}},
+    {PvarsKind::ZidediWatch, {kZidediWatchClass, kZidediWatchClass, kZidediWatchClass, kZidediWatchClass}},
     {PvarsKind::ZidediTimedTargets,
      {kZidediTimedTargetClass, kZidediTimedTargetClass, kZidediTimedTargetClass, kZidediTimedTargetClass}},
     {PvarsKind::ZidediTiltLift,
@@ -1613,6 +1620,12 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::ZidediFollower: return around(zidedi_small_pvar::kBlock);
         case PvarsKind::ZidediTriggerBox: return around(zidedi_trigger_box_pvar::kBlock);
         case PvarsKind::ZidediHazardPanel: return around(zidedi_hazard_panel_pvar::kBlock);
+        // The help's 12 bytes, the panel's and the relay's 32 and the
+        // watcher's 64: any length from 0 to 200 bytes.
+        case PvarsKind::ZidediHelp:
+        case PvarsKind::ZidediFadePanel:
+        case PvarsKind::ZidediRelay:
+        case PvarsKind::ZidediWatch: return byte % 201u;
         case PvarsKind::ZidediTimedTargets: return around(zidedi_timed_targets_pvar::kBlock);
         case PvarsKind::ZidediTiltLift:
         case PvarsKind::ZidediLift: return around(zidedi_lift_pvar::kBlock + 8);
@@ -1991,6 +2004,10 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::ZidediTimedTargets:
         case PvarsKind::ZidediTiltLift:
         case PvarsKind::ZidediLift: return true;
+        case PvarsKind::ZidediHelp:
+        case PvarsKind::ZidediFadePanel:
+        case PvarsKind::ZidediRelay:
+        case PvarsKind::ZidediWatch: return true;
         case PvarsKind::WaveBeast: return true;
         case PvarsKind::DadurudePanelDoor:
         case PvarsKind::DadurudeFlapGate:
@@ -3416,6 +3433,17 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             else if (kind == PvarsKind::ZidediHazardPanel) zidedi_hazard_panel_update(ctx, slot);
             else zidedi_timed_targets_update(ctx, slot);
             return;
+        case PvarsKind::ZidediHelp:
+        case PvarsKind::ZidediFadePanel:
+        case PvarsKind::ZidediRelay:
+        case PvarsKind::ZidediWatch:
+            // Now and then in one of their states (or past them) first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 7);
+            if (kind == PvarsKind::ZidediHelp) zidedi_help_update(ctx, slot);
+            else if (kind == PvarsKind::ZidediFadePanel) zidedi_fade_panel_update(ctx, slot);
+            else if (kind == PvarsKind::ZidediRelay) zidedi_relay_update(ctx, slot);
+            else zidedi_watch_update(ctx, slot);
+            return;
         case PvarsKind::ZidediTiltLift:
         case PvarsKind::ZidediLift:
             // Now and then in one of their states (or past them) first, the
@@ -4056,6 +4084,14 @@ ClassPvarsOutcome run_class_pvars(const uint8_t* data, size_t size) {
         if (s.kind == PvarsKind::RaroviSeeker) pvars_seeker_group(b.level, slot, next(), next());
         if (s.kind == PvarsKind::FieldBeamsHook || s.kind == PvarsKind::FighterTrailsHook)
             pvars_hook_group(b.level, slot, s.kind == PvarsKind::FieldBeamsHook ? 9 : 10, next());
+        // The panel and the relay linked to the watcher, and the relay's
+        // target the panel, as often as not.
+        if ((s.kind == PvarsKind::ZidediFadePanel || s.kind == PvarsKind::ZidediRelay) && m.pvars.size() >= 4 &&
+            next() < 128)
+            pvar_write_u32(b.level.table, slot, 0, static_cast<uint32_t>(pvars_slot_of(PvarsKind::ZidediWatch)));
+        if (s.kind == PvarsKind::ZidediRelay && m.pvars.size() >= zidedi_relay_pvar::kTarget + 4 && next() < 128)
+            pvar_write_u32(b.level.table, slot, zidedi_relay_pvar::kTarget,
+                           static_cast<uint32_t>(pvars_slot_of(PvarsKind::ZidediFadePanel)));
         // The follower linked to the progress holder as often as not.
         if (s.kind == PvarsKind::PhaseFollower && m.pvars.size() >= 4 && next() < 128)
             pvar_write_u32(b.level.table, slot, 0, static_cast<uint32_t>(pvars_slot_of(PvarsKind::PhaseHolder)));

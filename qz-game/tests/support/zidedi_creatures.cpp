@@ -6,6 +6,8 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/lift.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/ring_beast.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fire_pod.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/help.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/trigger.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/wave_beast.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/wave_beast_wave.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
@@ -126,6 +128,69 @@ void zidedi_lift(MobyArray& table, uint64_t row, uint16_t class_id, float x, flo
     m.pvars.assign(136, 0);
     pvar_write_f32(table, row, zidedi_lift_pvar::kHeightA, Ps2Float::from_host(a));
     pvar_write_f32(table, row, zidedi_lift_pvar::kHeightB, Ps2Float::from_host(b));
+}
+
+ZidediStateList zidedi_state_list(std::initializer_list<uint8_t> states) {
+    ZidediStateList list{255, 255, 255, 255, 255, 255};
+    size_t k = 0;
+    for (const uint8_t s : states) list.at(k++) = s;
+    return list;
+}
+
+namespace {
+
+void zidedi_trigger_moby(MobyArray& table, uint64_t row, uint16_t class_id, uint64_t block) {
+    MobyRecord& m = table.records.at(row);
+    m.class_id = class_id;
+    m.state = 0;
+    m.scene_state = 0;
+    m.spawn_id = static_cast<int16_t>(row);
+    m.pvars.assign(block, 0);
+}
+
+void zidedi_put_list(MobyArray& table, uint64_t row, uint64_t at, const ZidediStateList& list) {
+    for (size_t k = 0; k < list.size(); ++k) pvar_write_u8(table, row, at + k, list.at(k));
+}
+
+}  // namespace
+
+void zidedi_fade_panel(MobyArray& table, uint64_t row, int32_t link, const ZidediStateList& show,
+                       const ZidediStateList& hide, bool start_hidden) {
+    namespace zfp = zidedi_fade_panel_pvar;
+    zidedi_trigger_moby(table, row, kZidediFadePanelClass, zfp::kBlock);
+    pvar_write_u32(table, row, zfp::kLink, static_cast<uint32_t>(link));
+    zidedi_put_list(table, row, zfp::kListA, show);
+    zidedi_put_list(table, row, zfp::kListB, hide);
+    pvar_write_u32(table, row, zfp::kStartHidden, start_hidden ? 1u : 0u);
+}
+
+void zidedi_relay(MobyArray& table, uint64_t row, int32_t link, int32_t target, const ZidediStateList& on_a,
+                  const ZidediStateList& on_b, const std::array<uint8_t, 8>& values, bool start_on_b) {
+    namespace zrp = zidedi_relay_pvar;
+    zidedi_trigger_moby(table, row, kZidediRelayClass, zrp::kBlock);
+    pvar_write_u32(table, row, zrp::kLink, static_cast<uint32_t>(link));
+    zidedi_put_list(table, row, zrp::kListA, on_a);
+    zidedi_put_list(table, row, zrp::kListB, on_b);
+    pvar_write_u32(table, row, zrp::kTarget, static_cast<uint32_t>(target));
+    for (size_t k = 0; k < values.size(); ++k) pvar_write_u8(table, row, zrp::kTargetState + k, values.at(k));
+    pvar_write_u8(table, row, zrp::kStartOnB, start_on_b ? 1 : 0);
+}
+
+void zidedi_watcher(MobyArray& table, uint64_t row, int32_t threshold, const std::array<int32_t, 4>& watched) {
+    namespace zwp = zidedi_watch_pvar;
+    zidedi_trigger_moby(table, row, kZidediWatchClass, zwp::kBlock);
+    pvar_write_u32(table, row, zwp::kThreshold, static_cast<uint32_t>(threshold));
+    for (size_t k = 0; k < watched.size(); ++k)
+        pvar_write_u32(table, row, zwp::kRows + 4 * k, static_cast<uint32_t>(watched.at(k)));
+}
+
+void zidedi_help_trigger(MobyArray& table, uint64_t row, int32_t help_region, int32_t link, int32_t outside_region) {
+    namespace zhh = zidedi_help_pvar;
+    zidedi_trigger_moby(table, row, kZidediHelpClass, 12);
+    table.records.at(row).state = 1;
+    pvar_write_u32(table, row, zhh::kHelpRegion, static_cast<uint32_t>(help_region));
+    pvar_write_u32(table, row, zhh::kLink, static_cast<uint32_t>(link));
+    pvar_write_u32(table, row, zhh::kOutsideRegion, static_cast<uint32_t>(outside_region));
 }
 
 }  // namespace qz::game::test

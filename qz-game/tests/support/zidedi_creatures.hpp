@@ -12,7 +12,9 @@
 // of 20 frames, class 1262 (the ring beast) 9 of 20.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <initializer_list>
 
 #include "qz-game/tests/support/unit_creatures.hpp"
 
@@ -54,5 +56,25 @@ struct ZidediCreatureField : UnitArena {
 // world matrix, its 136-byte block holding heights A and B (the tilt lift's
 // base roll 0, the plain lift unarmed); spawn id = the row.
 void zidedi_lift(MobyArray& table, uint64_t row, uint16_t class_id, float x, float y, float z, float a, float b);
+
+// The trigger logic of level 13. A state list is six state bytes; unused
+// entries are 255, which no linked moby in these tests carries.
+using ZidediStateList = std::array<uint8_t, 6>;
+ZidediStateList zidedi_state_list(std::initializer_list<uint8_t> states);
+// A class-674 fading panel in state 0 linked to `link`, its 32-byte block
+// holding the two lists and, when `start_hidden`, the hidden start.
+void zidedi_fade_panel(MobyArray& table, uint64_t row, int32_t link, const ZidediStateList& show,
+                       const ZidediStateList& hide, bool start_hidden);
+// A class-667 relay in state 0, mode 0, linked to `link` with target
+// `target`; `values` are its bytes 20..27 (the target's state and group
+// control on A and B, then its own), `start_on_b` its byte 29.
+void zidedi_relay(MobyArray& table, uint64_t row, int32_t link, int32_t target, const ZidediStateList& on_a,
+                  const ZidediStateList& on_b, const std::array<uint8_t, 8>& values, bool start_on_b);
+// A class-1577 watcher in state 0 over four rows with its threshold, its
+// 64-byte block; the seen classes start at 0.
+void zidedi_watcher(MobyArray& table, uint64_t row, int32_t threshold, const std::array<int32_t, 4>& watched);
+// A class-558 help trigger: its 12-byte block names the help region, the
+// linked row and the outside-test region (level cuboids, -1 none).
+void zidedi_help_trigger(MobyArray& table, uint64_t row, int32_t help_region, int32_t link, int32_t outside_region);
 
 }  // namespace qz::game::test

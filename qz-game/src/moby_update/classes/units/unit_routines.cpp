@@ -286,6 +286,8 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/lift.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/hazard_panel.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/timed_targets.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/help.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/trigger.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/wave_beast.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/panel_door.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/unfolding_scene.hpp"
@@ -764,6 +766,10 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U449 21", &zidedi_lift_update},
     BuiltUnit{"U467 404", &zidedi_hazard_panel_update},
     BuiltUnit{"U462 231", &zidedi_timed_targets_update},
+    BuiltUnit{"U419 help", &zidedi_help_update},
+    BuiltUnit{"U471 674", &zidedi_fade_panel_update},
+    BuiltUnit{"U470 667", &zidedi_relay_update},
+    BuiltUnit{"U436 1577", &zidedi_watch_update},
     BuiltUnit{"U238 1068", &ririz_wave_beast_update},
     BuiltUnit{"U363 1157", &panel_door_update},
     BuiltUnit{"U384 1156", &dadurude_unfolding_scene_update},
