@@ -35,6 +35,8 @@
 #include "qz-game/src/moby_update/classes/units/vazida/conveyor.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/force_field.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/lift.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/mine.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/mine_drone.hpp"
 #include "qz-game/src/tick/play.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/moby_attach/hero_items_attach.hpp"
@@ -387,6 +389,13 @@ std::string play_trace_line(const PlayTraceValues& v) {
                                           v.vazida_field->partner, v.vazida_field->switch_state,
                                           v.vazida_field->switch_on)
                             : std::string()) +
+            (v.vazida_drone ? fmt::format(" vzdrone st {} at {} mines {}", v.vazida_drone->state,
+                                          trace_list(v.vazida_drone->place, 3), v.vazida_drone->mines) +
+                                  (v.vazida_drone->mines != 0
+                                       ? fmt::format(" first st {} at {}", v.vazida_drone->mine_state,
+                                                     trace_list(v.vazida_drone->mine_place, 3))
+                                       : std::string())
+                            : std::string()) +
             (v.vazida_arena ? fmt::format(" arena st {} blocks {:.4f} guards {}", v.vazida_arena->state,
                                           fmt::join(v.vazida_arena->blocks, ","),
                                           v.vazida_arena->guards.empty()
@@ -557,6 +566,9 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
             m.pvars.size() >= game::vazida_lift_pvar::kBlock)
             v.vazida_lift = PlayTraceValues::RiddenLift{m.position.z.to_host(), m.state,
                                                         hero.ground_hit_kind != 0 && hero.ground_hit_moby == slot};
+        if (running && !v.vazida_drone && m.class_id == game::kVazidaMineDrone1401Class &&
+            m.pvars.size() >= game::vazida_mine_drone_pvar::kBlock)
+            v.vazida_drone = PlayTraceValues::MineDroneShown{m.state, trace_xyz(m.position), 0, 0, {}};
         if (running && m.class_id == game::kVazidaArenaClass && m.pvars.size() >= game::vazida_arena_pvar::kBlock &&
             !v.vazida_arena)
             v.vazida_arena = PlayTraceValues::ArenaShown{m.state, {}, {}};
@@ -994,6 +1006,13 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
                 break;
             }
     }
+    if (v.vazida_drone)
+        for (const game::MobyRecord& m : t.mobys.records) {
+            if (m.state >= game::moby_state::kDormant || m.class_id != game::kVazidaMineClass) continue;
+            if (v.vazida_drone->mines++ != 0) continue;
+            v.vazida_drone->mine_state = m.state;
+            v.vazida_drone->mine_place = trace_xyz(m.position);
+        }
     if (v.vazida_arena)
         for (const game::MobyRecord& m : t.mobys.records) {
             if (m.state >= game::moby_state::kDormant) continue;

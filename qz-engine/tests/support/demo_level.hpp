@@ -2398,6 +2398,21 @@ struct DemoLevel {
     static constexpr int32_t kVazidaFieldOnTime = 120;
     static constexpr std::array<float, 3> kVazidaFieldWalkStart = {61.0f, 66.0f, 20.0f};
     static constexpr std::array<float, 6> kVazidaFieldCamera = {62.0f, 58.0f, 25.0f, 62.0f, 72.0f, 21.0f};
+    // With `vazida_drone`, a level-16 mine drone (kVazidaDroneClass, a box
+    // on five sequences) carrying floating mines (kVazidaDroneMineClass,
+    // small boxes, none placed): it waits hidden at the first point of its
+    // outward path kVazidaDroneOutward until the hero is in its trigger
+    // cuboid (2 units either way round kVazidaDroneTrigger), then flies the
+    // path with a mine, lets the mine go at its end and flies back along
+    // kVazidaDroneReturn to hide again. The hero set down at
+    // kVazidaDroneHeroAt stands in the trigger cuboid.
+    static constexpr uint16_t kVazidaDroneClass = 1401, kVazidaDroneMineClass = 933;
+    static constexpr std::array<std::array<float, 3>, 3> kVazidaDroneOutward = {
+        {{44.0f, 60.0f, 23.0f}, {56.0f, 64.0f, 23.0f}, {68.0f, 60.0f, 23.0f}}};
+    static constexpr std::array<std::array<float, 3>, 3> kVazidaDroneReturn = {
+        {{68.0f, 60.0f, 23.0f}, {56.0f, 56.0f, 23.0f}, {44.0f, 60.0f, 23.0f}}};
+    static constexpr std::array<float, 3> kVazidaDroneTrigger = {44.0f, 56.0f, 21.0f};
+    static constexpr std::array<float, 3> kVazidaDroneHeroAt = {44.0f, 56.0f, 20.0f};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -3545,6 +3560,15 @@ struct DemoVariant {
     // 0, their routines at the units' own addresses in the level's
     // program, which is also the level-16 program.
     bool vazida_field = false;
+    // Level 16 whole as with `vazida_host` (never with it, with the other
+    // level-16 variants nor with `second_level`), both levels holding the
+    // level-16 mine drone, placed after everything else in the escape
+    // controller's place (never combined with any variant that takes it),
+    // its block after every other moby's, its paths after the level's
+    // others, its trigger cuboid after the others; its routine and the
+    // mine's at the units' own addresses in the level's program, which is
+    // also the level-16 program.
+    bool vazida_drone = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
