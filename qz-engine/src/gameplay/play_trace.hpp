@@ -691,6 +691,17 @@ struct PlayTraceValues {
         std::array<float, 3> mine_place{};
     };
     std::optional<MineDroneShown> vazida_drone;
+    // The running level-16 hover cars (class 1410) with their 204-byte
+    // blocks, in table order: each one's state and station (its u16 at 172,
+    // read signed); the first one's position and whether the hero stands on
+    // it (shown after the mine drone).
+    struct HoverCarsShown {
+        std::vector<uint32_t> states;
+        std::vector<int32_t> stations;
+        std::array<float, 3> place{};
+        bool ridden = false;
+    };
+    std::optional<HoverCarsShown> vazida_cars;
     // The running level-15 timed panels (class 1209) with their 32-byte
     // blocks, in table order: each one's state, the first one's time left
     // (its u16 at 0, read signed) and how many are pressed (their u16 at
