@@ -63,8 +63,8 @@ float drone_gap(const std::array<float, 3>& a, const std::array<float, 3>& b) {
 }
 
 // Set down in the trigger cuboid, the hero wakes the drone: it leaves its
-// hiding place with a mine (the only one running, carried: state 0, just
-// under it), flies its outward path east, eases toward the path's end and
+// hiding place with a mine (the only one running, carried: state 0, held
+// close by it), flies its outward path east, eases toward the path's end and
 // lets the mine go as it turns back; the released mine, with the hero not
 // grinding, goes in the same tick. The drone flies its return path west,
 // hides again on the first point of its outward path and, the hero still

@@ -4318,6 +4318,7 @@ DemoOneClassUnit demo_vazida_car_unit() {
 // station 1), none from stations 0 and 1; the follow path `follow`.
 std::vector<uint8_t> demo_vazida_car_block(int32_t one, int32_t two, int32_t route, int32_t follow) {
     const game::HoverCarConfig& c = game::kVazidaHoverCarConfig;
+    if (c.routes.size() != 3) throw std::logic_error("demo level: the hover car's routes");
     std::vector<uint8_t> b(c.acceleration + 4, 0);
     const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
     word(8, int32_t(game::hover_car_pvar::kMotion));
