@@ -34,7 +34,10 @@
 #include "qz-game/src/moby_update/classes/units/vazida/arena.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/conveyor.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/force_field.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/hover_car.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/lift.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/mine.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/mine_drone.hpp"
 #include "qz-game/src/tick/play.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/moby_attach/hero_items_attach.hpp"
@@ -387,6 +390,18 @@ std::string play_trace_line(const PlayTraceValues& v) {
                                           v.vazida_field->partner, v.vazida_field->switch_state,
                                           v.vazida_field->switch_on)
                             : std::string()) +
+            (v.vazida_drone ? fmt::format(" vzdrone st {} at {} mines {}", v.vazida_drone->state,
+                                          trace_list(v.vazida_drone->place, 3), v.vazida_drone->mines) +
+                                  (v.vazida_drone->mines != 0
+                                       ? fmt::format(" first st {} at {}", v.vazida_drone->mine_state,
+                                                     trace_list(v.vazida_drone->mine_place, 3))
+                                       : std::string())
+                            : std::string()) +
+            (v.vazida_cars ? fmt::format(" vzcars st {} station {} first at {} on {}",
+                                         fmt::join(v.vazida_cars->states, ","),
+                                         fmt::join(v.vazida_cars->stations, ","), trace_list(v.vazida_cars->place, 3),
+                                         v.vazida_cars->ridden ? 1 : 0)
+                           : std::string()) +
             (v.vazida_arena ? fmt::format(" arena st {} blocks {:.4f} guards {}", v.vazida_arena->state,
                                           fmt::join(v.vazida_arena->blocks, ","),
                                           v.vazida_arena->guards.empty()
@@ -557,6 +572,18 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
             m.pvars.size() >= game::vazida_lift_pvar::kBlock)
             v.vazida_lift = PlayTraceValues::RiddenLift{m.position.z.to_host(), m.state,
                                                         hero.ground_hit_kind != 0 && hero.ground_hit_moby == slot};
+        if (running && !v.vazida_drone && m.class_id == game::kVazidaMineDrone1401Class &&
+            m.pvars.size() >= game::vazida_mine_drone_pvar::kBlock)
+            v.vazida_drone = PlayTraceValues::MineDroneShown{m.state, trace_xyz(m.position), 0, 0, {}};
+        if (running && m.class_id == game::kVazidaHoverCarClass &&
+            m.pvars.size() >= game::kVazidaHoverCarConfig.acceleration + 4) {
+            const uint64_t at = game::kVazidaHoverCarConfig.station;
+            if (!v.vazida_cars)
+                v.vazida_cars = PlayTraceValues::HoverCarsShown{
+                    {}, {}, trace_xyz(m.position), hero.ground_hit_kind != 0 && hero.ground_hit_moby == slot};
+            v.vazida_cars->states.push_back(m.state);
+            v.vazida_cars->stations.push_back(std::bit_cast<int16_t>(uint16_t(m.pvars[at] | m.pvars[at + 1] << 8)));
+        }
         if (running && m.class_id == game::kVazidaArenaClass && m.pvars.size() >= game::vazida_arena_pvar::kBlock &&
             !v.vazida_arena)
             v.vazida_arena = PlayTraceValues::ArenaShown{m.state, {}, {}};
@@ -994,6 +1021,13 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
                 break;
             }
     }
+    if (v.vazida_drone)
+        for (const game::MobyRecord& m : t.mobys.records) {
+            if (m.state >= game::moby_state::kDormant || m.class_id != game::kVazidaMineClass) continue;
+            if (v.vazida_drone->mines++ != 0) continue;
+            v.vazida_drone->mine_state = m.state;
+            v.vazida_drone->mine_place = trace_xyz(m.position);
+        }
     if (v.vazida_arena)
         for (const game::MobyRecord& m : t.mobys.records) {
             if (m.state >= game::moby_state::kDormant) continue;

@@ -679,6 +679,29 @@ struct PlayTraceValues {
         uint32_t switch_state = 0, switch_on = 0;
     };
     std::optional<FieldShown> vazida_field;
+    // The first running level-16 mine drone (class 1401) with its 256-byte
+    // block: its state and position; how many floating mines (class 933)
+    // run and the first one's state and position (shown after the force
+    // field).
+    struct MineDroneShown {
+        uint32_t state = 0;
+        std::array<float, 3> place{};
+        uint32_t mines = 0;
+        uint32_t mine_state = 0;
+        std::array<float, 3> mine_place{};
+    };
+    std::optional<MineDroneShown> vazida_drone;
+    // The running level-16 hover cars (class 1410) with their 204-byte
+    // blocks, in table order: each one's state and station (its u16 at 172,
+    // read signed); the first one's position and whether the hero stands on
+    // it (shown after the mine drone).
+    struct HoverCarsShown {
+        std::vector<uint32_t> states;
+        std::vector<int32_t> stations;
+        std::array<float, 3> place{};
+        bool ridden = false;
+    };
+    std::optional<HoverCarsShown> vazida_cars;
     // The running level-15 timed panels (class 1209) with their 32-byte
     // blocks, in table order: each one's state, the first one's time left
     // (its u16 at 0, read signed) and how many are pressed (their u16 at

@@ -134,6 +134,9 @@
 #include "qz-game/src/moby_update/classes/units/vazida/conveyor.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/arena.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/force_field.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/hover_car.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/mine.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/mine_drone.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
@@ -4274,6 +4277,60 @@ std::vector<uint8_t> demo_vazida_field_beam_block() {
     return b;
 }
 
+// ---- The level-16 mine drone ----------------------------------------------------------
+//
+// The drone's and the mine's routines lie at the units' own addresses in
+// the level's program, which is also the level-16 program.
+static_assert(D::kVazidaDroneClass == game::kVazidaMineDrone1401Class);
+static_assert(D::kVazidaDroneMineClass == game::kVazidaMineClass);
+std::array<DemoOneClassUnit, 2> demo_vazida_drone_units() {
+    return {{{D::kVazidaDroneClass, 0x2E37A0, 0x2E37A0, demo_two_load_routine(0x34011401u, 0x341E2E37u)},
+             {D::kVazidaDroneMineClass, 0x2DDDE0, 0x2DDDE0, demo_two_load_routine(0x34010933u, 0x341E2DDDu)}}};
+}
+
+// The drone's 256-byte block: its outward path, its return path (the
+// next one), its trigger cuboid, mode 0 (it carries a mine and comes
+// back), no mine yet, the speed of its row.
+std::vector<uint8_t> demo_vazida_drone_block(int32_t outward, int32_t trigger) {
+    namespace dp = game::vazida_mine_drone_pvar;
+    std::vector<uint8_t> b(dp::kBlock, 0);
+    const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    word(dp::kOutward, outward);
+    word(dp::kReturn, outward + 1);
+    word(dp::kTrigger, trigger);
+    word(dp::kMode, 0);
+    word(dp::kMine, 0);
+    return b;
+}
+
+// ---- The level-16 hover cars ----------------------------------------------------------
+//
+// Their routine lies at the unit's own address in the level's program,
+// which is also the level-16 program.
+static_assert(D::kVazidaCarClass == game::kVazidaHoverCarClass);
+DemoOneClassUnit demo_vazida_car_unit() {
+    return {D::kVazidaCarClass, 0x2E43E0, 0x2E43E0, demo_two_load_routine(0x34011410u, 0x341E2E43u)};
+}
+
+// A car's 204-byte block: its motion record at 32 (named by word 2, the
+// ride record the hero rides); station 0 without a cuboid, stations 1 and 2
+// the cuboids `one` and `two`; station 2's route the path `route` (to
+// station 1), none from stations 0 and 1; the follow path `follow`.
+std::vector<uint8_t> demo_vazida_car_block(int32_t one, int32_t two, int32_t route, int32_t follow) {
+    const game::HoverCarConfig& c = game::kVazidaHoverCarConfig;
+    if (c.routes.size() != 3) throw std::logic_error("demo level: the hover car's routes");
+    std::vector<uint8_t> b(c.acceleration + 4, 0);
+    const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    word(8, int32_t(game::hover_car_pvar::kMotion));
+    word(game::hover_car_pvar::kStations, -1);
+    word(game::hover_car_pvar::kStations + 4, one);
+    word(game::hover_car_pvar::kStations + 8, two);
+    for (const game::HoverCarRoute& r : c.routes) word(r.path_slot, -1);
+    word(c.routes[2].path_slot, route);
+    word(c.follow_path, follow);
+    return b;
+}
+
 // Its shaft: an upright cylinder of half-height kVazidaLiftHalf round
 // (spot x, spot y, kVazidaLiftCentreZ), unturned; the inverse rows undo it.
 formats::ShapeRecord demo_vazida_lift_cylinder() {
@@ -7030,7 +7087,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 63> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 65> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -7091,6 +7148,8 @@ constexpr std::array<DemoPlaceTaker, 63> kDemoEscapePlaceVariants{{
     {&DemoVariant::vazida_belt, "vazida_belt"},
     {&DemoVariant::vazida_arena, "vazida_arena"},
     {&DemoVariant::vazida_field, "vazida_field"},
+    {&DemoVariant::vazida_drone, "vazida_drone"},
+    {&DemoVariant::vazida_shuttle, "vazida_shuttle"},
     {&DemoVariant::rarovi_giant, "rarovi_giant"},
     {&DemoVariant::rarovi_swing_door, "rarovi_swing_door"},
     {&DemoVariant::rarovi_wave_pool, "rarovi_wave_pool"},
@@ -8103,6 +8162,20 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.back().group = 0;
         out.push_back(demo_object(D::kVazidaFieldBeamClass, D::kVazidaFieldBeamSpot, kDemoRaroviSpawnId + 3, pvar + 3));
     }
+    // The level-16 mine drone at the start of its path, after everything
+    // else.
+    if (variant.vazida_drone)
+        out.push_back(demo_object(D::kVazidaDroneClass, D::kVazidaDroneOutward[0], kDemoRaroviSpawnId,
+                                  demo_rarovi_pvar(variant)));
+    // The level-16 hover cars at stations 2 and 1 (group 0), after
+    // everything else.
+    if (variant.vazida_shuttle) {
+        const int32_t pvar = demo_rarovi_pvar(variant);
+        out.push_back(demo_object(D::kVazidaCarClass, D::kVazidaCarStationTwo, kDemoRaroviSpawnId, pvar));
+        out.back().group = 0;
+        out.push_back(demo_object(D::kVazidaCarClass, D::kVazidaCarStationOne, kDemoRaroviSpawnId + 1, pvar + 1));
+        out.back().group = 0;
+    }
     // The level-16 arena, then its blocks (group 0) and its troopers
     // (group 1), after everything else.
     if (variant.vazida_arena) {
@@ -8205,6 +8278,24 @@ std::vector<std::vector<uint8_t>> pvar_blocks() {
 formats::Ps2Vec point(float x, float y, float z) {
     using formats::Ps2Float;
     return {Ps2Float::from_host(x), Ps2Float::from_host(y), Ps2Float::from_host(z), Ps2Float::from_host(0)};
+}
+
+// The level-16 mine drone's outward and return paths.
+std::array<formats::PathPoints, 2> demo_vazida_drone_paths() {
+    std::array<formats::PathPoints, 2> out;
+    for (const auto& p : D::kVazidaDroneOutward) out[0].push_back(point(p[0], p[1], p[2]));
+    for (const auto& p : D::kVazidaDroneReturn) out[1].push_back(point(p[0], p[1], p[2]));
+    return out;
+}
+
+// The level-16 hover cars' route from station 2 to station 1, and their
+// follow path (seven points, rewritten round the flying car).
+std::array<formats::PathPoints, 2> demo_vazida_car_paths() {
+    std::array<formats::PathPoints, 2> out;
+    for (const auto& p : D::kVazidaCarRoute) out[0].push_back(point(p[0], p[1], p[2]));
+    const auto& s = D::kVazidaCarStationTwo;
+    out[1].assign(7, point(s[0], s[1], s[2]));
+    return out;
 }
 
 // The carrier's path: from its spot due west, kCarrierPathStep apart.
@@ -8652,6 +8743,17 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     if (variant.rarovi_pool)
         for (formats::ShapeRecord& r : demo_rarovi_pool_cuboids(pool_cuboids, int32_t(cuboids.size())))
             cuboids.push_back(r);
+    // The mine drone's trigger.
+    const int32_t drone_trigger = variant.vazida_drone ? int32_t(cuboids.size()) : -1;
+    if (drone_trigger >= 0) {
+        const auto& c = D::kVazidaDroneTrigger;
+        cuboids.push_back(game::test::cuboid_at(c[0], c[1], c[2]));
+    }
+    // The hover cars' stations 1 and 2.
+    const int32_t car_stations = variant.vazida_shuttle ? int32_t(cuboids.size()) : -1;
+    if (car_stations >= 0)
+        for (const auto& c : {D::kVazidaCarStationOne, D::kVazidaCarStationTwo})
+            cuboids.push_back(game::test::cuboid_at(c[0], c[1], c[2]));
     // The swing door's opening volume.
     const int32_t swing_volume = variant.rarovi_swing_door ? int32_t(cuboids.size()) : -1;
     if (variant.rarovi_swing_door)
@@ -9451,6 +9553,18 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         blocks.push_back(demo_vazida_field_switch_block(beam));
         blocks.push_back(demo_vazida_field_beam_block());
     }
+    if (variant.vazida_drone) {
+        if (blocks.size() != size_t(demo_rarovi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_vazida_drone_block(int32_t(level_paths.size()), drone_trigger));
+        for (formats::PathPoints& p : demo_vazida_drone_paths()) level_paths.push_back(std::move(p));
+    }
+    if (variant.vazida_shuttle) {
+        if (blocks.size() != size_t(demo_rarovi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        const int32_t route = int32_t(level_paths.size());
+        for (int k = 0; k < 2; ++k)
+            blocks.push_back(demo_vazida_car_block(car_stations, car_stations + 1, route, route + 1));
+        for (formats::PathPoints& p : demo_vazida_car_paths()) level_paths.push_back(std::move(p));
+    }
     if (variant.vazida_arena) {
         if (blocks.size() != size_t(demo_rarovi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_vazida_arena_block(arena_cuboid));
@@ -9713,6 +9827,13 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
             variant.pulse_lights || variant.zezadu_hazards || variant.rorive_laser_gates)
             throw std::logic_error("demo level: the force field's and another moby group 0");
         g.set_section("moby_groups", demo_group_zero_section(kDemoRaroviSpawnId, 3));
+    }
+    // The hover cars' group 0.
+    if (variant.vazida_shuttle) {
+        if ((variant.sand_shark && variant.sand_nest) || variant.path_flyer || variant.mission_npc ||
+            variant.pulse_lights || variant.zezadu_hazards || variant.rorive_laser_gates)
+            throw std::logic_error("demo level: the hover cars' and another moby group 0");
+        g.set_section("moby_groups", demo_group_zero_section(kDemoRaroviSpawnId, 2));
     }
     // The arena's blocks' group 0 and its troopers' group 1.
     if (variant.vazida_arena) {
@@ -10882,6 +11003,19 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kVazidaFieldBeamClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kVazidaFieldBeamClass)] = small_box_class(1.0f);
     }
+    // The hover cars' plate.
+    if (variant.vazida_shuttle) {
+        spec.placed_mobys.push_back({int32_t(D::kVazidaCarClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kVazidaCarClass)] = lift_plate_class(variant.outward_boxes);
+    }
+    // The drone's box on five sequences (its flight, its mine's release and
+    // its hover) and the mine's small box.
+    if (variant.vazida_drone) {
+        spec.placed_mobys.push_back({int32_t(D::kVazidaDroneClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kVazidaDroneClass)] = demo_dedaza_box_class(0.8f, 1, 5);
+        spec.placed_mobys.push_back({int32_t(D::kVazidaDroneMineClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kVazidaDroneMineClass)] = small_box_class(0.4f);
+    }
     // The arena's small box, the blocks' boxes, the troopers' figure and
     // the boxes of what they hold and throw.
     if (variant.vazida_arena) {
@@ -11495,7 +11629,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     }
     // Level 16 whole, for the host or the lift.
     if (variant.vazida_host || variant.vazida_lift || variant.vazida_belt || variant.vazida_arena ||
-        variant.vazida_field) {
+        variant.vazida_field || variant.vazida_drone || variant.vazida_shuttle) {
         if (variant.second_level) throw std::logic_error("demo level: the level-16 units' level 16 and a second level");
         levels.emplace(16u, demo_spec(variant));
     }
@@ -12024,6 +12158,17 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     // The emitters', the switch's and the beam's routines, likewise.
     if (variant.vazida_field) {
         for (const DemoOneClassUnit& u : demo_vazida_field_units())
+            put_one_class_level_code(start.extra_overlay_sections, u);
+        if (std::ranges::find(start.overlay_levels, 16u) == start.overlay_levels.end()) start.overlay_levels.push_back(16u);
+    }
+    // The hover cars' routine, likewise.
+    if (variant.vazida_shuttle) {
+        put_one_class_level_code(start.extra_overlay_sections, demo_vazida_car_unit());
+        if (std::ranges::find(start.overlay_levels, 16u) == start.overlay_levels.end()) start.overlay_levels.push_back(16u);
+    }
+    // The drone's and the mine's routines, likewise.
+    if (variant.vazida_drone) {
+        for (const DemoOneClassUnit& u : demo_vazida_drone_units())
             put_one_class_level_code(start.extra_overlay_sections, u);
         if (std::ranges::find(start.overlay_levels, 16u) == start.overlay_levels.end()) start.overlay_levels.push_back(16u);
     }

@@ -2398,6 +2398,35 @@ struct DemoLevel {
     static constexpr int32_t kVazidaFieldOnTime = 120;
     static constexpr std::array<float, 3> kVazidaFieldWalkStart = {61.0f, 66.0f, 20.0f};
     static constexpr std::array<float, 6> kVazidaFieldCamera = {62.0f, 58.0f, 25.0f, 62.0f, 72.0f, 21.0f};
+    // With `vazida_drone`, a level-16 mine drone (kVazidaDroneClass, a box
+    // on five sequences) carrying floating mines (kVazidaDroneMineClass,
+    // small boxes, none placed): it waits hidden at the first point of its
+    // outward path kVazidaDroneOutward until the hero is in its trigger
+    // cuboid (2 units either way round kVazidaDroneTrigger), then flies the
+    // path with a mine, lets the mine go at its end and flies back along
+    // kVazidaDroneReturn to hide again. The hero set down at
+    // kVazidaDroneHeroAt stands in the trigger cuboid.
+    static constexpr uint16_t kVazidaDroneClass = 1401, kVazidaDroneMineClass = 933;
+    static constexpr std::array<std::array<float, 3>, 3> kVazidaDroneOutward = {
+        {{44.0f, 60.0f, 23.0f}, {56.0f, 64.0f, 23.0f}, {68.0f, 60.0f, 23.0f}}};
+    static constexpr std::array<std::array<float, 3>, 3> kVazidaDroneReturn = {
+        {{68.0f, 60.0f, 23.0f}, {56.0f, 56.0f, 23.0f}, {44.0f, 60.0f, 23.0f}}};
+    static constexpr std::array<float, 3> kVazidaDroneTrigger = {44.0f, 56.0f, 21.0f};
+    static constexpr std::array<float, 3> kVazidaDroneHeroAt = {44.0f, 56.0f, 20.0f};
+    // With `vazida_shuttle`, two level-16 hover cars (kVazidaCarClass, the
+    // lift's plate, which carries its rider) in the level's moby group 0, one
+    // at each of two stations: the first at station 2 (a cuboid round
+    // kVazidaCarStationTwo), always open, the second at station 1 (a cuboid
+    // round kVazidaCarStationOne), closed without item 33. Station 2's route
+    // leads along kVazidaCarRoute to station 1; station 0 has no cuboid and
+    // no route leads there. The cars' 7-point follow path comes after the
+    // route. The hero set down at kVazidaCarHeroAt drops onto the first car.
+    static constexpr uint16_t kVazidaCarClass = 1410;
+    static constexpr std::array<float, 3> kVazidaCarStationTwo = {44.0f, 80.0f, 20.5f};
+    static constexpr std::array<float, 3> kVazidaCarStationOne = {52.0f, 80.0f, 20.5f};
+    static constexpr std::array<std::array<float, 3>, 2> kVazidaCarRoute = {
+        {{45.0f, 80.0f, 21.5f}, {51.0f, 80.0f, 21.5f}}};
+    static constexpr std::array<float, 3> kVazidaCarHeroAt = {44.0f, 80.0f, 21.2f};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -3545,6 +3574,24 @@ struct DemoVariant {
     // 0, their routines at the units' own addresses in the level's
     // program, which is also the level-16 program.
     bool vazida_field = false;
+    // Level 16 whole as with `vazida_host` (never with it, with the other
+    // level-16 variants nor with `second_level`), both levels holding the
+    // level-16 mine drone, placed after everything else in the escape
+    // controller's place (never combined with any variant that takes it),
+    // its block after every other moby's, its paths after the level's
+    // others, its trigger cuboid after the others; its routine and the
+    // mine's at the units' own addresses in the level's program, which is
+    // also the level-16 program.
+    bool vazida_drone = false;
+    // Level 16 whole as with `vazida_host` (never with it, with the other
+    // level-16 variants nor with `second_level`), both levels holding the
+    // two level-16 hover cars, placed after everything else in the escape
+    // controller's place (never combined with any variant that takes it),
+    // their blocks after every other moby's, in the level's moby group 0,
+    // their route and follow path after the level's other paths, their
+    // station cuboids after the others; their routine at the unit's own
+    // address in the level's program, which is also the level-16 program.
+    bool vazida_shuttle = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's

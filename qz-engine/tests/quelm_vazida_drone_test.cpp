@@ -1,0 +1,153 @@
+// Level 16's mine drone in the program: quelm on level 16 of the demo
+// folder, which holds a drone waiting hidden at the start of its outward
+// path, its return path and its trigger cuboid. The level start finds the
+// drone's and the mine's routines in the level's program.
+#include "qz_build_paths.hpp"
+#include <gtest/gtest.h>
+#include <fmt/format.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/demo_refusals.hpp"
+#include "qz-engine/tests/support/pinned_digests.hpp"
+#include "qz-engine/tests/support/play_trace_ticks.hpp"
+#include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
+
+namespace qz::engine {
+namespace {
+
+using namespace qz::engine::test_support;
+namespace fs = std::filesystem;
+using D = DemoLevel;
+
+// The drone's states.
+constexpr unsigned kDroneHidden = 2, kDroneAtEnd = 3, kDroneOutward = 4, kDroneReturn = 5;
+
+struct QuelmDemoVazidaDrone : ::testing::Test {
+    fs::path dir = fresh_dir(std::string("demo-vazida-drone-") +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path data = dir / "data";
+    void SetUp() override { write_demo_folder(data, {.vazida_drone = true}); }
+
+    std::vector<PlayTraceTick> play(uint64_t frames, const std::array<float, 3>& hero_at) {
+        return traced_play({.data = data, .dir = dir, .level = 16, .hero_at = hero_at, .frames = frames});
+    }
+};
+
+// The drone's segment of a trace line.
+struct DroneTick {
+    PlayTraceTick t;
+    bool drone = false;
+    unsigned state = 0, mines = 0;
+    std::array<float, 3> at{};
+    bool mine = false;
+    unsigned mine_state = 0;
+    std::array<float, 3> mine_at{};
+};
+std::vector<DroneTick> drone_ticks(const std::vector<PlayTraceTick>& ticks) {
+    return traced_ticks<DroneTick>(ticks, [](const std::string& line, DroneTick& r) {
+        r.drone = scan_after(line, " vzdrone st ", "%u at [%f, %f, %f] mines %u", &r.state, &r.at[0], &r.at[1],
+                             &r.at[2], &r.mines);
+        r.mine = scan_after(line, " first st ", "%u at [%f, %f, %f]", &r.mine_state, &r.mine_at[0], &r.mine_at[1],
+                            &r.mine_at[2]);
+    });
+}
+
+float drone_gap(const std::array<float, 3>& a, const std::array<float, 3>& b) {
+    return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+}
+
+// Set down in the trigger cuboid, the hero wakes the drone: it leaves its
+// hiding place with a mine (the only one running, carried: state 0, held
+// close by it), flies its outward path east, eases toward the path's end and
+// lets the mine go as it turns back; the released mine, with the hero not
+// grinding, goes in the same tick. The drone flies its return path west,
+// hides again on the first point of its outward path and, the hero still
+// in the cuboid, sets out with a new mine. Set down outside the cuboid, the
+// hero leaves it hidden there without a mine. Two runs trace alike; the
+// digests are pinned.
+TEST_F(QuelmDemoVazidaDrone, WokenItFliesItsPathLetsItsMineGoAndComesBack) {
+    constexpr uint64_t kFrames = 200;
+    const std::array<float, 3>& start = D::kVazidaDroneOutward[0];
+    const std::array<float, 3>& end = D::kVazidaDroneOutward[2];
+    struct Case {
+        std::array<float, 3> hero_at;
+        bool wakes;
+    };
+    const Case kCases[] = {
+        {D::kVazidaDroneHeroAt, true},
+        {{D::kVazidaDroneHeroAt[0] + 6.0f, D::kVazidaDroneHeroAt[1] - 6.0f, D::kVazidaDroneHeroAt[2]}, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(fmt::format("hero at {},{}", c.hero_at[0], c.hero_at[1]));
+        const std::vector<PlayTraceTick> ticks = play(kFrames, c.hero_at);
+        ASSERT_GE(ticks.size(), kFrames - 1);
+        const std::vector<DroneTick> r = drone_ticks(ticks);
+        for (const DroneTick& t : r) {
+            ASSERT_TRUE(t.drone) << t.t.line;
+            EXPECT_EQ(t.mine, t.mines != 0) << t.t.line;
+        }
+        if (!c.wakes) {
+            for (const DroneTick& t : r) {
+                EXPECT_EQ(t.state, kDroneHidden) << t.t.line;
+                EXPECT_EQ(t.mines, 0u) << t.t.line;
+                EXPECT_LT(drone_gap(t.at, start), 0.01f) << t.t.line;
+            }
+            expect_same_trace(ticks, play(kFrames, c.hero_at));
+            expect_pinned_digests(ticks, {{0, 0x5ae7aae6f431f6ed}, {198, 0x77d04f18061e06a3}});
+            continue;
+        }
+        const auto find = [&r](size_t from, unsigned state) {
+            for (size_t k = from; k < r.size(); ++k)
+                if (r[k].state == state) return k;
+            return r.size();
+        };
+        const size_t out = find(0, kDroneOutward);
+        const size_t at_end = find(out, kDroneAtEnd);
+        const size_t back = find(at_end, kDroneReturn);
+        const size_t hidden = find(back, kDroneHidden);
+        const size_t again = find(hidden, kDroneOutward);
+        ASSERT_LT(again, r.size()) << "a second flight: " << r.back().t.line;
+        for (size_t k = 0; k < out; ++k) EXPECT_EQ(r[k].mines, 0u) << r[k].t.line;
+        EXPECT_LE(out, 2u) << "woken at once: " << r[out].t.line;
+        // Out and at the end: carrying its mine just under it, heading east.
+        for (size_t k = out; k < back; ++k) {
+            EXPECT_EQ(r[k].mines, 1u) << r[k].t.line;
+            EXPECT_EQ(r[k].mine_state, 0u) << r[k].t.line;
+            EXPECT_LT(drone_gap(r[k].mine_at, r[k].at), 0.5f) << "carried: " << r[k].t.line;
+            if (k > out) {
+                EXPECT_GT(r[k].at[0], r[k - 1].at[0]) << r[k].t.line;
+            }
+        }
+        EXPECT_GT(r[at_end].at[0], start[0] + 12.0f) << "flown east: " << r[at_end].t.line;
+        EXPECT_LT(drone_gap(r[back - 1].at, end), drone_gap(r[at_end].at, end)) << r[back - 1].t.line;
+        // The mine let go as it turns back, gone with it.
+        for (size_t k = back; k < again; ++k) EXPECT_EQ(r[k].mines, 0u) << r[k].t.line;
+        // Back west, then hidden on the start.
+        EXPECT_LT(r[hidden - 1].at[0], r[back].at[0] - 4.0f) << "flown back: " << r[hidden - 1].t.line;
+        EXPECT_LT(drone_gap(r[hidden].at, start), 0.01f) << r[hidden].t.line;
+        EXPECT_EQ(r[again].mines, 1u) << "a new mine: " << r[again].t.line;
+        expect_same_trace(ticks, play(kFrames, c.hero_at));
+        expect_pinned_digests(ticks, {{0, 0x3ab4cee81d7e724e}, {60, 0x648cc0790e0dac7e}, {120, 0x98aac78e92287dd3},
+                                      {198, 0xfc36c7ef39d94bde}});
+    }
+}
+
+// The drone takes the place (block, spawn id) of the escape controller and
+// the other units there, and level 16 whole: with each of those it is
+// refused, and so is a second level.
+TEST(QuelmDemoVazidaDroneFolder, SharesItsPlaceWithNone) {
+    const fs::path dir = fresh_dir("demo-vazida-drone-refusals");
+    expect_refused_beside(dir, &DemoVariant::vazida_drone,
+                          {&DemoVariant::escape, &DemoVariant::vazida_host, &DemoVariant::vazida_field,
+                           &DemoVariant::vazida_arena, &DemoVariant::rarovi_pool});
+    EXPECT_THROW(write_demo_folder(dir / "second", {.second_level = 3u, .vazida_drone = true}), std::logic_error);
+}
+
+}  // namespace
+}  // namespace qz::engine
