@@ -3291,13 +3291,12 @@ DemoOneClassUnit demo_ririz_bot_pad_unit() {
 }
 
 // A pad's 48-byte block: its first link the moby in row `other` (the other
-// pad), the rest none; D::kRirizBotPadCount bots to come.
-std::vector<uint8_t> demo_ririz_bot_pad_block(int32_t other) {
+// pad), the rest none; `count` bots to come.
+std::vector<uint8_t> demo_ririz_bot_pad_block(int32_t other, uint32_t count) {
     namespace bp = game::bot_pad_pvar;
     std::vector<uint8_t> b(bp::kBlock, 0);
     const int32_t links[4] = {other, -1, -1, -1};
     std::memcpy(b.data() + bp::kLinks, links, sizeof(links));
-    const uint32_t count = D::kRirizBotPadCount;
     std::memcpy(b.data() + bp::kStartCount, &count, 4);
     return b;
 }
@@ -9337,8 +9336,12 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         for (size_t k = 0; k < placed.size(); ++k)
             if (placed[k].class_id == D::kGadgetbotPadClass) rows.push_back(int32_t(k));
         if (rows.size() != D::kRirizBotPadSpots.size()) throw std::logic_error("demo level: the bot pads' rows");
-        for (size_t k = 0; k < rows.size(); ++k) blocks.push_back(demo_ririz_bot_pad_block(rows[(k + 1) % rows.size()]));
+        for (size_t k = 0; k < rows.size(); ++k)
+            blocks.push_back(demo_ririz_bot_pad_block(
+                rows[(k + 1) % rows.size()], variant.ririz_bot_pads_ready && k == 1 ? 0u : D::kRirizBotPadCount));
     }
+    if (variant.ririz_bot_pads_ready && !variant.ririz_bot_pads)
+        throw std::logic_error("demo level: a ready bot pad without the bot pads");
     if (variant.dodiv_vendor) {
         if (blocks.size() != size_t(demo_dodiv_vendor_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         const std::vector<PlacedMoby> placed = placed_mobys(variant);

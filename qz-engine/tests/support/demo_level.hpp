@@ -3319,6 +3319,10 @@ struct DemoVariant {
     // the level's program, which is also the level-6 program. Not with a
     // second level other than 6.
     bool ririz_bot_pads = false;
+    // With `ririz_bot_pads` (never without it), the second pad (at
+    // DemoLevel::kRirizBotPadSpots[1]) waits for no gadgetbot (its start
+    // count 0): it triggers on its first counting tick, once.
+    bool ririz_bot_pads_ready = false;
     // The data folder also holds level 10 whole, written from the same
     // synthetic level as level 1 (so never with `second_level`), and both
     // hold the level-10 vendor and two partnered teleport pads (placed after
