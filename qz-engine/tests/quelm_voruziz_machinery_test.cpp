@@ -62,6 +62,7 @@ struct VmTick {
     unsigned pad_state = 0, pad_colour = 0, lift_state = 0, hidden = 0;
     float height = 0;
     int hp = 0;
+    unsigned flag_events = 0;
 };
 std::vector<VmTick> vm_ticks(const std::vector<PlayTraceTick>& ticks) {
     return traced_ticks<VmTick>(ticks, [](const std::string& line, VmTick& r) {
@@ -69,6 +70,7 @@ std::vector<VmTick> vm_ticks(const std::vector<PlayTraceTick>& ticks) {
         r.pad = scan_after(line, " vpad st ", "%u col %x", &r.pad_state, &r.pad_colour);
         r.lift = scan_after(line, " vlift st ", "%u", &r.lift_state);
         r.lifted = scan_after(line, " vlift st ", "%*u z %f hidden %u", &r.height, &r.hidden);
+        scan_after(line, " flow24 ", "%u", &r.flag_events);
     });
 }
 
@@ -81,7 +83,8 @@ bool vm_on_pad(const PlayTraceTick& t) {
 // and stays so; the lift sees it then (it updates after the pad), and
 // from the next tick its first step, shown, climbs on every tick (the ease
 // 2m - m^2, so ever slower) up to its home, which it reaches on the 120th;
-// then the lift is done (state 3). Two runs trace alike; the digests are pinned.
+// then the lift is done (state 3). The lift's flag event reaches the
+// level's flow requests once, the tick its rise starts. Two runs trace alike; the digests are pinned.
 TEST_F(QuelmVoruzizMachinery, OnThePadItTurnsGreenAndTheLiftRaisesItsSteps) {
     constexpr uint64_t kFrames = 260;
     const TracedPlay p = play(D::kVoruzizPadWalkStart, kFrames, kVmPadScript);
@@ -115,6 +118,8 @@ TEST_F(QuelmVoruzizMachinery, OnThePadItTurnsGreenAndTheLiftRaisesItsSteps) {
     EXPECT_LE(seen - pressed, 1u) << r[seen].t.line;
     EXPECT_EQ(r[seen].lift_state, 2u) << r[seen].t.line;
     EXPECT_EQ(r[seen].height, home - kVmSink) << r[seen].t.line;
+    // Its flag event word, queued once as the rise starts.
+    for (size_t k = 0; k < r.size(); ++k) EXPECT_EQ(r[k].flag_events, k < seen ? 0u : 1u) << r[k].t.line;
     for (size_t k = pressed; k < r.size(); ++k) {
         EXPECT_EQ(r[k].pad_state, 2u) << r[k].t.line;
         EXPECT_EQ(r[k].pad_colour, kVmGreen) << r[k].t.line;
@@ -182,11 +187,13 @@ TEST_F(QuelmVoruzizMachinery, ThePicturesBeforeAndAfterTheRiseDifferWhereTheStep
 
 // Walking east into the ribbon zone's kill cuboid (x from 58), the hero
 // keeps his health up to it; the tick he is inside it the zone strikes him
-// with a lethal hit and his health is 0. The digests are pinned.
+// with a lethal hit and his health is 0. Two runs trace alike; the digests
+// are pinned.
 TEST_F(QuelmVoruzizMachinery, InTheRibbonZoneTheHerosHealthDropsToZero) {
     // (Before the death's reload, which starts the level again.)
     constexpr uint64_t kFrames = 110;
-    const std::vector<PlayTraceTick> ticks = traced_play(play(D::kVoruzizRibbonsWalkStart, kFrames, kVmRibbonsScript));
+    const TracedPlay p = play(D::kVoruzizRibbonsWalkStart, kFrames, kVmRibbonsScript);
+    const std::vector<PlayTraceTick> ticks = traced_play(p);
     const std::vector<VmTick> r = vm_ticks(ticks);
     ASSERT_GE(r.size(), kFrames - 1);
     const int whole = r[0].hp;
@@ -203,6 +210,9 @@ TEST_F(QuelmVoruzizMachinery, InTheRibbonZoneTheHerosHealthDropsToZero) {
     EXPECT_LE(struck, inside + 1) << r[struck].t.line;
     EXPECT_EQ(r[struck].hp, 0) << r[struck].t.line;
     EXPECT_EQ(struck, 66u);
+    const std::vector<PlayTraceTick> again = traced_play(p);
+    ASSERT_EQ(again.size(), ticks.size());
+    for (size_t k = 0; k < ticks.size(); ++k) ASSERT_EQ(again[k].line, ticks[k].line);
     expect_pinned_digests(ticks, {{0, 0xc41414c39755158bull}, {66, 0xba6d9c1ba3a9650bull}});
 }
 
