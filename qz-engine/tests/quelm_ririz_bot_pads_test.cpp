@@ -133,6 +133,49 @@ TEST_F(QuelmRirizBotPads, TheCaptureShowsBothHolograms) {
     EXPECT_LT(darker, (left + right) / 4) << darker << " darker against " << left + right;
 }
 
+// With the second pad waiting for no gadgetbot, it triggers on its first
+// counting tick; with the bots switch on quelm prints its trigger line once,
+// in the unit's own words: its count used up, its mission not done, its one
+// link the first pad, still counting (state 1), which the trigger leaves
+// alone. The first pad, still waiting, prints nothing; without the switch
+// nothing is printed.
+struct QuelmRirizBotPadReady : GivenItemTest {
+    QuelmRirizBotPadReady()
+        : GivenItemTest("demo-ririz-bot-pad-ready-", {.ririz_bot_pads = true, .ririz_bot_pads_ready = true}) {}
+    std::string out(const char* bots) {
+        const TracedRun r = run_traced(data, dir, 60, "0-0:stick 0 0", [&](std::map<std::string, std::string>& env) {
+            env["QZ_LEVEL"] = "6";
+            env["QZ_HERO_AT"] = fmt::format("{},{},{}", D::kHeroStart[0], D::kHeroStart[1], D::kHeroStart[2]);
+            env["QZ_CAM"] = kBotPadCam;
+            env["QZ_TRACE_BOTS"] = bots;
+        });
+        EXPECT_EQ(r.run.status, 0) << r.run.err;
+        return r.run.out;
+    }
+};
+
+TEST_F(QuelmRirizBotPadReady, TheBotsSwitchPrintsThePadsTriggerLineOnce) {
+    const std::string printed = out("1");
+    std::vector<std::string> lines;
+    for (size_t at = printed.find("bots: "); at != std::string::npos; at = printed.find("bots: ", at + 1))
+        lines.push_back(printed.substr(at, printed.find('\n', at) - at));
+    ASSERT_EQ(lines.size(), 1u) << printed.substr(0, 4000);
+    unsigned long long tick = 0;
+    unsigned pad = 0, mission = 0, link = 0;
+    char tail[64] = {};
+    ASSERT_EQ(std::sscanf(lines[0].c_str(), "bots: tick %llu: pad %u triggers (count left 0, mission %u done false): %u %63[^\n]",
+                          &tick, &pad, &mission, &link, tail),
+              5)
+        << lines[0];
+    EXPECT_EQ(lines[0], fmt::format("bots: tick {}: pad {} triggers (count left 0, mission {} done false): {} (class {} "
+                                    "state 1)",
+                                    tick, pad, mission, link, D::kGadgetbotPadClass))
+        << "its one link, the first pad, still counting";
+    EXPECT_EQ(link + 1, pad) << "the first pad's row just before the second's";
+    EXPECT_LT(tick, 5u) << "on its first counting tick";
+    EXPECT_EQ(out("0").find("bots: "), std::string::npos);
+}
+
 // The pads take the place of the escape controller and the others there
 // and write level 6 whole: with any of those the folder is refused, and so
 // is a second level other than 6.

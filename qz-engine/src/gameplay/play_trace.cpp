@@ -22,7 +22,9 @@
 #include "qz-game/src/moby_update/creature/words/console_words.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/machinery.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/small.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/panel_door.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/hidden_pickup.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/checkpoint.hpp"
@@ -437,7 +439,15 @@ std::string play_trace_line(const PlayTraceValues& v) {
             (v.hidden_pickup ? fmt::format(" hpick st {} hidden {} z {:.4f} item {}", v.hidden_pickup->state,
                                            v.hidden_pickup->hidden ? 1 : 0,
                                            finite_or_largest(v.hidden_pickup->height), v.hidden_pickup->owned)
-                             : std::string()),
+                             : std::string()) +
+            (v.voruziz_pad ? fmt::format(" vpad st {} col {:#010x}", v.voruziz_pad->state, v.voruziz_pad->colour)
+                           : std::string()) +
+            (v.voruziz_lift ? fmt::format(" vlift st {} z {} hidden {}", v.voruziz_lift->state,
+                                          v.voruziz_lift->height
+                                              ? fmt::format("{:.4f}", finite_or_largest(*v.voruziz_lift->height))
+                                              : std::string("-"),
+                                          v.voruziz_lift->hidden ? 1 : 0)
+                            : std::string()),
         v.menu, v.digest);
     return line;
 }
@@ -664,6 +674,26 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
             v.hidden_pickup = PlayTraceValues::HiddenPickupShown{
                 m.state, (m.flags & 0x1u) != 0, m.position.z.to_host(),
                 item < owned.size() ? int32_t{qz::at(owned, item)} : -1};
+        }
+        if (running && !v.voruziz_pad && m.class_id == game::kVoruzizPadClass &&
+            m.pvars.size() >= game::voruziz_pad_pvar::kBlock) {
+            uint32_t colour = 0;
+            for (size_t k = 0; k < 4; ++k) colour |= uint32_t{qz::at(m.colour, k)} << (8 * k);
+            v.voruziz_pad = PlayTraceValues::VoruzizPadShown{m.state, colour};
+        }
+        if (running && !v.voruziz_lift && m.class_id == game::kVoruzizLiftClass &&
+            m.pvars.size() >= game::voruziz_lift_pvar::kBlock) {
+            const game::GameState& g = play.game.game;
+            PlayTraceValues::VoruzizLiftShown shown{m.state, std::nullopt, false};
+            const uint32_t group = block_word(m.pvars, game::voruziz_lift_pvar::kGroup);
+            if (group < g.groups.groups.size() && g.groups.groups[group] && !g.groups.groups[group]->empty()) {
+                const size_t row = g.groups.groups[group]->front() & 0x7FFFu;
+                if (row < t.mobys.size()) {
+                    shown.height = t.mobys[row].position.z.to_host();
+                    shown.hidden = (t.mobys[row].flags & 0x1u) != 0;
+                }
+            }
+            v.voruziz_lift = shown;
         }
         if (running && !v.rarovi_alarm && m.class_id == 408 && m.pvars.size() >= 28) {
             const game::GameState& g = play.game.game;

@@ -775,6 +775,23 @@ struct PlayTraceValues {
         int32_t owned = -1;
     };
     std::optional<HiddenPickupShown> hidden_pickup;
+    // The first running level-14 floor pad (class 1416) with its block: its
+    // state (2 pressed) and its colour, bytes R, G, B, A from the low one
+    // (shown after the hidden pickup).
+    struct VoruzizPadShown {
+        uint32_t state = 0;
+        uint32_t colour = 0;
+    };
+    std::optional<VoruzizPadShown> voruziz_pad;
+    // The first running level-14 group lift (class 1352) with its block: its
+    // state, and the height and hidden flag (0x1) of the first member of its
+    // moby group, none without one (shown after the pad).
+    struct VoruzizLiftShown {
+        uint32_t state = 0;
+        std::optional<float> height;
+        bool hidden = false;
+    };
+    std::optional<VoruzizLiftShown> voruziz_lift;
     // The digest of the game's records after the tick (hero, follow camera,
     // moby table and its private variables, tick and game state).
     uint64_t digest = 0;

@@ -72,6 +72,9 @@
 #include "qz-game/src/moby_update/classes/units/vazera/talker.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/arcs.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/cart.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/machinery.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/ribbons.hpp"
+#include "qz-game/src/moby_update/classes/units/voruziz/small.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/sentry.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/bolt.hpp"
@@ -1754,28 +1757,100 @@ static_assert(D::kVoruzizCartClass == game::kVoruzizCartClass && D::kVoruzizRail
 std::vector<uint32_t> demo_voruziz_cart_routine() { return demo_two_load_routine(0x34010685u, 0x341E2EE8u); }
 std::vector<uint32_t> demo_voruziz_rail_bot_routine() { return demo_two_load_routine(0x34010211u, 0x341E2D5Fu); }
 
-// The level-14 program: both classes and routines; zero words between the
-// two, the bot's body closed by a stack-down word.
-std::vector<uint8_t> demo_voruziz_reference_overlay() {
+// The floor pad's, the group lift's and the ribbon zone's: loads of
+// constants into the same two registers, each of its own class and address.
+static_assert(D::kVoruzizPadClass == game::kVoruzizPadClass && D::kVoruzizLiftClass == game::kVoruzizLiftClass &&
+              D::kVoruzizRibbonsClass == game::kVoruzizRibbonsClass);
+constexpr uint32_t kDemoVoruzizPadRoutine = 0x2BE240, kDemoVoruzizLiftRoutine = 0x2BE260,
+                   kDemoVoruzizRibbonsRoutine = 0x2BE280;
+constexpr uint32_t kDemoVoruzizRibbonsReference = 0x2DEE28, kDemoVoruzizLiftReference = 0x305408,
+                   kDemoVoruzizPadReference = 0x306B78;
+std::vector<uint32_t> demo_voruziz_pad_routine() { return demo_two_load_routine(0x34011416u, 0x341E306Bu); }
+std::vector<uint32_t> demo_voruziz_lift_routine() { return demo_two_load_routine(0x34011352u, 0x341E3054u); }
+std::vector<uint32_t> demo_voruziz_ribbons_routine() { return demo_two_load_routine(0x34010386u, 0x341E2DEEu); }
+
+// The level-14 program: the classes and routines, in address order with
+// zero words between them, each body but the last closed by a stack-down
+// word; with `machinery` the pad's, the lift's and the ribbon zone's too.
+std::vector<uint8_t> demo_voruziz_reference_overlay(bool machinery) {
+    struct Unit {
+        uint32_t class_id, address;
+        std::vector<uint32_t> body;
+    };
+    std::vector<Unit> units = {{D::kVoruzizRailBotClass, kDemoVoruzizRailBotReference, demo_voruziz_rail_bot_routine()},
+                               {D::kVoruzizCartClass, kDemoVoruzizCartReference, demo_voruziz_cart_routine()}};
+    if (machinery) {
+        units.push_back({D::kVoruzizRibbonsClass, kDemoVoruzizRibbonsReference, demo_voruziz_ribbons_routine()});
+        units.push_back({D::kVoruzizLiftClass, kDemoVoruzizLiftReference, demo_voruziz_lift_routine()});
+        units.push_back({D::kVoruzizPadClass, kDemoVoruzizPadReference, demo_voruziz_pad_routine()});
+        std::ranges::sort(units, {}, &Unit::address);
+    }
+    std::vector<uint32_t> table;
+    for (const Unit& u : units) table.insert(table.end(), {u.class_id, u.address, 0u});
+    const uint32_t base = units.front().address;
+    std::vector<uint32_t> code;
+    for (size_t k = 0; k < units.size(); ++k) {
+        if (code.size() > (units[k].address - base) / 4) throw std::logic_error("demo level: level-14 routines overlap");
+        code.resize((units[k].address - base) / 4, 0);
+        code.insert(code.end(), units[k].body.begin(), units[k].body.end());
+        if (k + 1 < units.size()) code.push_back(units[k].body.front());
+    }
     std::vector<ft::OverlaySectionSpec> sections(7);
-    const std::vector<uint32_t> table = {D::kVoruzizRailBotClass, kDemoVoruzizRailBotReference, 0,
-                                         D::kVoruzizCartClass, kDemoVoruzizCartReference, 0};
-    std::vector<uint32_t> code = demo_voruziz_rail_bot_routine();
-    code.push_back(code.front());
-    code.resize((kDemoVoruzizCartReference - kDemoVoruzizRailBotReference) / 4, 0);
-    const std::vector<uint32_t> cart = demo_voruziz_cart_routine();
-    code.insert(code.end(), cart.begin(), cart.end());
     sections[3] = {0x1C0000, ft::word_bytes(table), 1};
-    sections[6] = {kDemoVoruzizRailBotReference, ft::word_bytes(code), 1};
+    sections[6] = {base, ft::word_bytes(code), 1};
     return ft::overlay_file(sections);
 }
 
 // In the level's program: both routines over the code's filler, both
-// classes in the class table after the others.
-void put_voruziz_level_code(std::vector<ft::OverlaySectionSpec>& sections) {
+// classes in the class table after the others; with `machinery` the pad's,
+// the lift's and the ribbon zone's too.
+void put_voruziz_level_code(std::vector<ft::OverlaySectionSpec>& sections, bool machinery) {
     demo_code_words(sections, kDemoVoruzizCartRoutine, demo_voruziz_cart_routine());
     demo_code_words(sections, kDemoVoruzizRailBotRoutine, demo_voruziz_rail_bot_routine());
     demo_class_table_add(sections, {{D::kVoruzizCartClass, kDemoVoruzizCartRoutine}, {D::kVoruzizRailBotClass, kDemoVoruzizRailBotRoutine}}, "the cart and the rail bot");
+    if (!machinery) return;
+    demo_code_words(sections, kDemoVoruzizPadRoutine, demo_voruziz_pad_routine());
+    demo_code_words(sections, kDemoVoruzizLiftRoutine, demo_voruziz_lift_routine());
+    demo_code_words(sections, kDemoVoruzizRibbonsRoutine, demo_voruziz_ribbons_routine());
+    demo_class_table_add(sections,
+                         {{D::kVoruzizPadClass, kDemoVoruzizPadRoutine},
+                          {D::kVoruzizLiftClass, kDemoVoruzizLiftRoutine},
+                          {D::kVoruzizRibbonsClass, kDemoVoruzizRibbonsRoutine}},
+                         "the pad, the lift and the ribbon zone");
+}
+
+// The pad's block: no path to clear, not pressed by its group.
+std::vector<uint8_t> demo_voruziz_pad_block() {
+    namespace pp = game::voruziz_pad_pvar;
+    std::vector<uint8_t> b(pp::kBlock, 0);
+    const int32_t none = -1;
+    std::memcpy(b.data() + pp::kPath, &none, 4);
+    return b;
+}
+
+// The lift's block: moby group 0, the trigger `pad` (its row), flag event
+// word 0 at the start of the rise.
+std::vector<uint8_t> demo_voruziz_lift_block(int32_t pad) {
+    namespace lp = game::voruziz_lift_pvar;
+    std::vector<uint8_t> b(lp::kBlock, 0);
+    const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    word(lp::kGroup, 0);
+    word(lp::kTrigger, pad);
+    word(lp::kEvent, 0);
+    return b;
+}
+
+// The ribbon zone's 544-byte block: ribbon A's spacing 0.5, all three rails
+// its own row `self` (no rail the hero grinds), the kill cuboid `zone`.
+std::vector<uint8_t> demo_voruziz_ribbons_block(int32_t self, int32_t zone) {
+    namespace rp = game::voruziz_ribbons_pvar;
+    std::vector<uint8_t> b(game::kVoruzizRibbonsBlockBytes, 0);
+    const auto word = [&b](uint64_t at, auto v) { std::memcpy(b.data() + at, &v, sizeof v); };
+    word(rp::kSpacing, 0.5f);
+    for (uint64_t k = 0; k < 3; ++k) word(rp::kRails + 4 * k, self);
+    word(rp::kKillZone, zone);
+    word(rp::kVoice, int32_t{-1});
+    return b;
 }
 
 // The cart's 320-byte block: its ride record at 96 (named in the offset
@@ -3219,13 +3294,12 @@ DemoOneClassUnit demo_ririz_bot_pad_unit() {
 }
 
 // A pad's 48-byte block: its first link the moby in row `other` (the other
-// pad), the rest none; D::kRirizBotPadCount bots to come.
-std::vector<uint8_t> demo_ririz_bot_pad_block(int32_t other) {
+// pad), the rest none; `count` bots to come.
+std::vector<uint8_t> demo_ririz_bot_pad_block(int32_t other, uint32_t count) {
     namespace bp = game::bot_pad_pvar;
     std::vector<uint8_t> b(bp::kBlock, 0);
     const int32_t links[4] = {other, -1, -1, -1};
     std::memcpy(b.data() + bp::kLinks, links, sizeof(links));
-    const uint32_t count = D::kRirizBotPadCount;
     std::memcpy(b.data() + bp::kStartCount, &count, 4);
     return b;
 }
@@ -5816,6 +5890,22 @@ std::vector<uint8_t> demo_rarovi_pad_class() {
     return class_of_boxes(c);
 }
 
+// The level-14 floor pad: a plate of 2 x 2 units, kVoruzizPadHeight high,
+// solid to stand on.
+std::vector<uint8_t> demo_voruziz_pad_class() {
+    constexpr int16_t kTop = int16_t(D::kVoruzizPadHeight * 1024.0f);
+    ClassOfBoxes c;
+    c.boxes = {{{-1024, -1024, 0}, {1024, 1024, kTop}, 0, 0}};
+    c.joints = 1;
+    c.sequences = 1;
+    c.frames = 2;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 128, 1500};
+    c.collision = box_collision_blob({-1024, -1024, 0}, {1024, 1024, kTop}, 10, false);
+    c.sequence_spheres = true;
+    return class_of_boxes(c);
+}
+
 // ---- The pause menu's panel frames -------------------------------------------------
 
 // A thin panel on the last of five joints (a chain from joint 0), two
@@ -7660,6 +7750,15 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.push_back(demo_object(D::kVoruzizRailBotClass, D::kVoruzizRailStart, kDemoVoruzizSpawnId + 1,
                                   demo_voruziz_pvar(variant) + 1));
     }
+    // The pad, the lift, its three steps and the ribbon zone, after them.
+    if (variant.voruziz_cart_machinery) {
+        const int32_t pvar = demo_voruziz_pvar(variant) + 2;
+        out.push_back(demo_object(D::kVoruzizPadClass, D::kVoruzizPadSpot, kDemoVoruzizSpawnId + 2, pvar));
+        out.push_back(demo_object(D::kVoruzizLiftClass, D::kVoruzizLiftSpot, kDemoVoruzizSpawnId + 3, pvar + 1));
+        for (size_t k = 0; k < D::kVoruzizLiftSteps.size(); ++k)
+            out.push_back(demo_object(D::kVoruzizLiftStepClass, D::kVoruzizLiftSteps[k], kDemoVoruzizSpawnId + 4 + int32_t(k)));
+        out.push_back(demo_object(D::kVoruzizRibbonsClass, D::kVoruzizRibbonsSpot, kDemoVoruzizSpawnId + 7, pvar + 2));
+    }
     // The level-8 tank at its patrol's first point, after everything else.
     if (variant.zurorad_tank)
         out.push_back(demo_object(D::kZuroradTankClass, D::kZuroradTankPatrol[0], kDemoZuroradSpawnId,
@@ -8643,6 +8742,11 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         for (const auto& c : {D::kVoruzizCartPathA.front(), D::kVoruzizCartPathA.back(), D::kVoruzizRailEnd})
             cuboids.push_back(game::test::cuboid_at(c[0], c[1], c[2] + 1.0f));
     }
+    // The ribbon zone's kill cuboid.
+    if (variant.voruziz_cart_machinery) {
+        const auto& c = D::kVoruzizRibbonsKillZone;
+        cuboids.push_back(game::test::cuboid_at(c[0], c[1], c[2]));
+    }
     // The swamp creature's home cuboid.
     const int32_t zezadu_cuboid = int32_t(cuboids.size());
     if (variant.zezadu_beast) {
@@ -8975,6 +9079,20 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         level_paths.push_back({point(r0[0], r0[1], r0[2])});
         level_paths.push_back({point(r0[0], r0[1], r0[2]), point(r0[0], r0[1], r0[2]), point(r1[0], r1[1], r1[2])});
         blocks.push_back(demo_voruziz_rail_bot_block(0, path_a + 2, path_a + 3, voruziz_cuboid + 2));
+    }
+    // The pad's, the lift's (its trigger the pad's row) and the ribbon
+    // zone's (its rails its own row).
+    if (variant.voruziz_cart_machinery) {
+        if (!variant.voruziz_cart) throw std::logic_error("demo level: the level-14 pad and lift without the cart");
+        const std::vector<PlacedMoby> placed = placed_mobys(variant);
+        int32_t pad_row = -1, ribbons_row = -1;
+        for (size_t k = 0; k < placed.size(); ++k) {
+            if (placed[k].class_id == D::kVoruzizPadClass) pad_row = int32_t(k);
+            if (placed[k].class_id == D::kVoruzizRibbonsClass) ribbons_row = int32_t(k);
+        }
+        blocks.push_back(demo_voruziz_pad_block());
+        blocks.push_back(demo_voruziz_lift_block(pad_row));
+        blocks.push_back(demo_voruziz_ribbons_block(ribbons_row, voruziz_cuboid + 3));
     }
     // The tank's patrol path.
     if (variant.zurorad_tank) {
@@ -9320,8 +9438,12 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         for (size_t k = 0; k < placed.size(); ++k)
             if (placed[k].class_id == D::kGadgetbotPadClass) rows.push_back(int32_t(k));
         if (rows.size() != D::kRirizBotPadSpots.size()) throw std::logic_error("demo level: the bot pads' rows");
-        for (size_t k = 0; k < rows.size(); ++k) blocks.push_back(demo_ririz_bot_pad_block(rows[(k + 1) % rows.size()]));
+        for (size_t k = 0; k < rows.size(); ++k)
+            blocks.push_back(demo_ririz_bot_pad_block(
+                rows[(k + 1) % rows.size()], variant.ririz_bot_pads_ready && k == 1 ? 0u : D::kRirizBotPadCount));
     }
+    if (variant.ririz_bot_pads_ready && !variant.ririz_bot_pads)
+        throw std::logic_error("demo level: a ready bot pad without the bot pads");
     if (variant.dodiv_vendor) {
         if (blocks.size() != size_t(demo_dodiv_vendor_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         const std::vector<PlacedMoby> placed = placed_mobys(variant);
@@ -9797,6 +9919,12 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (variant.grind_rail || variant.cable) throw std::logic_error("demo level: the rail bot's and another grind path 0");
         g.set_section("grind_paths",
                       ft::grind_paths_section(std::vector{demo_open_path(D::kVoruzizRailStart, D::kVoruzizRailEnd)}));
+    }
+    // The lift's three steps, group 0.
+    if (variant.voruziz_cart_machinery) {
+        if ((variant.sand_shark && variant.sand_nest) || variant.path_flyer || variant.mission_npc || variant.pulse_lights)
+            throw std::logic_error("demo level: the lift's steps and another moby group 0");
+        g.set_section("moby_groups", demo_group_zero_section(kDemoVoruzizSpawnId + 4, D::kVoruzizLiftSteps.size()));
     }
     // The level-14 rail bots' rail, the only grind path, and their group 0.
     if (variant.voruziz_rail_bots) {
@@ -10523,6 +10651,18 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.class_blocks[int32_t(D::kVoruzizCartClass)] = lift_plate_class(variant.outward_boxes);
         spec.placed_mobys.push_back({int32_t(D::kVoruzizRailBotClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kVoruzizRailBotClass)] = demo_voruziz_rail_bot_class();
+    }
+    // The pad's plate, the lift's and the ribbon zone's unseen boxes, the
+    // steps' boxes.
+    if (variant.voruziz_cart_machinery) {
+        spec.placed_mobys.push_back({int32_t(D::kVoruzizPadClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kVoruzizPadClass)] = demo_voruziz_pad_class();
+        for (const uint16_t c : {D::kVoruzizLiftClass, D::kVoruzizRibbonsClass}) {
+            spec.placed_mobys.push_back({int32_t(c), 0, 0, 0, 0, 0, -1, -1});
+            spec.class_blocks[int32_t(c)] = small_box_class(0.01f);
+        }
+        spec.placed_mobys.push_back({int32_t(D::kVoruzizLiftStepClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kVoruzizLiftStepClass)] = small_box_class(1.5f);
     }
     // The tank's box.
     if (variant.zurorad_tank) {
@@ -11868,8 +12008,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     // The cart's and the rail bot's, and the level-14 program.
     if (variant.voruziz_cart) {
         if (sea == DemoSeaKind::kHalfBlendedLiquid) throw std::logic_error("demo level: the cart's and the liquid's level-14 programs");
-        put_voruziz_level_code(start.extra_overlay_sections);
-        put_file(dir / "levels/14/overlay.bin", demo_voruziz_reference_overlay());
+        put_voruziz_level_code(start.extra_overlay_sections, variant.voruziz_cart_machinery);
+        put_file(dir / "levels/14/overlay.bin", demo_voruziz_reference_overlay(variant.voruziz_cart_machinery));
     }
     // The tank's, and the level-8 program.
     if (variant.zurorad_tank) {

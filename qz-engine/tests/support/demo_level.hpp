@@ -1020,6 +1020,30 @@ struct DemoLevel {
         {{66.0f, 42.0f, 20.0f}, {70.0f, 42.0f, 20.0f}, {74.0f, 42.0f, 20.0f}}};
     static constexpr std::array<float, 3> kVoruzizRailStart = {40.0f, 60.0f, 20.3f};
     static constexpr std::array<float, 3> kVoruzizRailEnd = {40.0f, 90.0f, 20.3f};
+    // With `voruziz_cart_machinery` as well, a level-14 floor pad
+    // (kVoruzizPadClass, a plate of 2 x 2 units kVoruzizPadHeight high, which
+    // sinks 0.35 into the floor at its start) at kVoruzizPadSpot, its block
+    // naming no path; a group lift (kVoruzizLiftClass, a box too small to be
+    // seen, at kVoruzizLiftSpot) whose trigger is the pad and whose moby
+    // group 0 holds three steps (kVoruzizLiftStepClass, small boxes without
+    // a routine) at kVoruzizLiftSteps, sunk 20 below them and hidden until
+    // the pad is pressed, then raised in 120 ticks; and the ribbon kill zone
+    // (kVoruzizRibbonsClass, a box too small to be seen, at
+    // kVoruzizRibbonsSpot, all three of its rails its own row) whose kill
+    // cuboid is the one round kVoruzizRibbonsKillZone. Walking east from
+    // kVoruzizPadWalkStart the hero steps onto the pad; walking east from
+    // kVoruzizRibbonsWalkStart he comes into the kill cuboid.
+    static constexpr uint16_t kVoruzizPadClass = 1416, kVoruzizLiftClass = 1352, kVoruzizLiftStepClass = 1351,
+                              kVoruzizRibbonsClass = 386;
+    static constexpr std::array<float, 3> kVoruzizPadSpot = {60.0f, 54.0f, 20.0f};
+    static constexpr float kVoruzizPadHeight = 0.4f;
+    static constexpr std::array<float, 3> kVoruzizPadWalkStart = {56.0f, 54.0f, 20.0f};
+    static constexpr std::array<float, 3> kVoruzizLiftSpot = {62.0f, 60.0f, 20.0f};
+    static constexpr std::array<std::array<float, 3>, 3> kVoruzizLiftSteps = {
+        {{64.0f, 57.0f, 20.0f}, {66.0f, 57.0f, 20.0f}, {68.0f, 57.0f, 20.0f}}};
+    static constexpr std::array<float, 3> kVoruzizRibbonsSpot = {60.0f, 36.0f, 20.0f};
+    static constexpr std::array<float, 3> kVoruzizRibbonsKillZone = {60.0f, 36.0f, 21.0f};
+    static constexpr std::array<float, 3> kVoruzizRibbonsWalkStart = {55.0f, 36.0f, 20.0f};
     // With `zurorad_tank`, the level-8 tank (class kZuroradTankClass, its
     // routine in the level's program and at the tank unit's address in the
     // level-8 program), a box three units long on the floor, at the first
@@ -2764,6 +2788,13 @@ struct DemoVariant {
     // after the others (the fly-away path still the last), their routines
     // in the level's program and the level-14 program.
     bool voruziz_cart = false;
+    // With `voruziz_cart` (never without it), level 1 also holds the level-14
+    // floor pad, the group lift with its three steps (moby group 0) and the
+    // ribbon kill zone, placed after the rail bot, their blocks after its
+    // block, the kill cuboid after the cart's cuboids; their routines in the
+    // level's program and at the units' own addresses in the level-14
+    // program.
+    bool voruziz_cart_machinery = false;
     // The level also holds the level-8 tank on its patrol path (placed after
     // everything else, in the place of the cart and the escape controller,
     // never combined with them), its block after every other moby's, its
@@ -3317,6 +3348,10 @@ struct DemoVariant {
     // the level's program, which is also the level-6 program. Not with a
     // second level other than 6.
     bool ririz_bot_pads = false;
+    // With `ririz_bot_pads` (never without it), the second pad (at
+    // DemoLevel::kRirizBotPadSpots[1]) waits for no gadgetbot (its start
+    // count 0): it triggers on its first counting tick, once.
+    bool ririz_bot_pads_ready = false;
     // The data folder also holds level 10 whole, written from the same
     // synthetic level as level 1 (so never with `second_level`), and both
     // hold the level-10 vendor and two partnered teleport pads (placed after
