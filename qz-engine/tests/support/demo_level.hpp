@@ -2398,6 +2398,37 @@ struct DemoLevel {
     static constexpr int32_t kVazidaFieldOnTime = 120;
     static constexpr std::array<float, 3> kVazidaFieldWalkStart = {61.0f, 66.0f, 20.0f};
     static constexpr std::array<float, 6> kVazidaFieldCamera = {62.0f, 58.0f, 25.0f, 62.0f, 72.0f, 21.0f};
+    // With `zideva2_patrol`, level 18's patrol: the tank (kZidevaTankClass,
+    // a box of three joints) at the first point of its four-point path
+    // kZidevaTankPath in the north-east, every point of it more than its
+    // firing reach (30) from the hero's way east, its two tracks
+    // (kZidevaTrackClass, small boxes) spawned at its set-up; the dropship
+    // (kZidevaDropshipClass, a box of three joints) hidden at the first point
+    // of its approach path kZidevaDropshipPathA, which comes down from the
+    // north to kZidevaDropshipPathA's last point, then its departure path
+    // kZidevaDropshipPathB west and up, an unarmed transport (no attack
+    // region) that leaves at the end of it; its trigger area the square
+    // outline from the first corner of kZidevaTriggerArea to the second, east
+    // of the hero's start on his way; its four passengers, the patrol bots
+    // (kZidevaBotClass, boxes of four joints and eight sequences), each on
+    // its own two-point path kZidevaBotPaths (its home the first point),
+    // starting carried, with sight range kZidevaBotSight and no region.
+    // Walking east from kHeroStart the hero comes into the trigger area.
+    static constexpr uint16_t kZidevaTankClass = 1454, kZidevaTrackClass = 331;
+    static constexpr uint16_t kZidevaDropshipClass = 1356, kZidevaBotClass = 638;
+    static constexpr std::array<std::array<float, 3>, 4> kZidevaTankPath = {
+        {{82.0f, 80.0f, 20.0f}, {88.0f, 80.0f, 20.0f}, {88.0f, 86.0f, 20.0f}, {82.0f, 86.0f, 20.0f}}};
+    static constexpr std::array<std::array<float, 3>, 3> kZidevaDropshipPathA = {
+        {{60.0f, 84.0f, 32.0f}, {60.0f, 72.0f, 28.0f}, {60.0f, 62.0f, 25.0f}}};
+    static constexpr std::array<std::array<float, 3>, 3> kZidevaDropshipPathB = {
+        {{60.0f, 62.0f, 25.0f}, {48.0f, 62.0f, 29.0f}, {36.0f, 62.0f, 33.0f}}};
+    static constexpr std::array<std::array<float, 2>, 2> kZidevaTriggerArea = {{{57.0f, 44.5f}, {62.0f, 51.5f}}};
+    static constexpr std::array<std::array<std::array<float, 3>, 2>, 4> kZidevaBotPaths = {
+        {{{{52.0f, 64.0f, 23.0f}, {52.0f, 70.0f, 23.0f}}},
+         {{{56.0f, 64.0f, 23.0f}, {56.0f, 70.0f, 23.0f}}},
+         {{{60.0f, 66.0f, 23.0f}, {60.0f, 72.0f, 23.0f}}},
+         {{{64.0f, 64.0f, 23.0f}, {64.0f, 70.0f, 23.0f}}}}};
+    static constexpr float kZidevaBotSight = 4.0f;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -3545,6 +3576,17 @@ struct DemoVariant {
     // 0, their routines at the units' own addresses in the level's
     // program, which is also the level-16 program.
     bool vazida_field = false;
+    // The data folder also holds level 18 whole, written from the same
+    // synthetic level as level 1 (its program the one level 1 has, so never
+    // with `second_level`), and both hold level 18's patrol: the tank on its
+    // path, the dropship with its trigger area and its four patrol bots
+    // (placed after everything else in the escape controller's place, never
+    // combined with any variant that takes it), their blocks after every
+    // other moby's, their paths after the others (the fly-away path still
+    // the last: the tank's, the dropship's approach, departure and trigger
+    // outline, then the bots'), their routines at the units' own addresses
+    // in the level's program, which is also the level-18 program.
+    bool zideva2_patrol = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's

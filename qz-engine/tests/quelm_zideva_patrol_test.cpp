@@ -1,0 +1,189 @@
+// Level 18's patrol in the program: quelm on level 18 of the demo folder,
+// which holds the tank on its path in the north-east, the dropship hidden
+// at the start of its approach path with its trigger area east of the
+// hero's start, and its four patrol bots riding in it. The level start
+// finds the tank's, the dropship's and the bots' routines in the level's
+// program.
+#include "qz_build_paths.hpp"
+#include <gtest/gtest.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "qz-engine/tests/support/demo_level.hpp"
+#include "qz-engine/tests/support/demo_refusals.hpp"
+#include "qz-engine/tests/support/pinned_digests.hpp"
+#include "qz-engine/tests/support/play_trace_ticks.hpp"
+#include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
+
+namespace qz::engine {
+namespace {
+
+using namespace qz::engine::test_support;
+namespace fs = std::filesystem;
+using D = DemoLevel;
+
+struct QuelmDemoZidevaPatrol : ::testing::Test {
+    fs::path dir = fresh_dir(std::string("demo-zideva-patrol-") +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path data = dir / "data";
+    void SetUp() override { write_demo_folder(data, {.zideva2_patrol = true}); }
+
+    std::vector<PlayTraceTick> play(uint64_t frames, const char* script) {
+        return traced_play({.data = data, .dir = dir, .level = 18, .hero_at = D::kHeroStart, .script = script,
+                            .frames = frames});
+    }
+};
+
+// The patrol's segments of a trace line.
+struct PatrolTick {
+    PlayTraceTick t;
+    bool tank = false, dropship = false;
+    std::array<float, 3> tank_at{}, dropship_at{};
+    int waypoint = 0;
+    unsigned dropship_state = 0;
+    std::vector<unsigned> bots;
+};
+std::vector<PatrolTick> patrol_ticks(const std::vector<PlayTraceTick>& ticks) {
+    return traced_ticks<PatrolTick>(ticks, [](const std::string& line, PatrolTick& r) {
+        r.tank = scan_after(line, " tank at ", "[%f, %f, %f] wp %d", &r.tank_at[0], &r.tank_at[1], &r.tank_at[2],
+                            &r.waypoint);
+        r.dropship = scan_after(line, " dropship st ", "%u at [%f, %f, %f]", &r.dropship_state, &r.dropship_at[0],
+                                &r.dropship_at[1], &r.dropship_at[2]);
+        const size_t at = line.find(" bots ");
+        if (at == std::string::npos) return;
+        std::istringstream in(line.substr(at + 6));
+        unsigned s = 0;
+        char comma = 0;
+        while (in >> s) {
+            r.bots.push_back(s);
+            if (!(in >> comma) || comma != ',') break;
+        }
+    });
+}
+
+bool zp_in_trigger(const std::array<float, 3>& p) {
+    const auto& a = D::kZidevaTriggerArea;
+    return p[0] > a[0][0] && p[0] < a[1][0] && p[1] > a[0][1] && p[1] < a[1][1];
+}
+
+float zp_gap(const std::array<float, 3>& a, const std::array<float, 3>& b) {
+    return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+}
+
+// The tank drives its path in either run: its waypoint moves on (to
+// another point) only as it comes within 1 of the point it drove to, and
+// it does so more than once. Standing west of the trigger area the hero
+// leaves the dropship hidden at the start of its approach and the bots
+// riding in it (state 10). Walking east he comes into the area: the
+// dropship flies in (state 2) on that tick, reaches the end of its
+// approach and drops its bots (3) one every 30 ticks, each let go into
+// state 1 in slot order; each flies back to its home and waits (2), then
+// patrols (3). The dropship turns onto its departure path (4), flies it
+// (5) and leaves. Two runs trace alike; the digests are pinned.
+TEST_F(QuelmDemoZidevaPatrol, WalkingIntoTheTriggerAreaBringsTheDropshipWhoseBotsThenPatrol) {
+    constexpr uint64_t kFrames = 720;
+    struct Case {
+        const char* script;
+        bool enters;
+    };
+    constexpr Case kCases[] = {{"10-50:stick 0 -127", true}, {"", false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.script);
+        const std::vector<PlayTraceTick> ticks = play(kFrames, c.script);
+        ASSERT_GE(ticks.size(), kFrames - 1);
+        const std::vector<PatrolTick> r = patrol_ticks(ticks);
+        for (const PatrolTick& t : r) {
+            ASSERT_TRUE(t.tank) << t.t.line;
+            ASSERT_EQ(t.bots.size(), 4u) << t.t.line;
+        }
+        size_t moves = 0;
+        for (size_t k = 1; k < r.size(); ++k) {
+            if (r[k].waypoint == r[k - 1].waypoint) continue;
+            ++moves;
+            const int was = r[k - 1].waypoint;
+            ASSERT_GE(was, 0);
+            ASSERT_LT(size_t(was), D::kZidevaTankPath.size());
+            EXPECT_LT(zp_gap(r[k].tank_at, D::kZidevaTankPath[size_t(was)]), 1.0f) << r[k].t.line;
+        }
+        EXPECT_GE(moves, 3u) << r.back().t.line;
+        if (!c.enters) {
+            for (const PatrolTick& t : r) {
+                ASSERT_TRUE(t.dropship) << t.t.line;
+                EXPECT_EQ(t.dropship_state, 1u) << t.t.line;
+                // (Bobbing 0.6 up and down over the point.)
+                const auto& a = D::kZidevaDropshipPathA[0];
+                EXPECT_EQ(t.dropship_at[0], a[0]) << t.t.line;
+                EXPECT_EQ(t.dropship_at[1], a[1]) << t.t.line;
+                EXPECT_LE(std::abs(t.dropship_at[2] - a[2]), 0.601f) << t.t.line;
+                for (const unsigned s : t.bots) EXPECT_EQ(s, 10u) << t.t.line;
+                EXPECT_FALSE(zp_in_trigger(t.t.pos)) << t.t.line;
+            }
+            continue;
+        }
+        const auto in = std::find_if(r.begin(), r.end(), [](const PatrolTick& t) { return t.dropship_state != 1; });
+        ASSERT_NE(in, r.end()) << "never came: " << r.back().t.line;
+        const size_t arrival = size_t(in - r.begin());
+        ASSERT_GT(arrival, 1u);
+        EXPECT_EQ(in->dropship_state, 2u) << in->t.line;
+        EXPECT_TRUE(zp_in_trigger(in->t.pos)) << in->t.line;
+        EXPECT_FALSE(zp_in_trigger(r[arrival - 2].t.pos)) << r[arrival - 2].t.line;
+        // Each bot's first tick out of the dropship, and its first on patrol.
+        std::array<size_t, 4> out{}, patrol{};
+        for (size_t b = 0; b < 4; ++b) {
+            out[b] = patrol[b] = r.size();
+            for (size_t k = 0; k < r.size(); ++k) {
+                if (out[b] == r.size() && r[k].bots[b] != 10) out[b] = k;
+                if (patrol[b] == r.size() && r[k].bots[b] == 3) patrol[b] = k;
+            }
+            ASSERT_LT(out[b], r.size()) << "bot " << b << " never let go: " << r.back().t.line;
+            ASSERT_TRUE(r[out[b]].dropship) << r[out[b]].t.line;
+            EXPECT_EQ(r[out[b]].dropship_state, 3u) << r[out[b]].t.line;
+            EXPECT_EQ(r[out[b]].bots[b], 1u) << "bot " << b << ": " << r[out[b]].t.line;
+            if (b > 0) {
+                EXPECT_EQ(out[b] - out[b - 1], 30u) << "bot " << b;
+            }
+            ASSERT_LT(patrol[b], r.size()) << "bot " << b << " never patrols: " << r.back().t.line;
+            // Out of the dropship: back home (1), waiting (2), then patrolling.
+            std::vector<unsigned> seen;
+            for (size_t k = out[b]; k <= patrol[b]; ++k)
+                if (seen.empty() || seen.back() != r[k].bots[b]) seen.push_back(r[k].bots[b]);
+            EXPECT_EQ(seen, (std::vector<unsigned>{1, 2, 3})) << "bot " << b;
+        }
+        for (size_t k = arrival; k < out[0]; ++k) {
+            EXPECT_LT(r[k].dropship_state, 4u) << r[k].t.line;
+            for (const unsigned s : r[k].bots) EXPECT_EQ(s, 10u) << r[k].t.line;
+        }
+        // It leaves by its departure path.
+        std::set<unsigned> states;
+        for (const PatrolTick& t : r)
+            if (t.dropship) states.insert(t.dropship_state);
+        EXPECT_EQ(states, (std::set<unsigned>{1, 2, 3, 4, 5}));
+        EXPECT_FALSE(r.back().dropship) << r.back().t.line;
+        expect_same_trace(ticks, play(kFrames, c.script));
+        expect_pinned_digests(ticks, {{0, 0x0c7e1099bb73700b}, {240, 0xc975bb021a38d191}, {480, 0x8d60c97bf37d7c64},
+                                      {718, 0x0c86d04eab27ea7f}});
+    }
+}
+
+// The patrol takes the place (blocks, spawn ids) of the escape controller
+// and the other units there: with each of those it is refused, and so is a
+// second level.
+TEST(QuelmDemoZidevaPatrolFolder, SharesItsPlaceWithNone) {
+    const fs::path dir = fresh_dir("demo-zideva-patrol-refusals");
+    expect_refused_beside(dir, &DemoVariant::zideva2_patrol,
+                          {&DemoVariant::escape, &DemoVariant::vazida_host, &DemoVariant::vazida_field,
+                           &DemoVariant::rarovi_pool});
+    EXPECT_THROW(write_demo_folder(dir / "second", {.second_level = 3u, .zideva2_patrol = true}), std::logic_error);
+}
+
+}  // namespace
+}  // namespace qz::engine
