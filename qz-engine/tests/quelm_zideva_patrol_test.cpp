@@ -174,15 +174,103 @@ TEST_F(QuelmDemoZidevaPatrol, WalkingIntoTheTriggerAreaBringsTheDropshipWhoseBot
     }
 }
 
+// The finale's scene in the program: the same level 18 with the finale's
+// effects unit and its target, scene 4 started by QZ_SCENE.
+struct QuelmDemoZidevaFinale : ::testing::Test {
+    fs::path dir = fresh_dir(std::string("demo-zideva-finale-") +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path data = dir / "data";
+    void SetUp() override { write_demo_folder(data, {.zideva2_patrol = true, .zideva2_finale = true}); }
+
+    std::vector<PlayTraceTick> play(uint64_t frames, const char* scene) {
+        TracedPlay p{.data = data, .dir = dir, .level = 18, .hero_at = D::kHeroStart, .frames = frames};
+        if (*scene != 0) p.more["QZ_SCENE"] = scene;
+        return traced_play(p);
+    }
+};
+
+// The scene's and the effect quads' segments of a trace line.
+struct FinaleTick {
+    PlayTraceTick t;
+    bool scene = false;
+    long long number = -1;
+    unsigned long long quads = 0;
+};
+std::vector<FinaleTick> finale_ticks(const std::vector<PlayTraceTick>& ticks) {
+    return traced_ticks<FinaleTick>(ticks, [](const std::string& line, FinaleTick& r) {
+        r.scene = scan_after(line, " scene ", "%lld actors", &r.number);
+        if (!scan_after(line, " unit fx quads ", "%llu", &r.quads)) r.quads = 0;
+    });
+}
+
+// Scene 4 plays for its 400 ticks; the finale unit finds its target on the
+// scene's first frame and draws, one tick each, what the scene's frames
+// ask for: from frame 60 the target's glow (two quads), from frame 190 its
+// beam too (three more), from frame 200 the beam alone, from frame 355 the
+// white flash before the camera beside it (three more), from frame 365 the
+// flash alone at its full size, until frame 380. Without the scene the unit
+// draws nothing. Two runs trace alike; the digests are pinned.
+TEST_F(QuelmDemoZidevaFinale, SceneFourDrawsTheTargetsGlowAndBeamAndTheFlash) {
+    constexpr uint64_t kFrames = 440;
+    struct Case {
+        const char* scene;
+        bool plays;
+    };
+    constexpr Case kCases[] = {{"4", true}, {"", false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.scene);
+        const std::vector<PlayTraceTick> ticks = play(kFrames, c.scene);
+        ASSERT_GE(ticks.size(), kFrames - 1);
+        const std::vector<FinaleTick> r = finale_ticks(ticks);
+        if (!c.plays) {
+            for (const FinaleTick& t : r) {
+                EXPECT_FALSE(t.scene) << t.t.line;
+                EXPECT_EQ(t.quads, 0u) << t.t.line;
+            }
+            continue;
+        }
+        const auto first = std::find_if(r.begin(), r.end(), [](const FinaleTick& t) { return t.scene; });
+        ASSERT_NE(first, r.end()) << r.back().t.line;
+        const size_t start = size_t(first - r.begin());
+        size_t played = 0;
+        for (const FinaleTick& t : r)
+            if (t.scene) {
+                ++played;
+                EXPECT_EQ(t.number, 4) << t.t.line;
+            }
+        // The scene's frames count from its twelfth tick; it ends before
+        // the run does.
+        EXPECT_GT(played, size_t(D::kZidevaFinaleSceneTicks)) << r.back().t.line;
+        EXPECT_FALSE(r.back().scene) << r.back().t.line;
+        const size_t frame0 = start + 11;
+        struct Stretch {
+            size_t from, to;  // scene frames [from, to)
+            unsigned long long quads;
+        };
+        constexpr Stretch kStretches[] = {{0, 60, 0},    {60, 190, 2},  {190, 200, 5}, {200, 355, 3},
+                                          {355, 365, 6}, {365, 380, 3}, {380, 420, 0}};
+        for (const Stretch& s : kStretches)
+            for (size_t f = s.from; f < s.to; ++f) {
+                ASSERT_LT(frame0 + f, r.size());
+                EXPECT_EQ(r[frame0 + f].quads, s.quads) << "frame " << f << ": " << r[frame0 + f].t.line;
+            }
+        for (size_t k = 0; k < frame0; ++k) EXPECT_EQ(r[k].quads, 0u) << r[k].t.line;
+        expect_same_trace(ticks, play(kFrames, c.scene));
+        expect_pinned_digests(ticks, {{0, 0x85d8744c3d2634b8}, {100, 0x04dc6186286a7dcc}, {370, 0x3c144f0962a94824},
+                                      {438, 0x8cda6c13c6ade814}});
+    }
+}
+
 // The patrol takes the place (blocks, spawn ids) of the escape controller
 // and the other units there: with each of those it is refused, and so is a
-// second level.
+// second level; the finale comes only with the patrol.
 TEST(QuelmDemoZidevaPatrolFolder, SharesItsPlaceWithNone) {
     const fs::path dir = fresh_dir("demo-zideva-patrol-refusals");
     expect_refused_beside(dir, &DemoVariant::zideva2_patrol,
                           {&DemoVariant::escape, &DemoVariant::vazida_host, &DemoVariant::vazida_field,
                            &DemoVariant::rarovi_pool});
     EXPECT_THROW(write_demo_folder(dir / "second", {.second_level = 3u, .zideva2_patrol = true}), std::logic_error);
+    EXPECT_THROW(write_demo_folder(dir / "finale", {.zideva2_finale = true}), std::logic_error);
 }
 
 }  // namespace

@@ -136,6 +136,7 @@
 #include "qz-game/src/moby_update/classes/units/vazida/force_field.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/drop_trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/dropship.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/finale_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/patrol_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/tank.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper.hpp"
@@ -4291,6 +4292,13 @@ std::array<DemoOneClassUnit, 3> demo_zideva_patrol_units() {
              {D::kZidevaBotClass, 0x2DC918, 0x2DC918, demo_two_load_routine(0x34010638u, 0x341E2DC9u)}}};
 }
 
+// The finale's effects unit, likewise.
+static_assert(D::kZidevaFinaleClass == game::kVuduzaFinaleClass &&
+              D::kZidevaFinaleTargetClass == game::kVuduzaFinaleTargetClass);
+DemoOneClassUnit demo_zideva_finale_unit() {
+    return {D::kZidevaFinaleClass, 0x2F88E8, 0x2F88E8, demo_two_load_routine(0x34011563u, 0x341E2F88u)};
+}
+
 // The tank's 320-byte block: its path, no tracks yet (its set-up spawns
 // them).
 std::vector<uint8_t> demo_zideva_tank_block(int32_t path) {
@@ -8172,6 +8180,13 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.push_back(
             demo_object(D::kZidevaDropshipClass, D::kZidevaDropshipPathA[0], kDemoRaroviSpawnId + n, pvar + n));
     }
+    // The finale's effects unit and its target after the dropship.
+    if (variant.zideva2_finale) {
+        if (!variant.zideva2_patrol) throw std::logic_error("demo level: the finale without level 18's patrol");
+        const int32_t n = 2 + int32_t(D::kZidevaBotPaths.size());
+        out.push_back(demo_object(D::kZidevaFinaleClass, D::kZidevaFinaleSpot, kDemoRaroviSpawnId + n));
+        out.push_back(demo_object(D::kZidevaFinaleTargetClass, D::kZidevaFinaleTargetSpot, kDemoRaroviSpawnId + n + 1));
+    }
     // The level-16 arena, then its blocks (group 0) and its troopers
     // (group 1), after everything else.
     if (variant.vazida_arena) {
@@ -10993,6 +11008,13 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kZidevaBotClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kZidevaBotClass)] = demo_dedaza_box_class(0.6f, 4, 8);
     }
+    // The finale unit's box, too small to be seen, and its target's box.
+    if (variant.zideva2_finale) {
+        spec.placed_mobys.push_back({int32_t(D::kZidevaFinaleClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kZidevaFinaleClass)] = small_box_class(0.01f);
+        spec.placed_mobys.push_back({int32_t(D::kZidevaFinaleTargetClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kZidevaFinaleTargetClass)] = small_box_class(1.0f);
+    }
     // The arena's small box, the blocks' boxes, the troopers' figure and
     // the boxes of what they hold and throw.
     if (variant.vazida_arena) {
@@ -11670,6 +11692,19 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         }
         put_file(dir / "levels/01/level_header.bin", ft::level_header_with_music(words));
     }
+    // Level 18's finale scene.
+    if (variant.zideva2_finale) {
+        const int16_t ticks = D::kZidevaFinaleSceneTicks;
+        const int32_t per_chunk = formats::scene_ticks_per_chunk(formats::SceneRegion::Ntsc);
+        std::vector<std::vector<uint8_t>> chunks;
+        for (int32_t i = 0; i * per_chunk < ticks; ++i)
+            chunks.push_back(formats::wad_pack(
+                ft::scene_chunk_bytes(ft::scene_chunk_of(ticks, uint64_t(i), formats::SceneRegion::Ntsc))));
+        std::vector<int32_t> sectors;
+        put_file(dir / fmt::format("levels/18/scene/{:02}_ntsc.bin", D::kZidevaFinaleScene),
+                 ft::scene_region_file(chunks, 10, sectors));
+        put_file(dir / "levels/18/level_header.bin", ft::level_header_with_scene(D::kZidevaFinaleScene, sectors, {}));
+    }
     // Level 15's scenes 3 and 4, which the story trigger asks for.
     if (variant.rarovi_pool) {
         std::vector<uint8_t> header;
@@ -12148,6 +12183,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     if (variant.zideva2_patrol) {
         for (const DemoOneClassUnit& u : demo_zideva_patrol_units())
             put_one_class_level_code(start.extra_overlay_sections, u);
+        if (variant.zideva2_finale) put_one_class_level_code(start.extra_overlay_sections, demo_zideva_finale_unit());
         if (std::ranges::find(start.overlay_levels, 18u) == start.overlay_levels.end()) start.overlay_levels.push_back(18u);
     }
     // The arena's, the blocks' and the troopers' routines, likewise.

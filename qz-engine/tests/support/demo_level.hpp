@@ -2429,6 +2429,17 @@ struct DemoLevel {
          {{{60.0f, 66.0f, 23.0f}, {60.0f, 72.0f, 23.0f}}},
          {{{64.0f, 64.0f, 23.0f}, {64.0f, 70.0f, 23.0f}}}}};
     static constexpr float kZidevaBotSight = 4.0f;
+    // With `zideva2_finale` too, the finale's effects unit
+    // (kZidevaFinaleClass, a box too small to be seen) at kZidevaFinaleSpot
+    // and its target (kZidevaFinaleTargetClass, a box with no routine,
+    // standing) at kZidevaFinaleTargetSpot; level 18 holds its scene
+    // kZidevaFinaleScene, one stretch of kZidevaFinaleSceneTicks ticks
+    // without actors, the scene QZ_SCENE names.
+    static constexpr uint16_t kZidevaFinaleClass = 1563, kZidevaFinaleTargetClass = 1435;
+    static constexpr std::array<float, 3> kZidevaFinaleSpot = {70.0f, 44.0f, 20.0f};
+    static constexpr std::array<float, 3> kZidevaFinaleTargetSpot = {74.0f, 52.0f, 20.0f};
+    static constexpr uint64_t kZidevaFinaleScene = 4;
+    static constexpr int16_t kZidevaFinaleSceneTicks = 400;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -3587,6 +3598,11 @@ struct DemoVariant {
     // outline, then the bots'), their routines at the units' own addresses
     // in the level's program, which is also the level-18 program.
     bool zideva2_patrol = false;
+    // With `zideva2_patrol` (never without it), level 18 and level 1 also
+    // hold the finale's effects unit and its target, placed after the
+    // dropship, the unit's routine at its own address in the level's
+    // program; level 18 also holds the finale's scene 4.
+    bool zideva2_finale = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
