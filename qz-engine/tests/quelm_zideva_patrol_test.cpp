@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/src/png_file.hpp"
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/demo_refusals.hpp"
 #include "qz-engine/tests/support/pinned_digests.hpp"
@@ -259,6 +260,49 @@ TEST_F(QuelmDemoZidevaFinale, SceneFourDrawsTheTargetsGlowAndBeamAndTheFlash) {
         expect_pinned_digests(ticks, {{0, 0x85d8744c3d2634b8}, {100, 0x04dc6186286a7dcc}, {370, 0x3c144f0962a94824},
                                       {438, 0x8cda6c13c6ade814}});
     }
+}
+
+// The picture of scene 4 at a run's last frame, the view standing where the
+// game's camera stands and looking the same way (the flash stands one unit
+// in front of that camera): how many of its pixels are white.
+struct FinaleShot {
+    size_t white = 0, pixels = 0;
+};
+FinaleShot zp_finale_shot(const fs::path& data, const fs::path& dir, uint64_t frames) {
+    fs::create_directories(dir);
+    TracedPlay p{.data = data, .dir = dir, .level = 18, .hero_at = D::kHeroStart, .frames = frames};
+    p.more["QZ_SCENE"] = "4";
+    const auto& c = D::kZidevaFinaleCamera;
+    p.more["QZ_CAM"] = fmt::format("{},{},{},{},{},{}", c[0], c[1], c[2], c[3], c[4], c[5]);
+    traced_play_run(p);
+    FinaleShot out;
+    auto png = platform::read_png(dir / "last.png");
+    EXPECT_TRUE(png.ok()) << dir;
+    if (!png.ok()) return out;
+    const platform::PngPicture& a = png.value();
+    out.pixels = size_t{a.width} * a.height;
+    for (size_t k = 0; k < out.pixels; ++k) {
+        const uint8_t* q = &a.pixels[k * a.channels];
+        out.white += q[0] > 240 && q[1] > 240 && q[2] > 240 ? 1 : 0;
+    }
+    return out;
+}
+
+// At scene frame 370 the flash, grown to its full size, covers the whole
+// picture white; at frame 350, before it, only the target's beam shows, a
+// white band; at frame 388, when the flash and the beam are over, nothing
+// white is left.
+TEST_F(QuelmDemoZidevaFinale, ThePictureWhitensUnderTheFlash) {
+    const FinaleShot beam = zp_finale_shot(data, dir / "beam", 362);
+    const FinaleShot flash = zp_finale_shot(data, dir / "flash", 382);
+    const FinaleShot after = zp_finale_shot(data, dir / "after", 400);
+    const std::string seen = fmt::format("white: beam {} flash {} after {} of {}", beam.white, flash.white,
+                                         after.white, flash.pixels);
+    ASSERT_GT(flash.pixels, 0u);
+    EXPECT_GT(flash.white, flash.pixels * 95 / 100) << seen;
+    EXPECT_GT(beam.white, 2000u) << seen;
+    EXPECT_LT(beam.white, beam.pixels / 4) << seen;
+    EXPECT_LT(after.white, 50u) << seen;
 }
 
 // The patrol takes the place (blocks, spawn ids) of the escape controller

@@ -11215,7 +11215,7 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
                       glow_texture = variant.pulse_lights || variant.main_road || variant.zurorad_units ||
                                      variant.rorive_riders || variant.voruziz_rail_bots || variant.rarovi_guards ||
                                      variant.voruziz_hazards || variant.voruziz_sentry || variant.rarovi_pool ||
-                                     variant.zidedi_ring_beast,
+                                     variant.zidedi_ring_beast || variant.zideva2_finale,
                       trail_texture = variant.rorive_riders,
                       vendor_models = variant.terminal && variant.vendor_terminal && variant.vendor_models,
                       short_gadget_stream = variant.short_gadget_stream,

@@ -2440,6 +2440,10 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kZidevaFinaleTargetSpot = {74.0f, 52.0f, 20.0f};
     static constexpr uint64_t kZidevaFinaleScene = 4;
     static constexpr int16_t kZidevaFinaleSceneTicks = 400;
+    // Its quads are drawn with FX texture kGlowTexture (as with the pulse
+    // lights). kZidevaFinaleCamera stands where the game's camera stands
+    // behind the hero at his start and looks his way (eye, then target).
+    static constexpr std::array<float, 6> kZidevaFinaleCamera = {51.36f, 48.0f, 22.0f, 56.0f, 48.0f, 21.0f};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -3601,7 +3605,8 @@ struct DemoVariant {
     // With `zideva2_patrol` (never without it), level 18 and level 1 also
     // hold the finale's effects unit and its target, placed after the
     // dropship, the unit's routine at its own address in the level's
-    // program; level 18 also holds the finale's scene 4.
+    // program; level 18 also holds the finale's scene 4, and the core the
+    // glow squares' FX texture its quads are drawn with.
     bool zideva2_finale = false;
 };
 
