@@ -2399,9 +2399,11 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kVazidaFieldWalkStart = {61.0f, 66.0f, 20.0f};
     static constexpr std::array<float, 6> kVazidaFieldCamera = {62.0f, 58.0f, 25.0f, 62.0f, 72.0f, 21.0f};
     // With `zideva2_patrol`, level 18's patrol: the tank (kZidevaTankClass,
-    // a box of three joints) at the first point of its four-point path
+    // a box of three joints whose sequences are two frames long, so that it
+    // never comes to the frames it fires on) at the first point of its
+    // four-point path
     // kZidevaTankPath in the north-east, every point of it more than its
-    // firing reach (30) from the hero's way east, its two tracks
+    // target range (30) from the hero's way east, its two tracks
     // (kZidevaTrackClass, small boxes) spawned at its set-up; the dropship
     // (kZidevaDropshipClass, a box of three joints) hidden at the first point
     // of its approach path kZidevaDropshipPathA, which comes down from the
