@@ -40,6 +40,9 @@
 #include "qz-game/src/moby_update/classes/units/vazida/lift.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/mine.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/mine_drone.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/dropship.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/patrol_bot.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/tank.hpp"
 #include "qz-game/src/tick/play.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/moby_attach/hero_items_attach.hpp"
@@ -404,6 +407,13 @@ std::string play_trace_line(const PlayTraceValues& v) {
                                          fmt::join(v.vazida_cars->stations, ","), trace_list(v.vazida_cars->place, 3),
                                          v.vazida_cars->ridden ? 1 : 0)
                            : std::string()) +
+            (v.zideva_tank ? fmt::format(" tank at {} wp {}", trace_list(v.zideva_tank->place, 3),
+                                         v.zideva_tank->waypoint)
+                           : std::string()) +
+            (v.zideva_dropship ? fmt::format(" dropship st {} at {}", v.zideva_dropship->state,
+                                             trace_list(v.zideva_dropship->place, 3))
+                               : std::string()) +
+            (v.zideva_bots.empty() ? std::string() : fmt::format(" bots {}", fmt::join(v.zideva_bots, ","))) +
             (v.vazida_arena ? fmt::format(" arena st {} blocks {:.4f} guards {}", v.vazida_arena->state,
                                           fmt::join(v.vazida_arena->blocks, ","),
                                           v.vazida_arena->guards.empty()
@@ -1058,6 +1068,20 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
             v.vazida_drone->mine_state = m.state;
             v.vazida_drone->mine_place = trace_xyz(m.position);
         }
+    for (const game::MobyRecord& m : t.mobys.records) {
+        if (m.state >= game::moby_state::kDormant) continue;
+        if (!v.zideva_tank && m.class_id == game::kVuduzaTankClass && m.pvars.size() >= game::vuduza_tank_pvar::kBlock) {
+            const uint64_t at = game::vuduza_tank_pvar::kWaypoint;
+            uint32_t w = 0;
+            for (size_t k = 0; k < 4; ++k) w |= uint32_t{m.pvars[at + k]} << (8 * k);
+            v.zideva_tank = PlayTraceValues::ZidevaTankShown{trace_xyz(m.position), std::bit_cast<int32_t>(w)};
+        }
+        if (!v.zideva_dropship && m.class_id == game::kVuduzaDropshipClass &&
+            m.pvars.size() >= game::vuduza_dropship_pvar::kBlock)
+            v.zideva_dropship = PlayTraceValues::ZidevaDropshipShown{m.state, trace_xyz(m.position)};
+        if (m.class_id == game::kVuduzaPatrolBotClass && m.pvars.size() >= game::vuduza_patrol_bot_pvar::kBlock)
+            v.zideva_bots.push_back(m.state);
+    }
     if (v.vazida_arena)
         for (const game::MobyRecord& m : t.mobys.records) {
             if (m.state >= game::moby_state::kDormant) continue;

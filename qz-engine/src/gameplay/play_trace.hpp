@@ -702,6 +702,22 @@ struct PlayTraceValues {
         bool ridden = false;
     };
     std::optional<HoverCarsShown> vazida_cars;
+    // Level 18's patrol: the first running tank (class 1454, 320-byte block)
+    // with its place and waypoint; the first running dropship (class 1356,
+    // 408-byte block) with its state and place; the states of the running
+    // patrol bots (class 638, 780-byte blocks) in table order (shown after
+    // the force field).
+    struct ZidevaTankShown {
+        std::array<float, 3> place{};
+        int32_t waypoint = 0;
+    };
+    std::optional<ZidevaTankShown> zideva_tank;
+    struct ZidevaDropshipShown {
+        uint32_t state = 0;
+        std::array<float, 3> place{};
+    };
+    std::optional<ZidevaDropshipShown> zideva_dropship;
+    std::vector<uint32_t> zideva_bots;
     // The running level-15 timed panels (class 1209) with their 32-byte
     // blocks, in table order: each one's state, the first one's time left
     // (its u16 at 0, read signed) and how many are pressed (their u16 at

@@ -140,6 +140,11 @@
 #include "qz-game/src/moby_update/classes/units/vazida/hover_car.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/mine.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/mine_drone.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/drop_trooper.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/dropship.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/finale_fx.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/patrol_bot.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/tank.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
@@ -4405,6 +4410,65 @@ std::vector<uint8_t> demo_vazida_car_block(int32_t one, int32_t two, int32_t rou
     return b;
 }
 
+// ---- Level 18's patrol: the tank, the dropship and its patrol bots --------------------
+//
+// Their routines lie at the units' own addresses in the level's program,
+// which is also the level-18 program.
+static_assert(D::kZidevaTankClass == game::kVuduzaTankClass && D::kZidevaTrackClass == game::kVuduzaTankTrackClass);
+static_assert(D::kZidevaDropshipClass == game::kVuduzaDropshipClass);
+static_assert(D::kZidevaBotClass == game::kVuduzaPatrolBotClass);
+std::array<DemoOneClassUnit, 3> demo_zideva_patrol_units() {
+    return {{{D::kZidevaTankClass, 0x2F7C40, 0x2F7C40, demo_two_load_routine(0x34011454u, 0x341E2F7Cu)},
+             {D::kZidevaDropshipClass, 0x2F0920, 0x2F0920, demo_two_load_routine(0x34011356u, 0x341E2F09u)},
+             {D::kZidevaBotClass, 0x2DC918, 0x2DC918, demo_two_load_routine(0x34010638u, 0x341E2DC9u)}}};
+}
+
+// The finale's effects unit, likewise.
+static_assert(D::kZidevaFinaleClass == game::kVuduzaFinaleClass &&
+              D::kZidevaFinaleTargetClass == game::kVuduzaFinaleTargetClass);
+DemoOneClassUnit demo_zideva_finale_unit() {
+    return {D::kZidevaFinaleClass, 0x2F88E8, 0x2F88E8, demo_two_load_routine(0x34011563u, 0x341E2F88u)};
+}
+
+// The tank's 320-byte block: its path, no tracks yet (its set-up spawns
+// them).
+std::vector<uint8_t> demo_zideva_tank_block(int32_t path) {
+    namespace tp = game::vuduza_tank_pvar;
+    std::vector<uint8_t> b(tp::kBlock, 0);
+    std::memcpy(b.data() + tp::kPath, &path, 4);
+    return b;
+}
+
+// The dropship's 408-byte block: its four passengers' rows, no attack
+// region, its trigger outline, approach and departure paths, no voice.
+std::vector<uint8_t> demo_zideva_dropship_block(const std::array<int32_t, 4>& bots, int32_t trigger, int32_t path_a,
+                                                int32_t path_b) {
+    namespace dp = game::vuduza_dropship_pvar;
+    std::vector<uint8_t> b(dp::kBlock, 0);
+    const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    for (size_t k = 0; k < bots.size(); ++k) word(dp::kPassengers + 4 * k, bots[k]);
+    word(dp::kRegion, -1);
+    word(dp::kTrigger, trigger);
+    word(dp::kPathA, path_a);
+    word(dp::kPathB, path_b);
+    word(dp::kVoice, -1);
+    return b;
+}
+
+// A bot's 780-byte block: its path, its sight range, carried from the
+// start, no region, no hum yet.
+std::vector<uint8_t> demo_zideva_bot_block(int32_t path) {
+    namespace bp = game::vuduza_patrol_bot_pvar;
+    std::vector<uint8_t> b(bp::kBlock, 0);
+    const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    word(bp::kPath, path);
+    std::memcpy(b.data() + bp::kSightRange, &D::kZidevaBotSight, 4);
+    word(bp::kStartsCarried, 1);
+    word(bp::kRegion, -1);
+    word(game::drop_trooper_pvar::kHumVoice, -1);
+    return b;
+}
+
 // Its shaft: an upright cylinder of half-height kVazidaLiftHalf round
 // (spot x, spot y, kVazidaLiftCentreZ), unturned; the inverse rows undo it.
 formats::ShapeRecord demo_vazida_lift_cylinder() {
@@ -7177,7 +7241,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 65> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 66> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -7243,6 +7307,7 @@ constexpr std::array<DemoPlaceTaker, 65> kDemoEscapePlaceVariants{{
     {&DemoVariant::rarovi_giant, "rarovi_giant"},
     {&DemoVariant::rarovi_swing_door, "rarovi_swing_door"},
     {&DemoVariant::rarovi_wave_pool, "rarovi_wave_pool"},
+    {&DemoVariant::zideva2_patrol, "zideva2_patrol"},
 }};
 
 void refuse_two_in_the_escape_place(const DemoVariant& variant) {
@@ -8274,6 +8339,25 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.back().group = 0;
         out.push_back(demo_object(D::kVazidaCarClass, D::kVazidaCarStationOne, kDemoRaroviSpawnId + 1, pvar + 1));
         out.back().group = 0;
+    }
+    // Level 18's tank, its four patrol bots and their dropship, after
+    // everything else.
+    if (variant.zideva2_patrol) {
+        const int32_t pvar = demo_rarovi_pvar(variant);
+        out.push_back(demo_object(D::kZidevaTankClass, D::kZidevaTankPath[0], kDemoRaroviSpawnId, pvar));
+        for (int32_t k = 0; k < int32_t(D::kZidevaBotPaths.size()); ++k)
+            out.push_back(demo_object(D::kZidevaBotClass, D::kZidevaBotPaths[size_t(k)][0], kDemoRaroviSpawnId + 1 + k,
+                                      pvar + 1 + k));
+        const int32_t n = 1 + int32_t(D::kZidevaBotPaths.size());
+        out.push_back(
+            demo_object(D::kZidevaDropshipClass, D::kZidevaDropshipPathA[0], kDemoRaroviSpawnId + n, pvar + n));
+    }
+    // The finale's effects unit and its target after the dropship.
+    if (variant.zideva2_finale) {
+        if (!variant.zideva2_patrol) throw std::logic_error("demo level: the finale without level 18's patrol");
+        const int32_t n = 2 + int32_t(D::kZidevaBotPaths.size());
+        out.push_back(demo_object(D::kZidevaFinaleClass, D::kZidevaFinaleSpot, kDemoRaroviSpawnId + n));
+        out.push_back(demo_object(D::kZidevaFinaleTargetClass, D::kZidevaFinaleTargetSpot, kDemoRaroviSpawnId + n + 1));
     }
     // The level-16 arena, then its blocks (group 0) and its troopers
     // (group 1), after everything else.
@@ -9686,6 +9770,36 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         for (int k = 0; k < 2; ++k)
             blocks.push_back(demo_vazida_car_block(car_stations, car_stations + 1, route, route + 1));
         for (formats::PathPoints& p : demo_vazida_car_paths()) level_paths.push_back(std::move(p));
+    }
+    // The tank's path, the dropship's approach and departure paths and its
+    // trigger outline, then the bots' paths.
+    if (variant.zideva2_patrol) {
+        if (blocks.size() != size_t(demo_rarovi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        const std::vector<PlacedMoby> placed = placed_mobys(variant);
+        std::array<int32_t, 4> bots{};
+        size_t n = 0;
+        for (size_t k = 0; k < placed.size() && n < bots.size(); ++k)
+            if (placed[k].class_id == D::kZidevaBotClass) bots[n++] = int32_t(k);
+        if (n != bots.size()) throw std::logic_error("demo level: the patrol bots' rows");
+        const int32_t first = int32_t(level_paths.size());
+        const auto path_of = [](const auto& points) {
+            formats::PathPoints out;
+            for (const auto& p : points) out.push_back(point(p[0], p[1], p[2]));
+            return out;
+        };
+        level_paths.push_back(path_of(D::kZidevaTankPath));
+        level_paths.push_back(path_of(D::kZidevaDropshipPathA));
+        level_paths.push_back(path_of(D::kZidevaDropshipPathB));
+        const auto& a = D::kZidevaTriggerArea;
+        const float z = D::kFloorHeight;
+        level_paths.push_back({point(a[0][0], a[0][1], z), point(a[1][0], a[0][1], z), point(a[1][0], a[1][1], z),
+                               point(a[0][0], a[1][1], z)});
+        blocks.push_back(demo_zideva_tank_block(first));
+        for (size_t k = 0; k < D::kZidevaBotPaths.size(); ++k) {
+            blocks.push_back(demo_zideva_bot_block(int32_t(level_paths.size())));
+            level_paths.push_back(path_of(D::kZidevaBotPaths[k]));
+        }
+        blocks.push_back(demo_zideva_dropship_block(bots, first + 3, first + 1, first + 2));
     }
     if (variant.vazida_arena) {
         if (blocks.size() != size_t(demo_rarovi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
@@ -11156,6 +11270,25 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kVazidaDroneMineClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kVazidaDroneMineClass)] = small_box_class(0.4f);
     }
+    // The tank's box of three joints and its tracks' small boxes, the
+    // dropship's box of three joints and the bots' boxes of four joints.
+    if (variant.zideva2_patrol) {
+        spec.placed_mobys.push_back({int32_t(D::kZidevaTankClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kZidevaTankClass)] = demo_dedaza_box_class(1.5f, 3, 3);
+        spec.placed_mobys.push_back({int32_t(D::kZidevaTrackClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kZidevaTrackClass)] = small_box_class(0.4f);
+        spec.placed_mobys.push_back({int32_t(D::kZidevaDropshipClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kZidevaDropshipClass)] = demo_dedaza_box_class(2.0f, 3, 1);
+        spec.placed_mobys.push_back({int32_t(D::kZidevaBotClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kZidevaBotClass)] = demo_dedaza_box_class(0.6f, 4, 8);
+    }
+    // The finale unit's box, too small to be seen, and its target's box.
+    if (variant.zideva2_finale) {
+        spec.placed_mobys.push_back({int32_t(D::kZidevaFinaleClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kZidevaFinaleClass)] = small_box_class(0.01f);
+        spec.placed_mobys.push_back({int32_t(D::kZidevaFinaleTargetClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kZidevaFinaleTargetClass)] = small_box_class(1.0f);
+    }
     // The arena's small box, the blocks' boxes, the troopers' figure and
     // the boxes of what they hold and throw.
     if (variant.vazida_arena) {
@@ -11356,7 +11489,7 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
                       glow_texture = variant.pulse_lights || variant.main_road || variant.zurorad_units ||
                                      variant.rorive_riders || variant.voruziz_rail_bots || variant.rarovi_guards ||
                                      variant.voruziz_hazards || variant.voruziz_sentry || variant.rarovi_pool ||
-                                     variant.zidedi_ring_beast,
+                                     variant.zidedi_ring_beast || variant.zideva2_finale,
                       trail_texture = variant.rorive_riders,
                       vendor_models = variant.terminal && variant.vendor_terminal && variant.vendor_models,
                       short_gadget_stream = variant.short_gadget_stream,
@@ -11773,6 +11906,11 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         if (variant.second_level) throw std::logic_error("demo level: the level-16 units' level 16 and a second level");
         levels.emplace(16u, demo_spec(variant));
     }
+    // Level 18 whole, for its patrol.
+    if (variant.zideva2_patrol) {
+        if (variant.second_level) throw std::logic_error("demo level: the patrol's level 18 and a second level");
+        levels.emplace(18u, demo_spec(variant));
+    }
     // Level 12 whole, for the checkpoint box.
     if (variant.rerer_checkpoint) {
         if (variant.second_level) throw std::logic_error("demo level: the checkpoint's level 12 and a second level");
@@ -11827,6 +11965,19 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
                      ft::vagp_bytes(fmt::format("demo-track-{}", track), 44100, ft::adpcm_sample(flags)));
         }
         put_file(dir / "levels/01/level_header.bin", ft::level_header_with_music(words));
+    }
+    // Level 18's finale scene.
+    if (variant.zideva2_finale) {
+        const int16_t ticks = D::kZidevaFinaleSceneTicks;
+        const int32_t per_chunk = formats::scene_ticks_per_chunk(formats::SceneRegion::Ntsc);
+        std::vector<std::vector<uint8_t>> chunks;
+        for (int32_t i = 0; i * per_chunk < ticks; ++i)
+            chunks.push_back(formats::wad_pack(
+                ft::scene_chunk_bytes(ft::scene_chunk_of(ticks, uint64_t(i), formats::SceneRegion::Ntsc))));
+        std::vector<int32_t> sectors;
+        put_file(dir / fmt::format("levels/18/scene/{:02}_ntsc.bin", D::kZidevaFinaleScene),
+                 ft::scene_region_file(chunks, 10, sectors));
+        put_file(dir / "levels/18/level_header.bin", ft::level_header_with_scene(D::kZidevaFinaleScene, sectors, {}));
     }
     // Level 15's scenes 3 and 4, which the story trigger asks for.
     if (variant.rarovi_pool) {
@@ -12311,6 +12462,14 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         for (const DemoOneClassUnit& u : demo_vazida_drone_units())
             put_one_class_level_code(start.extra_overlay_sections, u);
         if (std::ranges::find(start.overlay_levels, 16u) == start.overlay_levels.end()) start.overlay_levels.push_back(16u);
+    }
+    // The tank's, the dropship's and the bots' routines; level 18's program
+    // is written with the start state's below.
+    if (variant.zideva2_patrol) {
+        for (const DemoOneClassUnit& u : demo_zideva_patrol_units())
+            put_one_class_level_code(start.extra_overlay_sections, u);
+        if (variant.zideva2_finale) put_one_class_level_code(start.extra_overlay_sections, demo_zideva_finale_unit());
+        if (std::ranges::find(start.overlay_levels, 18u) == start.overlay_levels.end()) start.overlay_levels.push_back(18u);
     }
     // The arena's, the blocks' and the troopers' routines, likewise.
     if (variant.vazida_arena) {

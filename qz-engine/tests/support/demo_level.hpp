@@ -2451,6 +2451,54 @@ struct DemoLevel {
     static constexpr std::array<std::array<float, 3>, 2> kVazidaCarRoute = {
         {{45.0f, 80.0f, 21.5f}, {51.0f, 80.0f, 21.5f}}};
     static constexpr std::array<float, 3> kVazidaCarHeroAt = {44.0f, 80.0f, 21.2f};
+    // With `zideva2_patrol`, level 18's patrol: the tank (kZidevaTankClass,
+    // a box of three joints whose sequences are two frames long, so that it
+    // never comes to the frames it fires on) at the first point of its
+    // four-point path
+    // kZidevaTankPath in the north-east, every point of it more than its
+    // target range (30) from the hero's way east, its two tracks
+    // (kZidevaTrackClass, small boxes) spawned at its set-up; the dropship
+    // (kZidevaDropshipClass, a box of three joints) hidden at the first point
+    // of its approach path kZidevaDropshipPathA, which comes down from the
+    // north to kZidevaDropshipPathA's last point, then its departure path
+    // kZidevaDropshipPathB west and up, an unarmed transport (no attack
+    // region) that leaves at the end of it; its trigger area the square
+    // outline from the first corner of kZidevaTriggerArea to the second, east
+    // of the hero's start on his way; its four passengers, the patrol bots
+    // (kZidevaBotClass, boxes of four joints and eight sequences), each on
+    // its own two-point path kZidevaBotPaths (its home the first point),
+    // starting carried, with sight range kZidevaBotSight and no region.
+    // Walking east from kHeroStart the hero comes into the trigger area.
+    static constexpr uint16_t kZidevaTankClass = 1454, kZidevaTrackClass = 331;
+    static constexpr uint16_t kZidevaDropshipClass = 1356, kZidevaBotClass = 638;
+    static constexpr std::array<std::array<float, 3>, 4> kZidevaTankPath = {
+        {{82.0f, 80.0f, 20.0f}, {88.0f, 80.0f, 20.0f}, {88.0f, 86.0f, 20.0f}, {82.0f, 86.0f, 20.0f}}};
+    static constexpr std::array<std::array<float, 3>, 3> kZidevaDropshipPathA = {
+        {{60.0f, 84.0f, 32.0f}, {60.0f, 72.0f, 28.0f}, {60.0f, 62.0f, 25.0f}}};
+    static constexpr std::array<std::array<float, 3>, 3> kZidevaDropshipPathB = {
+        {{60.0f, 62.0f, 25.0f}, {48.0f, 62.0f, 29.0f}, {36.0f, 62.0f, 33.0f}}};
+    static constexpr std::array<std::array<float, 2>, 2> kZidevaTriggerArea = {{{57.0f, 44.5f}, {62.0f, 51.5f}}};
+    static constexpr std::array<std::array<std::array<float, 3>, 2>, 4> kZidevaBotPaths = {
+        {{{{52.0f, 64.0f, 23.0f}, {52.0f, 70.0f, 23.0f}}},
+         {{{56.0f, 64.0f, 23.0f}, {56.0f, 70.0f, 23.0f}}},
+         {{{60.0f, 66.0f, 23.0f}, {60.0f, 72.0f, 23.0f}}},
+         {{{64.0f, 64.0f, 23.0f}, {64.0f, 70.0f, 23.0f}}}}};
+    static constexpr float kZidevaBotSight = 4.0f;
+    // With `zideva2_finale` too, the finale's effects unit
+    // (kZidevaFinaleClass, a box too small to be seen) at kZidevaFinaleSpot
+    // and its target (kZidevaFinaleTargetClass, a box with no routine,
+    // standing) at kZidevaFinaleTargetSpot; level 18 holds its scene
+    // kZidevaFinaleScene, one stretch of kZidevaFinaleSceneTicks ticks
+    // without actors, the scene QZ_SCENE names.
+    static constexpr uint16_t kZidevaFinaleClass = 1563, kZidevaFinaleTargetClass = 1435;
+    static constexpr std::array<float, 3> kZidevaFinaleSpot = {70.0f, 44.0f, 20.0f};
+    static constexpr std::array<float, 3> kZidevaFinaleTargetSpot = {74.0f, 52.0f, 20.0f};
+    static constexpr uint64_t kZidevaFinaleScene = 4;
+    static constexpr int16_t kZidevaFinaleSceneTicks = 400;
+    // Its quads are drawn with FX texture kGlowTexture (as with the pulse
+    // lights). kZidevaFinaleCamera stands where the game's camera stands
+    // behind the hero at his start and looks his way (eye, then target).
+    static constexpr std::array<float, 6> kZidevaFinaleCamera = {51.36f, 48.0f, 22.0f, 56.0f, 48.0f, 21.0f};
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -3627,6 +3675,23 @@ struct DemoVariant {
     // station cuboids after the others; their routine at the unit's own
     // address in the level's program, which is also the level-16 program.
     bool vazida_shuttle = false;
+    // The data folder also holds level 18 whole, written from the same
+    // synthetic level as level 1 (its program the one level 1 has, so never
+    // with `second_level`), and both hold level 18's patrol: the tank on its
+    // path, the dropship with its trigger area and its four patrol bots
+    // (placed after everything else in the escape controller's place, never
+    // combined with any variant that takes it), their blocks after every
+    // other moby's, their paths after the others (the fly-away path still
+    // the last: the tank's, the dropship's approach, departure and trigger
+    // outline, then the bots'), their routines at the units' own addresses
+    // in the level's program, which is also the level-18 program.
+    bool zideva2_patrol = false;
+    // With `zideva2_patrol` (never without it), level 18 and level 1 also
+    // hold the finale's effects unit and its target, placed after the
+    // dropship, the unit's routine at its own address in the level's
+    // program; level 18 also holds the finale's scene 4, and the core the
+    // glow squares' FX texture its quads are drawn with.
+    bool zideva2_finale = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
