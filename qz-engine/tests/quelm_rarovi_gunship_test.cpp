@@ -11,7 +11,6 @@
 
 #include <array>
 #include <cmath>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -65,7 +64,6 @@ struct FightTick {
     PlayTraceTick t;
     FighterTraced gunship, jet;
     unsigned body = 0;
-    int hero_hp = 0;
 };
 std::vector<FightTick> fight_ticks(const std::vector<PlayTraceTick>& ticks) {
     return traced_ticks<FightTick>(ticks, [](const std::string& line, FightTick& r) {
@@ -74,7 +72,6 @@ std::vector<FightTick> fight_ticks(const std::vector<PlayTraceTick>& ticks) {
         unsigned state = 0;
         char giant = 0;
         scan_after(line, " gpad st ", "%u giant %c body=%u", &state, &giant, &r.body);
-        scan_after(line, "| hp ", "%d", &r.hero_hp);
     });
 }
 
