@@ -30,6 +30,9 @@
 #include "qz-game/src/moby_update/classes/units/rerer/checkpoint.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/small.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_pad.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/hover.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/jet_bot.hpp"
+#include "qz-game/src/moby_update/creature/fx/creature_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/swing_door.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/wave_mesh.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/story.hpp"
@@ -429,6 +432,16 @@ std::string play_trace_line(const PlayTraceValues& v) {
             (v.rarovi_giant_pad ? fmt::format(" gpad st {} giant {} body={}", v.rarovi_giant_pad->state,
                                               v.rarovi_giant_pad->giant_shown ? 'v' : 'x', v.rarovi_giant_pad->body)
                                 : std::string()) +
+            (v.rarovi_hover ? fmt::format(" gship st {} pos {} hp {:.4f} shot {} out {}", v.rarovi_hover->state,
+                                          trace_list(v.rarovi_hover->position, 3),
+                                          finite_or_largest(v.rarovi_hover->health), v.rarovi_hover->shots,
+                                          v.rarovi_hover_shots_out)
+                            : std::string()) +
+            (v.rarovi_jet_bot ? fmt::format(" jbot st {} pos {} hp {:.4f} salvo {} out {}", v.rarovi_jet_bot->state,
+                                            trace_list(v.rarovi_jet_bot->position, 3),
+                                            finite_or_largest(v.rarovi_jet_bot->health), v.rarovi_jet_bot->shots,
+                                            v.rarovi_jet_bot_shots_out)
+                              : std::string()) +
             (v.rarovi_swing_door ? fmt::format(" swdoor st {} swing {:.4f} yaw {:+.4f}", v.rarovi_swing_door->state,
                                                finite_or_largest(v.rarovi_swing_door->swing),
                                                finite_or_largest(v.rarovi_swing_door->yaw))
@@ -638,6 +651,22 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
             const uint32_t giant = block_word(m.pvars, game::rarovi_giant_pad_pvar::kGiant);
             const bool shown = giant < t.mobys.size() && (t.mobys.records[giant].flags & 0x1) == 0;
             v.rarovi_giant_pad = PlayTraceValues::RaroviGiantPadShown{m.state, shown, hero.active_body};
+        }
+        if (running && m.class_id == game::kRaroviHoverShotClass) ++v.rarovi_hover_shots_out;
+        if (running && m.class_id == game::kClass819) ++v.rarovi_jet_bot_shots_out;
+        if (running && !v.rarovi_hover && m.class_id == game::kRaroviHoverClass &&
+            m.pvars.size() >= game::rarovi_hover_pvar::kBlock) {
+            namespace hp = game::rarovi_hover_pvar;
+            v.rarovi_hover = PlayTraceValues::RaroviFighterShown{m.state, trace_xyz(m.position),
+                                                                 std::bit_cast<float>(block_word(m.pvars, hp::kHitPoints)),
+                                                                 block_word(m.pvars, hp::kShot)};
+        }
+        if (running && !v.rarovi_jet_bot && m.class_id == game::kRaroviJetBotClass &&
+            m.pvars.size() >= game::rarovi_jet_bot_pvar::kBlock) {
+            namespace jp = game::rarovi_jet_bot_pvar;
+            v.rarovi_jet_bot = PlayTraceValues::RaroviFighterShown{m.state, trace_xyz(m.position),
+                                                                   std::bit_cast<float>(block_word(m.pvars, jp::kHitPoints)),
+                                                                   block_word(m.pvars, jp::kShots)};
         }
         if (running && !v.rarovi_swing_door && m.class_id == game::kRaroviSwingDoorClass &&
             m.pvars.size() >= game::rarovi_swing_door_pvar::kBlock)

@@ -744,6 +744,22 @@ struct PlayTraceValues {
         uint32_t body = 0;
     };
     std::optional<RaroviGiantPadShown> rarovi_giant_pad;
+    // The first running level-15 hover gunship (class 233) with its
+    // 436-byte block: its state, position, hit points and its live shot (the
+    // shot's row + 1, 0 for none); and the first running jet bot (class 491)
+    // with its 672-byte block: its state, position, hit points and the shots
+    // of its salvo so far. With each, the running shots of its class (848
+    // and 819).
+    struct RaroviFighterShown {
+        uint32_t state = 0;
+        std::array<float, 3> position{};
+        float health = 0;
+        uint32_t shots = 0;
+    };
+    uint32_t rarovi_hover_shots_out = 0;
+    uint32_t rarovi_jet_bot_shots_out = 0;
+    std::optional<RaroviFighterShown> rarovi_hover;
+    std::optional<RaroviFighterShown> rarovi_jet_bot;
     // The first running level-15 swing door (class 93) with its 28-byte
     // block: its state, its swing angle (0 shut, down to -35 degrees open)
     // and its heading.

@@ -152,6 +152,9 @@
 #include "qz-game/src/moby_update/classes/floor_switch.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/small.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_pad.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/hover.hpp"
+#include "qz-game/src/moby_update/classes/units/rarovi/jet_bot.hpp"
+#include "qz-game/src/moby_update/classes/units/shared/drone_rider.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/swing_door.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/wave_mesh.hpp"
 #include "qz-game/src/particles/wave_mesh_params.hpp"
@@ -4087,6 +4090,53 @@ std::vector<uint8_t> demo_rarovi_giant_pad_block(int32_t giant) {
     return b;
 }
 
+// ---- The level-15 hover gunship and jet bot ------------------------------------------------
+//
+// Their routines lie at the units' own addresses in the level's program,
+// which is also the level-15 program; their riders' and shots' classes have
+// none there.
+static_assert(D::kRaroviGunshipClass == game::kRaroviHoverClass && D::kRaroviJetBotClass == game::kRaroviJetBotClass &&
+              D::kRaroviGunshipShotClass == game::kRaroviHoverShotClass &&
+              D::kRaroviGunshipRiderClass == game::kDroneRiderClass);
+DemoOneClassUnit demo_rarovi_gunship_unit() {
+    return {D::kRaroviGunshipClass, 0x2C5630, 0x2C5630, demo_two_load_routine(0x34010233u, 0x341E2C56u)};
+}
+DemoOneClassUnit demo_rarovi_jet_bot_unit() {
+    return {D::kRaroviJetBotClass, 0x2CF3A8, 0x2CF3A8, demo_two_load_routine(0x34010491u, 0x341E2CF3u)};
+}
+
+// The gunship's 436-byte block: its post region `post`, no wake group,
+// approach path or wake view, its hidden sight range, giant-only, alive;
+// its rider made on its first tick.
+std::vector<uint8_t> demo_rarovi_gunship_block(int32_t post) {
+    namespace hp = game::rarovi_hover_pvar;
+    std::vector<uint8_t> b(hp::kBlock, 0);
+    const int32_t none = -1, giant_only = 1;
+    for (const uint64_t at : {hp::kWakeGroup, hp::kApproach, hp::kWakeView}) std::memcpy(b.data() + at, &none, 4);
+    std::memcpy(b.data() + hp::kPost, &post, 4);
+    std::memcpy(b.data() + hp::kHiddenSight, &D::kRaroviGunshipHiddenSight, 4);
+    std::memcpy(b.data() + hp::kGiantOnly, &giant_only, 4);
+    b[hp::kAlive] = 1;
+    return b;
+}
+
+// The jet bot's 672-byte block: its approach path `path` and wake cuboid
+// `wake`, no jump sets, wake group or guard area, a sight range of 60, its
+// rest after a salvo.
+std::vector<uint8_t> demo_rarovi_jet_bot_block(int32_t path, int32_t wake) {
+    namespace jp = game::rarovi_jet_bot_pvar;
+    std::vector<uint8_t> b(jp::kBlock, 0);
+    const int32_t none = -1;
+    const float sight = 60.0f;
+    for (const uint64_t at : {jp::kJumpSetA, jp::kJumpSetB, jp::kWakeGroup, jp::kGuardArea, jp::kJetVoice})
+        std::memcpy(b.data() + at, &none, 4);
+    std::memcpy(b.data() + jp::kApproach, &path, 4);
+    std::memcpy(b.data() + jp::kWakeView, &wake, 4);
+    std::memcpy(b.data() + jp::kSight, &sight, 4);
+    std::memcpy(b.data() + jp::kRestSeconds, &D::kRaroviJetBotRest, 4);
+    return b;
+}
+
 // ---- The level-15 swing door --------------------------------------------------------------
 //
 // Its routine lies at the unit's own address in the level's program, far
@@ -6522,6 +6572,19 @@ std::vector<uint8_t> demo_dedaza_box_class(float side, uint8_t joints, size_t se
     return class_of_boxes(c);
 }
 
+// The jet bot: a box 2 units across on its joints.
+std::vector<uint8_t> demo_rarovi_jet_bot_class() {
+    ClassOfBoxes c;
+    c.boxes = {{{-1024, -1024, 0}, {1024, 1024, 2048}, 0, 0}};
+    c.joints = D::kRaroviJetBotJoints;
+    c.sequences = D::kRaroviJetBotSequences;
+    c.frames = D::kRaroviJetBotFrames;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 1024, 2048};
+    c.sequence_spheres = true;
+    return class_of_boxes(c);
+}
+
 // A box `side` units across, not solid, on one joint with `sequences`
 // sequences of `frames` frames each (the level-11 thrower's).
 std::vector<uint8_t> demo_box_class_frames(float side, size_t sequences, size_t frames) {
@@ -8390,6 +8453,14 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
                                   demo_rarovi_pvar(variant)));
         out.push_back(demo_object(D::kRaroviGiantClass, D::kRaroviGiantSpot, kDemoRaroviSpawnId + 1));
     }
+    // The gunship and the jet bot after the giant, the bot at its path's
+    // start.
+    if (variant.rarovi_gunship) {
+        if (!variant.rarovi_giant) throw std::logic_error("demo level: the gunship and the jet bot without the giant pad");
+        const int32_t pvar = demo_rarovi_pvar(variant);
+        out.push_back(demo_object(D::kRaroviGunshipClass, D::kRaroviGunshipSpot, kDemoRaroviSpawnId + 2, pvar + 1));
+        out.push_back(demo_object(D::kRaroviJetBotClass, D::kRaroviJetBotPath[0], kDemoRaroviSpawnId + 3, pvar + 2));
+    }
     // The level-15 swing door facing east, after everything else.
     if (variant.rarovi_swing_door)
         out.push_back(demo_object(D::kRaroviSwingDoorClass, D::kRaroviSwingDoorSpot, kDemoRaroviSpawnId,
@@ -8946,6 +9017,11 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     const int32_t swing_volume = variant.rarovi_swing_door ? int32_t(cuboids.size()) : -1;
     if (variant.rarovi_swing_door)
         cuboids.push_back(demo_rarovi_box(D::kRaroviSwingDoorVolume, D::kRaroviSwingDoorVolumeHalf));
+    // The jet bot's wake cuboid.
+    const int32_t jet_wake = variant.rarovi_gunship ? int32_t(cuboids.size()) : -1;
+    if (variant.rarovi_gunship)
+        cuboids.push_back(demo_rarovi_box(D::kRaroviJetBotWake,
+                                          {D::kRaroviJetBotWakeHalf, D::kRaroviJetBotWakeHalf, D::kRaroviJetBotWakeHalf}));
     g.set_section("cuboids", ft::shape_section(cuboids));
     // The water: the ripple-zone manager's block, and a second cuboid round
     // the level for its first zone.
@@ -9820,6 +9896,20 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         for (size_t k = 0; k < placed.size() && giant < 0; ++k)
             if (placed[k].class_id == D::kRaroviGiantClass) giant = int32_t(k);
         blocks.push_back(demo_rarovi_giant_pad_block(giant));
+    }
+    if (variant.rarovi_gunship) {
+        if (blocks.size() != size_t(demo_rarovi_pvar(variant) + 1)) throw std::logic_error("demo level: pvar blocks moved");
+        const int32_t post = int32_t(level_paths.size());
+        const auto& lo = D::kRaroviGunshipPostMin;
+        const auto& hi = D::kRaroviGunshipPostMax;
+        level_paths.push_back({point(lo[0], lo[1], D::kFloorHeight), point(hi[0], lo[1], D::kFloorHeight),
+                               point(hi[0], hi[1], D::kFloorHeight), point(lo[0], hi[1], D::kFloorHeight)});
+        blocks.push_back(demo_rarovi_gunship_block(post));
+        const int32_t path = int32_t(level_paths.size());
+        formats::PathPoints approach;
+        for (const std::array<float, 3>& q : D::kRaroviJetBotPath) approach.push_back(point(q[0], q[1], q[2]));
+        level_paths.push_back(approach);
+        blocks.push_back(demo_rarovi_jet_bot_block(path, jet_wake));
     }
     if (variant.rarovi_swing_door) {
         if (blocks.size() != size_t(demo_rarovi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
@@ -11233,6 +11323,18 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.class_blocks[int32_t(D::kRaroviGiantClass)] =
             demo_dedaza_box_class(2.0f, D::kRaroviGiantJoints, D::kRaroviGiantSequences);
     }
+    // The gunship's box on its turret and gun joints, the jet bot's box of
+    // many joints and long sequences, the rider's and the shots' small boxes.
+    if (variant.rarovi_gunship) {
+        spec.placed_mobys.push_back({int32_t(D::kRaroviGunshipClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRaroviGunshipClass)] = demo_dedaza_box_class(1.5f, D::kRaroviGunshipJoints, 1);
+        spec.placed_mobys.push_back({int32_t(D::kRaroviJetBotClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRaroviJetBotClass)] = demo_rarovi_jet_bot_class();
+        for (const uint16_t c : {D::kRaroviGunshipRiderClass, D::kRaroviGunshipShotClass, D::kRaroviJetBotShotClass}) {
+            spec.placed_mobys.push_back({int32_t(c), 0, 0, 0, 0, 0, -1, -1});
+            spec.class_blocks[int32_t(c)] = small_box_class(0.3f);
+        }
+    }
     // The wave pool's box, too small to be seen.
     if (variant.rarovi_wave_pool) {
         spec.placed_mobys.push_back({int32_t(D::kRaroviWavePoolClass), 0, 0, 0, 0, 0, -1, -1});
@@ -12440,6 +12542,11 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     }
     // The giant pad's routine.
     if (variant.rarovi_giant) put_one_class_level_code(start.extra_overlay_sections, demo_rarovi_giant_pad_unit());
+    // The gunship's and the jet bot's routines.
+    if (variant.rarovi_gunship) {
+        put_one_class_level_code(start.extra_overlay_sections, demo_rarovi_gunship_unit());
+        put_one_class_level_code(start.extra_overlay_sections, demo_rarovi_jet_bot_unit());
+    }
     // The host's routine; level 16's program is written with the start
     // state's below.
     if (variant.vazida_host) {

@@ -2300,6 +2300,40 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kRaroviGiantPadSpot = {61.0f, 48.0f, 20.0f};
     static constexpr std::array<float, 3> kRaroviGiantSpot = {63.0f, 48.0f, 20.0f};
     static constexpr std::array<float, 3> kRaroviGiantHeroSpot = {60.0f, 48.0f, 20.0f};
+    // With `rarovi_gunship` as well, a level-15 hover gunship
+    // (kRaroviGunshipClass, a box of kRaroviGunshipJoints joints) at
+    // kRaroviGunshipSpot west of the pad, awake only while the hero is the
+    // giant, with no wake group, wake view or approach path, seeing
+    // kRaroviGunshipHiddenSight units while it waits; its post is the square
+    // kRaroviGunshipPostMin .. kRaroviGunshipPostMax round the pad (it flies
+    // to its last corner, the north-west one, and targets only what is
+    // inside); its rider
+    // (kRaroviGunshipRiderClass, a small box) is made on its first tick. And
+    // a jet bot (kRaroviJetBotClass, a box of kRaroviJetBotJoints joints and
+    // kRaroviJetBotSequences sequences of kRaroviJetBotFrames frames) which
+    // wakes while the hero, the giant, is inside the cuboid round
+    // kRaroviJetBotWake (half side kRaroviJetBotWakeHalf) and flies in along
+    // its approach path kRaroviJetBotPath, landing on the ledge north-east
+    // of the pad beyond its walking reach of the hero (20 units), resting
+    // kRaroviJetBotRest seconds after a salvo, with no jump sets or guard
+    // area. Their shots are of classes kRaroviGunshipShotClass and
+    // kRaroviJetBotShotClass (small boxes without routines of their own on
+    // level 15: they stay where they are made).
+    static constexpr uint16_t kRaroviGunshipClass = 233, kRaroviGunshipRiderClass = 1371;
+    static constexpr uint16_t kRaroviGunshipShotClass = 848;
+    static constexpr uint8_t kRaroviGunshipJoints = 2;
+    static constexpr std::array<float, 3> kRaroviGunshipSpot = {36.0f, 64.0f, 20.0f};
+    static constexpr float kRaroviGunshipHiddenSight = 40.0f;
+    static constexpr std::array<float, 2> kRaroviGunshipPostMin = {48.0f, 38.0f}, kRaroviGunshipPostMax = {72.0f, 58.0f};
+    static constexpr uint16_t kRaroviJetBotClass = 491, kRaroviJetBotShotClass = 819;
+    static constexpr uint8_t kRaroviJetBotJoints = 8;
+    static constexpr size_t kRaroviJetBotSequences = 12, kRaroviJetBotFrames = 10;
+    static constexpr std::array<std::array<float, 3>, 6> kRaroviJetBotPath = {
+        {{86.0f, 74.0f, 30.0f}, {84.4f, 72.4f, 28.0f}, {82.8f, 70.8f, 26.0f},
+         {81.2f, 69.2f, 24.0f}, {79.6f, 67.6f, 22.0f}, {78.0f, 66.0f, 22.0f}}};
+    static constexpr std::array<float, 3> kRaroviJetBotWake = {60.0f, 48.0f, 21.0f};
+    static constexpr float kRaroviJetBotWakeHalf = 4.0f;
+    static constexpr float kRaroviJetBotRest = 0.5f;
     // With `rarovi_swing_door`, a level-15 swing door (kRaroviSwingDoorClass,
     // a box) at kRaroviSwingDoorSpot east of the hero's start, placed facing
     // east (its open heading), with no switch link and no holding volume;
@@ -3597,6 +3631,14 @@ struct DemoVariant {
     // other moby's, the pad's routine at the unit's own address in the
     // level's program, which is also the level-15 program.
     bool rarovi_giant = false;
+    // With `rarovi_giant` (never without it), level 15 and level 1 also
+    // hold the level-15 hover gunship and the jet bot, placed after the
+    // giant, their blocks after the pad's, the gunship's post and the jet
+    // bot's approach path after the other paths (the fly-away path still
+    // the last), the bot's wake cuboid after the other cuboids, their
+    // routines at the units' own addresses in the level's program, and the
+    // classes of the gunship's rider and of their shots.
+    bool rarovi_gunship = false;
     // Level 15 whole as with `rarovi_guards` (never with `second_level`),
     // both levels holding the level-15 swing door, placed after everything
     // else in the escape controller's place (never combined with any
