@@ -41,7 +41,7 @@ formats::MobyBindPose zidedi_tower_class_data() {
     spec.common.push_back({});
     for (int k = 1; k <= 3; ++k) {
         const float s = static_cast<float>(k);
-        spec.common.push_back({64.0f * s, 32.0f * s, 96.0f * s, formats::test::parent_word(0)});
+        spec.common.push_back({32.0f * s, 64.0f * s, 128.0f * s, formats::test::parent_word(0)});
     }
     for (const int frames : {2, 24}) {
         formats::test::SequenceSpec sequence;
@@ -49,8 +49,8 @@ formats::MobyBindPose zidedi_tower_class_data() {
             formats::test::FrameSpec frame;
             frame.quats.assign(4, {0, 0, 0, 0x7fff});
             for (int16_t j = 1; j <= 3; ++j)
-                frame.translations.push_back({static_cast<int16_t>(64 * j), static_cast<int16_t>(32 * j),
-                                              static_cast<int16_t>(96 * j), j});
+                frame.translations.push_back({static_cast<int16_t>(32 * j), static_cast<int16_t>(64 * j),
+                                              static_cast<int16_t>(128 * j), j});
             frame.word4 = static_cast<uint16_t>(16 * k);
             sequence.frames.push_back(frame);
         }
@@ -164,7 +164,7 @@ void ZidediCreatureField::tower(uint64_t row, float x, float y, float z, float h
     m.always_active = 1;
     place(row, x, y, z);
     m.matrix = {};
-    for (size_t k = 0; k < 3; ++k) m.matrix[5 * k] = creature_host::w(1.0f);
+    for (size_t k = 0; k < 3; ++k) m.matrix[5 * k] = creature_host::w(static_cast<float>(1u << k));
     m.scale = creature_host::w(32.0f);
     m.anim.current_sequence = m.anim.target_sequence = 0;
     creature_host::set_pvar_f32(ctx.table, row, ztp::kHealth, health);

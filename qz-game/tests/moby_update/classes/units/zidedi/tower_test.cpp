@@ -7,6 +7,7 @@
 // its end with its tower; and a pinned headless run of a tower collapse.
 #include "qz-game/src/moby_update/classes/units/zidedi/tower.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -148,11 +149,12 @@ struct TowerRig : test::ZidediCreatureField {
         return out;
     }
     // The collapse sequence at frame k, stepping a frame a tick.
-    void collapse_at(int k, bool finished = false) {
+    void collapse_at(int k, bool finished = false, float phase = 0.0f) {
         formats::MobyAnimState& a = moby(kTowerRow).anim;
         a.current_sequence = a.target_sequence = 1;
-        a.current_frame = a.next_frame = static_cast<uint8_t>(k);
-        a.phase = ztw_h::w(0.0f);
+        a.current_frame = static_cast<uint8_t>(k);
+        a.next_frame = static_cast<uint8_t>(phase == 0.0f ? k : k + 1);
+        a.phase = ztw_h::w(phase);
         a.speed = ztw_h::w(1.0f);
         a.step = ztw_h::w(1.0f);
         a.advance_flags = finished ? 2 : 0;
@@ -287,6 +289,45 @@ TEST(ZidediTower, AStandingTowerClearsItsEntryAndHums) {
 
 // A drawn tower draws once a tick; one draw in nine (15-bit field mod 9 of
 // 0) sparkles: five draws more.
+// The sparkle's particle against a plain model of its draws: three seeds
+// for the colour, the size in [900000, 1800000), the life 40..79.
+TEST(ZidediTower, TheSparkleIsDrawnAsItsModelSays) {
+    TowerRig r;
+    ParticleSystem pool;
+    r.ctx.particles = &pool;
+    r.tick();
+    const HostVec4 j0 = moby_joint_world(r.ctx, kTowerRow, 0);
+    int checked = 0;
+    for (int k = 0; k < 300; ++k) {
+        uint32_t s = r.ctx.seed;
+        const size_t before = r.run.particles.type05.size();
+        r.tick();
+        s = rand_step(s);
+        if (rand_field15(s) % 9 != 0) {
+            EXPECT_EQ(r.run.particles.type05.size(), before);
+            continue;
+        }
+        const uint32_t s1 = rand_step(s), s2 = rand_step(s1), s3 = rand_step(s2);
+        uint32_t s4 = s3;
+        const Ps2Float size = ps2_rand_float(s4, ztw_h::w(900000.0f), ztw_h::w(1800000.0f));
+        const uint32_t s5 = rand_step(s4);
+        ASSERT_EQ(r.run.particles.type05.size(), before + 1);
+        const auto& p = r.run.particles.type05.back();
+        EXPECT_EQ(p.size_a, size);
+        EXPECT_GE(size.to_host(), 900000.0f);
+        EXPECT_LT(size.to_host(), 1800000.0f);
+        EXPECT_EQ(p.size_b, ztw_h::w(0.0f));
+        EXPECT_EQ(p.colour, (std::array<uint32_t, 3>{(s1 - 12304u) & 63u, (s2 & 63u) ^ 32u, s3 & 47u}));
+        EXPECT_EQ(p.frames, static_cast<int32_t>((s5 & 0x7FFFFFFFu) % 40u) + 40);
+        EXPECT_FLOAT_EQ(ztw_h::f(p.position.x), j0[0]);
+        EXPECT_FLOAT_EQ(ztw_h::f(p.position.y), j0[1]);
+        EXPECT_FLOAT_EQ(ztw_h::f(p.position.z), j0[2] + 0.5f);
+        EXPECT_EQ(r.ctx.seed, s5);
+        ++checked;
+    }
+    EXPECT_GT(checked, 10);
+}
+
 TEST(ZidediTower, TheSparkleDrawsOnceAndFiveMoreWhenItSparkles) {
     TowerRig r;
     ParticleSystem pool;
@@ -416,6 +457,22 @@ TEST(ZidediTower, TheKillingHitBlastsStartsTheCollapseAndStopsTheHum) {
     ASSERT_EQ(f.size(), 1u);
     EXPECT_TRUE(tower_near(f[0], moby_joint_world(r.ctx, kTowerRow, 0)));
     EXPECT_EQ(r.game().destroyed_towers[3], 0u) << "marked only when the collapse ends";
+
+    // Any voice word but -1 is stopped; -1 is not.
+    for (const uint32_t voice : {0xFFFFFFFEu, 0xFFFFFFFFu}) {
+        TowerRig k;
+        k.stand_up();
+        k.sound.refuse = true;  // no new hum
+        pvar_write_u32(k.ctx.table, kTowerRow, ztw_t::kVoice, voice);
+        k.place(kTowerAttacker, 104, 100, 20);
+        k.tower_hit(kTowerRow, 5.0f, true);
+        k.tick();
+        const std::vector<std::pair<uint32_t, uint32_t>> stopped =
+            voice == 0xFFFFFFFFu ? std::vector<std::pair<uint32_t, uint32_t>>{}
+                                 : std::vector<std::pair<uint32_t, uint32_t>>{{voice, kTowerRow}};
+        EXPECT_EQ(k.sound.releases, stopped) << voice;
+        EXPECT_EQ(pvar_read_u32(k.ctx.table, kTowerRow, ztw_t::kVoice), 0xFFFFFFFFu);
+    }
 }
 
 // The staged blasts: frame 8.5 for joint 1, frame 17 for joints 2 and 3;
@@ -431,13 +488,16 @@ TEST(ZidediTower, TheStagedBlastsAreOnJointsOneToThreeOneATick) {
             ASSERT_FALSE(tower_near({joints[a][0], joints[a][1], joints[a][2]}, joints[b]));
     struct Step {
         int frame;
+        float phase;
         int count_after;  // the group-control byte
         int joint;        // of the new blast, -1 none
     };
-    const Step steps[] = {{8, 0, -1}, {9, 1, 1}, {10, 1, -1}, {17, 2, 2}, {17, 3, 3}, {17, 3, -1}, {18, 3, -1}};
+    const Step steps[] = {{8, 0.0f, 0, -1},  {8, 0.45f, 0, -1}, {8, 0.55f, 1, 1},  {9, 0.0f, 1, -1},
+                          {16, 0.5f, 1, -1}, {17, 0.0f, 2, 2},  {17, 0.0f, 3, 3}, {17, 0.0f, 3, -1},
+                          {18, 0.0f, 3, -1}};
     size_t seen = 0;
     for (const Step& s : steps) {
-        r.collapse_at(s.frame);
+        r.collapse_at(s.frame, false, s.phase);
         r.tick();
         EXPECT_EQ(r.moby(kTowerRow).scene_state, s.count_after) << s.frame;
         const std::vector<std::array<float, 3>> f = r.flashes();
@@ -459,7 +519,10 @@ TEST(ZidediTower, TheEndOfTheCollapseBlastsFiveTimesAndMarksTheEntry) {
     };
     for (const Case& c : {Case{3, true}, Case{15, true}, Case{16, false}}) {
         TowerRig r(5.0f, c.entry);
+        ParticleSystem pool;
+        r.ctx.particles = &pool;
         r.stand_up();
+        r.run.particles.fills13.clear();
         r.moby(kTowerRow).state = 2;
         r.moby(kTowerRow).scene_state = 3;
         r.collapse_at(23, true);
@@ -472,6 +535,8 @@ TEST(ZidediTower, TheEndOfTheCollapseBlastsFiveTimesAndMarksTheEntry) {
         EXPECT_EQ(r.game().destroyed_towers, table) << c.entry;
         EXPECT_GT(test::lcg_steps(before, r.ctx.seed), 5u);
         EXPECT_GT(r.of_class(kBlastShellClass).size(), shells + 5) << "the closing blasts' shells";
+        // Five closing blasts, each with its six smoke puffs.
+        EXPECT_EQ(r.run.particles.fills13.size(), 30u) << c.entry;
         const std::vector<std::array<float, 3>> f = r.flashes();
         bool at_foot = false;
         for (const auto& p : f) at_foot = at_foot || tower_near(p, {100, 100, kTowerZ, 1});
@@ -599,6 +664,7 @@ struct TowerRun : TowerRig {
             collapse_at(next, next >= 23);
         }
         ctx.frame = t + 1;
+        run.particles.fills13.clear();
         for (uint64_t s = 0; s < ctx.table.size(); ++s) {
             if (ctx.table[s].state >= moby_state::kRemovedStatic) continue;
             if (ctx.table[s].class_id == kZidediTowerClass) zidedi_tower_update(ctx, s);
@@ -617,10 +683,11 @@ void tower_digest(Digest& d, const std::unique_ptr<TowerRun>& r) {
     d.add(g.flow_requests, g.scene_requests, g.level_bytes, g.destroyed_towers, r->ctx.seed);
     for (const MobyEvent& e : g.moby_events) d.add(e.slot, e.frame, e.sound, e.kind);
     for (const DamageRecord& rec : g.damage_table.records) d.add(rec.target, rec.hit_kind, rec.source, rec.strength);
+    for (const Type13Fill& p : r->run.particles.fills13) d.add(p.position);
 }
 
 const test::GoldenDigests kTowerGoldens[] = {
-    {"ZidediTowerCollapse", 120, 0xc8327f96881e42cc, {0xc5d7c539400a0615, 0xe785e4402f9295f5, 0x4387e05ffb8c1ecf}},
+    {"ZidediTowerCollapse", 120, 0x0206c73c4dbce262, {0xc5d7c539400a0615, 0x2060928ed033b02f, 0x531aea824068d31d}},
 };
 
 TEST(ZidediTowerHeadless, ATowerCollapseRunsRepeatablyAndAsPinned) {
