@@ -120,6 +120,7 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/destructible.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fire_pod.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/tower.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/arena_director.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/tank.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/tank_shell.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/hop_gunner.hpp"
@@ -563,6 +564,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U417 fireball", &zidedi_fire_pod_fireball_update},
     BuiltUnit{"U459 170", &zidedi_tower_update},
     BuiltUnit{"— 1632", &tower_hit_box_update},
+    BuiltUnit{"U440 1353", &arena_director_update},
     BuiltUnit{"U222 1054", &opening_pair_update},
     BuiltUnit{"U180 810", &rorive_rocking_platform_update},
     BuiltUnit{"U179 812", &rorive_carried_prop_update},
