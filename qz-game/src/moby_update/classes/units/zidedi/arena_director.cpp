@@ -53,7 +53,8 @@ const formats::LevelShape* director_cuboid(const ServicesContext& ctx, int32_t n
     return formats::level_shape(ctx.game.shared_level_record->shapes, formats::ShapeKind::Cuboid, n);
 }
 
-bool director_byte_set(const GameState& g, uint64_t n) { return n < g.level_bytes.size() && g.level_bytes[n] != 0; }
+// A byte past a short table counts as not set.
+bool director_byte_set(const GameState& g, uint64_t n) { return n < g.level_bytes.size() && at(g.level_bytes, n) != 0; }
 
 void director_hide(ServicesContext& ctx, std::optional<uint64_t> row, bool hide) {
     if (!row) return;

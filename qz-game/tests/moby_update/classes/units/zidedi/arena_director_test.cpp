@@ -366,6 +366,25 @@ TEST(ZidediArenaDirector, TheEscortsEndAndItsGroup) {
     EXPECT_FALSE(alone.gone(kArenaHeroShipRow));
 }
 
+// A table of level bytes too short to hold a byte counts it as not set.
+TEST(ZidediArenaDirector, AShortByteTableHoldsNoProgress) {
+    struct Case {
+        uint8_t state;
+        size_t bytes;
+        uint8_t after;
+    };
+    const Case cases[] = {{7, 102, 8}, {7, 103, 12}, {4, 101, 7}, {4, 102, 6}, {1, 100, 2}, {1, 101, 3}};
+    for (const Case& c : cases) {
+        DirectorRig r;
+        r.game().level_bytes.assign(c.bytes, 1);
+        r.state() = c.state;
+        r.put(zad_t::kArena, -1);
+        r.moby(kArenaBossRow).state = moby_state::kRemoved;
+        r.tick();
+        EXPECT_EQ(r.state(), c.after) << int{c.state} << " over " << c.bytes << " bytes";
+    }
+}
+
 TEST(ZidediArenaDirector, AShortBlockGrowsTo36Bytes) {
     DirectorRig r;
     r.moby(kArenaDirectorRow).pvars.assign(5, 0);
