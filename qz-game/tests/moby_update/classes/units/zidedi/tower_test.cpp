@@ -642,13 +642,16 @@ TEST(ZidediTowerHitBox, ABoxWithoutItsTowerDespawns) {
 // A tower of health 5 stands with its hit box; a moby 12 above it hits the
 // box for 2 at tick 10 (the tower is hurt), one level with it for 9 at tick
 // 20 (nothing), and the high one for 3 at tick 40 (the tower dies). The run
-// steps the collapse a frame a tick and ends it at its last frame.
+// steps the collapse a frame a tick and ends it at its last frame. A solid
+// moby stands at the tower's foot.
 struct TowerRun : TowerRig {
     ParticleSystem pool;
     TowerRun() {
         ctx.particles = &pool;
         game().current_level = 13;
         place(kTowerAttacker, 104, 100, kTowerZ + 12.0f);
+        // A solid moby at the tower's foot: the tower's blasts do no harm.
+        stand(kTowerOther, 100, 100, kTowerZ);
     }
     void run_tick(uint64_t t) {
         const std::optional<uint64_t> box = hit_box();
@@ -687,7 +690,7 @@ void tower_digest(Digest& d, const std::unique_ptr<TowerRun>& r) {
 }
 
 const test::GoldenDigests kTowerGoldens[] = {
-    {"ZidediTowerCollapse", 120, 0x0206c73c4dbce262, {0xc5d7c539400a0615, 0x2060928ed033b02f, 0x531aea824068d31d}},
+    {"ZidediTowerCollapse", 120, 0x5d2eab4093397cf1, {0xafd83e9b2ea0bebd, 0xe10083e8baadd4bf, 0x7d936d56401c14f6}},
 };
 
 TEST(ZidediTowerHeadless, ATowerCollapseRunsRepeatablyAndAsPinned) {
@@ -705,6 +708,7 @@ TEST(ZidediTowerHeadless, ATowerCollapseRunsRepeatablyAndAsPinned) {
         if (t == 22) after_level = run.health();
         if (!died && run.moby(kTowerRow).state == 2) died = t;
         if (!gone && run.gone(kTowerRow)) gone = t;
+        EXPECT_EQ(run.moby(kTowerOther).damage_slot, 255) << t << ": the blasts hit nothing";
     }
     EXPECT_FLOAT_EQ(after_first, 3.0f);
     EXPECT_FLOAT_EQ(after_level, 3.0f) << "a hit from level with the tower does nothing";
