@@ -148,7 +148,8 @@ struct TowerRig : test::ZidediCreatureField {
         }
         return out;
     }
-    // The collapse sequence at frame k, stepping a frame a tick.
+    // The collapse sequence at frame k, stepping a frame a tick (a frame
+    // boundary passed on every step).
     void collapse_at(int k, bool finished = false, float phase = 0.0f) {
         formats::MobyAnimState& a = moby(kTowerRow).anim;
         a.current_sequence = a.target_sequence = 1;
@@ -157,7 +158,7 @@ struct TowerRig : test::ZidediCreatureField {
         a.phase = ztw_h::w(phase);
         a.speed = ztw_h::w(1.0f);
         a.step = ztw_h::w(1.0f);
-        a.advance_flags = finished ? 2 : 0;
+        a.advance_flags = finished ? 3 : 1;  // a frame boundary passed; the end with it
     }
 };
 
@@ -598,6 +599,9 @@ TEST(ZidediTowerHitBox, ForwardsHitsAndGoesWithItsTower) {
     EXPECT_EQ(r.moby(kTowerRow).damage_slot, 255);
 }
 
+// The row word naming the row just past the moby array (its size + 1).
+constexpr uint32_t kTowerJustPast = 0xFFFFFFF0u;
+
 TEST(ZidediTowerHitBox, ABoxWithoutItsTowerDespawns) {
     struct Case {
         const char* what;
@@ -614,6 +618,7 @@ TEST(ZidediTowerHitBox, ABoxWithoutItsTowerDespawns) {
         {"a freed tower", kTowerRow + 1, kZidediTowerClass, 254, false},
         {"no row", 0, kZidediTowerClass, 1, false},
         {"a row past the table", 100000, kZidediTowerClass, 1, false},
+        {"the row just past the table", kTowerJustPast, kZidediTowerClass, 1, false},
     };
     for (const Case& c : cases) {
         TowerRig r;
@@ -621,7 +626,9 @@ TEST(ZidediTowerHitBox, ABoxWithoutItsTowerDespawns) {
         const uint64_t box = *r.hit_box();
         r.moby(box).pvars.resize(12);  // grown again to 104
         pvar_extend(r.ctx.table, box, ztb_t::kBlock);
-        pvar_write_u32(r.ctx.table, box, ztb_t::kTowerRow, c.row_word);
+        const uint32_t row_word = c.row_word == kTowerJustPast ? static_cast<uint32_t>(r.ctx.table.size() + 1)
+                                                               : c.row_word;
+        pvar_write_u32(r.ctx.table, box, ztb_t::kTowerRow, row_word);
         pvar_write_u32(r.ctx.table, box, ztb_t::kTowerClass, kZidediTowerClass);
         r.moby(kTowerRow).class_id = c.tower_class;
         r.moby(kTowerRow).state = c.tower_state;
