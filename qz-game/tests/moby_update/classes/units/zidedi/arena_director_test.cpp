@@ -213,6 +213,15 @@ TEST(ZidediArenaDirector, TheArrivalShowsTheBossAndBoardsTheEscortAtTheMarker) {
     EXPECT_EQ(r.game().hero_pose.value, r.ctx.frame) << "the hero placed at the marker";
     EXPECT_FALSE(r.game().scene_requests.empty());
 
+    // Cuboid 0 is a marker like any other.
+    DirectorRig first;
+    first.state() = 5;
+    first.put(zad_t::kMarker, 0);
+    first.tick();
+    EXPECT_FLOAT_EQ(zad_h::f(first.moby(kShipRow).position.x), 300.0f);
+    EXPECT_FLOAT_EQ(zad_h::f(first.moby(kShipRow).position.z), 200.0f);
+    EXPECT_EQ(first.moby(kShipRow).state, combat_ship_state::kBoarding);
+
     // Without a marker, or without an escort, only the boss is shown.
     for (const bool no_marker : {true, false}) {
         DirectorRig s;
@@ -417,6 +426,9 @@ TEST(ZidediControlledShip, TheShipTakesTheControlledBlockAndItsWords) {
         EXPECT_EQ(r.moby(kArenaHeroShipRow).kept_in_grid, 1) << c.what;
         EXPECT_EQ(r.moby(kArenaHeroShipRow).anim.target_sequence, 1) << c.what;
         EXPECT_EQ(r.moby(kArenaHeroShipRow).anim.current_frame, 0) << c.what;
+        EXPECT_EQ(r.game().ship.flag, 1) << c.what << ": level 13 sets the ship's placement";
+        EXPECT_FLOAT_EQ(zad_h::f(r.game().ship.placement[0]), 464.66f) << c.what;
+        EXPECT_FLOAT_EQ(zad_h::f(r.game().ship.placement[6]), 2.77f) << c.what;
     }
     struct Before {
         const char* what;
