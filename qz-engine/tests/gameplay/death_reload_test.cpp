@@ -8,9 +8,11 @@
 
 #include <SDL2/SDL_scancode.h>
 
+#include <array>
 #include <chrono>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -126,6 +128,32 @@ TEST(DeathReload, TheLevelStateIsSeededAgainOnTheNewTable) {
     EXPECT_EQ(g.life.slots[0], 4u);
     EXPECT_EQ(g.life.cleared_word, 0u);
     EXPECT_EQ(g.shared_data, (std::vector<uint8_t>{7}));
+}
+
+// A restart of the level keeps what the level has played: the towers that
+// are down (so a tower stays destroyed) and the per-level bytes (so the
+// arena's story skips what was played), with and without a restart point.
+TEST(DeathReload, TheDestroyedTowersAndTheLevelBytesStayOverARestart) {
+    for (const int32_t checkpoint : {0, 1}) {
+        ReloadLevel r = level_with_shared_data(fmt::format("towers-{}", checkpoint));
+        World w;
+        w.insert_resource(std::move(r.level));
+        Play& play = r.play;
+        game::GameState& g = play.game.game;
+        g.restart_record.set = checkpoint;
+        g.destroyed_towers[0] = 1;
+        g.destroyed_towers[3] = 1;
+        g.destroyed_towers[15] = 1;
+        g.level_bytes.assign(128, 0);
+        for (size_t k : {100, 101, 102}) g.level_bytes[k] = 1;
+        const std::array<uint32_t, 16> towers = g.destroyed_towers;
+        const std::vector<uint8_t> bytes = g.level_bytes;
+        death_reload(w, play);
+        EXPECT_EQ(g.destroyed_towers, towers) << checkpoint;
+        EXPECT_EQ(g.level_bytes, bytes) << checkpoint;
+        death_reload(w, play);
+        EXPECT_EQ(g.destroyed_towers, towers) << checkpoint << ": a second restart";
+    }
 }
 
 // The adopted moby's copy in the game state follows the new table, and the

@@ -39,6 +39,8 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/help.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/trigger.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fire_pod.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/tower.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/arena_director.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/timed_targets.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/fighter_wave.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/wave_beast.hpp"
@@ -589,6 +591,8 @@ enum class PvarsKind : uint16_t {
     RavaziFigure,
     FieldBeamsHook, SearchlightBeamHook, FighterTrailsHook,
     ZidediFirePod,
+    ZidediTower,
+    ZidediArenaDirector,
     BoardMissile,
 };
 
@@ -1210,6 +1214,10 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::SearchlightBeamHook, {kSearchlightClass, kSearchlightClass, kSearchlightClass, kSearchlightClass}},
     {PvarsKind::FighterTrailsHook, {kShipFighterClass, kShipFighterFleetClass, kShipFighterClass, 1320}},
     {PvarsKind::ZidediFirePod, {kZidediFirePodClass, kZidediFireballClass, kZidediFirePodClass, kZidediFireballClass}},
+    {PvarsKind::ZidediTower,
+     {kZidediTowerClass, kZidediTowerHitBoxClass, kZidediTowerClass, kZidediTowerHitBoxClass}},
+    {PvarsKind::ZidediArenaDirector,
+     {kZidediArenaDirectorClass, kZidediArenaDirectorClass, kZidediArenaDirectorClass, kZidediArenaDirectorClass}},
     {PvarsKind::BoardMissile, {kBoardMissileClass, kBoardMissileClass, kBoardMissileClass, kBoardMissileClass}},
 });
 
@@ -1674,6 +1682,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::SearchlightBeamHook: return around(64);
         case PvarsKind::FighterTrailsHook: return around(ship_fighter_pvar::kBlock);
         case PvarsKind::ZidediFirePod: return byte % 201;
+        case PvarsKind::ZidediTower: return byte % 201;
+        case PvarsKind::ZidediArenaDirector: return byte % 201;
         case PvarsKind::BoardMissile: return around(board_missile_field::kSize);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
@@ -2047,6 +2057,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::SearchlightBeamHook:
         case PvarsKind::FighterTrailsHook: return true;
         case PvarsKind::ZidediFirePod: return true;
+        case PvarsKind::ZidediTower: return true;
+        case PvarsKind::ZidediArenaDirector: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -3657,6 +3669,26 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 12) == 12) ctx.table[slot].scene_state = static_cast<uint8_t>((entry >> 4) & 1);
             if (ctx.table[slot].class_id == kZidediFirePodClass) zidedi_fire_pod_update(ctx, slot);
             else zidedi_fire_pod_fireball_update(ctx, slot);
+            return;
+        case PvarsKind::ZidediTower:
+            // Now and then a tower in one of its states (or past them), its
+            // staged count any byte and its collapse ended; a hit box with
+            // its block's row and class words as they come.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            if ((entry & 12) == 12) ctx.table[slot].scene_state = entry;
+            if ((entry & 48) == 48) ctx.table[slot].anim.advance_flags = 2;
+            if (ctx.table[slot].class_id == kZidediTowerClass) zidedi_tower_update(ctx, slot);
+            else tower_hit_box_update(ctx, slot);
+            return;
+        case PvarsKind::ZidediArenaDirector:
+            // Now and then in one of its states (or past them), with a
+            // cut-scene running or none, the level bytes set or short, and
+            // a controlled moby named (any row or past the table).
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 16);
+            ctx.game.flow_mode = (entry >> 4) % 3;
+            if ((entry & 64) != 0) ctx.game.level_bytes.assign((entry >> 2) % 2 == 0 ? 128 : 101, entry);
+            if ((entry & 128) != 0) ctx.game.controlled = {1, uint64_t{entry} % (ctx.table.size() + 1)};
+            arena_director_update(ctx, slot);
             return;
         case PvarsKind::WaveBeast:
             // Now and then in one of its states (or past them) first; its

@@ -4,6 +4,7 @@
 
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/arena_director.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/combat_ship.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 
@@ -87,6 +88,43 @@ void ZidediArena::hero_at(float x, float y, float z) {
         moby(ctx.hero_slot).position = ctx.hero.position;
         moby(ctx.hero_slot).bounds = sphere(x, y, z, 0.5f);
     }
+}
+
+void ZidediArena::boss_arena() {
+    namespace zad = zidedi_arena_director_pvar;
+    game().level_bytes.assign(128, 0);
+    MobyRecord& d = moby(kArenaDirectorRow);
+    d.class_id = kZidediArenaDirectorClass;
+    d.state = 0;
+    d.pvars.assign(zad::kBlock, 0xFF);
+    const auto put = [&](uint64_t offset, int32_t v) {
+        pvar_write_u32(ctx.table, kArenaDirectorRow, offset, uint32_t(v));
+    };
+    put(zad::kArena, kShipArenaCuboid);
+    put(zad::kMarker, kShipSeatCuboid);
+    put(zad::kBlocker, int32_t{kArenaBlockerRow});
+    put(zad::kEscort, int32_t{kShipRow});
+    put(zad::kBoss, int32_t{kArenaBossRow});
+    put(zad::kShip, int32_t{kArenaHeroShipRow});
+    MobyRecord& boss = moby(kArenaBossRow);
+    boss.class_id = kZidediArenaBossClass;
+    boss.state = 1;
+    MobyRecord& blocker = moby(kArenaBlockerRow);
+    blocker.class_id = 50;
+    blocker.state = 1;
+    moby(kShipRow).respawn_group = kArenaEscortGroup;
+    MobyRecord& ship = moby(kArenaHeroShipRow);
+    ship.class_id = kArenaHeroShipClass;
+    ship.state = 1;
+    ship.flags = 0x3;
+    ship.kept_in_grid = 0;
+    ship.pvars.assign(12, 0);
+    for (uint32_t i = 0; i < 3; ++i) pvar_write_u32(ctx.table, kArenaHeroShipRow, 4 * i, 7 + i);
+    MobySpawnTemplate kept;
+    kept.scale = Ps2Float::from_host(1.0f);
+    kept.kept_in_grid = 1;
+    level.level.classes->templates[kArenaHeroShipClass] = kept;
+    animated(kArenaHeroShipClass, 2, 4);
 }
 
 void ZidediArena::pad(uint32_t held, float x, float y) {

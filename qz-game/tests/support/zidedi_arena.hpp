@@ -22,6 +22,11 @@ inline constexpr uint64_t kShipRow = 1;
 inline constexpr int32_t kShipExitCuboid = 0, kShipLeaveCuboid = 1, kShipArenaCuboid = 2, kShipSeatCuboid = 3,
                          kShipTriggerCuboid = 4, kShipLandCuboid = 5;
 
+// The boss arena's director and what it names (boss_arena()).
+inline constexpr uint64_t kArenaDirectorRow = 2, kArenaBossRow = 3, kArenaBlockerRow = 4, kArenaHeroShipRow = 5;
+inline constexpr uint16_t kArenaHeroShipClass = 533;
+inline constexpr uint8_t kArenaEscortGroup = 3;
+
 struct ZidediArena : ArenaRig {
     // Level 13's group table: no group cleared.
     LevelGroupRecords groups;
@@ -32,6 +37,14 @@ struct ZidediArena : ArenaRig {
     // This tick's pad: held buttons (with their edges against the last
     // tick's) and the left stick.
     void pad(uint32_t held, float x = 0.0f, float y = 0.0f);
+    // The boss arena: a class-1353 director in state 0 (row 2) naming the
+    // arena (cuboid 2) and the arrival marker (cuboid 3), the blocker (row
+    // 4, a plain moby), the escort (the combat ship, row 1, of respawn group
+    // 3), the boss (row 3, class 388 standing) and the hero's ship (row 5,
+    // class 533, put out of the update and the grid, its words 7, 8 and 9;
+    // its class kept in the grid by its template, two sequences of four
+    // frames). The level bytes hold 128 zeros; nothing is waiting.
+    void boss_arena();
 };
 
 }  // namespace qz::game::test

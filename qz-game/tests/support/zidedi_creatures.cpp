@@ -8,9 +8,12 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/fire_pod.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/help.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/trigger.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/tower.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/wave_beast.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/wave_beast_wave.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-formats/src/moby/moby_class.hpp"
+#include "qz-formats/tests/support/moby_encode.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
 
 namespace qz::game::test {
@@ -31,6 +34,36 @@ formats::LevelCollision zidedi_creature_collision() {
     // A 45-degree slope off the floor, rising along +x.
     b.quad({11, 21, 2}, {44, 88, 8}, {48, 88, 12}, {48, 84, 12}, {44, 84, 8}, kZidediFloorSurface);
     return b.build();
+}
+
+formats::MobyBindPose zidedi_tower_class_data() {
+    formats::test::ClassSpec spec;
+    spec.joint_count = 4;
+    for (int j = 0; j < 4; ++j) spec.skeleton.push_back({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    spec.common.push_back({});
+    for (int k = 1; k <= 3; ++k) {
+        const float s = static_cast<float>(k);
+        spec.common.push_back({32.0f * s, 64.0f * s, 128.0f * s, formats::test::parent_word(0)});
+    }
+    for (const int frames : {2, 24}) {
+        formats::test::SequenceSpec sequence;
+        for (int k = 0; k < frames; ++k) {
+            formats::test::FrameSpec frame;
+            frame.quats.assign(4, {0, 0, 0, 0x7fff});
+            for (int16_t j = 1; j <= 3; ++j)
+                frame.translations.push_back({static_cast<int16_t>(32 * j), static_cast<int16_t>(64 * j),
+                                              static_cast<int16_t>(128 * j), j});
+            frame.word4 = static_cast<uint16_t>(16 * k);
+            sequence.frames.push_back(frame);
+        }
+        spec.sequences.push_back(sequence);
+    }
+    const std::vector<uint8_t> bytes = formats::test::encode_class(spec);
+    auto cls = formats::parse_moby_class(bytes);
+    if (!cls.ok()) return {};
+    auto parsed = formats::parse_moby_sequences(bytes, cls->sequence_pointers);
+    if (!parsed.ok()) return {};
+    return formats::moby_class_bind_pose(*cls, std::move(*parsed));
 }
 
 }  // namespace
@@ -113,6 +146,32 @@ void ZidediCreatureField::fire_pod(uint64_t row, float x, float y, float health)
     place(row, x, y, 8);
     creature_host::set_pvar_f32(ctx.table, row, zfp::kHealth, health);
     pvar_write_u32(ctx.table, row, zfp::kFlash + 12, 0x00040004u);
+}
+
+void ZidediCreatureField::tower_animated() {
+    level.level.classes->data[kZidediTowerClass] = zidedi_tower_class_data();
+    game().class_joints[kZidediTowerClass] = {{0}, {1}, {2}, {3}};
+    MobySpawnTemplate box;
+    box.scale = creature_host::w(0.5f);
+    level.level.classes->templates[kZidediTowerHitBoxClass] = box;
+}
+
+void ZidediCreatureField::tower(uint64_t row, float x, float y, float z, float health, uint32_t entry) {
+    namespace ztp = zidedi_tower_pvar;
+    MobyRecord& m = moby(row);
+    m.class_id = kZidediTowerClass;
+    m.state = 0;
+    m.pvars.assign(ztp::kBlock, 0);
+    m.spawn_id = static_cast<int16_t>(row);
+    m.always_active = 1;
+    place(row, x, y, z);
+    m.matrix = {};
+    for (size_t k = 0; k < 3; ++k) m.matrix[5 * k] = creature_host::w(static_cast<float>(1u << k));
+    m.scale = creature_host::w(32.0f);
+    m.anim.current_sequence = m.anim.target_sequence = 0;
+    creature_host::set_pvar_f32(ctx.table, row, ztp::kHealth, health);
+    pvar_write_u32(ctx.table, row, ztp::kFlash + 12, 0x00040004u);
+    pvar_write_u32(ctx.table, row, ztp::kTableEntry, entry);
 }
 
 void zidedi_lift(MobyArray& table, uint64_t row, uint16_t class_id, float x, float y, float z, float a, float b) {

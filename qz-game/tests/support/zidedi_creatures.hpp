@@ -50,6 +50,16 @@ struct ZidediCreatureField : UnitArena {
     // with its 116-byte block: the health, hit flashes of 4 ticks; spawn id
     // = the row, alpha 128. The level's pods have health 2 or 5.
     void fire_pod(uint64_t row, float x, float y, float health);
+    // Class 170's data (four joints: 0 at the origin, joint k = 1..3 at 2k
+    // along every axis at scale 32; sequence 0 of 2 frames and the collapse,
+    // sequence 1, of 24 frames), its four joint lists, and class 1632's spawn
+    // template of scale 0.5.
+    void tower_animated();
+    // A class-170 tower in state 0 at the point, scale 32, its rows along
+    // the axes stretched 1, 2 and 4 (so its joints differ on every axis),
+    // with its 120-byte block: the health and the destroyed-tower entry, hit
+    // flashes of 4 ticks; spawn id = the row, drawn.
+    void tower(uint64_t row, float x, float y, float z, float health, uint32_t entry);
 };
 
 // A lift of level 13 in state 0 at (x, y, z), facing +x with an identity

@@ -119,6 +119,8 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/destructible.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fire_pod.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/tower.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/arena_director.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/tank.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/tank_shell.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/hop_gunner.hpp"
@@ -562,6 +564,9 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U438 1805", &zidedi_destructible_update},
     BuiltUnit{"U417", &zidedi_fire_pod_update},
     BuiltUnit{"U417 fireball", &zidedi_fire_pod_fireball_update},
+    BuiltUnit{"U459 170", &zidedi_tower_update},
+    BuiltUnit{"— 1632", &tower_hit_box_update},
+    BuiltUnit{"U440 1353", &arena_director_update},
     BuiltUnit{"U222 1054", &opening_pair_update},
     BuiltUnit{"U180 810", &rorive_rocking_platform_update},
     BuiltUnit{"U179 812", &rorive_carried_prop_update},
