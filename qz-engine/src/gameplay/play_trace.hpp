@@ -679,6 +679,14 @@ struct PlayTraceValues {
         uint32_t switch_state = 0, switch_on = 0;
     };
     std::optional<FieldShown> vazida_field;
+    // The first running level-16 hoverboard racer (class 556) with its
+    // 768-byte block: its state (1 waiting hidden, 2 racing, 3 knocked out)
+    // and its position (shown after the field).
+    struct RacerShown {
+        uint32_t state = 0;
+        std::array<float, 3> position{};
+    };
+    std::optional<RacerShown> vazida_racer;
     // The running level-15 timed panels (class 1209) with their 32-byte
     // blocks, in table order: each one's state, the first one's time left
     // (its u16 at 0, read signed) and how many are pressed (their u16 at
