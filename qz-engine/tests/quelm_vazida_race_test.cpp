@@ -103,6 +103,24 @@ TEST_F(QuelmDemoVazidaRace, TheRacerComesFromBehindAndOvertakesTheRidingHero) {
                                   {kFrames - 2, 0x178afef4aa4436b8}});
 }
 
+// Set down on the deck out of the board's reach, the hero never rides: the
+// racer, near enough to be updated, keeps waiting hidden on its lane's
+// first point all along.
+TEST_F(QuelmDemoVazidaRace, AHeroOffTheBoardLeavesTheRacerWaiting) {
+    constexpr uint64_t kFrames = 60;
+    const auto& b = D::kVazidaRaceBoardSpot;
+    const std::vector<PlayTraceTick> ticks = traced_play(
+        {.data = data, .dir = dir, .level = 16, .hero_at = std::array<float, 3>{b[0] + 8.0f, b[1], b[2]},
+         .yaw = 0.0f, .frames = kFrames});
+    ASSERT_GE(ticks.size(), kFrames - 1);
+    for (const RacerTick& t : racer_ticks(ticks)) {
+        ASSERT_TRUE(t.shown) << t.t.line;
+        EXPECT_NE(t.t.state, kVzrRideState) << t.t.line;
+        EXPECT_EQ(t.state, kVzrWaiting) << t.t.line;
+        EXPECT_EQ(t.at, D::kVazidaRaceLaneStart) << t.t.line;
+    }
+}
+
 // The board and the racer take the place (blocks, spawn ids) of the escape
 // controller and the other units there, and level 16 whole: with each of
 // those they are refused, and so is a second level.
