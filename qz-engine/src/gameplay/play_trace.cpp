@@ -46,6 +46,7 @@
 #include "qz-game/src/moby_update/classes/units/zideva2/dropship.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/patrol_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/tank.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/racer.hpp"
 #include "qz-game/src/tick/play.hpp"
 #include "qz-engine/src/gameplay/tick_system.hpp"
 #include "qz-engine/src/moby_attach/hero_items_attach.hpp"
@@ -417,6 +418,11 @@ std::string play_trace_line(const PlayTraceValues& v) {
                                              trace_list(v.zideva_dropship->place, 3))
                                : std::string()) +
             (v.zideva_bots.empty() ? std::string() : fmt::format(" bots {}", fmt::join(v.zideva_bots, ","))) +
+            (v.vazida_racer ? fmt::format(" racer st {} at {:.4f},{:.4f},{:.4f}", v.vazida_racer->state,
+                                          finite_or_largest(v.vazida_racer->position[0]),
+                                          finite_or_largest(v.vazida_racer->position[1]),
+                                          finite_or_largest(v.vazida_racer->position[2]))
+                            : std::string()) +
             (v.vazida_arena ? fmt::format(" arena st {} blocks {:.4f} guards {}", v.vazida_arena->state,
                                           fmt::join(v.vazida_arena->blocks, ","),
                                           v.vazida_arena->guards.empty()
@@ -627,6 +633,9 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
             for (size_t k = 0; k < 4; ++k) w |= uint32_t{m.pvars[at + k]} << (8 * k);
             v.vazida_belt = PlayTraceValues::ConveyorShown{m.state, std::bit_cast<float>(w)};
         }
+        if (running && !v.vazida_racer && m.class_id == game::kVazidaRacerClass &&
+            m.pvars.size() >= game::vazida_racer_pvar::kBlock)
+            v.vazida_racer = PlayTraceValues::RacerShown{m.state, trace_xyz(m.position)};
         if (running && !v.zuvovuzaz_host && m.class_id == 1455 && m.pvars.size() >= 480) {
             const std::vector<uint8_t>& owned = play.game.game.owned_items;
             v.zuvovuzaz_host = PlayTraceValues::ZuvovuzazHostShown{m.state, owned.size() > 31 ? uint32_t{owned[31]} : 0};

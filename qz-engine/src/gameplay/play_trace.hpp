@@ -718,6 +718,14 @@ struct PlayTraceValues {
     };
     std::optional<ZidevaDropshipShown> zideva_dropship;
     std::vector<uint32_t> zideva_bots;
+    // The first running level-16 hoverboard racer (class 556) with its
+    // 768-byte block: its state (1 waiting hidden, 2 racing, 3 knocked out)
+    // and its position (shown after the field).
+    struct RacerShown {
+        uint32_t state = 0;
+        std::array<float, 3> position{};
+    };
+    std::optional<RacerShown> vazida_racer;
     // The running level-15 timed panels (class 1209) with their 32-byte
     // blocks, in table order: each one's state, the first one's time left
     // (its u16 at 0, read signed) and how many are pressed (their u16 at

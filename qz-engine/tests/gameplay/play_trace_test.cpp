@@ -15,6 +15,7 @@
 #include "qz-game/src/moby_update/classes/units/dadurude/panel_door.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/hidden_pickup.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/checkpoint.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/racer.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
 #include "qz-game/src/particles/particles.hpp"
 #include "qz-game/src/tick/play.hpp"
@@ -994,6 +995,36 @@ TEST(PlayTrace, TheHiddenPickupOfLevel11AndItsItem) {
     }
     play.level = 12;
     EXPECT_FALSE(play_trace_values(platform::World{}, play).hidden_pickup);
+}
+
+
+// The racer shown is the first running one with its whole 768-byte block:
+// a dormant racer and one with a short block are passed over; the line
+// gives its state and position (no racer, no segment).
+TEST(PlayTrace, TheFirstRunningHoverboardRacer) {
+    Play play;
+    game::TickState& t = play.game.tick;
+    const PlayTraceValues bare = play_trace_values(platform::World{}, play);
+    EXPECT_FALSE(bare.vazida_racer) << "no racer";
+    EXPECT_EQ(play_trace_line(bare).find(" racer st "), std::string::npos);
+    auto racer = [](uint8_t state, float x, uint64_t block) {
+        game::MobyRecord m;
+        m.class_id = game::kVazidaRacerClass;
+        m.state = state;
+        m.position = {formats::Ps2Float::from_host(x), formats::Ps2Float::from_host(2.0f),
+                      formats::Ps2Float::from_host(3.5f), {}};
+        m.pvars.assign(block, 0);
+        return m;
+    };
+    t.mobys.records = {racer(game::moby_state::kDormant, 1.0f, game::vazida_racer_pvar::kBlock),
+                       racer(2, 5.0f, game::vazida_racer_pvar::kBlock - 1),
+                       racer(2, 7.25f, game::vazida_racer_pvar::kBlock),
+                       racer(3, 9.0f, game::vazida_racer_pvar::kBlock)};
+    const PlayTraceValues v = play_trace_values(platform::World{}, play);
+    ASSERT_TRUE(v.vazida_racer);
+    EXPECT_EQ(v.vazida_racer->state, 2u);
+    EXPECT_EQ(v.vazida_racer->position, (std::array<float, 3>{7.25f, 2.0f, 3.5f}));
+    EXPECT_NE(play_trace_line(v).find(" racer st 2 at 7.2500,2.0000,3.5000"), std::string::npos) << play_trace_line(v);
 }
 
 }  // namespace

@@ -145,6 +145,7 @@
 #include "qz-game/src/moby_update/classes/units/zideva2/finale_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/patrol_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/tank.hpp"
+#include "qz-game/src/moby_update/classes/units/vazida/racer.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
@@ -3524,6 +3525,23 @@ formats::GrindPath demo_voruziz_bot_rail() {
 
 // A bed under the rail: a box kVoruzizRailBedLength long along x, a unit
 // wide and 0.2 high, solid to the moby collision.
+// The race's deck as it is drawn: a box kVazidaRaceDeckHalf across either
+// way and half a unit thick from its origin up (the level's collision holds
+// its top).
+std::vector<uint8_t> demo_vazida_race_deck_class() {
+    constexpr int16_t kX = int16_t(D::kVazidaRaceDeckHalf[0] * 1024.0f), kY = int16_t(D::kVazidaRaceDeckHalf[1] * 1024.0f);
+    constexpr int16_t kTop = 512;
+    ClassOfBoxes c;
+    c.boxes = {{{int16_t(-kX), int16_t(-kY), 0}, {kX, kY, kTop}, 0, 0}};
+    c.joints = 1;
+    c.sequences = 1;
+    c.frames = 2;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, 256, float(kX + kY)};
+    c.sequence_spheres = true;
+    return class_of_boxes(c);
+}
+
 std::vector<uint8_t> demo_voruziz_rail_bed_class() {
     constexpr int16_t kHalf = int16_t(D::kVoruzizRailBedLength * 512.0f), kTop = int16_t(0.2f * 1024.0f);
     ClassOfBoxes c;
@@ -4516,6 +4534,40 @@ std::vector<uint8_t> demo_zideva_bot_block(int32_t path) {
     word(bp::kStartsCarried, 1);
     word(bp::kRegion, -1);
     word(game::drop_trooper_pvar::kHumVoice, -1);
+    return b;
+}
+
+// ---- The level-16 hoverboard race ----------------------------------------------------
+//
+// The racer's routine lies at the unit's own address in the level's program,
+// which is also the level-16 program; the board's at its own, the program
+// being the level-5 one too.
+static_assert(D::kVazidaRacerClass == game::kVazidaRacerClass);
+DemoOneClassUnit demo_vazida_racer_unit() {
+    return {D::kVazidaRacerClass, 0x2D04A0, 0x2D04A0, demo_two_load_routine(0x34010556u, 0x341E2D04u)};
+}
+
+// The racer's lane: kVazidaRaceLanePoints points due east from its start,
+// none of them marked (w 0).
+formats::PathPoints demo_vazida_race_lane() {
+    using formats::Ps2Float;
+    formats::PathPoints out;
+    const auto& s = D::kVazidaRaceLaneStart;
+    for (size_t k = 0; k < D::kVazidaRaceLanePoints; ++k)
+        out.push_back({Ps2Float::from_host(s[0] + float(k) * D::kVazidaRaceLaneStep), Ps2Float::from_host(s[1]),
+                       Ps2Float::from_host(s[2]), Ps2Float::from_host(0.0f)});
+    return out;
+}
+
+// The racer's 768-byte block: racer number 0, its start path and its main
+// path both the lane, no branches.
+std::vector<uint8_t> demo_vazida_racer_block(int32_t lane) {
+    namespace rp = game::vazida_racer_pvar;
+    std::vector<uint8_t> b(rp::kBlock, 0);
+    std::memcpy(b.data() + rp::kMainPath, &lane, 4);
+    std::memcpy(b.data() + rp::kStartPath, &lane, 4);
+    const int32_t number = 0;
+    std::memcpy(b.data() + rp::kNumber, &number, 4);
     return b;
 }
 
@@ -7304,7 +7356,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 66> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 67> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -7367,6 +7419,7 @@ constexpr std::array<DemoPlaceTaker, 66> kDemoEscapePlaceVariants{{
     {&DemoVariant::vazida_field, "vazida_field"},
     {&DemoVariant::vazida_drone, "vazida_drone"},
     {&DemoVariant::vazida_shuttle, "vazida_shuttle"},
+    {&DemoVariant::vazida_race, "vazida_race"},
     {&DemoVariant::rarovi_giant, "rarovi_giant"},
     {&DemoVariant::rarovi_swing_door, "rarovi_swing_door"},
     {&DemoVariant::rarovi_wave_pool, "rarovi_wave_pool"},
@@ -8376,6 +8429,16 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     // The level-16 lift after everything else.
     if (variant.vazida_lift)
         out.push_back(demo_object(D::kVazidaLiftClass, D::kVazidaLiftSpot, kDemoRaroviSpawnId, demo_rarovi_pvar(variant)));
+    // The level-5 board, the level-16 racer and their deck after everything
+    // else.
+    if (variant.vazida_race) {
+        const int32_t pvar = demo_rarovi_pvar(variant);
+        out.push_back(demo_object(D::kRoriveBoardClass, D::kVazidaRaceBoardSpot, kDemoRaroviSpawnId, pvar));
+        out.push_back(demo_object(D::kVazidaRacerClass, D::kVazidaRaceLaneStart, kDemoRaroviSpawnId + 1, pvar + 1));
+        const auto& c = D::kVazidaRaceDeckCentre;
+        out.push_back(demo_object(D::kVazidaRaceDeckClass, {c[0], c[1], D::kVazidaRaceDeckTop - 0.5f},
+                                  kDemoRaroviSpawnId + 2));
+    }
     // The level-16 force field's emitters and switch (group 0), then its
     // beam, after everything else.
     if (variant.vazida_field) {
@@ -9824,6 +9887,12 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (blocks.size() != size_t(demo_rarovi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_vazida_lift_block());
     }
+    if (variant.vazida_race) {
+        if (blocks.size() != size_t(demo_rarovi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        blocks.push_back(demo_rorive_board_block());
+        blocks.push_back(demo_vazida_racer_block(int32_t(level_paths.size())));
+        level_paths.push_back(demo_vazida_race_lane());
+    }
     if (variant.vazida_field) {
         if (blocks.size() != size_t(demo_rarovi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         const std::vector<PlacedMoby> placed = placed_mobys(variant);
@@ -10685,6 +10754,13 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
                 inside(x, y, D::kZaduvoPackDeadlyMin, D::kZaduvoPackDeadlyMax))
                 f.surface = kDemoDeadlySurface;
         }
+    // The race's deck: ground at its top, south of the floor.
+    if (variant.vazida_race) {
+        const auto& c = D::kVazidaRaceDeckCentre;
+        const auto& h = D::kVazidaRaceDeckHalf;
+        solid.push_back({2, true, D::kVazidaRaceDeckTop, {c[0] - h[0], c[1] - h[1]}, {c[0] + h[0], c[1] + h[1]},
+                         kDemoFloorSurface, kTopTexture});
+    }
     spec.collision_block = ft::collision_block(collision_mesh_bytes(solid), hero_section_bytes(demo_hero_section_faces()));
     spec.death_height = D::kDeathHeight;
     spec.background = {0x30, 0x50, 0x70};
@@ -11350,6 +11426,15 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kVazidaHostClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kVazidaHostClass)] = demo_dedaza_box_class(1.0f, 4, 4);
     }
+    // The board's small box, the racer's box of six joints and the deck.
+    if (variant.vazida_race) {
+        spec.placed_mobys.push_back({int32_t(D::kRoriveBoardClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kRoriveBoardClass)] = small_box_class(0.8f);
+        spec.placed_mobys.push_back({int32_t(D::kVazidaRacerClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kVazidaRacerClass)] = demo_dedaza_box_class(1.0f, 6, 6);
+        spec.placed_mobys.push_back({int32_t(D::kVazidaRaceDeckClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kVazidaRaceDeckClass)] = demo_vazida_race_deck_class();
+    }
     // The emitters' small boxes, the switch's crate box and the beam's box.
     if (variant.vazida_field) {
         spec.placed_mobys.push_back({int32_t(D::kVazidaFieldEmitterClass), 0, 0, 0, 0, 0, -1, -1});
@@ -12004,7 +12089,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     }
     // Level 16 whole, for the host or the lift.
     if (variant.vazida_host || variant.vazida_lift || variant.vazida_belt || variant.vazida_arena ||
-        variant.vazida_field || variant.vazida_drone || variant.vazida_shuttle) {
+        variant.vazida_field || variant.vazida_drone || variant.vazida_shuttle || variant.vazida_race) {
         if (variant.second_level) throw std::logic_error("demo level: the level-16 units' level 16 and a second level");
         levels.emplace(16u, demo_spec(variant));
     }
@@ -12577,6 +12662,15 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
             put_one_class_level_code(start.extra_overlay_sections, u);
         if (variant.zideva2_finale) put_one_class_level_code(start.extra_overlay_sections, demo_zideva_finale_unit());
         if (std::ranges::find(start.overlay_levels, 18u) == start.overlay_levels.end()) start.overlay_levels.push_back(18u);
+    }
+    // The board's and the racer's routines, likewise; the board's is found
+    // through the level-5 program.
+    if (variant.vazida_race) {
+        put_one_class_level_code(start.extra_overlay_sections, demo_rorive_board_unit());
+        put_one_class_level_code(start.extra_overlay_sections, demo_vazida_racer_unit());
+        for (const uint32_t level : {5u, 16u})
+            if (std::ranges::find(start.overlay_levels, level) == start.overlay_levels.end())
+                start.overlay_levels.push_back(level);
     }
     // The arena's, the blocks' and the troopers' routines, likewise.
     if (variant.vazida_arena) {

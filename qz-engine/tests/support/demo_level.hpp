@@ -2533,6 +2533,27 @@ struct DemoLevel {
     // lights). kZidevaFinaleCamera stands where the game's camera stands
     // behind the hero at his start and looks his way (eye, then target).
     static constexpr std::array<float, 6> kZidevaFinaleCamera = {51.36f, 48.0f, 22.0f, 56.0f, 48.0f, 21.0f};
+    // With `vazida_race`, a level-16 hoverboard race up on a deck south of
+    // the floor: the level's ground there at kVazidaRaceDeckTop (above the
+    // height below which a board on level 16 is in the water),
+    // kVazidaRaceDeckHalf across either way round kVazidaRaceDeckCentre,
+    // drawn as a box (class kVazidaRaceDeckClass); the level-5 board
+    // (kRoriveBoardClass) parked at kVazidaRaceBoardSpot, within its reach of the hero set down
+    // at kVazidaRaceHeroStart facing east, so that it puts him on its ride
+    // within the first ticks; and a racer (kVazidaRacerClass, a box of six
+    // joints and six sequences, racer number 0) waiting hidden on the first
+    // point of its lane behind him: kVazidaRaceLanePoints points
+    // kVazidaRaceLaneStep apart east from kVazidaRaceLaneStart (its start
+    // path and its main path), beside the hero's way east.
+    static constexpr uint16_t kVazidaRacerClass = 556, kVazidaRaceDeckClass = 1998;
+    static constexpr float kVazidaRaceDeckTop = 77.0f;
+    static constexpr std::array<float, 2> kVazidaRaceDeckCentre = {70.0f, 20.0f};
+    static constexpr std::array<float, 2> kVazidaRaceDeckHalf = {26.0f, 6.0f};
+    static constexpr std::array<float, 3> kVazidaRaceHeroStart = {50.0f, 18.0f, kVazidaRaceDeckTop};
+    static constexpr std::array<float, 3> kVazidaRaceBoardSpot = {52.0f, 18.0f, kVazidaRaceDeckTop};
+    static constexpr std::array<float, 3> kVazidaRaceLaneStart = {47.0f, 21.0f, kVazidaRaceDeckTop};
+    static constexpr float kVazidaRaceLaneStep = 4.0f;
+    static constexpr size_t kVazidaRaceLanePoints = 13;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -3734,6 +3755,15 @@ struct DemoVariant {
     // program; level 18 also holds the finale's scene 4, and the core the
     // glow squares' FX texture its quads are drawn with.
     bool zideva2_finale = false;
+    // Level 16 whole as with `vazida_host` (never with it, with the other
+    // level-16 variants nor with `second_level`), both levels holding the
+    // level-5 hoverboard, a level-16 racer and their deck, placed after everything else
+    // in the escape controller's place (never combined with any variant
+    // that takes it), their blocks after every other moby's, the racer's
+    // lane after the level's other paths, their routines at the units' own
+    // addresses in the level's program, which is also the level-5 and the
+    // level-16 program.
+    bool vazida_race = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
