@@ -126,10 +126,9 @@ void zidedi_hinge_update(ServicesContext& ctx, uint64_t row) {
     if (group != kZhgNoGroup && level_request_pending(ctx, group))
         pvar_write_u32(t, row, zhgp::kController, wrapping_cast<uint32_t>(kZhgNone));
     const std::optional<uint8_t> controller = zhg_controller(t, row);
-    const int32_t d = controller ? int32_t{*controller} : 0;
-    const bool back = controller && d == zhg_i32(t, row, zhgp::kBackState);
+    const bool back = controller && int32_t{*controller} == zhg_i32(t, row, zhgp::kBackState);
     // Without a controller the part turns out.
-    const bool go_out = !controller || d == zhg_i32(t, row, zhgp::kOutState);
+    const bool go_out = !controller || int32_t{*controller} == zhg_i32(t, row, zhgp::kOutState);
     const float step = 1.0f / (zhg_f32(t, row, zhgp::kDuration) * kZhgTicksPerSecond);
     switch (t[row].state) {
         case zhgs::kStart: zhg_start(ctx, row); break;

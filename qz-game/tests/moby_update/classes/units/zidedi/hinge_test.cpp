@@ -209,6 +209,17 @@ TEST(ZidediHinge, ItsStatesAnswerTheController) {
         {"at rest, none", zhgs::kRest, none, zhgs::kTurningOut, 0},
         {"at rest, a row past the table", zhgs::kRest,
          [](ZhgRig& r) { pvar_write_u32(r.level.table, kZhgPart, zhgp::kController, 40); }, zhgs::kTurningOut, 0},
+        {"at rest, the row just past the table", zhgs::kRest,
+         [](ZhgRig& r) {
+             pvar_write_u32(r.level.table, kZhgPart, zhgp::kController, static_cast<uint32_t>(r.level.table.size()));
+         },
+         zhgs::kTurningOut, 0},
+        {"at rest, row 0 in another state", zhgs::kRest,
+         [](ZhgRig& r) {
+             pvar_write_u32(r.level.table, kZhgPart, zhgp::kController, 0);
+             r.m(0).state = 7;
+         },
+         zhgs::kRest, 0},
         {"at rest, the controller removed (253)", zhgs::kRest,
          [](ZhgRig& r) { r.control(moby_state::kRemovedStatic); }, zhgs::kTurningOut, 0},
         {"at rest, the controller reused (254)", zhgs::kRest, [](ZhgRig& r) { r.control(moby_state::kRemoved); },
@@ -348,7 +359,7 @@ TEST(ZidediHinge, WrapsItsRotationIntoAHalfTurnEachWay) {
     r.part().rotation.z = f(3.0f);  // the rest heading, taken at the start
     r.control(kZhgOut);
     r.tick(), r.tick();
-    while (r.part().state == zhgs::kTurningOut) {
+    for (int n = 0; r.part().state == zhgs::kTurningOut && n < 100; ++n) {
         r.tick();
         const float z = r.rotation()[2];
         EXPECT_GE(z, -3.1415927f);
@@ -358,7 +369,7 @@ TEST(ZidediHinge, WrapsItsRotationIntoAHalfTurnEachWay) {
     EXPECT_EQ(pvar_read_word(r.level.table, kZhgPart, zhgp::kRest + 8).to_host(), 3.0f);
     r.control(kZhgBack);
     r.tick();
-    while (r.part().state == zhgs::kTurningBack) r.tick();
+    r.ticks_in(zhgs::kTurningBack);
     EXPECT_EQ(r.rotation()[2], 3.0f);
 }
 
