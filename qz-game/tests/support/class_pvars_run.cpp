@@ -38,6 +38,8 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/hazard_panel.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/help.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/trigger.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/group_trigger.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/hinge.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fire_pod.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/tower.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/arena_director.hpp"
@@ -576,7 +578,7 @@ enum class PvarsKind : uint16_t {
     DedazaLoggerUnit,
     ZidediFollower, ZidediTriggerBox,
     ZidediHazardPanel, ZidediTimedTargets, ZidediTiltLift, ZidediLift,
-    ZidediHelp, ZidediFadePanel, ZidediRelay, ZidediWatch,
+    ZidediHelp, ZidediFadePanel, ZidediRelay, ZidediWatch, ZidediGroupTrigger, ZidediHinge,
     WaveBeast,
     DadurudePanelDoor, DadurudeFlapGate, DadurudeGroupWatch, DadurudeParachute, RererShot, RererItemGiver,
     RererSceneGlow, ZidediSceneGlow, RererCheckpoint, DadurudeItemGiver, DadurudeGuide, DadurudeHiddenPickup,
@@ -1141,6 +1143,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::ZidediFadePanel, {674, 677, 680, 674}},
     {PvarsKind::ZidediRelay, {kZidediRelayClass, kZidediRelayClass, kZidediRelayClass, kZidediRelayClass}},
     {PvarsKind::ZidediWatch, {kZidediWatchClass, kZidediWatchClass, kZidediWatchClass, kZidediWatchClass}},
+    {PvarsKind::ZidediGroupTrigger,
+     {kZidediGroupTriggerClass, kZidediGroupTriggerClass, kZidediGroupTriggerClass, kZidediGroupTriggerClass}},
+    {PvarsKind::ZidediHinge, {127, 128, 159, 169}},
     {PvarsKind::ZidediTimedTargets,
      {kZidediTimedTargetClass, kZidediTimedTargetClass, kZidediTimedTargetClass, kZidediTimedTargetClass}},
     {PvarsKind::ZidediTiltLift,
@@ -1634,6 +1639,10 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::ZidediFadePanel:
         case PvarsKind::ZidediRelay:
         case PvarsKind::ZidediWatch: return byte % 201u;
+        // The group trigger's 44 bytes and the hinge's 64: any length from
+        // 0 to 200 bytes.
+        case PvarsKind::ZidediGroupTrigger:
+        case PvarsKind::ZidediHinge: return byte % 201u;
         case PvarsKind::ZidediTimedTargets: return around(zidedi_timed_targets_pvar::kBlock);
         case PvarsKind::ZidediTiltLift:
         case PvarsKind::ZidediLift: return around(zidedi_lift_pvar::kBlock + 8);
@@ -2018,6 +2027,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::ZidediFadePanel:
         case PvarsKind::ZidediRelay:
         case PvarsKind::ZidediWatch: return true;
+        case PvarsKind::ZidediGroupTrigger:
+        case PvarsKind::ZidediHinge: return true;
         case PvarsKind::WaveBeast: return true;
         case PvarsKind::DadurudePanelDoor:
         case PvarsKind::DadurudeFlapGate:
@@ -3456,6 +3467,23 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             else if (kind == PvarsKind::ZidediRelay) zidedi_relay_update(ctx, slot);
             else zidedi_watch_update(ctx, slot);
             return;
+        case PvarsKind::ZidediGroupTrigger:
+        case PvarsKind::ZidediHinge:
+            // Now and then in one of their states (or past them) first, the
+            // hero riding the controlled moby on a quarter of the ticks.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 7);
+            {
+                const uint32_t flag = ctx.game.controlled.flag, state = ctx.hero.state;
+                if ((entry & 0x30) == 0x30) {
+                    ctx.game.controlled.flag = 1;
+                    ctx.hero.state = kZidediGroupTriggerRiding;
+                }
+                if (kind == PvarsKind::ZidediGroupTrigger) zidedi_group_trigger_update(ctx, slot);
+                else zidedi_hinge_update(ctx, slot);
+                ctx.game.controlled.flag = flag;
+                ctx.hero.state = state;
+            }
+            return;
         case PvarsKind::ZidediTiltLift:
         case PvarsKind::ZidediLift:
             // Now and then in one of their states (or past them) first, the
@@ -4124,6 +4152,20 @@ ClassPvarsOutcome run_class_pvars(const uint8_t* data, size_t size) {
         if (s.kind == PvarsKind::ZidediRelay && m.pvars.size() >= zidedi_relay_pvar::kTarget + 4 && next() < 128)
             pvar_write_u32(b.level.table, slot, zidedi_relay_pvar::kTarget,
                            static_cast<uint32_t>(pvars_slot_of(PvarsKind::ZidediFadePanel)));
+        // The group trigger's first group a listed one of the level (some
+        // rows past the table, one with bit 15, the hinge among them), and
+        // the hinge controlled by the trigger, as often as not.
+        if (s.kind == PvarsKind::ZidediGroupTrigger && m.pvars.size() >= 4 && next() < 128) {
+            auto& groups = b.level.game.groups.groups;
+            if (groups.size() < 12) groups.resize(12);
+            const auto row = static_cast<uint16_t>(slot);
+            groups[11] = std::vector<uint16_t>{static_cast<uint16_t>(row - 1), static_cast<uint16_t>(row | 0x8000), 40000,
+                                               static_cast<uint16_t>(pvars_slot_of(PvarsKind::ZidediHinge))};
+            pvar_write_u32(b.level.table, slot, 0, next() < 64 ? 12u : 11u);
+        }
+        if (s.kind == PvarsKind::ZidediHinge && m.pvars.size() >= zidedi_hinge_pvar::kController + 4 && next() < 128)
+            pvar_write_u32(b.level.table, slot, zidedi_hinge_pvar::kController,
+                           static_cast<uint32_t>(pvars_slot_of(PvarsKind::ZidediGroupTrigger)));
         // The follower linked to the progress holder as often as not.
         if (s.kind == PvarsKind::PhaseFollower && m.pvars.size() >= 4 && next() < 128)
             pvar_write_u32(b.level.table, slot, 0, static_cast<uint32_t>(pvars_slot_of(PvarsKind::PhaseHolder)));

@@ -6,7 +6,9 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/lift.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/ring_beast.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fire_pod.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/group_trigger.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/help.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/hinge.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/trigger.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/tower.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/wave_beast.hpp"
@@ -250,6 +252,35 @@ void zidedi_help_trigger(MobyArray& table, uint64_t row, int32_t help_region, in
     pvar_write_u32(table, row, zhh::kHelpRegion, static_cast<uint32_t>(help_region));
     pvar_write_u32(table, row, zhh::kLink, static_cast<uint32_t>(link));
     pvar_write_u32(table, row, zhh::kOutsideRegion, static_cast<uint32_t>(outside_region));
+}
+
+void zidedi_group_trigger(MobyArray& table, uint64_t row, std::initializer_list<int32_t> groups, int32_t state,
+                          int32_t control, int32_t volume) {
+    namespace zgt = zidedi_group_trigger_pvar;
+    zidedi_trigger_moby(table, row, kZidediGroupTriggerClass, zgt::kBlock);
+    table.records.at(row).state = 1;
+    for (uint64_t k = 0; k < zgt::kGroupSlots; ++k) pvar_write_u32(table, row, zgt::kGroups + 4 * k, ~0u);
+    uint64_t k = 0;
+    for (const int32_t g : groups) pvar_write_u32(table, row, zgt::kGroups + 4 * k++, static_cast<uint32_t>(g));
+    pvar_write_u32(table, row, zgt::kState, static_cast<uint32_t>(state));
+    pvar_write_u32(table, row, zgt::kControl, static_cast<uint32_t>(control));
+    pvar_write_u32(table, row, zgt::kVolume, static_cast<uint32_t>(volume));
+}
+
+void zidedi_hinge(MobyArray& table, uint64_t row, uint16_t class_id, const ZidediHingeSetup& setup) {
+    namespace zhg = zidedi_hinge_pvar;
+    zidedi_trigger_moby(table, row, class_id, zhg::kBlock);
+    MobyRecord& m = table.records.at(row);
+    m.respawn_group = 255;
+    m.rotation = {};
+    pvar_write_u32(table, row, zhg::kController, static_cast<uint32_t>(setup.controller));
+    pvar_write_u32(table, row, zhg::kOutState, static_cast<uint32_t>(setup.out_state));
+    pvar_write_u32(table, row, zhg::kBackState, static_cast<uint32_t>(setup.back_state));
+    for (uint64_t k = 0; k < 3; ++k)
+        pvar_write_f32(table, row, zhg::kTurn + 4 * k, Ps2Float::from_host(setup.turn.at(k)));
+    pvar_write_f32(table, row, zhg::kDuration, Ps2Float::from_host(setup.duration));
+    pvar_write_u32(table, row, zhg::kEventA, static_cast<uint32_t>(setup.event_a));
+    pvar_write_u32(table, row, zhg::kEventB, static_cast<uint32_t>(setup.event_b));
 }
 
 }  // namespace qz::game::test

@@ -86,5 +86,22 @@ void zidedi_watcher(MobyArray& table, uint64_t row, int32_t threshold, const std
 // A class-558 help trigger: its 12-byte block names the help region, the
 // linked row and the outside-test region (level cuboids, -1 none).
 void zidedi_help_trigger(MobyArray& table, uint64_t row, int32_t help_region, int32_t link, int32_t outside_region);
+// A class-1271 group-cleared trigger in state 1 with its 44-byte block: the
+// group indices in order (the rest -1), the state and group-control bytes
+// it sets (-1 none) and its cuboid (-1 none).
+void zidedi_group_trigger(MobyArray& table, uint64_t row, std::initializer_list<int32_t> groups, int32_t state,
+                          int32_t control, int32_t volume);
+// A hinged part of the class in state 0 at rest rotation 0, respawn group
+// 255 (none), its 64-byte block: the controller row (-1 none), its out and
+// back states, the turn in degrees, the duration in seconds and events A
+// and B (-1 none); no scale factor, no start turned out.
+struct ZidediHingeSetup {
+    int32_t controller = -1;
+    int32_t out_state = 0, back_state = 0;
+    std::array<float, 3> turn{};
+    float duration = 1.0f;
+    int32_t event_a = -1, event_b = -1;
+};
+void zidedi_hinge(MobyArray& table, uint64_t row, uint16_t class_id, const ZidediHingeSetup& setup);
 
 }  // namespace qz::game::test

@@ -290,6 +290,8 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/timed_targets.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/help.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/trigger.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/group_trigger.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/hinge.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/wave_beast.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/panel_door.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/unfolding_scene.hpp"
@@ -775,6 +777,8 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U471 674", &zidedi_fade_panel_update},
     BuiltUnit{"U470 667", &zidedi_relay_update},
     BuiltUnit{"U436 1577", &zidedi_watch_update},
+    BuiltUnit{"U426 1271", &zidedi_group_trigger_update},
+    BuiltUnit{"U411 127", &zidedi_hinge_update},
     BuiltUnit{"U238 1068", &ririz_wave_beast_update},
     BuiltUnit{"U363 1157", &panel_door_update},
     BuiltUnit{"U384 1156", &dadurude_unfolding_scene_update},
