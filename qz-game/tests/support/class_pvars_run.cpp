@@ -37,6 +37,7 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/lift.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/hazard_panel.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fire_pod.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/launcher.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/timed_targets.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/fighter_wave.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/wave_beast.hpp"
@@ -587,6 +588,7 @@ enum class PvarsKind : uint16_t {
     FieldBeamsHook, SearchlightBeamHook, FighterTrailsHook,
     ZidediFirePod,
     BoardMissile,
+    ZidediLauncher,
 };
 
 struct PvarsSlot {
@@ -1204,6 +1206,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::FighterTrailsHook, {kShipFighterClass, kShipFighterFleetClass, kShipFighterClass, 1320}},
     {PvarsKind::ZidediFirePod, {kZidediFirePodClass, kZidediFireballClass, kZidediFirePodClass, kZidediFireballClass}},
     {PvarsKind::BoardMissile, {kBoardMissileClass, kBoardMissileClass, kBoardMissileClass, kBoardMissileClass}},
+    {PvarsKind::ZidediLauncher,
+     {kZidediLauncherClass, kZidediLauncherClass, kZidediLauncherClass, kZidediLauncherClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1661,6 +1665,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::SearchlightBeamHook: return around(64);
         case PvarsKind::FighterTrailsHook: return around(ship_fighter_pvar::kBlock);
         case PvarsKind::ZidediFirePod: return byte % 201;
+        case PvarsKind::ZidediLauncher: return byte % 201;
         case PvarsKind::BoardMissile: return around(board_missile_field::kSize);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
@@ -2030,6 +2035,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::SearchlightBeamHook:
         case PvarsKind::FighterTrailsHook: return true;
         case PvarsKind::ZidediFirePod: return true;
+        case PvarsKind::ZidediLauncher: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -3629,6 +3635,11 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 12) == 12) ctx.table[slot].scene_state = static_cast<uint8_t>((entry >> 4) & 1);
             if (ctx.table[slot].class_id == kZidediFirePodClass) zidedi_fire_pod_update(ctx, slot);
             else zidedi_fire_pod_fireball_update(ctx, slot);
+            return;
+        case PvarsKind::ZidediLauncher:
+            // Now and then held or flying first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) & 1);
+            zidedi_launcher_update(ctx, slot);
             return;
         case PvarsKind::WaveBeast:
             // Now and then in one of its states (or past them) first; its
