@@ -37,6 +37,7 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/lift.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/hazard_panel.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fire_pod.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/fixture_parts.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/launcher.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/timed_targets.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/fighter_wave.hpp"
@@ -588,7 +589,7 @@ enum class PvarsKind : uint16_t {
     FieldBeamsHook, SearchlightBeamHook, FighterTrailsHook,
     ZidediFirePod,
     BoardMissile,
-    ZidediLauncher,
+    ZidediLauncher, ZidediFixtureParts,
 };
 
 struct PvarsSlot {
@@ -1208,6 +1209,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::BoardMissile, {kBoardMissileClass, kBoardMissileClass, kBoardMissileClass, kBoardMissileClass}},
     {PvarsKind::ZidediLauncher,
      {kZidediLauncherClass, kZidediLauncherClass, kZidediLauncherClass, kZidediLauncherClass}},
+    {PvarsKind::ZidediFixtureParts, {kZidediBoltClass, kZidediGuardClass, kZidediBoltClass, kZidediGuardClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1665,7 +1667,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::SearchlightBeamHook: return around(64);
         case PvarsKind::FighterTrailsHook: return around(ship_fighter_pvar::kBlock);
         case PvarsKind::ZidediFirePod: return byte % 201;
-        case PvarsKind::ZidediLauncher: return byte % 201;
+        case PvarsKind::ZidediLauncher:
+        case PvarsKind::ZidediFixtureParts: return byte % 201;
         case PvarsKind::BoardMissile: return around(board_missile_field::kSize);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
@@ -2035,7 +2038,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::SearchlightBeamHook:
         case PvarsKind::FighterTrailsHook: return true;
         case PvarsKind::ZidediFirePod: return true;
-        case PvarsKind::ZidediLauncher: return true;
+        case PvarsKind::ZidediLauncher:
+        case PvarsKind::ZidediFixtureParts: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -3640,6 +3644,18 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             // Now and then held or flying first.
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) & 1);
             zidedi_launcher_update(ctx, slot);
+            return;
+        case PvarsKind::ZidediFixtureParts:
+            // The reflect switch and one row of the list (a moby of the
+            // table) from the entry; a guard now and then in one of its
+            // states (or past them) first.
+            ctx.game.reflect_switch = static_cast<uint8_t>(entry & 16);
+            ctx.game.reflect_list.at(entry % 6) =
+                (entry & 32) != 0 ? std::optional<uint64_t>((entry >> 3) % ctx.table.size()) : std::nullopt;
+            if ((entry & 3) == 3 && ctx.table[slot].class_id == kZidediGuardClass)
+                ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            if (ctx.table[slot].class_id == kZidediBoltClass) zidedi_fixture_bolt_update(ctx, slot);
+            else zidedi_fixture_guard_update(ctx, slot);
             return;
         case PvarsKind::WaveBeast:
             // Now and then in one of its states (or past them) first; its

@@ -119,6 +119,7 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/destructible.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fire_pod.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/fixture_parts.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/launcher.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/tank.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/tank_shell.hpp"
@@ -562,6 +563,8 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U417", &zidedi_fire_pod_update},
     BuiltUnit{"U417 fireball", &zidedi_fire_pod_fireball_update},
     BuiltUnit{"— 1233", &zidedi_launcher_update},
+    BuiltUnit{"U407 1238", &zidedi_fixture_bolt_update},
+    BuiltUnit{"U407 36", &zidedi_fixture_guard_update},
     BuiltUnit{"U222 1054", &opening_pair_update},
     BuiltUnit{"U180 810", &rorive_rocking_platform_update},
     BuiltUnit{"U179 812", &rorive_carried_prop_update},

@@ -40,10 +40,10 @@ uint64_t rocket_count(const GameState& g, uint8_t type) {
     return it == g.particle_types.counts.end() ? 0 : it->second;
 }
 
-struct RocketRig : test::ZidediCreatureField {
+struct ZlRocketRig : test::ZidediCreatureField {
     ParticleSystem pool;
     uint64_t frame = 1;
-    explicit RocketRig(bool with_particles = true) : ZidediCreatureField(8) {
+    explicit ZlRocketRig(bool with_particles = true) : ZidediCreatureField(8) {
         if (with_particles) run.install(ctx, &pool);
         hero_at(140, 150);
         MobyRecord& o = moby(kRocketOwner);
@@ -116,7 +116,7 @@ TEST(ZidediLauncher, TheRowRunsTheRocket) {
 }
 
 TEST(ZidediLauncher, AHeldRocketRidesItsOwnersJointAndTakesItsFlagBit) {
-    RocketRig r;
+    ZlRocketRig r;
     r.held();
     MobyRecord& o = r.moby(kRocketOwner);
     o.flags = 0x1001;
@@ -165,7 +165,7 @@ TEST(ZidediLauncher, AHeldRocketGoesWithAMissingOrStrangeOwnerOrOutsideTheWorld)
         {"past x 1021", kRocketOwner + 1, 101, 1, 1021.01f, false},
     };
     for (const Case& c : cases) {
-        RocketRig r;
+        ZlRocketRig r;
         r.held(0, c.link);
         r.moby(kRocketOwner).class_id = c.owner_class;
         r.moby(kRocketOwner).state = c.owner_state;
@@ -197,7 +197,7 @@ TEST(ZidediLauncher, ARocketExplodesPastItsTargetsDistanceOrItsRange) {
         {"standing still without a target", 0.0f, false, 0.0f, 0, 50.0f, -1},
     };
     for (const Case& c : cases) {
-        RocketRig r;
+        ZlRocketRig r;
         if (c.target) r.aim_at(c.target_x, 100, 12);
         r.fired(100, 100, 12, {c.vx, 0, 0, 0}, c.link, c.range);
         EXPECT_EQ(r.fly(40), c.gone_at) << c.what;
@@ -211,7 +211,7 @@ TEST(ZidediLauncher, ARocketThatGivesOutPuffsAndExplodesWhereItIs) {
     };
     uint32_t steps[2] = {};
     for (const Case c : {Case{true, 3}, Case{false, 0}}) {
-        RocketRig r;
+        ZlRocketRig r;
         r.fired(100, 100, 12, {0.5f, 0, 0, 0}, 0, 50.0f, 0, c.visible);
         const uint32_t before = r.ctx.seed;
         r.tick();
@@ -255,7 +255,7 @@ TEST(ZidediLauncher, TheTrailDrawsTwiceAPuffOnceWhenRefused) {
         {"no particle system", false, false, 8, 0},
     };
     for (const Case& c : cases) {
-        RocketRig r(c.particles);
+        ZlRocketRig r(c.particles);
         if (c.full) r.pool.first_free = static_cast<int32_t>(kParticlePoolSize);
         r.aim_at(130, 100, 12);
         r.fired(100, 100, 12, {0.5f, 0.25f, 0.125f, 0}, kRocketTarget + 1, 50.0f);
@@ -296,7 +296,7 @@ TEST(ZidediLauncher, ARocketStrikesWhatItMeetsSparksAndExplodesThere) {
         {"a class-479 moby", kZidediLauncherTriggerClass, true, 5, 0},
     };
     for (const Case& c : cases) {
-        RocketRig r;
+        ZlRocketRig r;
         r.wall(103, c.wall_class);
         r.aim_at(130, 100, 12);
         r.fired(100, 100, 12, {0.5f, 0, 0, 7.0f}, kRocketTarget + 1, 50.0f, 0, c.visible);
@@ -337,7 +337,7 @@ TEST(ZidediLauncher, ARocketStrikesWhatItMeetsSparksAndExplodesThere) {
 }
 
 TEST(ZidediLauncher, ItsOwnerIsNeverStruck) {
-    RocketRig r;
+    ZlRocketRig r;
     r.stand(kRocketOwner, 103, 100, 12);
     r.aim_at(130, 100, 12);
     r.fired(100, 100, 12, {0.5f, 0, 0, 0}, kRocketTarget + 1, 50.0f);
@@ -351,7 +351,7 @@ TEST(ZidediLauncher, ItsOwnerIsNeverStruck) {
 // any other mode stops at it.
 TEST(ZidediLauncher, RayModeZeroFliesThroughTheLevel) {
     for (const uint16_t mode : {uint16_t{0}, uint16_t{1}, uint16_t{7}}) {
-        RocketRig r;
+        ZlRocketRig r;
         r.aim_at(110, 170, 11);
         r.fired(110, 156.2f, 11, {0, 0.5f, 0, 0}, kRocketTarget + 1, 50.0f, mode);
         const int at = r.fly(40);
@@ -386,7 +386,7 @@ TEST(ZidediLauncher, AClass479MobysHitSetsItOff) {
         {"another class", 0x10000, 1, 480, false, 0},
     };
     for (const Case& c : cases) {
-        RocketRig r;
+        ZlRocketRig r;
         r.aim_at(130, 100, 12);
         r.fired(100, 100, 12, {0.5f, 0, 0, 0}, kRocketTarget + 1, 50.0f);
         r.moby(kRocketSource).class_id = c.source_class;
@@ -415,7 +415,7 @@ TEST(ZidediLauncher, AClass479MobysHitSetsItOff) {
 // makes it empty (scaled 15 one below scaled 10) stops the program.
 TEST(ZidediLauncher, AnEmptySparkLifeRangeStopsTheProgram) {
     const auto strike = [](float factor) {
-        RocketRig r;
+        ZlRocketRig r;
         r.game().frame_time_factor = zl_h::w(factor);
         r.wall(101);
         r.aim_at(130, 100, 12);
@@ -433,9 +433,9 @@ TEST(ZidediLauncher, AnEmptySparkLifeRangeStopsTheProgram) {
 // fires it at tick 20 toward a target moby past a wall moby (ray mode 0),
 // and a second one at tick 90 over the level's wall at y 160 (ray mode 1);
 // 160 ticks with the rocket updated each tick.
-struct RocketRun : RocketRig {
+struct ZlRocketRun : ZlRocketRig {
     uint64_t second = 0;
-    RocketRun() {
+    ZlRocketRun() {
         wall(110);
         aim_at(120, 100, 12);
         held(0);
@@ -467,7 +467,7 @@ struct RocketRun : RocketRig {
     }
 };
 
-void rocket_digest(Digest& d, const std::unique_ptr<RocketRun>& f) {
+void zl_rocket_digest(Digest& d, const std::unique_ptr<ZlRocketRun>& f) {
     const MobyRecord& m = f->ctx.table[kRocket];
     d.add(m.position, m.rotation, m.pvars, m.state, m.flags, m.damage_slot);
     const GameState& g = f->game();
@@ -506,7 +506,7 @@ void carrier_rocket_digest(Digest& d, const std::unique_ptr<CarrierRocketRun>& f
 }
 
 // See headless_runner.hpp; QZ_PRINT_GOLDEN=1 prints the rows.
-const test::GoldenDigests kRocketGoldens[] = {
+const test::GoldenDigests kZlRocketGoldens[] = {
     {"ZidediRocketHeldAndFired", 160, 0xc7ad0fb6115cf641,
      {0x41d8720e7272ab6b, 0x0f431c0bcd7850be, 0x71a1fb083b1b6606, 0x71a1fb083b1b6606}},
     {"ZidediCarrierRockets", 600, 0x3ef53935a123850e,
@@ -516,12 +516,12 @@ const test::GoldenDigests kRocketGoldens[] = {
 };
 
 TEST(ZidediLauncherHeadless, ARocketHeldFiredAndExplodingRunsAsPinned) {
-    const auto build = [] { return std::make_unique<RocketRun>(); };
-    const auto tick = [](std::unique_ptr<RocketRun>& f, uint64_t t) { f->run_tick(t); };
-    const auto digests = test::run_headless(build, tick, rocket_digest, 160);
-    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, rocket_digest, 160)));
-    EXPECT_TRUE(test::matches_golden(kRocketGoldens, "ZidediRocketHeldAndFired", digests));
-    RocketRun run;
+    const auto build = [] { return std::make_unique<ZlRocketRun>(); };
+    const auto tick = [](std::unique_ptr<ZlRocketRun>& f, uint64_t t) { f->run_tick(t); };
+    const auto digests = test::run_headless(build, tick, zl_rocket_digest, 160);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, zl_rocket_digest, 160)));
+    EXPECT_TRUE(test::matches_golden(kZlRocketGoldens, "ZidediRocketHeldAndFired", digests));
+    ZlRocketRun run;
     int exploded = 0;
     bool was_gone = false;
     for (uint64_t t = 0; t < 160; ++t) {
@@ -544,7 +544,7 @@ TEST(ZidediLauncherHeadless, TheBuiltCarriersRocketsRunAsPinned) {
     const auto tick = [](std::unique_ptr<CarrierRocketRun>& f, uint64_t t) { f->run_tick(t); };
     const auto digests = test::run_headless(build, tick, carrier_rocket_digest, 600);
     EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, carrier_rocket_digest, 600)));
-    EXPECT_TRUE(test::matches_golden(kRocketGoldens, "ZidediCarrierRockets", digests));
+    EXPECT_TRUE(test::matches_golden(kZlRocketGoldens, "ZidediCarrierRockets", digests));
     CarrierRocketRun run;
     bool fired = false;
     for (uint64_t t = 0; t < 600; ++t) {
