@@ -231,7 +231,7 @@ void zidedi_spent_puff(ServicesContext& ctx, const Ps2Vec& at_point) {
     LaunchVec w = r;
     if (lr != 0.0f) {
         const float k = lr * 0.1f / lr;
-        w = {r[0] + k * r[0], r[1] + k * r[1], r[2] + k * r[2], 0.0f};
+        w = {r[0] + k * r[0], r[1] + k * r[1], r[2] + k * r[2], r[3]};
     }
     const float s = launcher_draw(ctx, 0.0333333f, 0.0666667f);
     const float lw = launcher_length(w);

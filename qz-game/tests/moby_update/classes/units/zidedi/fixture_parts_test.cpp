@@ -320,6 +320,17 @@ TEST(ZidediFixtureBolt, TheReflectSwitchTurnsABoltOnceAndStrikesTheListedMoby) {
 
 // The listed moby holds a hit already: it is made one stronger (an endless
 // or undefined strength becomes the largest float of its sign) and the bolt's.
+// The step back is half a unit against the whole flight, height included.
+TEST(ZidediFixtureBolt, ATurnedBoltStepsBackHalfAUnitAlongItsFlight) {
+    ZfpRig r;
+    r.hero_at(120, 100, 12);
+    r.game().reflect_switch = 1;
+    r.bolt(118.7f, 100, 11.6f, {0.3f, 0, 0.4f, 0}, 20.0f, 41);
+    r.tick_bolt();
+    EXPECT_FLOAT_EQ(zfx_h::f(r.moby(kFxBolt).position.x), 118.7f);
+    EXPECT_FLOAT_EQ(zfx_h::f(r.moby(kFxBolt).position.z), 11.6f);
+}
+
 TEST(ZidediFixtureBolt, AHitTheTargetHoldsIsMadeOneStronger) {
     struct Case {
         float strength, after;
@@ -408,6 +419,7 @@ TEST(ZidediFixtureGuard, ItIdlesAtRandomAndFollowsItsTrackingGun) {
             r.ctx.seed = seed * 7919u;
             uint32_t model = r.ctx.seed;
             const uint32_t first = rand_field15(rand_next(model));
+            const uint32_t second = rand_field15(rand_next(model));
             const uint32_t before = r.ctx.seed;
             r.tick_guard();
             const uint32_t steps = test::lcg_steps(before, r.ctx.seed);
@@ -417,6 +429,7 @@ TEST(ZidediFixtureGuard, ItIdlesAtRandomAndFollowsItsTrackingGun) {
                 EXPECT_EQ(steps, c.heading == 2 ? 0u : 2u) << what;
                 if (c.heading != 2) {
                     EXPECT_EQ(m.anim.current_frame, first & 3) << what;
+                    EXPECT_NEAR(zfx_h::f(m.anim.step), 1.0f / static_cast<float>(second % 6 + 7), 1e-6f) << what;
                 }
                 continue;
             }
@@ -428,6 +441,9 @@ TEST(ZidediFixtureGuard, ItIdlesAtRandomAndFollowsItsTrackingGun) {
             const uint8_t s = first % 7 == 0 ? 1 : 0;
             EXPECT_EQ(m.anim.target_sequence, s) << what;
             EXPECT_EQ(steps, s == c.heading ? 2u : 3u) << what;
+            if (s != c.heading) {
+                EXPECT_NEAR(zfx_h::f(m.anim.step), 1.0f / static_cast<float>(second % 7 + 7), 1e-6f) << what;
+            }
             EXPECT_GE(zfx_h::f(m.anim.speed), 0.8f) << what;
             EXPECT_LT(zfx_h::f(m.anim.speed), 1.2f) << what;
         }
@@ -505,6 +521,16 @@ TEST(ZidediFixtureGuard, ItsDeathBreaksOnlyALiveGun) {
         EXPECT_EQ(r.moby(kFxGuard).state, 2) << c.what;
         EXPECT_EQ(r.moby(kFxGun).state, c.state_after) << c.what;
     }
+    // A gun in the table's last row is still its gun.
+    ZfpRig r;
+    const uint64_t last = r.ctx.table.size() - 1;
+    r.moby(last).class_id = kZidediFixtureClass;
+    r.moby(last).state = 3;
+    r.guard(1.0f, static_cast<uint32_t>(last + 1));
+    r.attacker_at(kFxPi);
+    r.guard_hit(2.0f, 0x10000, 1, kFxAttacker);
+    r.tick_guard();
+    EXPECT_EQ(r.moby(last).state, kZidediFixtureBroken);
 }
 
 // Marked hits with bit 0x800000 of strength 1 on a guard of health 3: the

@@ -21,6 +21,7 @@
 #include "qz-game/src/moby_update/classes/units/dadurude/thrower.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
+#include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 #include "qz-game/tests/support/thrower_field.hpp"
@@ -223,6 +224,19 @@ TEST(ZidediLauncher, ARocketThatGivesOutPuffsAndExplodesWhereItIs) {
         for (uint32_t k = 4; k < 7; ++k)
             EXPECT_EQ(r.pool.particles.at(k).u8(0) == 51, c.visible) << k << ": the puffs follow the trail";
         if (c.visible) {
+            // The puffs against a plain model of their draws: the trail's
+            // eight first, then per puff a direction and a speed.
+            uint32_t model = before;
+            for (int k = 0; k < 8; ++k) rand_next(model);
+            for (uint32_t k = 4; k < 7; ++k) {
+                float d[3];
+                for (float& lane : d) lane = ps2_rand_float(model, zl_h::w(-1.0f), zl_h::w(1.0f)).to_host();
+                const float speed = ps2_rand_float(model, zl_h::w(0.0333333f), zl_h::w(0.0666667f)).to_host();
+                const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+                const Particle& q = r.pool.particles.at(k);
+                for (uint32_t lane = 0; lane < 3; ++lane)
+                    EXPECT_NEAR(q.f32(32 + 4 * lane).to_host(), d[lane] / len * speed, 1e-6f) << k << " " << lane;
+            }
             const Particle& p = r.pool.particles.at(4);
             EXPECT_EQ(p.u8(0), 51);
             EXPECT_EQ(p.u8(3), 72);
@@ -271,6 +285,10 @@ TEST(ZidediLauncher, TheTrailDrawsTwiceAPuffOnceWhenRefused) {
             EXPECT_EQ(p.u8(0), 44) << k;
             EXPECT_EQ(p.u8(9), 132) << k;
             EXPECT_LT(p.u8(8), 255) << k;
+            EXPECT_EQ(p.f32(28).bits, 0u) << k;
+            for (uint32_t lane = 0; lane < 3; ++lane) EXPECT_EQ(p.f32(32 + 4 * lane).bits, 0u) << k << " " << lane;
+            EXPECT_EQ(p.u32(4), 0x604040FFu) << k << ": the colour, alpha 96";
+            EXPECT_EQ(p.i16(60), 15) << k;
             EXPECT_GE(p.f32(12).to_host(), 25000.0f) << k;
             EXPECT_LT(p.f32(12).to_host(), 35000.0f) << k;
             const float back = 0.25f * static_cast<float>(k);
@@ -334,6 +352,52 @@ TEST(ZidediLauncher, ARocketStrikesWhatItMeetsSparksAndExplodesThere) {
         EXPECT_EQ(zl_h::f(d.direction.z), 1.0f) << c.what;
         EXPECT_EQ(zl_h::f(d.direction.w), 7.0f) << c.what;
     }
+}
+
+// The struck moby's hit carries the unit vector of the flight across the
+// ground: straight down it is (0, 0).
+TEST(ZidediLauncher, TheHitPointsAlongTheFlightAcrossTheGround) {
+    struct Case {
+        zl_h::Vec4 v;
+        float wall_x, wall_y, wall_z;
+        float dx, dy;
+        float target_x, target_y;
+    };
+    const Case cases[] = {
+        {{0.3f, 0.4f, 0, 0}, 103, 104, 12, 0.6f, 0.8f, 130, 140},
+        {{0, 0, -0.5f, 0}, 100, 100, 9, 0.0f, 0.0f, 100, 100},
+    };
+    for (const Case& c : cases) {
+        ZlRocketRig r;
+        r.moby(kRocketWall).class_id = 700;
+        r.moby(kRocketWall).state = 1;
+        r.stand(kRocketWall, c.wall_x, c.wall_y, c.wall_z);
+        r.fired(100, 100, 12, c.v, 0, 50.0f);
+        r.aim_at(c.target_x, c.target_y, 0);
+        pvar_write_u32(r.ctx.table, kRocket, zlp::kTarget, kRocketTarget + 1);
+        ASSERT_GT(r.fly(20), 0) << c.dx;
+        bool found = false;
+        for (const DamageRecord& e : r.game().damage_table.records) {
+            if (e.target != kRocketWall || e.source != kRocket || e.hit_kind != 0x10001) continue;
+            found = true;
+            EXPECT_FLOAT_EQ(zl_h::f(e.direction.x), c.dx);
+            EXPECT_FLOAT_EQ(zl_h::f(e.direction.y), c.dy);
+        }
+        EXPECT_TRUE(found) << c.dx;
+    }
+}
+
+TEST(ZidediLauncher, ARocketNeverStrikesItself) {
+    ZlRocketRig r;
+    r.aim_at(130, 100, 12);
+    r.fired(100, 100, 12, {0.5f, 0, 0, 0}, kRocketTarget + 1, 50.0f);
+    r.solid(kRocket, 0.6f);
+    for (int k = 1; k <= 4; ++k) {
+        r.tick();
+        r.follow(kRocket);
+    }
+    EXPECT_FALSE(r.gone(kRocket));
+    EXPECT_FLOAT_EQ(r.x(), 102.0f);
 }
 
 TEST(ZidediLauncher, ItsOwnerIsNeverStruck) {
