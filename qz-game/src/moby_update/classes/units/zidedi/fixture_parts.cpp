@@ -203,14 +203,14 @@ void guard_alive(ServicesContext& ctx, uint64_t row) {
     HitReaction r;
     creature_hit_react(r, ctx, row, hit, zgp::kHitBlock, 0, 4);
     uint32_t state = r.response;
-    float damage = r.record.source_kind == kNoHitKind ? 0.0f : hv::load(r.damage);
+    const float damage = r.record.source_kind == kNoHitKind ? 0.0f : hv::load(r.damage);
     bool blocked = false;
     if (r.record.source_kind != kNoHitKind && (static_cast<uint32_t>(r.record.hit_kind) & kGuardShieldBit) != 0 &&
         guard_shielded(ctx, row, r, fixture)) {
-        // A turned-away hit does nothing at all, whatever its reaction.
+        // A turned-away hit does nothing at all, whatever its reaction (its
+        // damage is never read).
         blocked = true;
         state = 1;
-        damage = 0.0f;
     }
     if (!blocked && (r.reaction_code == 1 || r.reaction_code == 2)) guard_put(t, row, zgp::kHealth, 0.0f);
     if (state > 1) {

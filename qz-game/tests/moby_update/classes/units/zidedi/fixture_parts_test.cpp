@@ -240,6 +240,31 @@ TEST(ZidediFixtureBolt, ABoltBurnsWhatItMeets) {
     }
 }
 
+// Ray mode 0 rays over the mobys alone and passes the level's wall at y 160;
+// the gun's mode 1 stops at it.
+TEST(ZidediFixtureBolt, RayModeZeroFliesThroughTheLevel) {
+    for (const uint32_t mode : {0u, 1u}) {
+        ZfpRig r;
+        r.bolt(110, 156.2f, 11, {0, 0.5f, 0, 0}, 10.0f, 100);
+        pvar_write_u32(r.ctx.table, kFxBolt, zbp::kRayMode, mode);
+        EXPECT_EQ(r.fly(40), mode == 0 ? 21 : 8) << mode;
+        EXPECT_EQ(fx_count(r.game(), 51), mode == 0 ? 3u : 0u) << mode;
+    }
+}
+
+// A bolt without a gun spares no one, row 0 included.
+TEST(ZidediFixtureBolt, ABoltWithoutAGunSparesNoOne) {
+    ZfpRig r;
+    r.moby(0).state = 1;
+    r.stand(0, 103, 100, 12);
+    r.bolt(100, 100, 12, {0.5f, 0, 0, 0}, 20.0f, 41);
+    pvar_write_u32(r.ctx.table, kFxBolt, zbp::kOwner, 0);
+    const int at = r.fly(20);
+    EXPECT_GT(at, 3);
+    EXPECT_LT(at, 7);
+    EXPECT_NE(r.moby(0).damage_slot, 255);
+}
+
 TEST(ZidediFixtureBolt, ABoltPassesItsGun) {
     ZfpRig r;
     r.stand(kFxGun, 103, 100, 12);
@@ -551,6 +576,9 @@ TEST(ZidediFixtureGuard, ItsShieldTurnsAwayHitsFromWithin95DegreesOfTheGunsFacin
         {"at 96 degrees", 0.0f, 96 * deg, kFxGun + 1, false},
         {"behind", 0.0f, 180 * deg, kFxGun + 1, false},
         {"facing 170, at -170", 170 * deg, -170 * deg, kFxGun + 1, true},
+        {"facing -170, at 170", -170 * deg, 170 * deg, kFxGun + 1, true},
+        {"exactly at the shield's edge", -kZidediGuardShield, 0.0f, kFxGun + 1, false},
+        {"just inside the shield's edge", -1.658062f, 0.0f, kFxGun + 1, true},
         {"facing 90, at -90", 90 * deg, -90 * deg, kFxGun + 1, false},
         {"no gun: facing 0", 170 * deg, 170 * deg, 0, false},
         {"no gun: in front of 0", 170 * deg, 10 * deg, 0, true},
