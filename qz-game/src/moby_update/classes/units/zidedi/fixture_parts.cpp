@@ -109,12 +109,11 @@ void bolt_turn(ServicesContext& ctx, uint64_t row, const BoltVec& p1, const Bolt
             break;
         }
     const float l = host::sqrt_f32(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    BoltVec p = p1;
+    BoltVec p{p1[0], p1[1], p1[2], p1[3] - v[3]};
     if (v[0] != 0.0f || v[1] != 0.0f || v[2] != 0.0f) {
         const float k = 0.5f / l;
-        p = {p1[0] - v[0] * k, p1[1] - v[1] * k, p1[2] - v[2] * k, p1[3]};
+        for (size_t i = 0; i < 3; ++i) qz::at(p, i) = qz::at(p1, i) - qz::at(v, i) * k;
     }
-    p[3] = p1[3] - v[3];
     t[row].position = bolt_words(p);
     pvar_write_vec4(t, row, zbp::kVelocity, bolt_words({0.0f, 0.0f, 0.0f, kZidediBoltTurned}));
     pvar_write_u32(t, row, zbp::kTicks, kBoltTurnTicks);

@@ -356,6 +356,22 @@ TEST(ZidediFixtureBolt, ATurnedBoltStepsBackHalfAUnitAlongItsFlight) {
     EXPECT_FLOAT_EQ(zfx_h::f(r.moby(kFxBolt).position.z), 11.6f);
 }
 
+// A bolt standing still beside the hero is turned where it is.
+TEST(ZidediFixtureBolt, AStandingBoltTurnsInPlace) {
+    ZfpRig r;
+    r.hero_at(120, 100, 12);
+    r.game().reflect_switch = 1;
+    r.bolt(119, 100, 12, {0, 0, 0, 0.5f}, 20.0f, 41);
+    r.moby(kFxBolt).position.w = zfx_h::w(2.0f);
+    r.tick_bolt();
+    const MobyRecord& m = r.moby(kFxBolt);
+    EXPECT_EQ(zfx_h::f(m.position.x), 119.0f);
+    EXPECT_EQ(zfx_h::f(m.position.y), 100.0f);
+    EXPECT_EQ(zfx_h::f(m.position.z), 12.0f);
+    EXPECT_EQ(zfx_h::f(m.position.w), 2.0f) << "2 + 0.5 - 0.5";
+    EXPECT_EQ(r.velocity()[3], kZidediBoltTurned);
+}
+
 TEST(ZidediFixtureBolt, AHitTheTargetHoldsIsMadeOneStronger) {
     struct Case {
         float strength, after;
