@@ -280,12 +280,19 @@ TEST(ZidediLauncher, TheTrailDrawsTwiceAPuffOnceWhenRefused) {
         EXPECT_EQ(rocket_count(r.game(), 44), 4u) << c.what;
         EXPECT_EQ(r.game().particle_types.failed, c.failed) << c.what;
         if (!c.particles || c.full) continue;
+        uint32_t model = before;
         for (uint32_t k = 0; k < 4; ++k) {
             const Particle& p = r.pool.particles.at(k);
+            const float size = ps2_rand_float(model, zl_h::w(25000.0f), zl_h::w(35000.0f)).to_host();
+            EXPECT_EQ(p.f32(12).to_host(), size) << k;
+            EXPECT_EQ(p.u8(8), rand_field15(rand_next(model)) % 255) << k << ": the angle byte";
             EXPECT_EQ(p.u8(0), 44) << k;
             EXPECT_EQ(p.u8(9), 132) << k;
             EXPECT_LT(p.u8(8), 255) << k;
             EXPECT_EQ(p.f32(28).bits, 0u) << k;
+            EXPECT_EQ(p.f32(44).to_host(), -0.0004f) << k << ": the drift";
+            EXPECT_EQ(p.f32(52).to_host(), r.pool.time_scale.to_host() * 500.0f) << k << ": the growth";
+            EXPECT_EQ(p.f32(56).to_host(), 1.0f) << k << ": no drag";
             for (uint32_t lane = 0; lane < 3; ++lane) EXPECT_EQ(p.f32(32 + 4 * lane).bits, 0u) << k << " " << lane;
             EXPECT_EQ(p.u32(4), 0x604040FFu) << k << ": the colour, alpha 96";
             EXPECT_EQ(p.i16(60), 15) << k;
@@ -439,6 +446,7 @@ TEST(ZidediLauncher, AClass479MobysHitSetsItOff) {
         uint16_t source_class;
         bool set_off;
         uint8_t slot_after;  // 255 or the hit's
+        bool source_past_table = false;
     };
     const Case cases[] = {
         {"class 479, bit 0x10000", 0x10000, 1, 479, true, 0},
@@ -448,6 +456,7 @@ TEST(ZidediLauncher, AClass479MobysHitSetsItOff) {
         {"class 479, kind 0", 0x10000, 0, 479, false, 0},
         {"class 479, kind 2", 0x10000, 2, 479, false, 0},
         {"another class", 0x10000, 1, 480, false, 0},
+        {"a source past the table", 0x10000, 1, 479, false, 0, true},
     };
     for (const Case& c : cases) {
         ZlRocketRig r;
@@ -458,7 +467,7 @@ TEST(ZidediLauncher, AClass479MobysHitSetsItOff) {
         DamageRecord& d = r.game().damage_table.records.at(9);
         d = DamageRecord{};
         d.target = kRocket;
-        d.source = kRocketSource;
+        d.source = c.source_past_table ? r.ctx.table.size() : kRocketSource;
         d.source_kind = c.source_kind;
         d.hit_kind = c.kind;
         r.rocket().damage_slot = 9;
