@@ -56,29 +56,13 @@ struct ZfpRig : test::ZidediCreatureField {
         run.install(ctx, &pool);
         animated(kZidediGuardClass, 4, 20);
         hero_at(140, 150);
-        MobyRecord& g = moby(kFxGun);
-        g.class_id = kZidediFixtureClass;
-        g.state = 1;
-        g.pvars.assign(128, 0);
-        place(kFxGun, 100, 100, 8);
+        light_fixture(kFxGun, 100, 100, 8, 1, 0.0f);
     }
     // ---- bolts
     // A bolt at the point with the velocity, its range and flight ticks,
     // fired by the gun (ray mode 1); drawn when `visible`.
     void bolt(float x, float y, float z, zfx_h::Vec4 v, float range, uint32_t ticks, bool visible = true) {
-        MobyRecord& m = moby(kFxBolt);
-        m.class_id = kZidediBoltClass;
-        m.state = 1;
-        m.pvars.assign(128, 0);
-        m.always_active = visible ? 1 : 0;
-        place(kFxBolt, x, y, z);
-        MobyArray& t = ctx.table;
-        pvar_write_vec4(t, kFxBolt, zbp::kVelocity, zfx_h::words(v));
-        pvar_write_vec4(t, kFxBolt, zbp::kLaunch, m.position);
-        pvar_write_u32(t, kFxBolt, zbp::kOwner, kFxGun + 1);
-        pvar_write_u32(t, kFxBolt, zbp::kRayMode, 1);
-        zfx_h::set_pvar_f32(t, kFxBolt, zbp::kRange, range);
-        pvar_write_u32(t, kFxBolt, zbp::kTicks, ticks);
+        fixture_bolt(kFxBolt, kFxGun + 1, x, y, z, v, range, ticks, visible);
     }
     void wall(float x, uint16_t class_id) {
         moby(kFxWall).class_id = class_id;
@@ -102,14 +86,7 @@ struct ZfpRig : test::ZidediCreatureField {
     // A guard in state 1 on the floor at (100, 100) of the health, linked to
     // the gun, playing sequence 0 (not ended).
     void guard(float health, uint32_t gun_link = kFxGun + 1) {
-        MobyRecord& m = moby(kFxGuard);
-        m.class_id = kZidediGuardClass;
-        m.state = 1;
-        m.pvars.assign(zgp::kBlock, 0);
-        m.flags = moby_flag::kCollected;
-        place(kFxGuard, 100, 100, 8);
-        zfx_h::set_pvar_f32(ctx.table, kFxGuard, zgp::kHealth, health);
-        pvar_write_u32(ctx.table, kFxGuard, zgp::kFixture, gun_link);
+        fixture_guard(kFxGuard, 100, 100, 8, health, gun_link);
     }
     void facing(float a) { zfx_h::set_pvar_f32(ctx.table, kFxGun, 84, a); }
     // A hit on the guard in ring entry 3: a marked push of level 1 (which

@@ -47,12 +47,8 @@ struct ZlRocketRig : test::ZidediCreatureField {
     explicit ZlRocketRig(bool with_particles = true) : ZidediCreatureField(8) {
         if (with_particles) run.install(ctx, &pool);
         hero_at(140, 150);
-        MobyRecord& o = moby(kRocketOwner);
-        o.class_id = kZidediLauncherOwnerClass;
-        o.state = 1;
-        o.pvars.assign(64, 0);
-        place(kRocketOwner, 90, 90, 12);
-        o.rotation = zl_h::point(0.1f, 0.2f, 0.3f);
+        rocket_owner(kRocketOwner, 90, 90, 12);
+        moby(kRocketOwner).rotation = zl_h::point(0.1f, 0.2f, 0.3f);
     }
     MobyRecord& rocket() { return moby(kRocket); }
     // A solid moby of the class in the rocket's path at x.
@@ -62,33 +58,12 @@ struct ZlRocketRig : test::ZidediCreatureField {
         stand(kRocketWall, x, 100, 12);
     }
     // A held rocket on the owner's joint j.
-    void held(uint8_t joint = 0, uint32_t owner_link = kRocketOwner + 1) {
-        MobyRecord& m = rocket();
-        m.class_id = kZidediLauncherClass;
-        m.state = kZidediLauncherHeld;
-        m.pvars.assign(40, 0);
-        m.always_active = 1;
-        pvar_write_u32(ctx.table, kRocket, zlp::kOwner, owner_link);
-        m.pvars[zlp::kJoint] = joint;
-    }
+    void held(uint8_t joint = 0, uint32_t owner_link = kRocketOwner + 1) { held_rocket(kRocket, owner_link, joint); }
     // A rocket fired from the point with the velocity: the target link, the
     // range and the ray mode; drawn when `visible`.
     void fired(float x, float y, float z, zl_h::Vec4 v, uint32_t target_link, float range, uint16_t mode = 0,
                bool visible = true) {
-        MobyRecord& m = rocket();
-        m.class_id = kZidediLauncherClass;
-        m.state = 0;
-        m.pvars.assign(zlp::kBlock, 0);
-        m.always_active = visible ? 1 : 0;
-        m.damage_slot = 255;
-        place(kRocket, x, y, z);
-        MobyArray& t = ctx.table;
-        pvar_write_vec4(t, kRocket, zlp::kVelocity, zl_h::words(v));
-        pvar_write_vec4(t, kRocket, zlp::kLaunch, m.position);
-        pvar_write_u32(t, kRocket, zlp::kOwner, kRocketOwner + 1);
-        pvar_write_u16(t, kRocket, zlp::kRayMode, mode);
-        zl_h::set_pvar_f32(t, kRocket, zlp::kRange, range);
-        pvar_write_u32(t, kRocket, zlp::kTarget, target_link);
+        flying_rocket(kRocket, kRocketOwner + 1, x, y, z, v, target_link, range, mode, visible);
     }
     // A moby (not solid) for the rocket to aim at.
     void aim_at(float x, float y, float z) {
@@ -524,18 +499,10 @@ struct ZlRocketRun : ZlRocketRig {
         }
         if (!gone(kRocket)) tick();
     }
-    // What the owner does to fire: state 0, the flag bit cleared, the launch
-    // point, the velocity, the reach and the target.
+    // Fired as the owner fires, toward the target (moved past the level's
+    // wall for the second shot).
     void fire(uint64_t row, zl_h::Vec4 v, uint16_t mode) {
-        MobyRecord& m = moby(row);
-        m.state = 0;
-        m.flags = static_cast<uint16_t>(m.flags & ~1u);
-        MobyArray& t = ctx.table;
-        pvar_write_vec4(t, row, zlp::kLaunch, m.position);
-        pvar_write_vec4(t, row, zlp::kVelocity, zl_h::words(v));
-        pvar_write_u16(t, row, zlp::kRayMode, mode);
-        zl_h::set_pvar_f32(t, row, zlp::kRange, 40.0f);
-        pvar_write_u32(t, row, zlp::kTarget, kRocketTarget + 1);
+        fire_rocket(row, v, mode, 40.0f, kRocketTarget + 1);
         if (mode == 1) place(kRocketTarget, 120, 175, 11);
     }
 };
