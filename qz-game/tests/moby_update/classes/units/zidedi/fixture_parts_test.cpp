@@ -37,8 +37,8 @@
 namespace qz::game {
 namespace {
 
-namespace zbp = zidedi_bolt_pvar;
-namespace zgp = zidedi_guard_pvar;
+namespace zbolt_pv = zidedi_bolt_pvar;
+namespace zguard_pv = zidedi_guard_pvar;
 namespace zfx_h = creature_host;
 
 constexpr uint64_t kFxGun = 2, kFxGuard = 3, kFxBolt = 4, kFxWall = 5, kFxTarget = 6, kFxAttacker = 7;
@@ -80,8 +80,8 @@ struct ZfpRig : test::ZidediCreatureField {
         }
         return -1;
     }
-    zfx_h::Vec4 velocity() { return zfx_h::pvar_vec(ctx.table, kFxBolt, zbp::kVelocity); }
-    uint32_t ticks() { return pvar_read_u32(ctx.table, kFxBolt, zbp::kTicks); }
+    zfx_h::Vec4 velocity() { return zfx_h::pvar_vec(ctx.table, kFxBolt, zbolt_pv::kVelocity); }
+    uint32_t ticks() { return pvar_read_u32(ctx.table, kFxBolt, zbolt_pv::kTicks); }
     // ---- the guard
     // A guard in state 1 on the floor at (100, 100) of the health, linked to
     // the gun, playing sequence 0 (not ended).
@@ -118,7 +118,7 @@ struct ZfpRig : test::ZidediCreatureField {
         ctx.frame = frame++;
         zidedi_fixture_guard_update(ctx, kFxGuard);
     }
-    float health() { return zfx_h::pvar_f32(ctx.table, kFxGuard, zgp::kHealth); }
+    float health() { return zfx_h::pvar_f32(ctx.table, kFxGuard, zguard_pv::kHealth); }
 };
 
 TEST(ZidediFixtureParts, TheRowsRunTheBoltAndTheGuard) {
@@ -131,7 +131,7 @@ TEST(ZidediFixtureParts, TheRowsRunTheBoltAndTheGuard) {
 TEST(ZidediFixtureBolt, AShortBlockDoesNothing) {
     ZfpRig r;
     r.bolt(100, 100, 12, {0.5f, 0, 0, 0}, 10.0f, 21);
-    r.moby(kFxBolt).pvars.resize(zbp::kBlock - 1);
+    r.moby(kFxBolt).pvars.resize(zbolt_pv::kBlock - 1);
     const Ps2Vec before = r.moby(kFxBolt).position;
     r.tick_bolt();
     EXPECT_EQ(r.moby(kFxBolt).position, before);
@@ -223,7 +223,7 @@ TEST(ZidediFixtureBolt, RayModeZeroFliesThroughTheLevel) {
     for (const uint32_t mode : {0u, 1u}) {
         ZfpRig r;
         r.bolt(110, 156.2f, 11, {0, 0.5f, 0, 0}, 10.0f, 100);
-        pvar_write_u32(r.ctx.table, kFxBolt, zbp::kRayMode, mode);
+        pvar_write_u32(r.ctx.table, kFxBolt, zbolt_pv::kRayMode, mode);
         EXPECT_EQ(r.fly(40), mode == 0 ? 21 : 8) << mode;
         EXPECT_EQ(fx_count(r.game(), 51), mode == 0 ? 3u : 0u) << mode;
     }
@@ -235,7 +235,7 @@ TEST(ZidediFixtureBolt, ABoltWithoutAGunSparesNoOne) {
     r.moby(0).state = 1;
     r.stand(0, 103, 100, 12);
     r.bolt(100, 100, 12, {0.5f, 0, 0, 0}, 20.0f, 41);
-    pvar_write_u32(r.ctx.table, kFxBolt, zbp::kOwner, 0);
+    pvar_write_u32(r.ctx.table, kFxBolt, zbolt_pv::kOwner, 0);
     const int at = r.fly(20);
     EXPECT_GT(at, 3);
     EXPECT_LT(at, 7);
@@ -402,7 +402,7 @@ TEST(ZidediFixtureGuard, ItsFirstTickSetsItUp) {
     EXPECT_EQ(m.pvars[41], 1);
     EXPECT_EQ(m.pvars[88], 8);
     EXPECT_EQ(m.pvars[90], 6);
-    r.moby(kFxGuard).pvars.resize(zgp::kBlock - 1);
+    r.moby(kFxGuard).pvars.resize(zguard_pv::kBlock - 1);
     r.moby(kFxGuard).state = 0;
     r.tick_guard();
     EXPECT_EQ(r.moby(kFxGuard).state, 0) << "a short block does nothing";
@@ -501,12 +501,12 @@ TEST(ZidediFixtureGuard, HitsHurtItAndTheOneThatReachesItsHealthKillsIt) {
         EXPECT_EQ(m.flags & moby_flag::kCollected, c.dies ? 0 : moby_flag::kCollected) << c.what;
         if (c.dies) {
             EXPECT_EQ(m.anim.target_sequence, 3) << c.what;
-            EXPECT_EQ(m.pvars[zgp::kFlashStrength], 120) << c.what;
+            EXPECT_EQ(m.pvars[zguard_pv::kFlashStrength], 120) << c.what;
         } else if (c.health_after < 3.0f) {
-            EXPECT_EQ(m.pvars[zgp::kFlashStrength], 250) << c.what;
-            EXPECT_EQ(pvar_read_u16(r.ctx.table, kFxGuard, zgp::kHurtTimer), 60) << c.what;
+            EXPECT_EQ(m.pvars[zguard_pv::kFlashStrength], 250) << c.what;
+            EXPECT_EQ(pvar_read_u16(r.ctx.table, kFxGuard, zguard_pv::kHurtTimer), 60) << c.what;
         } else {
-            EXPECT_EQ(pvar_read_u16(r.ctx.table, kFxGuard, zgp::kHurtTimer), 0) << c.what;
+            EXPECT_EQ(pvar_read_u16(r.ctx.table, kFxGuard, zguard_pv::kHurtTimer), 0) << c.what;
         }
     }
 }
@@ -657,7 +657,7 @@ struct ZfpRun {
         ServicesContext ctx = rig.level.context(rig.frame++);
         if (rig.i32(gun_emplacement_pvar::kHead) > 0) ctx.game.reflect_list.at(0) = rig.head();
         const auto turned_bolt = [&](uint64_t s) {
-            return pvar_read_word(rig.level.table, s, zbp::kVelocity + 12).to_host() == kZidediBoltTurned;
+            return pvar_read_word(rig.level.table, s, zbolt_pv::kVelocity + 12).to_host() == kZidediBoltTurned;
         };
         for (uint64_t s = 0; s < rig.level.table.size(); ++s) {
             const MobyRecord& m = rig.m(s);

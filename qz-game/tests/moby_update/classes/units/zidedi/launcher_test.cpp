@@ -31,7 +31,7 @@
 namespace qz::game {
 namespace {
 
-namespace zlp = zidedi_launcher_pvar;
+namespace zrk_pv = zidedi_launcher_pvar;
 namespace zl_h = creature_host;
 
 constexpr uint64_t kRocketOwner = 2, kRocket = 3, kRocketWall = 4, kRocketTarget = 5, kRocketSource = 6;
@@ -101,11 +101,11 @@ TEST(ZidediLauncher, AHeldRocketRidesItsOwnersJointAndTakesItsFlagBit) {
     r.tick();
     const MobyRecord& m = r.rocket();
     ASSERT_FALSE(r.gone(kRocket));
-    EXPECT_EQ(m.pvars.size(), zlp::kBlock) << "grown to its block";
+    EXPECT_EQ(m.pvars.size(), zrk_pv::kBlock) << "grown to its block";
     EXPECT_EQ(zl_h::f(m.position.x), 90.0f);
     EXPECT_EQ(zl_h::f(m.position.y), 90.0f);
     EXPECT_EQ(zl_h::f(m.position.z), 12.0f);
-    EXPECT_EQ(pvar_read_vec4(r.ctx.table, kRocket, zlp::kLaunch), m.position);
+    EXPECT_EQ(pvar_read_vec4(r.ctx.table, kRocket, zrk_pv::kLaunch), m.position);
     EXPECT_EQ(m.rotation, o.rotation);
     EXPECT_EQ(m.matrix, o.matrix);
     EXPECT_EQ(m.flags, 0x0201) << "bit 0 from the owner, the rest its own";
@@ -114,7 +114,7 @@ TEST(ZidediLauncher, AHeldRocketRidesItsOwnersJointAndTakesItsFlagBit) {
     r.tick();
     EXPECT_EQ(r.rocket().flags, 0x0200);
     EXPECT_EQ(zl_h::f(r.rocket().position.x), 95.0f);
-    EXPECT_EQ(zl_h::f(pvar_read_vec4(r.ctx.table, kRocket, zlp::kLaunch).z), 13.0f);
+    EXPECT_EQ(zl_h::f(pvar_read_vec4(r.ctx.table, kRocket, zrk_pv::kLaunch).z), 13.0f);
     EXPECT_EQ(r.game().particle_types.counts.size(), 0u) << "a held rocket leaves no trail";
 }
 
@@ -356,7 +356,7 @@ TEST(ZidediLauncher, TheHitPointsAlongTheFlightAcrossTheGround) {
         r.stand(kRocketWall, c.wall_x, c.wall_y, c.wall_z);
         r.fired(100, 100, 12, c.v, 0, 50.0f);
         r.aim_at(c.target_x, c.target_y, 0);
-        pvar_write_u32(r.ctx.table, kRocket, zlp::kTarget, kRocketTarget + 1);
+        pvar_write_u32(r.ctx.table, kRocket, zrk_pv::kTarget, kRocketTarget + 1);
         ASSERT_GT(r.fly(20), 0) << c.dx;
         bool found = false;
         for (const DamageRecord& e : r.game().damage_table.records) {
