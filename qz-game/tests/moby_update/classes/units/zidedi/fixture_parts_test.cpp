@@ -136,6 +136,9 @@ TEST(ZidediFixtureBolt, AShortBlockDoesNothing) {
     r.tick_bolt();
     EXPECT_EQ(r.moby(kFxBolt).position, before);
     EXPECT_FALSE(r.gone(kFxBolt));
+    r.moby(kFxBolt).pvars.resize(zbolt_pv::kBlock);
+    r.tick_bolt();
+    EXPECT_FLOAT_EQ(zfx_h::f(r.moby(kFxBolt).position.x), 100.5f) << "48 bytes are enough";
 }
 
 // Bolts fired along +x at 0.5 a tick from (100, 100, 12), in the air: the
@@ -242,6 +245,31 @@ TEST(ZidediFixtureBolt, ABoltWithoutAGunSparesNoOne) {
     EXPECT_NE(r.moby(0).damage_slot, 255);
 }
 
+// The burnt moby's hit carries the unit vector of the flight across the
+// ground: straight down it is (0, 0).
+TEST(ZidediFixtureBolt, TheBurnPointsAlongTheFlightAcrossTheGround) {
+    struct Case {
+        zfx_h::Vec4 v;
+        float wall_x, wall_y, wall_z;
+        float dx, dy;
+    };
+    const Case cases[] = {
+        {{0.3f, 0.4f, 0, 0}, 103, 104, 12, 0.6f, 0.8f},
+        {{0, 0, -0.5f, 0}, 100, 100, 9, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        ZfpRig r;
+        r.moby(kFxWall).class_id = 700;
+        r.moby(kFxWall).state = 1;
+        r.stand(kFxWall, c.wall_x, c.wall_y, c.wall_z);
+        r.bolt(100, 100, 12, c.v, 20.0f, 41);
+        ASSERT_GT(r.fly(20), 0) << c.dx;
+        const DamageRecord& d = r.game().damage_table.records.at(r.moby(kFxWall).damage_slot);
+        EXPECT_FLOAT_EQ(zfx_h::f(d.direction.x), c.dx);
+        EXPECT_FLOAT_EQ(zfx_h::f(d.direction.y), c.dy);
+    }
+}
+
 TEST(ZidediFixtureBolt, ABoltPassesItsGun) {
     ZfpRig r;
     r.stand(kFxGun, 103, 100, 12);
@@ -262,6 +290,7 @@ TEST(ZidediFixtureBolt, TheReflectSwitchTurnsABoltOnceAndStrikesTheListedMoby) {
         float fourth;
         std::optional<uint64_t> entry;  // in row 2 of the list
         bool turned;
+        float dx = 0.0f, dy = 0.0f;     // the hero moved on from (120, 100)
     };
     const Case cases[] = {
         {"switch set", true, 0.0f, 0.25f, kFxTarget, true},
@@ -270,10 +299,13 @@ TEST(ZidediFixtureBolt, TheReflectSwitchTurnsABoltOnceAndStrikesTheListedMoby) {
         {"already turned", true, 0.0f, kZidediBoltTurned, kFxTarget, false},
         {"1.99 below the hero", true, 1.99f, 0.25f, kFxTarget, true},
         {"2 below the hero", true, 2.0f, 0.25f, kFxTarget, false},
+        {"2 short of the hero", true, 0.0f, 0.25f, kFxTarget, false, 1.0f},
+        {"2 beside the hero", true, 0.0f, 0.25f, kFxTarget, false, 0.0f, 2.0f},
+        {"1.99 beside the hero", true, 0.0f, 0.25f, kFxTarget, true, 0.0f, -1.99f},
     };
     for (const Case& c : cases) {
         ZfpRig r;
-        r.hero_at(120, 100, 12 + c.dz);
+        r.hero_at(120 + c.dx, 100 + c.dy, 12 + c.dz);
         r.moby(kFxTarget).class_id = 700;
         r.moby(kFxTarget).state = 1;
         r.game().reflect_switch = c.on ? 1 : 0;
@@ -324,13 +356,27 @@ TEST(ZidediFixtureBolt, TheReflectSwitchTurnsABoltOnceAndStrikesTheListedMoby) {
 // or undefined strength becomes the largest float of its sign) and the bolt's.
 // The step back is half a unit against the whole flight, height included.
 TEST(ZidediFixtureBolt, ATurnedBoltStepsBackHalfAUnitAlongItsFlight) {
-    ZfpRig r;
-    r.hero_at(120, 100, 12);
-    r.game().reflect_switch = 1;
-    r.bolt(118.7f, 100, 11.6f, {0.3f, 0, 0.4f, 0}, 20.0f, 41);
-    r.tick_bolt();
-    EXPECT_FLOAT_EQ(zfx_h::f(r.moby(kFxBolt).position.x), 118.7f);
-    EXPECT_FLOAT_EQ(zfx_h::f(r.moby(kFxBolt).position.z), 11.6f);
+    struct Case {
+        zfx_h::Vec4 v;
+        zfx_h::Vec4 after;  // the position turned (x, y, z and the fourth lane)
+    };
+    // P1 is (119, 100, 12) with a fourth lane of 1 + v's; a quarter-speed
+    // bolt steps back twice its velocity.
+    const Case cases[] = {
+        {{0.3f, 0, 0.4f, 0.1f}, {118.7f, 100, 11.6f, 1.0f}},
+        {{0.15f, 0, 0.2f, 0.1f}, {118.7f, 100, 11.6f, 1.0f}},
+        {{0, 0.25f, 0, 0.1f}, {119, 99.5f, 12, 1.0f}},
+    };
+    for (const Case& c : cases) {
+        ZfpRig r;
+        r.hero_at(120, 100, 12);
+        r.game().reflect_switch = 1;
+        r.bolt(119 - c.v[0], 100 - c.v[1], 12 - c.v[2], c.v, 20.0f, 41);
+        r.moby(kFxBolt).position.w = zfx_h::w(1.0f);
+        r.tick_bolt();
+        const zfx_h::Vec4 p = zfx_h::vec(r.moby(kFxBolt).position);
+        for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(p[k], c.after[k], 1e-5f) << c.v[0] << " " << k;
+    }
 }
 
 // A bolt standing still beside the hero is turned where it is.
@@ -438,6 +484,8 @@ TEST(ZidediFixtureGuard, ItIdlesAtRandomAndFollowsItsTrackingGun) {
             uint32_t model = r.ctx.seed;
             const uint32_t first = rand_field15(rand_next(model));
             const uint32_t second = rand_field15(rand_next(model));
+            uint32_t after_one = r.ctx.seed;
+            rand_next(after_one);
             const uint32_t before = r.ctx.seed;
             r.tick_guard();
             const uint32_t steps = test::lcg_steps(before, r.ctx.seed);
@@ -462,8 +510,9 @@ TEST(ZidediFixtureGuard, ItIdlesAtRandomAndFollowsItsTrackingGun) {
             if (s != c.heading) {
                 EXPECT_NEAR(zfx_h::f(m.anim.step), 1.0f / static_cast<float>(second % 7 + 7), 1e-6f) << what;
             }
-            EXPECT_GE(zfx_h::f(m.anim.speed), 0.8f) << what;
-            EXPECT_LT(zfx_h::f(m.anim.speed), 1.2f) << what;
+            // The speed is the last draw.
+            uint32_t speed_seed = s == c.heading ? after_one : model;
+            EXPECT_EQ(m.anim.speed, ps2_rand_float(speed_seed, zfx_h::w(0.8f), zfx_h::w(1.2f))) << what;
         }
     }
 }
