@@ -23,7 +23,9 @@
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/light_fixture.hpp"
+#include "qz-game/src/moby_update/services/joints.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/react/hit_react.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
@@ -480,7 +482,7 @@ TEST(ZidediFixtureGuard, ItIdlesAtRandomAndFollowsItsTrackingGun) {
             m.anim.current_sequence = c.heading;
             m.anim.advance_flags = c.ended ? 2 : 0;
             m.anim.speed = zfx_h::w(1.0f);
-            r.ctx.seed = seed * 7919u;
+            r.ctx.seed = seed * 2654435761u;
             uint32_t model = r.ctx.seed;
             const uint32_t first = rand_field15(rand_next(model));
             const uint32_t second = rand_field15(rand_next(model));
@@ -494,7 +496,7 @@ TEST(ZidediFixtureGuard, ItIdlesAtRandomAndFollowsItsTrackingGun) {
                 EXPECT_EQ(m.anim.target_sequence, 2) << what;
                 EXPECT_EQ(steps, c.heading == 2 ? 0u : 2u) << what;
                 if (c.heading != 2) {
-                    EXPECT_EQ(m.anim.current_frame, first & 3) << what;
+                    EXPECT_EQ(m.anim.next_frame, first & 3) << what;
                     EXPECT_NEAR(zfx_h::f(m.anim.step), 1.0f / static_cast<float>(second % 6 + 7), 1e-6f) << what;
                 }
                 continue;
@@ -690,6 +692,31 @@ TEST(ZidediFixtureGuard, ADeadGuardExplodesWhenItsDeathSequenceEnds) {
     r.tick_guard();
     EXPECT_TRUE(r.gone(kFxGuard));
     EXPECT_GT(fx_count(r.game(), 15), 0u) << "the blast's sparks";
+}
+
+// The blast at the end is the guard's own, plain, at its joint 0: the same
+// as that blast set off there directly.
+TEST(ZidediFixtureGuard, ItsBlastIsItsOwnAtItsFirstJoint) {
+    const auto dying = [](ZfpRig& r) {
+        r.guard(1.0f);
+        r.moby(kFxGuard).state = 2;
+        r.moby(kFxGuard).rotation = zfx_h::point(0, 0, 0.7f);
+        r.ctx.seed = 0x36u;
+    };
+    ZfpRig a;
+    dying(a);
+    a.moby(kFxGuard).anim.advance_flags = 2;
+    a.tick_guard();
+    ZfpRig b;
+    dying(b);
+    const HostVec4 j = moby_joint_world(b.ctx, kFxGuard, 0);
+    explode_at(b.ctx, kZidediGuardBlast, kFxGuard, zfx_h::point(j[0], j[1], j[2], j[3]), 0);
+    EXPECT_EQ(a.ctx.seed, b.ctx.seed);
+    ASSERT_EQ(a.run.particles.type15.size(), b.run.particles.type15.size());
+    EXPECT_GT(a.run.particles.type15.size(), 0u);
+    for (size_t k = 0; k < a.run.particles.type15.size(); ++k)
+        EXPECT_TRUE(a.run.particles.type15[k] == b.run.particles.type15[k]) << k;
+    EXPECT_EQ(a.game().shake_requests.size(), b.game().shake_requests.size());
 }
 
 // ---- Headless ------------------------------------------------------------------------------
