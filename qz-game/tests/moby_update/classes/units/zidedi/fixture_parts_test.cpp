@@ -45,6 +45,8 @@ namespace zfx_h = creature_host;
 
 constexpr uint64_t kFxGun = 2, kFxGuard = 3, kFxBolt = 4, kFxWall = 5, kFxTarget = 6, kFxAttacker = 7;
 constexpr float kFxPi = 3.14159265f;
+// Stands for the table's size as a hit's source row.
+constexpr uint64_t kFxSourcePastTable = ~uint64_t{0};
 
 uint64_t fx_count(const GameState& g, uint8_t type) {
     const auto it = g.particle_types.counts.find(type);
@@ -205,7 +207,7 @@ TEST(ZidediFixtureBolt, ABoltBurnsWhatItMeets) {
         EXPECT_EQ(r.run.particles.type27.size(), c.sparks) << c.what;
         EXPECT_EQ(fx_count(r.game(), 51), 0u) << c.what << ": no puffs";
         size_t events = 0;
-        for (const MobyEvent& e : r.game().moby_events) events += e.slot == kFxBolt && e.kind == 0;
+        for (const MobyEvent& e : r.game().moby_events) events += e.slot == kFxBolt && e.kind == 0 && e.sound == 0;
         EXPECT_EQ(events, c.events) << c.what;
         const DamageRecord& d = r.game().damage_table.records.at(r.moby(kFxWall).damage_slot);
         EXPECT_EQ(d.source, kFxBolt) << c.what;
@@ -469,6 +471,7 @@ TEST(ZidediFixtureGuard, ItIdlesAtRandomAndFollowsItsTrackingGun) {
     };
     const Case cases[] = {
         {"idle, playing 0", 1, 0, false}, {"idle, 0 ended", 1, 0, true}, {"idle, 1 ended", 1, 1, true},
+        {"idle, playing 1", 1, 1, false},
         {"idle, playing 2", 1, 2, false}, {"idle, playing 3", 5, 3, false}, {"tracking, playing 0", 3, 0, false},
         {"tracking, playing 2", 3, 2, false},
     };
@@ -659,6 +662,7 @@ TEST(ZidediFixtureGuard, ItsShieldFindsTheHeroAndBlocksUnknownAttackers) {
         {"hero behind, his point in front", 0, 0, 95.0f, true, 4, false, 3.0f},
         {"hero in front, his point behind but unlinked", 0, 0, 105.0f, true, -2, false, 3.0f},
         {"a source past the table", 1, 100000, 95.0f, false, -2, false, 3.0f},
+        {"a source just past the table", 1, kFxSourcePastTable, 95.0f, false, -2, false, 3.0f},
         {"a plain hit from the hero in front", 0, 0, 105.0f, false, -2, true, 3.0f},
         {"a plain hit from the hero behind", 0, 0, 95.0f, false, -2, true, 0.0f},
     };
@@ -672,7 +676,8 @@ TEST(ZidediFixtureGuard, ItsShieldFindsTheHeroAndBlocksUnknownAttackers) {
             h.alt_link = c.alt_link;
             h.alt_point = zfx_h::point(c.hero_x < 100 ? 104.0f : 96.0f, 100, 8);
         }
-        DamageRecord& d = r.guard_hit(1.0f, 0x810000, c.source_kind, c.source, c.plain);
+        const uint64_t source = c.source == kFxSourcePastTable ? r.ctx.table.size() : c.source;
+        DamageRecord& d = r.guard_hit(1.0f, 0x810000, c.source_kind, source, c.plain);
         d.hit_value = 71;
         r.tick_guard();
         EXPECT_FLOAT_EQ(r.health(), c.health_after) << c.what;
