@@ -43,6 +43,8 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/fire_pod.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/tower.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/arena_director.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/fixture_parts.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/launcher.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/timed_targets.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/fighter_wave.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/wave_beast.hpp"
@@ -596,6 +598,7 @@ enum class PvarsKind : uint16_t {
     ZidediTower,
     ZidediArenaDirector,
     BoardMissile,
+    ZidediLauncher, ZidediFixtureParts,
 };
 
 struct PvarsSlot {
@@ -1224,6 +1227,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::ZidediArenaDirector,
      {kZidediArenaDirectorClass, kZidediArenaDirectorClass, kZidediArenaDirectorClass, kZidediArenaDirectorClass}},
     {PvarsKind::BoardMissile, {kBoardMissileClass, kBoardMissileClass, kBoardMissileClass, kBoardMissileClass}},
+    {PvarsKind::ZidediLauncher,
+     {kZidediLauncherClass, kZidediLauncherClass, kZidediLauncherClass, kZidediLauncherClass}},
+    {PvarsKind::ZidediFixtureParts, {kZidediBoltClass, kZidediGuardClass, kZidediBoltClass, kZidediGuardClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1693,6 +1699,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::ZidediFirePod: return byte % 201;
         case PvarsKind::ZidediTower: return byte % 201;
         case PvarsKind::ZidediArenaDirector: return byte % 201;
+        case PvarsKind::ZidediLauncher:
+        case PvarsKind::ZidediFixtureParts: return byte % 201;
         case PvarsKind::BoardMissile: return around(board_missile_field::kSize);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
@@ -2070,6 +2078,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::ZidediFirePod: return true;
         case PvarsKind::ZidediTower: return true;
         case PvarsKind::ZidediArenaDirector: return true;
+        case PvarsKind::ZidediLauncher:
+        case PvarsKind::ZidediFixtureParts: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -3717,6 +3727,23 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 64) != 0) ctx.game.level_bytes.assign((entry >> 2) % 2 == 0 ? 128 : 101, entry);
             if ((entry & 128) != 0) ctx.game.controlled = {1, uint64_t{entry} % (ctx.table.size() + 1)};
             arena_director_update(ctx, slot);
+            return;
+        case PvarsKind::ZidediLauncher:
+            // Now and then held or flying first.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) & 1);
+            zidedi_launcher_update(ctx, slot);
+            return;
+        case PvarsKind::ZidediFixtureParts:
+            // The reflect switch and one row of the list (a moby of the
+            // table) from the entry; a guard now and then in one of its
+            // states (or past them) first.
+            ctx.game.reflect_switch = static_cast<uint8_t>(entry & 16);
+            ctx.game.reflect_list.at(entry % 6) =
+                (entry & 32) != 0 ? std::optional<uint64_t>((entry >> 3) % ctx.table.size()) : std::nullopt;
+            if ((entry & 3) == 3 && ctx.table[slot].class_id == kZidediGuardClass)
+                ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            if (ctx.table[slot].class_id == kZidediBoltClass) zidedi_fixture_bolt_update(ctx, slot);
+            else zidedi_fixture_guard_update(ctx, slot);
             return;
         case PvarsKind::WaveBeast:
             // Now and then in one of its states (or past them) first; its

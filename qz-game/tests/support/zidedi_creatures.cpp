@@ -11,6 +11,8 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/hinge.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/trigger.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/tower.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/fixture_parts.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/launcher.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/wave_beast.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/wave_beast_wave.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
@@ -174,6 +176,92 @@ void ZidediCreatureField::tower(uint64_t row, float x, float y, float z, float h
     creature_host::set_pvar_f32(ctx.table, row, ztp::kHealth, health);
     pvar_write_u32(ctx.table, row, ztp::kFlash + 12, 0x00040004u);
     pvar_write_u32(ctx.table, row, ztp::kTableEntry, entry);
+}
+
+void ZidediCreatureField::rocket_owner(uint64_t row, float x, float y, float z) {
+    MobyRecord& o = moby(row);
+    o.class_id = kZidediLauncherOwnerClass;
+    o.state = 1;
+    o.pvars.assign(64, 0);
+    place(row, x, y, z);
+}
+
+void ZidediCreatureField::held_rocket(uint64_t row, uint32_t owner_link, uint8_t joint) {
+    MobyRecord& m = moby(row);
+    m.class_id = kZidediLauncherClass;
+    m.state = kZidediLauncherHeld;
+    m.pvars.assign(40, 0);
+    m.always_active = 1;
+    pvar_write_u32(ctx.table, row, zidedi_launcher_pvar::kOwner, owner_link);
+    m.pvars.at(zidedi_launcher_pvar::kJoint) = joint;
+}
+
+void ZidediCreatureField::fire_rocket(uint64_t row, const std::array<float, 4>& velocity, uint16_t ray_mode,
+                                      float range, uint32_t target_link) {
+    namespace zlp = zidedi_launcher_pvar;
+    MobyRecord& m = moby(row);
+    m.state = 0;
+    m.flags = static_cast<uint16_t>(m.flags & ~1u);
+    if (m.pvars.size() < zlp::kBlock) m.pvars.resize(zlp::kBlock, 0);
+    MobyArray& t = ctx.table;
+    pvar_write_vec4(t, row, zlp::kLaunch, m.position);
+    pvar_write_vec4(t, row, zlp::kVelocity, creature_host::words(velocity));
+    pvar_write_u16(t, row, zlp::kRayMode, ray_mode);
+    creature_host::set_pvar_f32(t, row, zlp::kRange, range);
+    pvar_write_u32(t, row, zlp::kTarget, target_link);
+}
+
+void ZidediCreatureField::flying_rocket(uint64_t row, uint32_t owner_link, float x, float y, float z,
+                                        const std::array<float, 4>& velocity, uint32_t target_link, float range,
+                                        uint16_t ray_mode, bool visible) {
+    MobyRecord& m = moby(row);
+    m.class_id = kZidediLauncherClass;
+    m.pvars.assign(zidedi_launcher_pvar::kBlock, 0);
+    m.always_active = visible ? 1 : 0;
+    m.damage_slot = 255;
+    place(row, x, y, z);
+    pvar_write_u32(ctx.table, row, zidedi_launcher_pvar::kOwner, owner_link);
+    fire_rocket(row, velocity, ray_mode, range, target_link);
+}
+
+void ZidediCreatureField::light_fixture(uint64_t row, float x, float y, float z, uint8_t state, float facing) {
+    MobyRecord& g = moby(row);
+    g.class_id = kZidediFixtureClass;
+    g.state = state;
+    g.pvars.assign(128, 0);
+    place(row, x, y, z);
+    creature_host::set_pvar_f32(ctx.table, row, 84, facing);
+}
+
+void ZidediCreatureField::fixture_bolt(uint64_t row, uint32_t owner_link, float x, float y, float z,
+                                       const std::array<float, 4>& velocity, float range, uint32_t ticks,
+                                       bool visible) {
+    namespace zbp = zidedi_bolt_pvar;
+    MobyRecord& m = moby(row);
+    m.class_id = kZidediBoltClass;
+    m.state = 1;
+    m.pvars.assign(128, 0);
+    m.always_active = visible ? 1 : 0;
+    place(row, x, y, z);
+    MobyArray& t = ctx.table;
+    pvar_write_vec4(t, row, zbp::kVelocity, creature_host::words(velocity));
+    pvar_write_vec4(t, row, zbp::kLaunch, m.position);
+    pvar_write_u32(t, row, zbp::kOwner, owner_link);
+    pvar_write_u32(t, row, zbp::kRayMode, 1);
+    creature_host::set_pvar_f32(t, row, zbp::kRange, range);
+    pvar_write_u32(t, row, zbp::kTicks, ticks);
+}
+
+void ZidediCreatureField::fixture_guard(uint64_t row, float x, float y, float z, float health, uint32_t gun_link) {
+    namespace zgp = zidedi_guard_pvar;
+    MobyRecord& m = moby(row);
+    m.class_id = kZidediGuardClass;
+    m.state = 1;
+    m.pvars.assign(zgp::kBlock, 0);
+    m.flags = moby_flag::kCollected;
+    place(row, x, y, z);
+    creature_host::set_pvar_f32(ctx.table, row, zgp::kHealth, health);
+    pvar_write_u32(ctx.table, row, zgp::kFixture, gun_link);
 }
 
 void zidedi_lift(MobyArray& table, uint64_t row, uint16_t class_id, float x, float y, float z, float a, float b) {

@@ -10,6 +10,8 @@
 //                z 8 to 12 (apart from the floor, surface 5)
 // Void lies around the floor. Class 63 (the flying biter) has 11 sequences
 // of 20 frames, class 1262 (the ring beast) 9 of 20.
+// Rows for the rockets of the class-101 owners and for the swivel gun's
+// bolts and guard are set up on request.
 #pragma once
 
 #include <array>
@@ -60,6 +62,35 @@ struct ZidediCreatureField : UnitArena {
     // with its 120-byte block: the health and the destroyed-tower entry, hit
     // flashes of 4 ticks; spawn id = the row, drawn.
     void tower(uint64_t row, float x, float y, float z, float health, uint32_t entry);
+
+    // A class-101 rocket owner in state 1 at the point with a 64-byte block.
+    void rocket_owner(uint64_t row, float x, float y, float z);
+    // A class-1233 rocket in row `row` held (state 1) on joint j of the
+    // owner named by `owner_link` (row + 1), its block 40 bytes (the rocket
+    // grows it); drawn.
+    void held_rocket(uint64_t row, uint32_t owner_link, uint8_t joint);
+    // What the owner does to fire the rocket: state 0, flag bit 0 cleared,
+    // the launch point (its position), the velocity, the ray mode, the range
+    // and the target link (row + 1).
+    void fire_rocket(uint64_t row, const std::array<float, 4>& velocity, uint16_t ray_mode, float range,
+                     uint32_t target_link);
+    // A class-1233 rocket flying from the point (state 0, its 48-byte block,
+    // no hit): fired by the owner link as fire_rocket does; drawn when
+    // `visible`.
+    void flying_rocket(uint64_t row, uint32_t owner_link, float x, float y, float z,
+                       const std::array<float, 4>& velocity, uint32_t target_link, float range, uint16_t ray_mode,
+                       bool visible);
+    // A class-29 gun in the state at the point with its 128-byte block, its
+    // facing word (84) set.
+    void light_fixture(uint64_t row, float x, float y, float z, uint8_t state, float facing);
+    // A class-1238 bolt of the gun (owner link) at the point: velocity, launch
+    // point there, ray mode 1, range and flight ticks, its 128-byte block;
+    // drawn when `visible`.
+    void fixture_bolt(uint64_t row, uint32_t owner_link, float x, float y, float z,
+                      const std::array<float, 4>& velocity, float range, uint32_t ticks, bool visible);
+    // A class-36 guard in state 1 at the point with its 128-byte block: the
+    // health and the gun link; collected (flag 0x1000).
+    void fixture_guard(uint64_t row, float x, float y, float z, float health, uint32_t gun_link);
 };
 
 // A lift of level 13 in state 0 at (x, y, z), facing +x with an identity

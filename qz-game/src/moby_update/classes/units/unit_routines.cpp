@@ -121,6 +121,8 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/fire_pod.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/tower.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/arena_director.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/fixture_parts.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/launcher.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/tank.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/tank_shell.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/hop_gunner.hpp"
@@ -569,6 +571,9 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U459 170", &zidedi_tower_update},
     BuiltUnit{"— 1632", &tower_hit_box_update},
     BuiltUnit{"U440 1353", &arena_director_update},
+    BuiltUnit{"— 1233", &zidedi_launcher_update},
+    BuiltUnit{"U407 1238", &zidedi_fixture_bolt_update},
+    BuiltUnit{"U407 36", &zidedi_fixture_guard_update},
     BuiltUnit{"U222 1054", &opening_pair_update},
     BuiltUnit{"U180 810", &rorive_rocking_platform_update},
     BuiltUnit{"U179 812", &rorive_carried_prop_update},
