@@ -2499,6 +2499,18 @@ struct DemoLevel {
     // lights). kZidevaFinaleCamera stands where the game's camera stands
     // behind the hero at his start and looks his way (eye, then target).
     static constexpr std::array<float, 6> kZidevaFinaleCamera = {51.36f, 48.0f, 22.0f, 56.0f, 48.0f, 21.0f};
+    // With `zideva2_barriers` too, a force field (kZidevaFieldClass, a box
+    // too small to be seen) at kZidevaFieldSpot, linked to no moby, and a
+    // fan (kZidevaFanClass, likewise) at kZidevaFanSpot, in no group: both
+    // stay on. Each stands across the way east, ahead of the hero's start
+    // and within sight of kZidevaFinaleCamera, the field to the north of
+    // it, the fan to the south. Their quads are drawn with FX textures
+    // kZidevaFieldTexture (the field's bands), kZidevaFanBladeTexture and
+    // kZidevaFanHubTexture: white, so they show in their vertex colours.
+    static constexpr uint16_t kZidevaFieldClass = 1392, kZidevaFanClass = 1890;
+    static constexpr std::array<float, 3> kZidevaFieldSpot = {66.0f, 53.0f, 18.5f};
+    static constexpr std::array<float, 3> kZidevaFanSpot = {66.0f, 43.0f, 22.0f};
+    static constexpr uint16_t kZidevaFieldTexture = 14, kZidevaFanBladeTexture = 16, kZidevaFanHubTexture = 20;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -3692,6 +3704,12 @@ struct DemoVariant {
     // program; level 18 also holds the finale's scene 4, and the core the
     // glow squares' FX texture its quads are drawn with.
     bool zideva2_finale = false;
+    // With `zideva2_patrol` (never without it), level 18 and level 1 also
+    // hold a force field and a fan, placed after the patrol (and the
+    // finale), their blocks after the dropship's, their routines at their
+    // own addresses in the level's program; the core holds the FX textures
+    // their quads are drawn with.
+    bool zideva2_barriers = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
