@@ -23,6 +23,7 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_picture.hpp"
 #include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
@@ -305,9 +306,113 @@ TEST_F(QuelmDemoZidevaFinale, ThePictureWhitensUnderTheFlash) {
     EXPECT_LT(after.white, 50u) << seen;
 }
 
+// The force field and the fan in the program: the same level 18 with both
+// standing ahead of the hero's start, beside the same level without them.
+struct QuelmDemoZidevaBarriers : ::testing::Test {
+    fs::path dir = fresh_dir(std::string("demo-zideva-barriers-") +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path data = dir / "data", plain = dir / "plain";
+    void SetUp() override {
+        write_demo_folder(data, {.zideva2_patrol = true, .zideva2_barriers = true});
+        write_demo_folder(plain, {.zideva2_patrol = true});
+    }
+
+    platform::PngPicture picture(const fs::path& from, const char* name, uint64_t frames) {
+        return traced_picture({.data = from, .dir = dir / name, .level = 18, .hero_at = D::kHeroStart,
+                               .frames = frames},
+                              D::kZidevaFinaleCamera);
+    }
+};
+
+// How a band's pixels moved from `was` to `now`: how many differ by more
+// than 24 in some channel, how many turned yellower (red up against blue)
+// and how many bluer (blue up against green), each by more than 24.
+struct ZbShift {
+    size_t pixels = 0, differing = 0, yellower = 0, bluer = 0;
+};
+ZbShift zb_shift(const platform::PngPicture& now, const platform::PngPicture& was, const PictureBand& band) {
+    ZbShift out;
+    if (now.width != was.width || now.height != was.height || now.channels != was.channels || now.channels < 3)
+        return out;
+    std::vector<std::array<int, 3>> seen;
+    for_each_pixel(was, band, [&](int r, int g, int b) { seen.push_back({r, g, b}); });
+    size_t k = 0;
+    for_each_pixel(now, band, [&](int r, int g, int b) {
+        const std::array<int, 3>& o = seen[k++];
+        ++out.pixels;
+        out.differing += std::abs(r - o[0]) > 24 || std::abs(g - o[1]) > 24 || std::abs(b - o[2]) > 24 ? 1 : 0;
+        out.yellower += (r - b) - (o[0] - o[2]) > 24 ? 1 : 0;
+        out.bluer += (b - g) - (o[2] - o[1]) > 24 ? 1 : 0;
+    });
+    return out;
+}
+
+std::string zb_seen(const char* what, const ZbShift& s) {
+    return fmt::format("{}: {} of {} differ, {} yellower, {} bluer", what, s.differing, s.pixels, s.yellower, s.bluer);
+}
+
+// Where the view shows them: the field's bands left of the hero about the
+// horizon, the fan's disc high on the right; below both, the ground before
+// the camera and the hero's legs.
+constexpr PictureBand kZbFieldBand{0, 2, 5, 1, 2, 5};
+constexpr PictureBand kZbFanBand{3, 5, 5, 0, 1, 5};
+constexpr PictureBand kZbGround{0, 5, 5, 3, 5, 5};
+
+// With the barriers the view ahead gains, against the same view without
+// them, the field's bands where the field stands (green to orange over the
+// sky: yellower) and the fan's blades and hub where the fan stands
+// (bluer); the ground before the camera is the same in both.
+TEST_F(QuelmDemoZidevaBarriers, TheFieldsBandsAndTheFansBladesShowWhereTheyStand) {
+    const platform::PngPicture with = picture(data, "with", 60);
+    const platform::PngPicture without = picture(plain, "without", 60);
+    const ZbShift field = zb_shift(with, without, kZbFieldBand);
+    const ZbShift fan = zb_shift(with, without, kZbFanBand);
+    const ZbShift ground = zb_shift(with, without, kZbGround);
+    const std::string seen = zb_seen("field", field) + "; " + zb_seen("fan", fan) + "; " + zb_seen("ground", ground);
+    ASSERT_GT(field.pixels, 0u) << seen;
+    EXPECT_GT(field.differing, field.pixels / 4) << seen;
+    EXPECT_GT(field.yellower, field.differing / 2) << seen;
+    EXPECT_GT(fan.differing, fan.pixels / 2) << seen;
+    EXPECT_GT(fan.bluer, fan.differing / 2) << seen;
+    EXPECT_EQ(ground.differing, 0u) << seen;
+}
+
+// Thirty ticks on the fan has turned a twenty-fourth of its turn and its
+// colours half their cycle, so its picture differs; the field's pulse,
+// thirty ticks long, has come round, so its bands stand as they stood.
+TEST_F(QuelmDemoZidevaBarriers, TheFanTurnsWhileTheFieldsPulseComesRound) {
+    const platform::PngPicture first = picture(data, "first", 60);
+    const platform::PngPicture later = picture(data, "later", 90);
+    const ZbShift field = zb_shift(later, first, kZbFieldBand);
+    const ZbShift fan = zb_shift(later, first, kZbFanBand);
+    const std::string seen = zb_seen("field", field) + "; " + zb_seen("fan", fan);
+    ASSERT_GT(fan.pixels, 0u) << seen;
+    EXPECT_GT(fan.differing, fan.pixels / 2) << seen;
+    EXPECT_LT(field.differing, field.pixels / 20) << seen;
+}
+
+// The field asks for its eight band quads every tick it is on; the fan
+// asks for its thirty blades and four hub squares every tick it is on and
+// seen, that is from the tick after the first picture showed it. Two runs
+// trace alike; the digests are pinned.
+TEST_F(QuelmDemoZidevaBarriers, TheFieldAndTheFanAreDrawnEveryTick) {
+    constexpr uint64_t kFrames = 120;
+    const auto run = [&] {
+        TracedPlay p{.data = data, .dir = dir, .level = 18, .hero_at = D::kHeroStart, .frames = kFrames};
+        p.more["QZ_CAM"] = camera_setting(D::kZidevaFinaleCamera);
+        return traced_play(p);
+    };
+    const std::vector<PlayTraceTick> ticks = run();
+    ASSERT_GE(ticks.size(), kFrames - 1);
+    const std::vector<FinaleTick> r = finale_ticks(ticks);
+    for (size_t k = 0; k < r.size(); ++k) EXPECT_EQ(r[k].quads, k == 0 ? 8u : 8u + 34u) << r[k].t.line;
+    expect_same_trace(ticks, run());
+    expect_pinned_digests(ticks, {{0, 0xc98d5afaf490e086}, {60, 0x5cf6ce56a3346f54}, {118, 0x581fe1ab308aa6ed}});
+}
+
 // The patrol takes the place (blocks, spawn ids) of the escape controller
 // and the other units there: with each of those it is refused, and so is a
-// second level; the finale comes only with the patrol.
+// second level; the finale and the barriers come only with the patrol.
 TEST(QuelmDemoZidevaPatrolFolder, SharesItsPlaceWithNone) {
     const fs::path dir = fresh_dir("demo-zideva-patrol-refusals");
     expect_refused_beside(dir, &DemoVariant::zideva2_patrol,
@@ -315,6 +420,7 @@ TEST(QuelmDemoZidevaPatrolFolder, SharesItsPlaceWithNone) {
                            &DemoVariant::rarovi_pool});
     EXPECT_THROW(write_demo_folder(dir / "second", {.second_level = 3u, .zideva2_patrol = true}), std::logic_error);
     EXPECT_THROW(write_demo_folder(dir / "finale", {.zideva2_finale = true}), std::logic_error);
+    EXPECT_THROW(write_demo_folder(dir / "barriers", {.zideva2_barriers = true}), std::logic_error);
 }
 
 }  // namespace

@@ -142,7 +142,9 @@
 #include "qz-game/src/moby_update/classes/units/vazida/mine_drone.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/drop_trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/dropship.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/fan.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/finale_fx.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/force_field.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/patrol_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/tank.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/racer.hpp"
@@ -4498,6 +4500,33 @@ DemoOneClassUnit demo_zideva_finale_unit() {
     return {D::kZidevaFinaleClass, 0x2F88E8, 0x2F88E8, demo_two_load_routine(0x34011563u, 0x341E2F88u)};
 }
 
+// The force field's and the fan's routines, likewise.
+static_assert(D::kZidevaFieldClass == game::kVuduzaForceFieldClass && D::kZidevaFanClass == game::kVuduzaFanClass);
+std::array<DemoOneClassUnit, 2> demo_zideva_barrier_units() {
+    return {{{D::kZidevaFieldClass, 0x2F1E68, 0x2F1E68, demo_two_load_routine(0x34011392u, 0x341E2F1Eu)},
+             {D::kZidevaFanClass, 0x2FAE48, 0x2FAE48, demo_two_load_routine(0x34011890u, 0x341E2FAEu)}}};
+}
+
+// The force field's block: linked to no moby, no hum yet.
+std::vector<uint8_t> demo_zideva_field_block() {
+    namespace p = game::vuduza_force_field_pvar;
+    std::vector<uint8_t> b(p::kBlock, 0);
+    const int32_t none = -1;
+    std::memcpy(b.data() + p::kLink, &none, 4);
+    std::memcpy(b.data() + p::kVoice, &none, 4);
+    return b;
+}
+
+// The fan's block: in no group, no hum yet.
+std::vector<uint8_t> demo_zideva_fan_block() {
+    namespace p = game::vuduza_fan_pvar;
+    std::vector<uint8_t> b(p::kBlock, 0);
+    const int32_t none = -1;
+    std::memcpy(b.data() + p::kGroup, &none, 4);
+    std::memcpy(b.data() + p::kVoice, &none, 4);
+    return b;
+}
+
 // The tank's 320-byte block: its path, no tracks yet (its set-up spawns
 // them).
 std::vector<uint8_t> demo_zideva_tank_block(int32_t path) {
@@ -8485,6 +8514,15 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.push_back(demo_object(D::kZidevaFinaleClass, D::kZidevaFinaleSpot, kDemoRaroviSpawnId + n));
         out.push_back(demo_object(D::kZidevaFinaleTargetClass, D::kZidevaFinaleTargetSpot, kDemoRaroviSpawnId + n + 1));
     }
+    // The force field and the fan after them (spawn ids past the finale's,
+    // blocks after the dropship's).
+    if (variant.zideva2_barriers) {
+        if (!variant.zideva2_patrol) throw std::logic_error("demo level: the barriers without level 18's patrol");
+        const int32_t pvar = demo_rarovi_pvar(variant) + 2 + int32_t(D::kZidevaBotPaths.size());
+        const int32_t id = kDemoRaroviSpawnId + 4 + int32_t(D::kZidevaBotPaths.size());
+        out.push_back(demo_object(D::kZidevaFieldClass, D::kZidevaFieldSpot, id, pvar));
+        out.push_back(demo_object(D::kZidevaFanClass, D::kZidevaFanSpot, id + 1, pvar + 1));
+    }
     // The level-16 arena, then its blocks (group 0) and its troopers
     // (group 1), after everything else.
     if (variant.vazida_arena) {
@@ -9945,6 +9983,10 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
             level_paths.push_back(path_of(D::kZidevaBotPaths[k]));
         }
         blocks.push_back(demo_zideva_dropship_block(bots, first + 3, first + 1, first + 2));
+        if (variant.zideva2_barriers) {
+            blocks.push_back(demo_zideva_field_block());
+            blocks.push_back(demo_zideva_fan_block());
+        }
     }
     if (variant.vazida_arena) {
         if (blocks.size() != size_t(demo_rarovi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
@@ -10370,7 +10412,7 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bo
                            bool canvas_colours, bool glow = false, bool beast = false, bool laser = false,
                            bool beam = false, bool trail = false, bool hologram = false, bool boss_beam = false,
                            bool barrier = false, bool wave = false, bool field = false,
-                           bool strips = false) {
+                           bool strips = false, bool zideva_barriers = false) {
     std::vector<ft::Rgba> first(3);
     first[1] = {0, 0, 255, 0x80};
     first[2] = {255, 0, 0, 0x40};
@@ -10628,6 +10670,24 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bo
         core.fx_textures[at] = demo_fx_record(field_palette, int32_t(bank.size()), 8, 8);
         bank.insert(bank.end(), 64, uint8_t{0});
     }
+    // With `zideva_barriers`, the level-18 field's and fan's FX textures
+    // (D::kZidevaFieldTexture, D::kZidevaFanBladeTexture,
+    // D::kZidevaFanHubTexture): 8 x 8 white texels each, so the bands, the
+    // blades and the hub show in their vertex colours; their records must
+    // still be empty.
+    if (zideva_barriers) {
+        const std::vector<ft::Rgba> white = {{255, 255, 255, 0x80}};
+        const int32_t barrier_palette = int32_t(bank.size());
+        const std::vector<uint8_t> barrier_bytes = ft::console_palette(white);
+        bank.insert(bank.end(), barrier_bytes.begin(), barrier_bytes.end());
+        for (const uint16_t t : {D::kZidevaFieldTexture, D::kZidevaFanBladeTexture, D::kZidevaFanHubTexture}) {
+            while (core.fx_textures.size() <= t) core.fx_textures.push_back(demo_fx_record(-1, -1, 0, 0));
+            if (core.fx_textures[t].bytes != demo_fx_record(-1, -1, 0, 0).bytes)
+                throw std::logic_error("demo level: a level-18 barrier's FX texture is taken");
+            core.fx_textures[t] = demo_fx_record(barrier_palette, int32_t(bank.size()), 8, 8);
+            bank.insert(bank.end(), 64, uint8_t{0});
+        }
+    }
     core.set_block(ft::CoreBlockField::FxBank, bank);
 }
 
@@ -10637,7 +10697,8 @@ void edit_core(ft::CoreWriter& core, DemoSeaKind kind, bool wrench_model, bool r
                bool menu_art, bool canvas_colours, bool glow_texture = false, bool beast_textures = false,
                bool laser_texture = false, bool beam_texture = false, bool trail_texture = false,
                bool hologram_textures = false, bool boss_beam_texture = false, bool barrier_texture = false,
-               bool wave_texture = false, bool field_texture = false, bool strips_texture = false) {
+               bool wave_texture = false, bool field_texture = false, bool strips_texture = false,
+               bool zideva_barrier_textures = false) {
     core.part_defs = demo_particle_definitions();
     add_demo_particle_textures(core);
     // The Roridev's model joins the level's gadget classes.
@@ -10646,7 +10707,8 @@ void edit_core(ft::CoreWriter& core, DemoSeaKind kind, bool wrench_model, bool r
     add_packed_gadget(core, D::kRoridevModelClass, roridev);
     add_demo_sea_pictures(core, kind, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture,
                           beast_textures, laser_texture, beam_texture, trail_texture, hologram_textures,
-                          boss_beam_texture, barrier_texture, wave_texture, field_texture, strips_texture);
+                          boss_beam_texture, barrier_texture, wave_texture, field_texture, strips_texture,
+                          zideva_barrier_textures);
     for (auto& record : core.moby_classes) {
         int32_t id = 0;
         std::memcpy(&id, record.bytes.data() + 4, 4);
@@ -11476,6 +11538,13 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kZidevaFinaleTargetClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kZidevaFinaleTargetClass)] = small_box_class(1.0f);
     }
+    // The force field's and the fan's boxes, too small to be seen.
+    if (variant.zideva2_barriers) {
+        for (const uint16_t c : {D::kZidevaFieldClass, D::kZidevaFanClass}) {
+            spec.placed_mobys.push_back({int32_t(c), 0, 0, 0, 0, 0, -1, -1});
+            spec.class_blocks[int32_t(c)] = small_box_class(0.01f);
+        }
+    }
     // The arena's small box, the blocks' boxes, the troopers' figure and
     // the boxes of what they hold and throw.
     if (variant.vazida_arena) {
@@ -11689,10 +11758,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
                       boss_beam_texture = variant.zidedi_ship,
                       barrier_texture = variant.rarovi_fields, wave_texture = variant.rarovi_wave_pool,
                       field_texture = variant.vazida_field || variant.vazida_belt,
-                      strips_texture = variant.rerer_lights](ft::CoreWriter& core) {
+                      strips_texture = variant.rerer_lights,
+                      zideva_barrier_textures = variant.zideva2_barriers](ft::CoreWriter& core) {
         edit_core(core, kind, wrench_model, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture,
                   beast_textures, laser_texture, beam_texture, trail_texture, hologram_textures, boss_beam_texture,
-                  barrier_texture, wave_texture, field_texture, strips_texture);
+                  barrier_texture, wave_texture, field_texture, strips_texture, zideva_barrier_textures);
         if (held_item_model) held_item_model_edit(core, held_item_texture);
         if (frames) {
             core.add_moby_class(D::kMenuFrameClass, menu_frame_class(sized_frames));
@@ -12661,6 +12731,9 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         for (const DemoOneClassUnit& u : demo_zideva_patrol_units())
             put_one_class_level_code(start.extra_overlay_sections, u);
         if (variant.zideva2_finale) put_one_class_level_code(start.extra_overlay_sections, demo_zideva_finale_unit());
+        if (variant.zideva2_barriers)
+            for (const DemoOneClassUnit& u : demo_zideva_barrier_units())
+                put_one_class_level_code(start.extra_overlay_sections, u);
         if (std::ranges::find(start.overlay_levels, 18u) == start.overlay_levels.end()) start.overlay_levels.push_back(18u);
     }
     // The board's and the racer's routines, likewise; the board's is found

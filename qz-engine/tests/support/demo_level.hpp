@@ -2554,6 +2554,18 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kVazidaRaceLaneStart = {47.0f, 21.0f, kVazidaRaceDeckTop};
     static constexpr float kVazidaRaceLaneStep = 4.0f;
     static constexpr size_t kVazidaRaceLanePoints = 13;
+    // With `zideva2_barriers` too, a force field (kZidevaFieldClass, a box
+    // too small to be seen) at kZidevaFieldSpot, linked to no moby, and a
+    // fan (kZidevaFanClass, likewise) at kZidevaFanSpot, in no group: both
+    // stay on. Each stands across the way east, ahead of the hero's start
+    // and within sight of kZidevaFinaleCamera, the field to the north of
+    // it, the fan to the south. Their quads are drawn with FX textures
+    // kZidevaFieldTexture (the field's bands), kZidevaFanBladeTexture and
+    // kZidevaFanHubTexture: white, so they show in their vertex colours.
+    static constexpr uint16_t kZidevaFieldClass = 1392, kZidevaFanClass = 1890;
+    static constexpr std::array<float, 3> kZidevaFieldSpot = {66.0f, 53.0f, 18.5f};
+    static constexpr std::array<float, 3> kZidevaFanSpot = {66.0f, 43.0f, 22.0f};
+    static constexpr uint16_t kZidevaFieldTexture = 14, kZidevaFanBladeTexture = 16, kZidevaFanHubTexture = 20;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -3764,6 +3776,12 @@ struct DemoVariant {
     // addresses in the level's program, which is also the level-5 and the
     // level-16 program.
     bool vazida_race = false;
+    // With `zideva2_patrol` (never without it), level 18 and level 1 also
+    // hold a force field and a fan, placed after the patrol (and the
+    // finale), their blocks after the dropship's, their routines at their
+    // own addresses in the level's program; the core holds the FX textures
+    // their quads are drawn with.
+    bool zideva2_barriers = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
