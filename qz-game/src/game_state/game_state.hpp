@@ -1510,6 +1510,9 @@ struct GameState {
     std::array<std::optional<uint64_t>, 6> reflect_list{};
     // Set once the hero has boarded the arena's combat ship.
     uint8_t ship_boarding = 0;
+    // The byte the arena director clears as it hands the hero his own ship
+    // back after the boss (nothing reads it yet).
+    uint8_t departure_byte = 0;
     // The two flag bytes kept beside the cached hero snapshot: the first set
     // by a help region's refresh, the second whether the hero was outside it.
     std::array<uint8_t, 2> hero_snapshot_flags{};

@@ -135,6 +135,7 @@ void director_departure(ServicesContext& ctx, uint64_t row) {
         make_controlled_ship(ctx, *ship);
         director_ship_placement(ctx);
     }
+    ctx.game.departure_byte = 0;
 }
 
 // The state the tick leaves the director in (the same one to wait).

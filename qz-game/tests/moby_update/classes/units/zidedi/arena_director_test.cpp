@@ -303,8 +303,10 @@ TEST(ZidediArenaDirector, TheDepartureRequestsAndTheControlledShip) {
     r.moby(kShipRow).flags = 0x2;
     r.moby(kArenaHeroShipRow).flags = 0x41 | 0x3;
     r.game().current_level = 12;  // the placement is set whatever the level
+    r.game().departure_byte = 1;
     r.tick();
     EXPECT_EQ(r.state(), 11);
+    EXPECT_EQ(r.game().departure_byte, 0);
     EXPECT_EQ(r.moby(kShipRow).flags & 0x2, 0) << "the escort runs again";
     EXPECT_EQ(r.game().cinematic_seen.at(14), 1);
     const MobyRecord& ship = r.moby(kArenaHeroShipRow);
@@ -322,8 +324,10 @@ TEST(ZidediArenaDirector, TheDepartureRequestsAndTheControlledShip) {
     DirectorRig bare;
     bare.state() = 10;
     bare.put(zad_t::kShip, -1);
+    bare.game().departure_byte = 1;
     bare.tick();
     EXPECT_EQ(bare.state(), 11);
+    EXPECT_EQ(bare.game().departure_byte, 0) << "cleared with or without a ship";
     EXPECT_EQ(bare.game().controlled.flag, 0u);
     EXPECT_EQ(bare.game().ship_boarding, 0);
     EXPECT_EQ(bare.game().cinematic_seen.at(14), 1);
