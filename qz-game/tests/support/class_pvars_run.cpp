@@ -35,6 +35,7 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/small.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/trigger_box.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/lift.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/rocks.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/hazard_panel.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/help.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/trigger.hpp"
@@ -588,7 +589,7 @@ enum class PvarsKind : uint16_t {
     RererStrips, RererCurtain,
     RavaziFigure,
     FieldBeamsHook, SearchlightBeamHook, FighterTrailsHook,
-    ZidediFirePod,
+    ZidediFirePod, ZidediRocks,
     BoardMissile,
 };
 
@@ -1210,6 +1211,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::SearchlightBeamHook, {kSearchlightClass, kSearchlightClass, kSearchlightClass, kSearchlightClass}},
     {PvarsKind::FighterTrailsHook, {kShipFighterClass, kShipFighterFleetClass, kShipFighterClass, 1320}},
     {PvarsKind::ZidediFirePod, {kZidediFirePodClass, kZidediFireballClass, kZidediFirePodClass, kZidediFireballClass}},
+    {PvarsKind::ZidediRocks,
+     {kZidediRockClass, kZidediRockFragmentClass, kZidediRockClass, kZidediRockFragmentClass}},
     {PvarsKind::BoardMissile, {kBoardMissileClass, kBoardMissileClass, kBoardMissileClass, kBoardMissileClass}},
 });
 
@@ -1673,7 +1676,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::FieldBeamsHook: return around(vazida_field_emitter_pvar::kBlock);
         case PvarsKind::SearchlightBeamHook: return around(64);
         case PvarsKind::FighterTrailsHook: return around(ship_fighter_pvar::kBlock);
-        case PvarsKind::ZidediFirePod: return byte % 201;
+        case PvarsKind::ZidediFirePod:
+        case PvarsKind::ZidediRocks: return byte % 201;
         case PvarsKind::BoardMissile: return around(board_missile_field::kSize);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
@@ -2046,7 +2050,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::FieldBeamsHook:
         case PvarsKind::SearchlightBeamHook:
         case PvarsKind::FighterTrailsHook: return true;
-        case PvarsKind::ZidediFirePod: return true;
+        case PvarsKind::ZidediFirePod:
+        case PvarsKind::ZidediRocks: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -3657,6 +3662,17 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 12) == 12) ctx.table[slot].scene_state = static_cast<uint8_t>((entry >> 4) & 1);
             if (ctx.table[slot].class_id == kZidediFirePodClass) zidedi_fire_pod_update(ctx, slot);
             else zidedi_fire_pod_fireball_update(ctx, slot);
+            return;
+        case PvarsKind::ZidediRocks:
+            // Now and then in one of its states (or past them) first, the
+            // hero mounted on half the ticks.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 6);
+            {
+                const auto state = ctx.hero.state;
+                if ((entry & 16) != 0) ctx.hero.state = 50;
+                zidedi_rocks_update(ctx, slot);
+                ctx.hero.state = state;
+            }
             return;
         case PvarsKind::WaveBeast:
             // Now and then in one of its states (or past them) first; its
