@@ -207,6 +207,7 @@ TEST(ZidediRocks, AWaitingRockLaunchesOnlyWhileTheHeroFliesTheShipNearOrInSight)
         {"no controlled moby", 50, 0, 69, 10, true, false},
         {"flag 2", 50, 2, 69, 10, true, false},
         {"another vehicle", 50, 1, 70, 10, true, false},
+        {"a controlled row past the table", 50, 1, 0, 10, true, false},
     };
     for (const Case& c : cases) {
         ZrkRig r;
@@ -216,7 +217,8 @@ TEST(ZidediRocks, AWaitingRockLaunchesOnlyWhileTheHeroFliesTheShipNearOrInSight)
         ASSERT_EQ(r.moby(kZrkRock).state, zrk_s::kWaiting);
         r.ctx.hero.state = c.hero_state;
         r.game().controlled.flag = c.flag;
-        r.moby(test::kShipRow).class_id = c.ship_class;
+        if (c.ship_class != 0) r.moby(test::kShipRow).class_id = c.ship_class;
+        else r.game().controlled.row = r.ctx.table.size();
         r.moby(kZrkRock).always_active = c.seen ? 1 : 0;
         const uint32_t seed = r.ctx.seed;
         r.tick(kZrkRock);
@@ -423,13 +425,14 @@ TEST(ZidediRocks, HitsPushAndShatterUnlessTheyComeFromARock) {
         {"a strong hit is capped", 0x20000, kZrkPostClass, {3.0f, 4.0f, 0.0f, 0}, true},
         {"no live bit", 0x4, kZrkPostClass, {0.1f, 0.0f, 0.0f, 0}, false},
         {"from a rock", 0x10000, kZidediRockClass, {0.1f, 0.0f, 0.0f, 0}, false},
+        {"from a source past the table", 0x10000, 0, {0.1f, 0.0f, 0.0f, 0}, true},
     };
     for (const Case& c : cases) {
         ZrkRig r;
         r.drifting(kZrkRock, 400, 300, 210, 2.0f, {0.01f, 0.0f, 0.0f, 0.0f}, 2);
         r.moby(kZrkPost).class_id = c.source_class;
         r.moby(kZrkPost).state = 1;
-        r.strike(kZrkRock, kZrkPost, c.mask, c.direction);
+        r.strike(kZrkRock, c.source_class != 0 ? kZrkPost : r.ctx.table.size(), c.mask, c.direction);
         ASSERT_NE(r.moby(kZrkRock).damage_slot, 255);
         r.ctx.frame = kZrkRock + 1;
         const ZrkV before = r.vec(kZrkRock, zrk_p::kVelocity);
