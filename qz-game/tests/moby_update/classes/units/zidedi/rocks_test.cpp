@@ -314,6 +314,11 @@ TEST(ZidediRocks, TheSplitScalesMatchAPlainModel) {
             // Placed 0.5 beyond the rock along its velocity P, which it keeps.
             const ZrkV p = r.vec(got[k], zrk_p::kVelocity);
             const ZrkV at = r.pos(got[k]);
+            // P is the drawn spread (1/12 to 1/6 long) plus the rock's slowed velocity.
+            const double keep = std::pow(0.75, double(k + 1));
+            const double spread = std::sqrt(std::pow(p.x - 0.1 * keep, 2) + std::pow(p.y - 0.2 * keep, 2) + p.z * p.z);
+            EXPECT_GE(spread, 0.083333 - 1e-6) << c.seed << " fragment " << k;
+            EXPECT_LT(spread, 0.1666667 + 1e-6) << c.seed << " fragment " << k;
             const double l = zrk_len(p);
             ASSERT_GT(l, 0.0);
             const double k1 = 1.0 + 0.5 / l;
@@ -332,6 +337,31 @@ TEST(ZidediRocks, TheSplitScalesMatchAPlainModel) {
         EXPECT_NEAR(v.y, 0.2 * std::pow(0.75, double(got.size())), 1e-7);
     }
     EXPECT_GT(second_passes, 0) << "the table reaches a second pass";
+}
+
+// A rock left at exactly 0.2 of its class's scale after the first pass
+// splits no more, even when the choice would allow a second pass.
+TEST(ZidediRocks, SplittingStopsAtAFifthOfTheClassScale) {
+    uint32_t seed = 1;
+    while (!rand_bit16(rand_steps(seed, 12))) ++seed;
+    uint32_t draw = seed;
+    const float size = 3.0f;
+    const float r = ps2_rand_float(draw, zrk_w(0.25f), zrk_w(0.75f)).to_host();
+    const float rest = size - size * r;
+    float class_scale = rest / 0.2f;
+    for (int k = 0; k < 8 && rest / class_scale != 0.2f; ++k) class_scale = std::nextafter(class_scale, 0.0f);
+    ASSERT_EQ(rest / class_scale, 0.2f);
+    for (const float c : {class_scale, class_scale * 0.99f}) {
+        ZrkRig g;
+        MobySpawnTemplate t;
+        t.scale = zrk_w(c);
+        g.level.level.classes->templates[kZidediRockClass] = t;
+        g.drifting(kZrkRock, 400, 300, 210, size, {0.1f, 0.0f, 0.0f, 0.0f}, 3);
+        pvar_write_u16(g.ctx.table, kZrkRock, zrk_p::kCooldown, 5);
+        g.ctx.seed = seed;
+        zidedi_rocks_shatter(g.ctx, kZrkRock, 1.0f);
+        EXPECT_EQ(g.fragments().size(), c == class_scale ? 1u : 2u) << c;
+    }
 }
 
 TEST(ZidediRocks, WithoutGenerationsARockHidesAndAFragmentIsRemoved) {
@@ -475,6 +505,7 @@ TEST(ZidediRocks, TheBlastHurtsNearbyMobysOnlyWithTheHeroNear) {
         r.post(kZrkPost, 403, 300, 210);
         zidedi_rocks_shatter(r.ctx, kZrkRock, zidedi_rocks_ratio(2.0f, c.class_scale));
         EXPECT_EQ(r.moby(kZrkPost).damage_slot != 255, c.hurts) << c.what;
+        EXPECT_TRUE(r.game().shake_requests.empty()) << c.what << ": the blast shakes nothing";
     }
 }
 
