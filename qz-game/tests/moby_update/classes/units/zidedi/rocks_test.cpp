@@ -9,6 +9,7 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/rocks.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -289,7 +290,7 @@ TEST(ZidediRocks, TheSplitScalesMatchAPlainModel) {
     int second_passes = 0;
     for (const Case& c : cases) {
         ZrkRig r;
-        r.drifting(kZrkRock, 400, 300, 210, c.scale, {0.1f, 0.2f, 0.0f, 0.0f}, c.generations);
+        r.drifting(kZrkRock, 400, 300, 210, c.scale, {0.1f, 0.2f, 0.0f, 0.4f}, c.generations);
         // A cooldown still running: no blast, whose draws are its own.
         pvar_write_u16(r.ctx.table, kZrkRock, zrk_p::kCooldown, 5);
         r.ctx.seed = c.seed;
@@ -325,6 +326,8 @@ TEST(ZidediRocks, TheSplitScalesMatchAPlainModel) {
             EXPECT_NEAR(at.x, 400.0 + p.x * k1, 1e-3);
             EXPECT_NEAR(at.y, 300.0 + p.y * k1, 1e-3);
             EXPECT_NEAR(at.z, 210.0 + p.z * k1, 1e-3);
+            EXPECT_NEAR(p.w, 0.4 * keep, 1e-6) << "every lane slowed";
+            EXPECT_NEAR(at.w, 1.0 + p.w * k1, 1e-5) << "and carried";
         }
         EXPECT_NEAR(zrk_h(r.moby(kZrkRock).scale), want.rock, 1e-5) << c.seed;
         EXPECT_EQ(r.ctx.seed, want.seed) << c.seed;
@@ -361,6 +364,23 @@ TEST(ZidediRocks, SplittingStopsAtAFifthOfTheClassScale) {
         g.ctx.seed = seed;
         zidedi_rocks_shatter(g.ctx, kZrkRock, 1.0f);
         EXPECT_EQ(g.fragments().size(), c == class_scale ? 1u : 2u) << c;
+    }
+}
+
+// A fragment is lit like the hero's moby when the hero was found.
+TEST(ZidediRocks, FragmentsTakeTheHeroMobysLighting) {
+    for (const bool found : {true, false}) {
+        ZrkRig r;
+        ASSERT_TRUE(r.ctx.hero_found);
+        r.moby(r.ctx.hero_slot).colour = {1, 2, 3, 4};
+        r.moby(r.ctx.hero_slot).render_word = 0x55;
+        r.ctx.hero_found = found;
+        r.drifting(kZrkRock, 400, 300, 210, 2.0f, {0.1f, 0.0f, 0.0f, 0.0f}, 1);
+        zidedi_rocks_shatter(r.ctx, kZrkRock, 2.0f);
+        ASSERT_EQ(r.fragments().size(), 1u);
+        const MobyRecord& f = r.moby(r.fragments()[0]);
+        EXPECT_EQ(f.render_word == 0x55, found);
+        EXPECT_EQ(f.colour == (std::array<uint8_t, 4>{1, 2, 3, 4}), found);
     }
 }
 
@@ -503,8 +523,14 @@ TEST(ZidediRocks, TheBlastHurtsNearbyMobysOnlyWithTheHeroNear) {
         if (c.class_scale == 0.0f) r.level.level.classes->templates.erase(kZidediRockClass);
         r.drifting(kZrkRock, 400, 300, 210, 2.0f, {0.01f, 0.0f, 0.0f, 0.0f}, 2);
         r.post(kZrkPost, 403, 300, 210);
+        r.post(kZrkOther, 400, 315.5f, 210);  // its sphere beyond the reach 7 x 2
         zidedi_rocks_shatter(r.ctx, kZrkRock, zidedi_rocks_ratio(2.0f, c.class_scale));
         EXPECT_EQ(r.moby(kZrkPost).damage_slot != 255, c.hurts) << c.what;
+        EXPECT_EQ(r.moby(kZrkOther).damage_slot, 255) << c.what;
+        if (c.hurts) {
+            const DamageRecord& hit = r.game().damage_table.records.at(r.moby(kZrkPost).damage_slot);
+            EXPECT_EQ(hit.strength.to_host(), 20.0f) << c.what << ": ten times the ratio";
+        }
         EXPECT_TRUE(r.game().shake_requests.empty()) << c.what << ": the blast shakes nothing";
     }
 }
