@@ -460,6 +460,30 @@ TEST(ZidediRocks, TheProbeCountsOnlyNewPartners) {
     }
 }
 
+// The probe's radius is 6.2 times the ratio: a rock of scale 2 meets a post
+// of radius 1 whose centre is nearer than 13.4.
+TEST(ZidediRocks, TheProbeReachesSixPointTwoTimesTheRatio) {
+    for (const float gap : {13.3f, 13.5f}) {
+        ZrkRig r;
+        r.drifting(kZrkRock, 400, 300, 210, 2.0f, {-0.05f, 0.0f, 0.0f, 0.0f}, 2);
+        r.post(kZrkPost, 400 - gap, 300, 210);
+        r.ctx.frame = kZrkRock;
+        r.tick(kZrkRock);
+        EXPECT_EQ(r.vec(kZrkRock, zrk_p::kVelocity).x > 0.0f, gap < 13.4f) << gap;
+    }
+}
+
+// Exactly 40 from the hero counts as far.
+TEST(ZidediRocks, FortyAwayUnseenCountsDown) {
+    ZrkRig r;
+    r.drifting(kZrkRock, 370, 300, 210, 2.0f, {}, 2);
+    r.moby(kZrkRock).always_active = 0;
+    pvar_write_u32(r.ctx.table, kZrkRock, zrk_p::kHideCountdown, 5);
+    r.ctx.frame = kZrkRock + 1;
+    r.tick(kZrkRock);
+    EXPECT_EQ(pvar_read_u32(r.ctx.table, kZrkRock, zrk_p::kHideCountdown), 4u);
+}
+
 // On a tick of the other parity the probe does not run and the hit is read.
 TEST(ZidediRocks, HitsPushAndShatterUnlessTheyComeFromARock) {
     struct Case {
