@@ -290,7 +290,7 @@ TEST(ZidediRocks, TheSplitScalesMatchAPlainModel) {
     int second_passes = 0;
     for (const Case& c : cases) {
         ZrkRig r;
-        r.drifting(kZrkRock, 400, 300, 210, c.scale, {0.1f, 0.2f, 0.0f, 0.4f}, c.generations);
+        r.drifting(kZrkRock, 400, 300, 210, c.scale, {0.1f, 0.2f, 0.05f, 0.4f}, c.generations);
         // A cooldown still running: no blast, whose draws are its own.
         pvar_write_u16(r.ctx.table, kZrkRock, zrk_p::kCooldown, 5);
         r.ctx.seed = c.seed;
@@ -311,13 +311,16 @@ TEST(ZidediRocks, TheSplitScalesMatchAPlainModel) {
             EXPECT_EQ(f.activation_distance, 255);
             EXPECT_EQ(f.spawn_mark, 255) << "the rock's draw distance";
             EXPECT_EQ(f.kept_in_grid, 0);
+            EXPECT_EQ(f.scene_state, 0);
+            EXPECT_EQ(f.reserved_byte, 0);
             EXPECT_EQ(f.pvars.size(), zrk_p::kFragmentBlock);
             // Placed 0.5 beyond the rock along its velocity P, which it keeps.
             const ZrkV p = r.vec(got[k], zrk_p::kVelocity);
             const ZrkV at = r.pos(got[k]);
             // P is the drawn spread (1/12 to 1/6 long) plus the rock's slowed velocity.
             const double keep = std::pow(0.75, double(k + 1));
-            const double spread = std::sqrt(std::pow(p.x - 0.1 * keep, 2) + std::pow(p.y - 0.2 * keep, 2) + p.z * p.z);
+            const double spread = std::sqrt(std::pow(p.x - 0.1 * keep, 2) + std::pow(p.y - 0.2 * keep, 2) +
+                                            std::pow(p.z - 0.05 * keep, 2));
             EXPECT_GE(spread, 0.083333 - 1e-6) << c.seed << " fragment " << k;
             EXPECT_LT(spread, 0.1666667 + 1e-6) << c.seed << " fragment " << k;
             const double l = zrk_len(p);
@@ -338,6 +341,7 @@ TEST(ZidediRocks, TheSplitScalesMatchAPlainModel) {
         const ZrkV v = r.vec(kZrkRock, zrk_p::kVelocity);
         EXPECT_NEAR(v.x, 0.1 * std::pow(0.75, double(got.size())), 1e-7);
         EXPECT_NEAR(v.y, 0.2 * std::pow(0.75, double(got.size())), 1e-7);
+        EXPECT_NEAR(v.z, 0.05 * std::pow(0.75, double(got.size())), 1e-7);
     }
     EXPECT_GT(second_passes, 0) << "the table reaches a second pass";
 }
