@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,8 @@
 #include <fmt/format.h>
 
 #include "qz-game/src/moby_update/classes/class_updates.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/rocks.hpp"
+#include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/tests/support/synthetic_level.hpp"
 
 namespace qz::game {
@@ -135,9 +138,13 @@ TEST(MobyUpdateDispatch, DefaultTable) {
     EXPECT_EQ(t.kinds[44], nullptr);
     EXPECT_EQ(t.path_platform, &path_platform_update);
     ASSERT_EQ(t.units.size(), kUnitCount);
-    // "U99" (16) does nothing; "U408" (0) has a routine of its own.
+    // "U99" (16) does nothing; "U408" (0) runs the drifting rocks; a row of
+    // a routine not ported yet runs the stand-in.
     EXPECT_EQ(t.units[16], &unit_empty_routine);
-    EXPECT_EQ(t.units[0], &unit_routine_stand_in);
+    EXPECT_EQ(t.units[0], &zidedi_rocks_update);
+    const auto stand_in = std::find(t.units.begin(), t.units.end(), &unit_routine_stand_in);
+    ASSERT_NE(stand_in, t.units.end());
+    EXPECT_EQ(kUnitRows.at(static_cast<size_t>(stand_in - t.units.begin())).body, UnitBody::Own);
 
     // The empty routine, a stand-in and the water managers past their table change nothing.
     Level l;

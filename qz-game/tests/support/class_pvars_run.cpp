@@ -35,6 +35,7 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/small.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/trigger_box.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/lift.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/rocks.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/hazard_panel.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/help.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/trigger.hpp"
@@ -594,7 +595,7 @@ enum class PvarsKind : uint16_t {
     RererStrips, RererCurtain,
     RavaziFigure,
     FieldBeamsHook, SearchlightBeamHook, FighterTrailsHook,
-    ZidediFirePod,
+    ZidediFirePod, ZidediRocks,
     ZidediTower,
     ZidediArenaDirector,
     BoardMissile,
@@ -1226,6 +1227,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kZidediTowerClass, kZidediTowerHitBoxClass, kZidediTowerClass, kZidediTowerHitBoxClass}},
     {PvarsKind::ZidediArenaDirector,
      {kZidediArenaDirectorClass, kZidediArenaDirectorClass, kZidediArenaDirectorClass, kZidediArenaDirectorClass}},
+    {PvarsKind::ZidediRocks,
+     {kZidediRockClass, kZidediRockFragmentClass, kZidediRockClass, kZidediRockFragmentClass}},
     {PvarsKind::BoardMissile, {kBoardMissileClass, kBoardMissileClass, kBoardMissileClass, kBoardMissileClass}},
     {PvarsKind::ZidediLauncher,
      {kZidediLauncherClass, kZidediLauncherClass, kZidediLauncherClass, kZidediLauncherClass}},
@@ -1696,7 +1699,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::FieldBeamsHook: return around(vazida_field_emitter_pvar::kBlock);
         case PvarsKind::SearchlightBeamHook: return around(64);
         case PvarsKind::FighterTrailsHook: return around(ship_fighter_pvar::kBlock);
-        case PvarsKind::ZidediFirePod: return byte % 201;
+        case PvarsKind::ZidediFirePod:
+        case PvarsKind::ZidediRocks: return byte % 201;
         case PvarsKind::ZidediTower: return byte % 201;
         case PvarsKind::ZidediArenaDirector: return byte % 201;
         case PvarsKind::ZidediLauncher:
@@ -2075,7 +2079,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::FieldBeamsHook:
         case PvarsKind::SearchlightBeamHook:
         case PvarsKind::FighterTrailsHook: return true;
-        case PvarsKind::ZidediFirePod: return true;
+        case PvarsKind::ZidediFirePod:
+        case PvarsKind::ZidediRocks: return true;
         case PvarsKind::ZidediTower: return true;
         case PvarsKind::ZidediArenaDirector: return true;
         case PvarsKind::ZidediLauncher:
@@ -3744,6 +3749,17 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
                 ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
             if (ctx.table[slot].class_id == kZidediBoltClass) zidedi_fixture_bolt_update(ctx, slot);
             else zidedi_fixture_guard_update(ctx, slot);
+            return;
+        case PvarsKind::ZidediRocks:
+            // Now and then in one of its states (or past them) first, the
+            // hero mounted on half the ticks.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 6);
+            {
+                const auto state = ctx.hero.state;
+                if ((entry & 16) != 0) ctx.hero.state = 50;
+                zidedi_rocks_update(ctx, slot);
+                ctx.hero.state = state;
+            }
             return;
         case PvarsKind::WaveBeast:
             // Now and then in one of its states (or past them) first; its

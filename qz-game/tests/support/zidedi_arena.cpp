@@ -6,6 +6,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/arena_director.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/combat_ship.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/rocks.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 
 namespace qz::game::test {
@@ -42,7 +43,7 @@ Ps2Vec sphere(float x, float y, float z, float r) {
 
 }  // namespace
 
-ZidediArena::ZidediArena() : ArenaRig(4, SyntheticLevelBuilder().dynamic_slots(48)) {
+ZidediArena::ZidediArena(int statics) : ArenaRig(statics, SyntheticLevelBuilder().dynamic_slots(48)) {
     auto record = std::make_shared<SharedLevelRecord>();
     auto shapes = std::make_shared<formats::LevelShapes>();
     shapes->cuboids = {box(300, 300, 200, 2, 2, 2, 1.0f),   box(700, 700, 300, 2, 2, 2, -0.5f),
@@ -60,6 +61,11 @@ ZidediArena::ZidediArena() : ArenaRig(4, SyntheticLevelBuilder().dynamic_slots(4
     plain.scale = Ps2Float::from_host(1.0f);
     level.level.classes->templates[uint16_t{1009}] = plain;
     level.level.classes->templates[kCombatShipMissileClass] = plain;
+    MobySpawnTemplate rock;
+    rock.scale = Ps2Float::from_host(kRockClassScale);
+    rock.kept_in_grid = 1;
+    level.level.classes->templates[kZidediRockClass] = rock;
+    level.level.classes->templates[kZidediRockFragmentClass] = rock;
 
     MobyRecord& m = moby(kShipRow);
     m.class_id = kCombatShipClass;
@@ -136,6 +142,29 @@ void ZidediArena::pad(uint32_t held, float x, float y) {
     p.raw = held;
     p.buttons = held;
     ctx.hero.stick = {Ps2Float::from_host(x), Ps2Float::from_host(y)};
+}
+
+void ZidediArena::fly_ship() {
+    ctx.hero.state = 50;
+    game().controlled = {};
+    game().controlled.flag = 1;
+    game().controlled.row = kShipRow;
+    game().controlled.class_id = kCombatShipClass;
+}
+
+void ZidediArena::rock(uint64_t row, float x, float y, float z, float scale, float dx, float dy, float dz) {
+    MobyRecord& m = moby(row);
+    m.class_id = kZidediRockClass;
+    m.state = 0;
+    m.pvars.assign(zidedi_rocks_pvar::kBlock, 0);
+    m.spawn_mark = 255;
+    m.position = zidedi_arena_point(x, y, z);
+    solid(row, 1.0f);
+    MobyRecord& r = moby(row);
+    r.scale = Ps2Float::from_host(scale);
+    r.matrix[0] = Ps2Float::from_host(dx);
+    r.matrix[1] = Ps2Float::from_host(dy);
+    r.matrix[2] = Ps2Float::from_host(dz);
 }
 
 }  // namespace qz::game::test

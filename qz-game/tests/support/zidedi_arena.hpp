@@ -27,10 +27,14 @@ inline constexpr uint64_t kArenaDirectorRow = 2, kArenaBossRow = 3, kArenaBlocke
 inline constexpr uint16_t kArenaHeroShipClass = 533;
 inline constexpr uint8_t kArenaEscortGroup = 3;
 
+// The drifting rocks' classes: their templates' scale (rocks and fragments).
+inline constexpr float kRockClassScale = 1.0f;
+
 struct ZidediArena : ArenaRig {
     // Level 13's group table: no group cleared.
     LevelGroupRecords groups;
-    ZidediArena();
+    // `statics` level rows (at least 2: the hero's moby and the ship).
+    explicit ZidediArena(int statics = 4);
     // The hero's record, its moby and the view position at the point, the
     // hero moby's bounding sphere (radius 0.5) there too.
     void hero_at(float x, float y, float z);
@@ -45,6 +49,14 @@ struct ZidediArena : ArenaRig {
     // its class kept in the grid by its template, two sequences of four
     // frames). The level bytes hold 128 zeros; nothing is waiting.
     void boss_arena();
+    // The hero mounted (state 50) in the parked ship, the controlled moby.
+    void fly_ship();
+    // A class-212 rock in state 0 at the point with its 80-byte block, of
+    // the scale, its world matrix's first row (the launch direction) `dir`,
+    // draw distance 255, solid (radius 1) and in the grid. The classes 212
+    // and 1412 have templates of scale kRockClassScale, kept in the grid.
+    void rock(uint64_t row, float x, float y, float z, float scale, float dx = 1.0f, float dy = 0.0f,
+              float dz = 0.0f);
 };
 
 }  // namespace qz::game::test

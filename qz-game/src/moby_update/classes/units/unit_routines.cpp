@@ -288,6 +288,7 @@
 #include "qz-game/src/moby_update/classes/units/zidedi/small.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/trigger_box.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/lift.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/rocks.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/hazard_panel.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/timed_targets.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/help.hpp"
@@ -776,6 +777,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U448 6", &zidedi_trigger_box_update},
     BuiltUnit{"U477 1270", &zidedi_tilt_lift_update},
     BuiltUnit{"U449 21", &zidedi_lift_update},
+    BuiltUnit{"U408", &zidedi_rocks_update},
     BuiltUnit{"U467 404", &zidedi_hazard_panel_update},
     BuiltUnit{"U462 231", &zidedi_timed_targets_update},
     BuiltUnit{"U419 help", &zidedi_help_update},
