@@ -599,5 +599,88 @@ TEST_F(QuelmDemoZezaduBeast, ThePictureShowsItsShimmer) {
     EXPECT_GT(changed, 12000u) << "the shimmer round the beast";
 }
 
+// The hero's moves of the tongue run: a bomb at the beast from ten east of
+// it, then away east and back, a second bomb once it has climbed out twice,
+// and a walk south-west past it.
+constexpr const char* kZezaduTongueScript =
+    "5-9:press circle, 60-150:stick -127 127, 560-620:stick 125 -17, 635-639:press circle, 680-840:stick 0 -127";
+
+// The beast's phases in the order it takes them, a run of ticks in one
+// phase counted once.
+std::vector<unsigned> zezadu_phase_runs(const std::vector<ZezaduTraced>& z) {
+    std::vector<unsigned> runs;
+    for (const ZezaduTraced& t : z)
+        if (t.beast && (runs.empty() || runs.back() != t.phase)) runs.push_back(t.phase);
+    return runs;
+}
+
+// With its second float group, the beast at 20.5 of its 30 falls twice: the
+// bomb takes it below its fourth sixth (phase 1); walking toward the hero it
+// sets off its first group's leader and falls (2), loses a sixth in the
+// swamp and climbs out (3); stepping on the second group's leader beside
+// the first it falls again, its phase raised to the end of its second third
+// (5), loses another sixth and climbs out in phase 6 at 9.5. The hero's
+// second bomb takes it to 8.5, past 8.75 and short of its next sixth: its
+// phase stays, and with the hero before it the beast shoots its tongue out
+// (state 8), drawn (its 180 quads). Two runs trace alike; the digests are
+// pinned.
+TEST_F(QuelmDemoZezaduBeast, TwoFallsBringItsLastThirdAndABombItsTongue) {
+    write_demo_folder(data, {.bomb_glove = true, .zezadu_beast = true, .zezadu_beast_health = 20.5f,
+                             .zezadu_floats = true, .zezadu_second_floats = true});
+    constexpr uint64_t kFrames = 1060;
+    const auto traced = [&] {
+        return run_given_item(data, dir, D::kBombGloveItem, kFrames, kZezaduTongueScript,
+                              [](std::map<std::string, std::string>& env) {
+                                  env.erase("QZ_CAM");
+                                  env.erase("QZ_PLAY_FLY");
+                                  env["QZ_HERO_AT"] = fmt::format("{},{},{},3.1415927", D::kZezaduBeastSpot[0] + 10.0f,
+                                                                  D::kZezaduBeastSpot[1], D::kZezaduBeastSpot[2]);
+                              });
+    };
+    const std::vector<PlayTraceTick> ticks = traced();
+    std::vector<ZezaduTraced> z;
+    for (const PlayTraceTick& t : ticks) z.push_back(zezadu_traced(t));
+    ASSERT_GT(z.size(), kFrames - 5);
+    for (const ZezaduTraced& t : z) ASSERT_TRUE(t.beast) << t.line;
+
+    EXPECT_EQ(zezadu_phase_runs(z), (std::vector<unsigned>{0, 1, 2, 3, 5, 6}));
+    int falls = 0;
+    for (size_t k = 1; k < z.size(); ++k) falls += z[k].state == bs::kFalling && z[k - 1].state != bs::kFalling;
+    EXPECT_EQ(falls, 2);
+    // Health by phase: the bomb's 1, then a sixth (5) in the swamp each time.
+    std::map<unsigned, std::vector<float>> health;
+    for (const ZezaduTraced& t : z) {
+        std::vector<float>& seen = health[t.phase];
+        if (seen.empty() || seen.back() != t.health) seen.push_back(t.health);
+    }
+    EXPECT_EQ(health[0], (std::vector<float>{20.5f}));
+    EXPECT_EQ(health[3], (std::vector<float>{14.5f}));
+    EXPECT_EQ(health[6], (std::vector<float>{9.5f, 8.5f}));
+
+    // The tongue: out only after the second bomb, drawn while it is out.
+    size_t hit = 0, tongue_from = 0, tongue_to = 0;
+    for (size_t k = 0; k < z.size(); ++k) {
+        if (hit == 0 && z[k].health == 8.5f) hit = k;
+        if (z[k].state != bs::kTongue) continue;
+        if (tongue_from == 0) tongue_from = k;
+        tongue_to = k;
+    }
+    ASSERT_NE(hit, 0u);
+    ASSERT_NE(tongue_from, 0u) << "the tongue goes out";
+    EXPECT_GT(tongue_from, hit);
+    bool drawn = false;
+    for (size_t k = tongue_from + 1; k <= tongue_to; ++k) drawn = drawn || z[k].quads % 400 == 180;
+    EXPECT_TRUE(drawn) << "the tongue's quads";
+    for (size_t k = 0; k < tongue_from; ++k) EXPECT_NE(z[k].state, bs::kTongue) << z[k].line.substr(0, 12);
+
+    const std::vector<PlayTraceTick> again = traced();
+    expect_same_trace(ticks, again);
+    expect_pinned_digests(ticks, {{0, 0x2fe2951b83c45dfd},
+                                  {300, 0xbed06c17ed05a921},
+                                  {600, 0xb6ceac66e9ccfaa6},
+                                  {900, 0xd697d38e3e7b650d},
+                                  {kFrames - 2, 0x50cfaed85a7d6aee}});
+}
+
 }  // namespace
 }  // namespace qz::engine

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -1693,6 +1695,27 @@ std::vector<uint8_t> demo_group_zero_section(int32_t first_uid, size_t members) 
     return b;
 }
 
+// The level's moby groups 0, 1, ...: each `members` mobys from the id
+// `first_uid` on, the last marked by bit 15; each group's list after the
+// one before.
+std::vector<uint8_t> demo_groups_section(const std::vector<std::pair<int32_t, size_t>>& groups) {
+    std::vector<uint8_t> b(16 + 4 * groups.size(), 0);
+    const uint32_t count = uint32_t(groups.size());
+    std::memcpy(b.data(), &count, 4);
+    uint32_t offset = 0;
+    for (size_t g = 0; g < groups.size(); ++g) {
+        std::memcpy(b.data() + 16 + 4 * g, &offset, 4);
+        const auto [first_uid, members] = groups[g];
+        for (size_t k = 0; k < members; ++k) {
+            const uint16_t uid = static_cast<uint16_t>((first_uid + int32_t(k)) | (k + 1 == members ? 0x8000 : 0));
+            b.push_back(uint8_t(uid & 0xff));
+            b.push_back(uint8_t(uid >> 8));
+        }
+        offset += uint32_t(2 * members);
+    }
+    return b;
+}
+
 // The three lights.
 std::vector<uint8_t> demo_pulse_light_group_section(int32_t first_uid) {
     return demo_group_zero_section(first_uid, D::kPulseLightSpots.size());
@@ -2338,21 +2361,34 @@ std::vector<uint8_t> demo_zezadu_beast_block(float health, int32_t walk = -1, in
     return b;
 }
 
+// The beast's second float group (moby group 1): its leader between the
+// first group's two, overlapping both and resting lower, so that the first
+// group's plates are what the beast meets over them and only the gap
+// between them (where the beast stands once it has climbed out of the
+// swamp) leaves the second leader under it; the other south of it; their
+// delays after the group's signal; the drop point the leader hands it.
+constexpr std::array<std::array<float, 3>, 2> kDemoZezaduSecondFloatSpots = {
+    {{48.75f, 62.0f, 19.9f}, {48.75f, 58.5f, 19.9f}}};
+constexpr std::array<uint8_t, 2> kDemoZezaduSecondFloatDelays = {10, 10};
+constexpr uint8_t kDemoZezaduSecondFloatDrop = 0;
+
 // One of the beast's floats' 208-byte blocks: its motion record at 96
-// (named by word 2), resting at kZezaduBeastFloatRest, marked to come back,
-// waiting `delay` ticks after the group's signal; the leader linked to the
-// moby of row `beast`, to which it hands drop point kZezaduBeastFloatDrop.
-std::vector<uint8_t> demo_zezadu_beast_float_block(bool leader, int32_t beast, uint8_t delay) {
+// (named by word 2), resting at `rest`, marked to come back, waiting
+// `delay` ticks after the group's signal; the leader linked to the moby of
+// row `beast`, to which it hands drop point `drop`.
+std::vector<uint8_t> demo_zezadu_beast_float_block(bool leader, int32_t beast, uint8_t delay,
+                                                   uint8_t drop = D::kZezaduBeastFloatDrop,
+                                                   float rest = D::kZezaduBeastFloatRest) {
     namespace fp = game::riding_float_pvar;
     std::vector<uint8_t> b(fp::kBlock, 0);
     const auto put = [&b](uint64_t at, auto v) { std::memcpy(b.data() + at, &v, sizeof(v)); };
     put(8, int32_t(fp::kMotion));
     put(fp::kLink, leader ? beast : int32_t{-1});
-    put(fp::kRest, D::kZezaduBeastFloatRest);
+    put(fp::kRest, rest);
     b[fp::kComesBack] = 1;
     b[fp::kDelay] = delay;
     b[fp::kLeader] = leader ? 1 : 0;
-    b[fp::kLinkValue] = leader ? D::kZezaduBeastFloatDrop : 0;
+    b[fp::kLinkValue] = leader ? drop : 0;
     put(fp::kSplashWait, int32_t{-1});
     return b;
 }
@@ -8012,6 +8048,15 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
             }
         if (variant.zezadu_floats)
             out.push_back(demo_object(D::kZezaduBeastPlatformClass, D::kZezaduBeastPlatformSpot, kDemoZezaduSpawnId + 4));
+        // Its second floats, in moby group 1 and no respawn group.
+        if (variant.zezadu_second_floats)
+            for (size_t k = 0; k < kDemoZezaduSecondFloatSpots.size(); ++k) {
+                out.push_back(demo_object(D::kZezaduFloatClass, kDemoZezaduSecondFloatSpots[k],
+                                          kDemoZezaduSpawnId + 5 + int32_t(k),
+                                          demo_zezadu_pvar(variant) + 4 + int32_t(k)));
+                out.back().group = 1;
+                out.back().respawn_group = 255;
+            }
     }
     // The level-3 path platforms' spawner beside its path's start, after everything else.
     if (variant.ravazi_path_platforms)
@@ -9456,6 +9501,11 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
             level_paths.push_back(walk_points);
             level_paths.push_back(drop_points);
         }
+        if (variant.zezadu_second_floats)
+            for (size_t k = 0; k < kDemoZezaduSecondFloatSpots.size(); ++k)
+                blocks.push_back(demo_zezadu_beast_float_block(k == 0, beast_row, kDemoZezaduSecondFloatDelays[k],
+                                                               kDemoZezaduSecondFloatDrop,
+                                                               kDemoZezaduSecondFloatSpots[k][2]));
     }
     // The path platforms' path.
     if (variant.ravazi_path_platforms) {
@@ -10196,8 +10246,13 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
             variant.rorive_laser_gates || variant.rorive_spouts || variant.rorive_riders)
             throw std::logic_error("demo level: the beast's floats and another moby group 0");
         g.set_section("moby_groups",
-                      demo_group_zero_section(kDemoZezaduSpawnId + 2, D::kZezaduBeastFloatSpots.size()));
+                      variant.zezadu_second_floats
+                          ? demo_groups_section({{kDemoZezaduSpawnId + 2, D::kZezaduBeastFloatSpots.size()},
+                                                 {kDemoZezaduSpawnId + 5, kDemoZezaduSecondFloatSpots.size()}})
+                          : demo_group_zero_section(kDemoZezaduSpawnId + 2, D::kZezaduBeastFloatSpots.size()));
     }
+    if (variant.zezadu_second_floats && !variant.zezadu_floats)
+        throw std::logic_error("demo level: the beast's second floats without its first");
     // The conveyor's mines, group 0.
     if (variant.zezadu_hazards) {
         if ((variant.sand_shark && variant.sand_nest) || variant.path_flyer || variant.mission_npc || variant.pulse_lights)

@@ -3340,6 +3340,13 @@ struct DemoVariant {
     // (see kZezaduBeastFloatSpots); the floats' blocks after the creature's,
     // the paths after the creature's regions.
     bool zezadu_floats = false;
+    // With `zezadu_floats`: a second group of two riding floats (moby group
+    // 1), its leader between the first group's two and a little lower, so
+    // that the beast, drawn onto the first leader, falls and climbs out of
+    // the swamp there, steps on it on its next walk; the leader linked to
+    // the beast, handing it drop point 0 (the layout in demo_level.cpp);
+    // their blocks after the first floats', their mobys after the platform.
+    bool zezadu_second_floats = false;
     // With `zurorad_tank`: the tank waits behind its barrier and bursts out
     // of it, throwing its rubble (see kZuroradTankRubbleSpot); its rubble
     // cuboid after every other cuboid. The moby table gets room for the
