@@ -21,6 +21,8 @@
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_picture.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
 namespace {
@@ -37,16 +39,14 @@ constexpr float kLookX = D::kDedazaFlockCentre[0] + D::kDedazaFlockRadius, kLook
 platform::PngPicture flock_capture(const fs::path& data, const fs::path& dir, const std::string& name,
                                    uint64_t frame) {
     const fs::path shot = dir / name;
-    std::map<std::string, std::string> env = sky_trace_env(frame, dir);
-    env["QZ_LEVEL"] = "1";
-    env["QZ_CAM"] = fmt::format("{},{},{},{},{},{}", kLookX, kLookY, D::kDedazaFlockCentre[2] + kCameraHeight, kLookX,
-                                kLookY + 0.1f, D::kDedazaFlockCentre[2]);
-    env["QZ_SCREENSHOT"] = shot.string();
-    const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frame / 4));
-    EXPECT_EQ(run.status, 0) << run.err;
-    auto picture = platform::read_png(shot);
-    EXPECT_TRUE(picture.ok()) << name;
-    return picture.ok() ? std::move(picture).value() : platform::PngPicture{};
+    (void)traced_play_run(
+        {.data = data,
+         .dir = dir,
+         .frames = frame,
+         .more = {{"QZ_CAM", fmt::format("{},{},{},{},{},{}", kLookX, kLookY, D::kDedazaFlockCentre[2] + kCameraHeight,
+                                         kLookX, kLookY + 0.1f, D::kDedazaFlockCentre[2])},
+                  {"QZ_SCREENSHOT", shot.string()}}});
+    return picture_of(shot);
 }
 
 // The pixels that differ clearly between two pictures of one frame, their

@@ -24,6 +24,7 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
 namespace {
@@ -35,13 +36,14 @@ using D = DemoLevel;
 constexpr uint64_t kFrames = 480;
 constexpr const char* kNorth = "10-200:stick 0 -127";
 
-ProgramRun play_pickup(const fs::path& dir, const fs::path& data, const char* script) {
-    std::map<std::string, std::string> env = sky_trace_env(kFrames, dir);
-    env.emplace("QZ_LEVEL", "1");
-    const auto& s = D::kDedazaWalkStart;
-    env.emplace("QZ_HERO_AT", fmt::format("{},{},{},{}", s[0], s[1], s[2], D::kDedazaWalkYaw));
-    env.emplace("QZ_PLAY_SCRIPT", script);
-    return run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(kFrames / 4));
+TracedPlayRun play_pickup(const fs::path& dir, const fs::path& data, const char* script) {
+    return traced_play_whole({.data = data,
+                              .dir = dir,
+                              .hero_at = D::kDedazaWalkStart,
+                              .yaw = D::kDedazaWalkYaw,
+                              .script = script,
+                              .frames = kFrames,
+                              .untraced = kFrames / 2});
 }
 
 // The restart point of a trace line (none recorded yet: empty).
@@ -63,9 +65,10 @@ TEST(QuelmDemoDedazaPickup, TakingItMovesTheRestartToTheCheckpointMobyWhereTheDe
     const fs::path dir = fresh_dir("demo-dedaza-pickup");
     const fs::path data = dir / "data";
     write_demo_folder(data, {.dedaza_pickup = true});
-    const ProgramRun run = play_pickup(dir, data, kNorth);
+    const TracedPlayRun whole = play_pickup(dir, data, kNorth);
+    const ProgramRun& run = whole.run;
     ASSERT_EQ(run.status, 0) << run.err << run.out.substr(run.out.size() - std::min<size_t>(run.out.size(), 3000));
-    const std::vector<PlayTraceTick> ticks = play_trace_ticks(run.out);
+    const std::vector<PlayTraceTick>& ticks = whole.ticks;
     ASSERT_GT(ticks.size(), kFrames / 2) << run.err;
     EXPECT_EQ(count_of(run.out, "gameplay: death reload done: respawned at the checkpoint"), 1u) << run.out;
 
@@ -99,9 +102,9 @@ TEST(QuelmDemoDedazaPickup, TakingItMovesTheRestartToTheCheckpointMobyWhereTheDe
     EXPECT_NEAR(yaw, D::kDedazaCheckpointYaw, 1e-4f) << "facing as the checkpoint moby: " << back.line;
 
     // Two runs trace alike; the digests are pinned.
-    const ProgramRun again = play_pickup(dir, data, kNorth);
-    ASSERT_EQ(again.status, 0) << again.err;
-    const std::vector<PlayTraceTick> second = play_trace_ticks(again.out);
+    const TracedPlayRun again = play_pickup(dir, data, kNorth);
+    ASSERT_EQ(again.run.status, 0) << again.run.err;
+    const std::vector<PlayTraceTick>& second = again.ticks;
     expect_same_trace(ticks, second);
     const size_t t = size_t(taken - ticks.begin());
     EXPECT_EQ(t, 62u);
@@ -115,15 +118,13 @@ TEST(QuelmDemoDedazaPickup, WithoutTakingItTheDeathBringsHimBackToHisStart) {
     const fs::path dir = fresh_dir("demo-dedaza-pickup-missed");
     const fs::path data = dir / "data";
     write_demo_folder(data, {.dedaza_pickup = true});
-    std::map<std::string, std::string> env = sky_trace_env(kFrames, dir);
-    env.emplace("QZ_LEVEL", "1");
     const std::array<float, 3> edge = {D::kPitMin[0] - 2.0f, D::kPitCentre[1], D::kFloorHeight};
-    env.emplace("QZ_HERO_AT", fmt::format("{},{},{}", edge[0], edge[1], edge[2]));
-    env.emplace("QZ_PLAY_SCRIPT", "10-70:stick 0 -127");
-    const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(kFrames / 4));
+    const TracedPlayRun whole = traced_play_whole(
+        {.data = data, .dir = dir, .hero_at = edge, .script = "10-70:stick 0 -127", .frames = kFrames, .untraced = kFrames});
+    const ProgramRun& run = whole.run;
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(count_of(run.out, "gameplay: death reload done: respawned at the uid-0 moby"), 1u) << run.out;
-    for (const PlayTraceTick& t : play_trace_ticks(run.out)) EXPECT_FALSE(pickup_restart_of(t)) << t.line;
+    for (const PlayTraceTick& t : whole.ticks) EXPECT_FALSE(pickup_restart_of(t)) << t.line;
 }
 
 // The pickup takes the place (blocks, spawn ids) of the escape controller,

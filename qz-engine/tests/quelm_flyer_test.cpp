@@ -22,6 +22,8 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_picture.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
 namespace {
@@ -102,17 +104,15 @@ TEST_F(QuelmDemoFlyer, ItFliesAlongItsPath) {
 TEST_F(QuelmDemoFlyer, CapturesAtItsStartAndAtFrameSixtyShowItMovedAlongItsPath) {
     const auto capture = [&](const std::string& name, uint64_t frame) {
         const fs::path shot = dir / name;
-        std::map<std::string, std::string> env = sky_trace_env(frame, dir);
-        env["QZ_LEVEL"] = "1";
-        env["QZ_CAM"] = fmt::format("{},{},{},{},{},{}", D::kFlyerPathCentre[0], D::kFlyerPathCentre[1],
-                                    D::kFlyerHeight + 30.0f, D::kFlyerPathCentre[0], D::kFlyerPathCentre[1] + 0.1f,
-                                    D::kFlyerHeight);
-        env["QZ_SCREENSHOT"] = shot.string();
-        const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frame / 4));
-        EXPECT_EQ(run.status, 0) << run.err;
-        auto picture = platform::read_png(shot);
-        EXPECT_TRUE(picture.ok()) << name;
-        return picture.ok() ? std::move(picture).value() : platform::PngPicture{};
+        (void)traced_play_run(
+            {.data = data,
+             .dir = dir,
+             .frames = frame,
+             .more = {{"QZ_CAM", fmt::format("{},{},{},{},{},{}", D::kFlyerPathCentre[0], D::kFlyerPathCentre[1],
+                                             D::kFlyerHeight + 30.0f, D::kFlyerPathCentre[0],
+                                             D::kFlyerPathCentre[1] + 0.1f, D::kFlyerHeight)},
+                      {"QZ_SCREENSHOT", shot.string()}}});
+        return picture_of(shot);
     };
     const platform::PngPicture at0 = capture("flyer-2.png", 2), at60 = capture("flyer-60.png", 60);
     write_demo_folder(data, DemoVariant{});

@@ -20,6 +20,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -29,6 +30,8 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_picture.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/gadgetbot.hpp"
 
 namespace qz::engine {
@@ -55,21 +58,21 @@ struct QuelmDemoGadgetbot : ::testing::Test {
     // the variables `more`; `held` frames may pass without a tick.
     Run run(uint64_t frames, const std::string& hits, uint64_t dump_at, const std::string& shot = "",
             const std::map<std::string, std::string>& more = {}, uint64_t held = 0) {
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        for (const auto& [key, value] : more) env[key] = value;
+        TracedPlay play{.data = data,
+                        .dir = dir,
+                        .frames = frames,
+                        .more = {{"QZ_TRACE_BOTS", "1"},
+                                 {"QZ_MOBY_DUMP_AT", std::to_string(dump_at)},
+                                 {"QZ_MOBY_DUMP_RADIUS", "100"}},
+                        .untraced = 1 + held};
+        if (!hits.empty()) play.more["QZ_DEBUG_HIT"] = hits;
+        for (const auto& [key, value] : more) play.more[key] = value;
         if (!shot.empty()) {
-            env["QZ_SCREENSHOT"] = (dir / shot).string();
-            env["QZ_CAM"] = kGadgetbotCam;
+            play.more["QZ_SCREENSHOT"] = (dir / shot).string();
+            play.more["QZ_CAM"] = kGadgetbotCam;
         }
-        env.emplace("QZ_LEVEL", "1");
-        env.emplace("QZ_TRACE_BOTS", "1");
-        env.emplace("QZ_MOBY_DUMP_AT", std::to_string(dump_at));
-        env.emplace("QZ_MOBY_DUMP_RADIUS", "100");
-        if (!hits.empty()) env.emplace("QZ_DEBUG_HIT", hits);
-        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(r.status, 0) << r.err;
-        Run out{r.out, play_trace_ticks(r.out)};
-        EXPECT_GE(out.ticks.size(), frames - 1 - held) << r.err;
+        TracedPlayRun whole = traced_play_whole(play);
+        Run out{std::move(whole.run.out), std::move(whole.ticks)};
         return out;
     }
 };
@@ -157,9 +160,7 @@ TEST_F(QuelmDemoGadgetbot, TheBubbleBurstsAndTheKnockedBotGoesHome) {
 }
 
 platform::PngPicture gadgetbot_picture(const fs::path& file) {
-    auto picture = platform::read_png(file);
-    EXPECT_TRUE(picture.ok()) << file;
-    return picture.ok() ? std::move(picture).value() : platform::PngPicture{};
+    return picture_of(file);
 }
 
 // What the free bot adds to the sealed run's picture: the pixels darker than

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -19,6 +20,8 @@
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_picture.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
 namespace {
@@ -47,14 +50,14 @@ constexpr uint64_t kFrames = 90;
 
 ProgramRun play_map_pickup(const fs::path& dir, const fs::path& data, bool walk,
                            std::map<std::string, std::string> extra = {}) {
-    std::map<std::string, std::string> env = sky_trace_env(kFrames, dir);
-    for (auto& [k, v] : extra) env[k] = v;
-    env.emplace("QZ_LEVEL", "1");
     // Six units west of the pickup, walking east towards it.
     const std::array<float, 3>& p = D::kMapPickupSpot;
-    env.emplace("QZ_HERO_AT", fmt::format("{},{},{}", p[0] - 6.0f, p[1], p[2]));
-    if (walk) env.emplace("QZ_PLAY_SCRIPT", "10-60:stick 0 -127");
-    return run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(kFrames / 4));
+    return traced_play_run({.data = data,
+                            .dir = dir,
+                            .hero_at = std::array<float, 3>{p[0] - 6.0f, p[1], p[2]},
+                            .script = walk ? "10-60:stick 0 -127" : "",
+                            .frames = kFrames,
+                            .more = std::move(extra)});
 }
 
 float map_pickup_reach(const PlayTraceTick& t) {
@@ -153,9 +156,7 @@ TEST(QuelmDemoMapPickup, OnceTakenTheHudDrawsItsMessage) {
             size_t count = 0;
             EXPECT_GE(map_pickup_write_tick(run.out, "Flag(2, 1)", count), 0) << "taken before the picture";
         }
-        auto picture = platform::read_png(dir / name);
-        EXPECT_TRUE(picture.ok()) << name;
-        return picture.ok() ? std::move(picture).value() : platform::PngPicture{};
+        return picture_of(dir / name);
     };
     const MapPickupHudDrawn taken = map_pickup_hud_drawn(shot("taken.png", true, true), shot("taken-no-hud.png", true, false));
     EXPECT_GT(taken.changed, 300u) << "the message's text and frame";

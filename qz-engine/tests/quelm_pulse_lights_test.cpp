@@ -18,6 +18,8 @@
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_picture.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
 namespace {
@@ -53,18 +55,12 @@ struct QuelmDemoPulseLights : ::testing::Test {
     };
 
     Shot capture(const std::string& name, uint64_t frames) {
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        env.emplace("QZ_LEVEL", "1");
-        env["QZ_CAM"] = kPulseLightsCam;
-        env["QZ_SCREENSHOT"] = (dir / name).string();
-        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(r.status, 0) << r.err;
         Shot s;
-        s.ticks = play_trace_ticks(r.out);
-        EXPECT_GE(s.ticks.size(), frames - 1) << r.err;
-        auto picture = platform::read_png(dir / name);
-        EXPECT_TRUE(picture.ok()) << name;
-        if (picture.ok()) s.picture = std::move(picture).value();
+        s.ticks = traced_play({.data = data,
+                               .dir = dir,
+                               .frames = frames,
+                               .more = {{"QZ_CAM", kPulseLightsCam}, {"QZ_SCREENSHOT", (dir / name).string()}}});
+        s.picture = picture_of(dir / name);
         return s;
     }
 };

@@ -29,6 +29,8 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_picture.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 #include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
@@ -242,19 +244,15 @@ PoolPicture pool_picture(const fs::path& dir, const DemoVariant& variant, const 
                          uint64_t frames) {
     const fs::path data = dir / "data";
     write_demo_folder(data, variant);
-    std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-    const auto& c = D::kRaroviFieldsCamera;
-    env["QZ_CAM"] = fmt::format("{},{},{},{},{},{}", c[0], c[1], c[2], c[3], c[4], c[5]);
-    env["QZ_LEVEL"] = "15";
-    env["QZ_HERO_AT"] = fmt::format("{},{},{}", hero[0], hero[1], hero[2]);
-    env["QZ_PLAY_SCRIPT"] = "0-0:stick 0 0";
-    const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-    EXPECT_EQ(r.status, 0) << r.err;
     PoolPicture out;
-    out.ticks = pool_ticks(play_trace_ticks(r.out));
-    auto png = platform::read_png(dir / "last.png");
-    EXPECT_TRUE(png.ok()) << dir;
-    if (png.ok()) out.picture = std::move(png).value();
+    out.ticks = pool_ticks(traced_play({.data = data,
+                                        .dir = dir,
+                                        .level = 15,
+                                        .hero_at = hero,
+                                        .script = "0-0:stick 0 0",
+                                        .frames = frames,
+                                        .more = {{"QZ_CAM", camera_setting(D::kRaroviFieldsCamera)}}}));
+    out.picture = picture_of(dir / "last.png");
     return out;
 }
 

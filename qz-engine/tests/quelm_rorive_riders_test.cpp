@@ -29,6 +29,8 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_picture.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
 namespace {
@@ -54,18 +56,17 @@ struct QuelmDemoRoriveRiders : ::testing::Test {
     // the picture of the last frame from kRoriveRidersCam.
     Run run(uint64_t frames, const std::array<float, 3>& hero, const std::string& script, const std::string& hits,
             uint64_t dump_at) {
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        env["QZ_CAM"] = kRoriveRidersCam;
-        env.emplace("QZ_LEVEL", "1");
-        env.emplace("QZ_HERO_AT", fmt::format("{},{},{}", hero[0], hero[1], hero[2]));
-        env.emplace("QZ_PLAY_SCRIPT", script.empty() ? "0-0:stick 0 0" : script);
-        env.emplace("QZ_MOBY_DUMP_AT", std::to_string(dump_at));
-        env.emplace("QZ_MOBY_DUMP_RADIUS", "200");
-        if (!hits.empty()) env.emplace("QZ_DEBUG_HIT", hits);
-        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(r.status, 0) << r.err;
-        Run out{r.out, play_trace_ticks(r.out)};
-        EXPECT_GE(out.ticks.size(), frames - 1) << r.err;
+        TracedPlay play{.data = data,
+                        .dir = dir,
+                        .hero_at = hero,
+                        .script = script.empty() ? "0-0:stick 0 0" : script,
+                        .frames = frames,
+                        .more = {{"QZ_CAM", kRoriveRidersCam},
+                                 {"QZ_MOBY_DUMP_AT", std::to_string(dump_at)},
+                                 {"QZ_MOBY_DUMP_RADIUS", "200"}}};
+        if (!hits.empty()) play.more["QZ_DEBUG_HIT"] = hits;
+        TracedPlayRun whole = traced_play_whole(play);
+        Run out{std::move(whole.run.out), std::move(whole.ticks)};
         return out;
     }
 };
@@ -105,9 +106,7 @@ long long rorive_traced(const PlayTraceTick& t, const char* key) {
 }
 
 platform::PngPicture rorive_picture(const fs::path& file) {
-    auto picture = platform::read_png(file);
-    EXPECT_TRUE(picture.ok()) << file;
-    return picture.ok() ? std::move(picture).value() : platform::PngPicture{};
+    return picture_of(file);
 }
 
 // What the flying riders add to the frame without them, drawn additively

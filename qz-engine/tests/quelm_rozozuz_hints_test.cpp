@@ -20,6 +20,7 @@
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
 namespace {
@@ -30,19 +31,18 @@ using D = DemoLevel;
 
 constexpr uint64_t kHintsFrames = 40;
 
-ProgramRun play(const fs::path& dir, const fs::path& data) {
-    std::map<std::string, std::string> env = sky_trace_env(kHintsFrames, dir);
-    env.emplace("QZ_LEVEL", "1");
-    return run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(kHintsFrames / 4));
+TracedPlayRun play(const fs::path& dir, const fs::path& data) {
+    return traced_play_whole({.data = data, .dir = dir, .frames = kHintsFrames, .untraced = 9});
 }
 
 TEST(QuelmDemoRozozuzHints, TheTravelRulesRequestReachesTheHelpRecord) {
     const fs::path dir = fresh_dir("demo-rozozuz-hints");
     const fs::path data = dir / "data";
     write_demo_folder(data, {.rozozuz_hints = true});
-    const ProgramRun run = play(dir, data);
-    ASSERT_EQ(run.status, 0) << run.err << run.out.substr(run.out.size() - std::min<size_t>(run.out.size(), 2000));
-    const std::vector<PlayTraceTick> ticks = play_trace_ticks(run.out);
+    const TracedPlayRun whole = play(dir, data);
+    const ProgramRun& run = whole.run;
+    ASSERT_EQ(run.status, 0);
+    const std::vector<PlayTraceTick>& ticks = whole.ticks;
     ASSERT_GT(ticks.size(), kHintsFrames - 10) << run.err;
     for (const PlayTraceTick& t : ticks) {
         const HelpTraced h = help_traced(t);
@@ -62,9 +62,9 @@ TEST(QuelmDemoRozozuzHints, TheTravelRulesRequestReachesTheHelpRecord) {
     // The plain demo holds no manager: no help record traced.
     const fs::path plain = dir / "plain";
     write_demo_folder(plain, {});
-    const ProgramRun none = play(dir, plain);
-    ASSERT_EQ(none.status, 0) << none.err;
-    for (const PlayTraceTick& t : play_trace_ticks(none.out)) EXPECT_FALSE(help_traced(t).present) << t.line;
+    const TracedPlayRun none = play(dir, plain);
+    ASSERT_EQ(none.run.status, 0) << none.run.err;
+    for (const PlayTraceTick& t : none.ticks) EXPECT_FALSE(help_traced(t).present) << t.line;
 }
 
 // The start state's second help log carries slot 160 into the hint slot
@@ -74,9 +74,10 @@ TEST(QuelmDemoRozozuzHints, TheOpeningRuleReadsItsSlotPast150) {
     const fs::path dir = fresh_dir("demo-rozozuz-opening");
     const fs::path data = dir / "data";
     write_demo_folder(data, {.rozozuz_hints = true, .rozozuz_opening = true});
-    const ProgramRun run = play(dir, data);
-    ASSERT_EQ(run.status, 0) << run.err << run.out.substr(run.out.size() - std::min<size_t>(run.out.size(), 2000));
-    const std::vector<PlayTraceTick> ticks = play_trace_ticks(run.out);
+    const TracedPlayRun whole = play(dir, data);
+    const ProgramRun& run = whole.run;
+    ASSERT_EQ(run.status, 0);
+    const std::vector<PlayTraceTick>& ticks = whole.ticks;
     ASSERT_GT(ticks.size(), kHintsFrames - 10) << run.err;
     const auto asked = std::find_if(ticks.begin(), ticks.end(),
                                     [](const PlayTraceTick& t) { return help_traced(t).slot == D::kRozozuzOpeningSlot; });

@@ -21,6 +21,7 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 #include "qz-engine/tests/support/moby_dump.hpp"
 
 namespace qz::engine {
@@ -45,12 +46,12 @@ struct Dumps {
 };
 
 Dumps dump_at(const fs::path& dir, const fs::path& data, uint64_t tick, const std::array<float, 3>& hero) {
-    std::map<std::string, std::string> env = sky_trace_env(tick + 2, dir);
-    env.emplace("QZ_LEVEL", "1");
-    env.emplace("QZ_HERO_AT", fmt::format("{},{},{}", hero[0], hero[1], hero[2]));
-    env.emplace("QZ_MOBY_DUMP_AT", std::to_string(tick));
-    env.emplace("QZ_MOBY_DUMP_RADIUS", "100");
-    const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(tick / 4));
+    const ProgramRun run = traced_play_run(
+        {.data = data,
+         .dir = dir,
+         .hero_at = hero,
+         .frames = tick + 2,
+         .more = {{"QZ_MOBY_DUMP_AT", std::to_string(tick)}, {"QZ_MOBY_DUMP_RADIUS", "100"}}});
     EXPECT_EQ(run.status, 0) << run.err;
     return {dumped_moby_position(run.out, D::kStopLiftClass), dumped_moby_position(run.out, D::kStopLiftPartClasses[0]),
             dumped_moby_position(run.out, D::kStopLiftPartClasses[1])};

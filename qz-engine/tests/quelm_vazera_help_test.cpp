@@ -18,6 +18,7 @@
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
 namespace {
@@ -29,14 +30,7 @@ using D = DemoLevel;
 constexpr uint64_t kHelpFrames = 40;
 
 std::vector<PlayTraceTick> play(const fs::path& dir, const fs::path& data, const std::array<float, 3>& at) {
-    std::map<std::string, std::string> env = sky_trace_env(kHelpFrames, dir);
-    env.emplace("QZ_LEVEL", "1");
-    env.emplace("QZ_HERO_AT", fmt::format("{},{},{}", at[0], at[1], at[2]));
-    const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(kHelpFrames / 4));
-    EXPECT_EQ(run.status, 0) << run.err << run.out.substr(run.out.size() - std::min<size_t>(run.out.size(), 2000));
-    std::vector<PlayTraceTick> ticks = play_trace_ticks(run.out);
-    EXPECT_GT(ticks.size(), kHelpFrames - 10) << run.err;
-    return ticks;
+    return traced_play({.data = data, .dir = dir, .hero_at = at, .frames = kHelpFrames, .untraced = 9});
 }
 
 TEST(QuelmDemoVazeraHelp, TheSeenBoxsRequestReachesTheHelpRecord) {

@@ -18,6 +18,7 @@
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
 namespace {
@@ -29,18 +30,19 @@ using D = DemoLevel;
 constexpr uint64_t kFrames = 90;
 const std::string kWrite = fmt::format("game write Acquired({}, 1)", D::kVazeraPrizeItem);
 
-ProgramRun play_prize(const fs::path& dir, const fs::path& data, const std::map<std::string, std::string>& extra) {
-    std::map<std::string, std::string> env = sky_trace_env(kFrames, dir);
-    env.emplace("QZ_LEVEL", "1");
+TracedPlayRun play_prize(const fs::path& dir, const fs::path& data, const std::map<std::string, std::string>& extra) {
     // A step and a half west of the prize, walking east onto it and
     // stopping there.
     const std::array<float, 3>& p = D::kVazeraPrizeSpot;
-    env.emplace("QZ_HERO_AT", fmt::format("{},{},{}", p[0] - 1.5f, p[1], p[2]));
-    env.emplace("QZ_PLAY_SCRIPT", "10-46:stick 0 -127");
-    env.emplace("QZ_MOBY_DUMP_AT", std::to_string(kFrames - 2));
-    env.emplace("QZ_MOBY_DUMP_RADIUS", "100");
-    for (const auto& [k, v] : extra) env[k] = v;
-    return run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(kFrames / 4));
+    TracedPlay play{.data = data,
+                    .dir = dir,
+                    .hero_at = std::array<float, 3>{p[0] - 1.5f, p[1], p[2]},
+                    .script = "10-46:stick 0 -127",
+                    .frames = kFrames,
+                    .more = {{"QZ_MOBY_DUMP_AT", std::to_string(kFrames - 2)}, {"QZ_MOBY_DUMP_RADIUS", "100"}},
+                    .untraced = 9};
+    for (const auto& [k, v] : extra) play.more[k] = v;
+    return traced_play_whole(play);
 }
 
 bool dump_lists_prize(const std::string& out) {
@@ -52,9 +54,10 @@ TEST(QuelmDemoVazeraPrize, TheHeroWalksOntoItAndCollectsItOnce) {
     const fs::path dir = fresh_dir("demo-vazera-prize");
     const fs::path data = dir / "data";
     write_demo_folder(data, {.vazera_prize = true});
-    const ProgramRun run = play_prize(dir, data, {});
-    ASSERT_EQ(run.status, 0) << run.err << run.out.substr(run.out.size() - std::min<size_t>(run.out.size(), 2000));
-    const std::vector<PlayTraceTick> ticks = play_trace_ticks(run.out);
+    const TracedPlayRun first = play_prize(dir, data, {});
+    const ProgramRun& run = first.run;
+    ASSERT_EQ(run.status, 0);
+    const std::vector<PlayTraceTick>& ticks = first.ticks;
     ASSERT_GT(ticks.size(), kFrames - 10) << run.err;
     const int32_t running = trace_running_mobys(ticks[2]);
     ASSERT_GT(running, 0) << ticks[2].line;
@@ -83,9 +86,10 @@ TEST(QuelmDemoVazeraPrize, TheHeroWalksOntoItAndCollectsItOnce) {
     // With the item already his (as a game that collected it goes on), the
     // prize removes itself on its first tick: one moby fewer runs from the
     // start, nothing is written, and standing there collects nothing.
-    const ProgramRun again = play_prize(dir, data, {{"QZ_GIVE_ITEMS", std::to_string(D::kVazeraPrizeItem)}});
+    const TracedPlayRun second = play_prize(dir, data, {{"QZ_GIVE_ITEMS", std::to_string(D::kVazeraPrizeItem)}});
+    const ProgramRun& again = second.run;
     ASSERT_EQ(again.status, 0) << again.err;
-    const std::vector<PlayTraceTick> later = play_trace_ticks(again.out);
+    const std::vector<PlayTraceTick>& later = second.ticks;
     ASSERT_GT(later.size(), kFrames - 10) << again.err;
     for (size_t k = 2; k < later.size(); ++k) EXPECT_EQ(trace_running_mobys(later[k]), running - 1) << later[k].line;
     EXPECT_EQ(again.out.find(kWrite), std::string::npos);

@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -23,6 +24,7 @@
 #include "qz-engine/tests/support/demo_level.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
 namespace {
@@ -69,16 +71,12 @@ std::vector<PlayTraceTick> play_talker(const std::string& name, const std::strin
     const fs::path dir = fresh_dir(name);
     const fs::path data = dir / "data";
     write_demo_folder(data, variant);
-    std::map<std::string, std::string> env = sky_trace_env(frames + kTalkerFadeHold, dir);
-    env.emplace("QZ_LEVEL", "1");
-    env.emplace("QZ_PLAY_SCRIPT", script);
-    const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-    EXPECT_EQ(run.status, 0) << run.err;
-    std::vector<PlayTraceTick> ticks = play_trace_ticks(run.out);
-    EXPECT_GE(ticks.size(), frames - 1) << run.err;
+    TracedPlayRun whole = traced_play_whole(
+        {.data = data, .dir = dir, .script = script, .frames = frames + kTalkerFadeHold, .untraced = 1 + kTalkerFadeHold});
+    const ProgramRun& run = whole.run;
     EXPECT_NE(run.out.find("FadeToBlack(16) after gameplay tick "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("scene: FadeToBlack(16) done: the tick resumes\n"), std::string::npos) << run.out;
-    return ticks;
+    return std::move(whole.ticks);
 }
 
 struct TalkerPin {

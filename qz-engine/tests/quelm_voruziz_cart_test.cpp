@@ -22,6 +22,7 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 #include "qz-engine/tests/support/moby_dump.hpp"
 
 namespace qz::engine {
@@ -79,11 +80,11 @@ TEST_F(QuelmDemoVoruzizCart, TheHeroRidesTheCartFromStationZeroToTheEndOfA) {
 TEST_F(QuelmDemoVoruzizCart, TheRailBotWaitsOnItsRailAndTheCartAtStationZero) {
     write_demo_folder(data, {.voruziz_cart = true});
     constexpr uint64_t kTick = 120;
-    std::map<std::string, std::string> env = sky_trace_env(kTick + 2, dir);
-    env.emplace("QZ_LEVEL", "1");
-    env.emplace("QZ_MOBY_DUMP_AT", std::to_string(kTick));
-    env.emplace("QZ_MOBY_DUMP_RADIUS", "100");
-    const ProgramRun run = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(kTick / 4));
+    const ProgramRun run = traced_play_run(
+        {.data = data,
+         .dir = dir,
+         .frames = kTick + 2,
+         .more = {{"QZ_MOBY_DUMP_AT", std::to_string(kTick)}, {"QZ_MOBY_DUMP_RADIUS", "100"}}});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::optional<std::array<float, 3>> bot = dumped_moby_position(run.out, D::kVoruzizRailBotClass);
     ASSERT_TRUE(bot.has_value()) << "the rail bot runs";

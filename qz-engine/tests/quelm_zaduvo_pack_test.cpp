@@ -22,6 +22,7 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
 namespace {
@@ -41,17 +42,9 @@ struct QuelmDemoZaduvoPack : ::testing::Test {
     // The walk east from the pack's walk start, a moby dump at `dump_at`
     // when above 0; the program's output.
     std::string walk(uint64_t frames, uint64_t dump_at = 0) {
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        const auto& s = D::kZaduvoPackWalkStart;
-        env.emplace("QZ_LEVEL", "1");
-        env.emplace("QZ_HERO_AT", fmt::format("{},{},{}", s[0], s[1], s[2]));
-        env.emplace("QZ_PLAY_SCRIPT", kPackWalk);
-        if (dump_at > 0) {
-            env.emplace("QZ_MOBY_DUMP_AT", std::to_string(dump_at));
-            env.emplace("QZ_MOBY_DUMP_RADIUS", "200");
-        }
-        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(r.status, 0) << r.err;
+        TracedPlay play{.data = data, .dir = dir, .hero_at = D::kZaduvoPackWalkStart, .script = kPackWalk, .frames = frames};
+        if (dump_at > 0) play.more = {{"QZ_MOBY_DUMP_AT", std::to_string(dump_at)}, {"QZ_MOBY_DUMP_RADIUS", "200"}};
+        const ProgramRun r = traced_play_run(play);
         return r.out;
     }
 };

@@ -24,6 +24,8 @@
 #include "qz-engine/tests/support/demo_refusals.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_picture.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
 namespace {
@@ -46,23 +48,18 @@ struct QuelmDemoZaduvoTiers : ::testing::Test {
     // picture `shot` on its last frame and the variables `more`.
     std::string run(uint64_t frames, uint64_t dump_at, const std::string& shot,
                     const std::map<std::string, std::string>& more = {}) {
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        env["QZ_SCREENSHOT"] = (dir / shot).string();
-        env["QZ_CAM"] = kTierCam;
-        env.emplace("QZ_LEVEL", "1");
-        env.emplace("QZ_PLAY", "1");
-        env.emplace("QZ_MOBY_DUMP_AT", std::to_string(dump_at));
-        env.emplace("QZ_MOBY_DUMP_RADIUS", "100");
-        for (const auto& [k, v] : more) env[k] = v;
-        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(r.status, 0) << r.err;
-        return r.out;
+        TracedPlay play{.data = data,
+                        .dir = dir,
+                        .frames = frames,
+                        .more = {{"QZ_SCREENSHOT", (dir / shot).string()},
+                                 {"QZ_CAM", kTierCam},
+                                 {"QZ_PLAY", "1"},
+                                 {"QZ_MOBY_DUMP_AT", std::to_string(dump_at)},
+                                 {"QZ_MOBY_DUMP_RADIUS", "100"}}};
+        for (const auto& [k, v] : more) play.more[k] = v;
+        return traced_play_run(play).out;
     }
-    platform::PngPicture picture(const std::string& shot) {
-        auto p = platform::read_png(dir / shot);
-        EXPECT_TRUE(p.ok()) << shot;
-        return p.ok() ? std::move(p).value() : platform::PngPicture{};
-    }
+    platform::PngPicture picture(const std::string& shot) { return picture_of(dir / shot); }
 };
 
 // A dumped moby: its row, class and place.

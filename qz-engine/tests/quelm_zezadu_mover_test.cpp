@@ -20,6 +20,7 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
 namespace {
@@ -54,15 +55,14 @@ MoverDumped mover_dumped(const std::string& out) {
 
 // The mover as dumped at tick `at`.
 MoverDumped mover_at(const fs::path& data, const fs::path& dir, uint64_t at) {
-    std::map<std::string, std::string> env = sky_trace_env(at + 4, dir);
-    env.emplace("QZ_LEVEL", "1");
-    env.emplace("QZ_PLAY", "1");
-    env["QZ_HERO_AT"] = fmt::format("{},{},{}", D::kHeroStart[0], D::kHeroStart[1], D::kHeroStart[2]);
-    env["QZ_PLAY_SCRIPT"] = "0-0:stick 0 0";
-    env["QZ_MOBY_DUMP_AT"] = std::to_string(at);
-    env["QZ_MOBY_DUMP_RADIUS"] = "500";
-    const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(at / 4));
-    EXPECT_EQ(r.status, 0) << r.err << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 2000));
+    const ProgramRun r = traced_play_run({.data = data,
+                                          .dir = dir,
+                                          .hero_at = D::kHeroStart,
+                                          .script = "0-0:stick 0 0",
+                                          .frames = at + 4,
+                                          .more = {{"QZ_PLAY", "1"},
+                                                   {"QZ_MOBY_DUMP_AT", std::to_string(at)},
+                                                   {"QZ_MOBY_DUMP_RADIUS", "500"}}});
     const MoverDumped d = mover_dumped(r.out);
     EXPECT_TRUE(d.found) << r.out.substr(0, 3000);
     return d;

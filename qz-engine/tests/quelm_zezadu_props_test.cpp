@@ -27,6 +27,7 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
 namespace {
@@ -49,17 +50,17 @@ struct QuelmDemoZezaduProps : ::testing::Test {
     // playing `script`, the mobys dumped at `dump_at`.
     std::string run(const std::array<float, 3>& at, float yaw, uint64_t frames, uint64_t dump_at,
                     const std::string& script) const {
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        env.erase("QZ_CAM");
-        env.erase("QZ_PLAY_FLY");
-        env.emplace("QZ_LEVEL", "1");
-        env.emplace("QZ_PLAY", "1");
-        env.emplace("QZ_MOBY_DUMP_AT", std::to_string(dump_at));
-        env.emplace("QZ_MOBY_DUMP_RADIUS", "100");
-        env["QZ_HERO_AT"] = fmt::format("{},{},{},{}", at[0], at[1], at[2], yaw);
-        env["QZ_PLAY_SCRIPT"] = script;
-        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(r.status, 0) << r.err << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 2000));
+        const ProgramRun r = traced_play_run({.data = data,
+                                              .dir = dir,
+                                              .hero_at = at,
+                                              .yaw = yaw,
+                                              .script = script,
+                                              .frames = frames,
+                                              .more = {{"QZ_CAM", ""},
+                                                       {"QZ_PLAY_FLY", ""},
+                                                       {"QZ_PLAY", "1"},
+                                                       {"QZ_MOBY_DUMP_AT", std::to_string(dump_at)},
+                                                       {"QZ_MOBY_DUMP_RADIUS", "100"}}});
         return r.out;
     }
 };
@@ -191,19 +192,19 @@ TEST(QuelmDemoZezaduPropsLift, TheLiftRisesOnceTheRingLockIsOpened) {
     write_demo_folder(data, {.lock_item_model = true, .zezadu_props = true});
     constexpr uint64_t kFrames = 380, kTake = 90, kRight = 220, kOpen = 330;
     const auto run = [&](uint64_t dump_at) {
-        std::map<std::string, std::string> env = sky_trace_env(kFrames, dir);
-        env.erase("QZ_CAM");
-        env.erase("QZ_PLAY_FLY");
-        env.emplace("QZ_LEVEL", "1");
-        env.emplace("QZ_PLAY", "1");
-        env.emplace("QZ_MOBY_DUMP_AT", std::to_string(dump_at));
-        env.emplace("QZ_MOBY_DUMP_RADIUS", "100");
-        env.emplace("QZ_GIVE_ITEMS", std::to_string(D::kLockItem));
-        env["QZ_HERO_AT"] = fmt::format("{},{},{}", D::kLockSpot[0] - 3.0f, D::kLockSpot[1], D::kFloorHeight);
-        env["QZ_PLAY_SCRIPT"] = fmt::format("10-50:stick 0 -127,{}-{}:press circle,{}:press right,{}:press r2", kTake,
-                                            kTake + 2, kRight, kOpen);
-        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(kFrames / 4));
-        EXPECT_EQ(r.status, 0) << r.err << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 2000));
+        const ProgramRun r = traced_play_run(
+            {.data = data,
+             .dir = dir,
+             .hero_at = std::array<float, 3>{D::kLockSpot[0] - 3.0f, D::kLockSpot[1], D::kFloorHeight},
+             .script = fmt::format("10-50:stick 0 -127,{}-{}:press circle,{}:press right,{}:press r2", kTake, kTake + 2,
+                                   kRight, kOpen),
+             .frames = kFrames,
+             .more = {{"QZ_CAM", ""},
+                      {"QZ_PLAY_FLY", ""},
+                      {"QZ_PLAY", "1"},
+                      {"QZ_MOBY_DUMP_AT", std::to_string(dump_at)},
+                      {"QZ_MOBY_DUMP_RADIUS", "100"},
+                      {"QZ_GIVE_ITEMS", std::to_string(D::kLockItem)}}});
         return r.out;
     };
     const auto& spot = D::kZezaduLockLiftSpot;

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -26,6 +27,8 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_picture.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
 namespace {
@@ -84,14 +87,15 @@ struct QuelmDemoZuroradBattle : ::testing::Test {
 
     // The run of `frames` frames with the hero at `at`, the variables `more`.
     std::string run(uint64_t frames, const std::array<float, 3>& at, const std::map<std::string, std::string>& more) {
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        env.emplace("QZ_LEVEL", "1");
-        env.emplace("QZ_PLAY", "1");
-        env["QZ_HERO_AT"] = fmt::format("{},{},{}", at[0], at[1], at[2]);
-        env["QZ_PLAY_SCRIPT"] = "0-0:stick 0 0";
-        for (const auto& [k, v] : more) env[k] = v;
-        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(r.status, 0) << r.err << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 2000));
+        const ProgramRun r = traced_play_run({.data = data,
+                                              .dir = dir,
+                                              .hero_at = at,
+                                              .script = "0-0:stick 0 0",
+                                              .frames = frames,
+                                              .more = {{"QZ_PLAY", "1"}},
+                                              .adjust = [&](std::map<std::string, std::string>& env) {
+                                                  for (const auto& [k, v] : more) env[k] = v;
+                                              }});
         return r.out;
     }
     // The debug hits on the two small gunships, one a tick on each from tick
@@ -250,9 +254,7 @@ std::array<size_t, 3> battle_changed(const platform::PngPicture& a, const platfo
 }
 
 platform::PngPicture battle_picture(const fs::path& file) {
-    auto picture = platform::read_png(file);
-    EXPECT_TRUE(picture.ok()) << file;
-    return picture.ok() ? std::move(picture).value() : platform::PngPicture{};
+    return picture_of(file);
 }
 
 // Seen from one camera at frame 60, the seated hero's picture differs from

@@ -18,6 +18,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -27,6 +28,8 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_picture.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 #include "qz-engine/tests/support/moby_dump.hpp"
 #include "qz-game/src/moby_update/classes/units/zurorad/tank.hpp"
 
@@ -52,16 +55,15 @@ struct QuelmDemoZuroradTank : ::testing::Test {
     // The traced run of `frames` frames, a moby dump at `dump_at`, the
     // picture saved under `shot` at the last frame.
     Run run(const fs::path& folder, uint64_t frames, uint64_t dump_at, const std::string& shot, bool camera) {
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        env.emplace("QZ_LEVEL", "1");
-        env.emplace("QZ_MOBY_DUMP_AT", std::to_string(dump_at));
-        env.emplace("QZ_MOBY_DUMP_RADIUS", "100");
-        env["QZ_SCREENSHOT"] = (dir / shot).string();
-        if (camera) env["QZ_CAM"] = kZuroradTankCam;
-        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", folder.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(r.status, 0) << r.err;
-        Run out{r.out, play_trace_ticks(r.out)};
-        EXPECT_GE(out.ticks.size(), frames - 1) << r.err;
+        TracedPlay play{.data = folder,
+                        .dir = dir,
+                        .frames = frames,
+                        .more = {{"QZ_MOBY_DUMP_AT", std::to_string(dump_at)},
+                                 {"QZ_MOBY_DUMP_RADIUS", "100"},
+                                 {"QZ_SCREENSHOT", (dir / shot).string()}}};
+        if (camera) play.more["QZ_CAM"] = kZuroradTankCam;
+        TracedPlayRun whole = traced_play_whole(play);
+        Run out{std::move(whole.run.out), std::move(whole.ticks)};
         return out;
     }
 };
@@ -91,9 +93,7 @@ ZuroradPixelChange zurorad_changed(const platform::PngPicture& a, const platform
 }
 
 platform::PngPicture zurorad_picture(const fs::path& file) {
-    auto picture = platform::read_png(file);
-    EXPECT_TRUE(picture.ok()) << file;
-    return picture.ok() ? std::move(picture).value() : platform::PngPicture{};
+    return picture_of(file);
 }
 
 // Early on it is still by its patrol's first point; by tick 400 it has
@@ -165,16 +165,13 @@ TEST_F(QuelmDemoZuroradTank, TheRubbleFallsAndFadesAway) {
     write_demo_folder(data, {.zurorad_tank = true, .zurorad_tank_rubble = true});
     constexpr uint64_t kFrames = 300;
     const auto traced = [&] {
-        std::map<std::string, std::string> env = sky_trace_env(kFrames, dir);
-        env.erase("QZ_CAM");
-        env.erase("QZ_PLAY_FLY");
-        env.emplace("QZ_LEVEL", "1");
-        env.emplace("QZ_PLAY", "1");
-        env["QZ_HERO_AT"] = fmt::format("{},{},{}", D::kHeroStart[0], D::kHeroStart[1], D::kHeroStart[2]);
-        env["QZ_PLAY_SCRIPT"] = "30-90:stick 0 -127";
-        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(kFrames / 4));
-        EXPECT_EQ(r.status, 0) << r.err;
-        return play_trace_ticks(r.out);
+        return traced_play({.data = data,
+                            .dir = dir,
+                            .hero_at = D::kHeroStart,
+                            .script = "30-90:stick 0 -127",
+                            .frames = kFrames,
+                            .more = {{"QZ_CAM", ""}, {"QZ_PLAY_FLY", ""}, {"QZ_PLAY", "1"}},
+                            .untraced = kFrames});
     };
     const std::vector<PlayTraceTick> ticks = traced();
     ASSERT_GT(ticks.size(), kFrames - 5);

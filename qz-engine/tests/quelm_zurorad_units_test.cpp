@@ -20,6 +20,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -31,6 +32,8 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_picture.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
 namespace {
@@ -54,21 +57,15 @@ struct QuelmDemoZuroradUnits : ::testing::Test {
     // start, the world lights traced; the picture saved under `shot` at the
     // last frame from kZuroradFlameCam when it is given.
     std::string run(const fs::path& data, uint64_t frames, const std::string& shot = {}) {
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        env.emplace("QZ_LEVEL", "1");
-        env.emplace("QZ_WORLD_LIGHTS_TRACE", "1");
+        TracedPlay play{.data = data, .dir = dir, .frames = frames, .more = {{"QZ_WORLD_LIGHTS_TRACE", "1"}}};
         if (shot.empty()) {
-            env.erase("QZ_CAM");
-            env.erase("QZ_PLAY_FLY");
-            env.emplace("QZ_PLAY", "1");
-            env["QZ_HERO_AT"] = fmt::format("{},{},{}", D::kHeroStart[0], D::kHeroStart[1], D::kHeroStart[2]);
-            env["QZ_PLAY_SCRIPT"] = "0-0:stick 0 0";
+            play.hero_at = D::kHeroStart;
+            play.script = "0-0:stick 0 0";
+            play.more.insert({{"QZ_CAM", ""}, {"QZ_PLAY_FLY", ""}, {"QZ_PLAY", "1"}});
         } else {
-            env["QZ_CAM"] = kZuroradFlameCam;
-            env["QZ_SCREENSHOT"] = (dir / shot).string();
+            play.more.insert({{"QZ_CAM", kZuroradFlameCam}, {"QZ_SCREENSHOT", (dir / shot).string()}});
         }
-        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(r.status, 0) << r.err << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 2000));
+        const ProgramRun r = traced_play_run(play);
         return r.out;
     }
 };
@@ -149,9 +146,7 @@ TEST_F(QuelmDemoZuroradUnits, ItFlickersThrowsItsParticlesAndHoldsAWanderingLigh
 }
 
 platform::PngPicture zurorad_flame_picture(const fs::path& file) {
-    auto picture = platform::read_png(file);
-    EXPECT_TRUE(picture.ok()) << file;
-    return picture.ok() ? std::move(picture).value() : platform::PngPicture{};
+    return picture_of(file);
 }
 
 // The pixels much brighter in `a` than in `b` (the channels' sum up by more
@@ -234,17 +229,17 @@ TEST_F(QuelmDemoZuroradUnits, ItsSheetAndItsLightShowOnTheFloor) {
 // at `dump_at`.
 std::string zurorad_mine_run(const fs::path& dir, const fs::path& data, uint64_t frames, uint64_t dump_at,
                              const std::string& script) {
-    std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-    env.erase("QZ_CAM");
-    env.erase("QZ_PLAY_FLY");
-    env.emplace("QZ_LEVEL", "1");
-    env.emplace("QZ_PLAY", "1");
-    env.emplace("QZ_MOBY_DUMP_AT", std::to_string(dump_at));
-    env.emplace("QZ_MOBY_DUMP_RADIUS", "100");
-    const auto& at = D::kZuroradMineStrikeAt;
-    env["QZ_HERO_AT"] = fmt::format("{},{},{},1.5708", at[0], at[1], at[2]);
-    env["QZ_PLAY_SCRIPT"] = script;
-    const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
+    const ProgramRun r = traced_play_run({.data = data,
+                                          .dir = dir,
+                                          .hero_at = D::kZuroradMineStrikeAt,
+                                          .yaw = 1.5708f,
+                                          .script = script,
+                                          .frames = frames,
+                                          .more = {{"QZ_CAM", ""},
+                                                   {"QZ_PLAY_FLY", ""},
+                                                   {"QZ_PLAY", "1"},
+                                                   {"QZ_MOBY_DUMP_AT", std::to_string(dump_at)},
+                                                   {"QZ_MOBY_DUMP_RADIUS", "100"}}});
     EXPECT_EQ(r.status, 0) << r.err;
     return r.out;
 }
@@ -293,17 +288,18 @@ TEST_F(QuelmDemoZuroradUnits, TheGrindMineRestsUntilTheWrenchStrikesIt) {
 // dumped at `dump_at`.
 std::string zurorad_talker_run(const fs::path& dir, const fs::path& data, uint64_t frames, uint64_t dump_at,
                                const std::string& script) {
-    std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-    env.erase("QZ_CAM");
-    env.erase("QZ_PLAY_FLY");
-    env.emplace("QZ_LEVEL", "1");
-    env.emplace("QZ_PLAY", "1");
-    env.emplace("QZ_MOBY_DUMP_AT", std::to_string(dump_at));
-    env.emplace("QZ_MOBY_DUMP_RADIUS", "100");
     const auto& at = D::kZuroradTalkerSpots[0];
-    env["QZ_HERO_AT"] = fmt::format("{},{},{},3.14159", at[0] + D::kZuroradTalkerGap, at[1], at[2]);
-    env["QZ_PLAY_SCRIPT"] = script;
-    const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
+    const ProgramRun r = traced_play_run({.data = data,
+                                          .dir = dir,
+                                          .hero_at = std::array<float, 3>{at[0] + D::kZuroradTalkerGap, at[1], at[2]},
+                                          .yaw = 3.14159f,
+                                          .script = script,
+                                          .frames = frames,
+                                          .more = {{"QZ_CAM", ""},
+                                                   {"QZ_PLAY_FLY", ""},
+                                                   {"QZ_PLAY", "1"},
+                                                   {"QZ_MOBY_DUMP_AT", std::to_string(dump_at)},
+                                                   {"QZ_MOBY_DUMP_RADIUS", "100"}}});
     EXPECT_EQ(r.status, 0) << r.err;
     return r.out;
 }

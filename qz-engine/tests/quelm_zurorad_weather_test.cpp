@@ -23,6 +23,8 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/traced_picture.hpp"
+#include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
 namespace {
@@ -42,15 +44,12 @@ struct QuelmDemoZuroradWeather : ::testing::Test {
     // The run on the folder `data` of `frames` frames, the hero left at his
     // start, the camera following him.
     std::string run(const fs::path& data, uint64_t frames) {
-        std::map<std::string, std::string> env = sky_trace_env(frames, dir);
-        env.erase("QZ_CAM");
-        env.erase("QZ_PLAY_FLY");
-        env.emplace("QZ_LEVEL", "1");
-        env.emplace("QZ_PLAY", "1");
-        env["QZ_HERO_AT"] = fmt::format("{},{},{}", D::kHeroStart[0], D::kHeroStart[1], D::kHeroStart[2]);
-        env["QZ_PLAY_SCRIPT"] = "0-0:stick 0 0";
-        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(frames / 4));
-        EXPECT_EQ(r.status, 0) << r.err << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 2000));
+        const ProgramRun r = traced_play_run({.data = data,
+                                              .dir = dir,
+                                              .hero_at = D::kHeroStart,
+                                              .script = "0-0:stick 0 0",
+                                              .frames = frames,
+                                              .more = {{"QZ_CAM", ""}, {"QZ_PLAY_FLY", ""}, {"QZ_PLAY", "1"}}});
         return r.out;
     }
 };
@@ -123,22 +122,22 @@ TEST_F(QuelmDemoZuroradWeather, WithoutTheRainGridNoDropFalls) {
 TEST_F(QuelmDemoZuroradWeather, TheRainShowsRoundTheCamera) {
     constexpr uint64_t kFrames = 120;
     for (const auto& [data, name] : {std::pair{rain, "rain.png"}, std::pair{dry, "dry.png"}}) {
-        std::map<std::string, std::string> env = sky_trace_env(kFrames, dir);
-        env.erase("QZ_CAM");
-        env.erase("QZ_PLAY_FLY");
-        env.emplace("QZ_LEVEL", "1");
-        env.emplace("QZ_PLAY", "1");
-        env["QZ_HERO_AT"] = fmt::format("{},{},{}", D::kHeroStart[0], D::kHeroStart[1], D::kHeroStart[2]);
-        env["QZ_PLAY_SCRIPT"] = "0-0:stick 0 0";
-        env["QZ_SCREENSHOT"] = (dir / name).string();
-        const ProgramRun r = run_program(quelm_binary(), {"--data-dir", data.string()}, env, 60 + int(kFrames / 4));
+        const ProgramRun r = traced_play_run({.data = data,
+                                              .dir = dir,
+                                              .hero_at = D::kHeroStart,
+                                              .script = "0-0:stick 0 0",
+                                              .frames = kFrames,
+                                              .more = {{"QZ_CAM", ""},
+                                                       {"QZ_PLAY_FLY", ""},
+                                                       {"QZ_PLAY", "1"},
+                                                       {"QZ_SCREENSHOT", (dir / name).string()}}});
         ASSERT_EQ(r.status, 0) << r.err;
     }
-    auto wet = platform::read_png(dir / "rain.png");
-    auto plain = platform::read_png(dir / "dry.png");
-    ASSERT_TRUE(wet.ok() && plain.ok());
-    const platform::PngPicture& a = *wet;
-    const platform::PngPicture& b = *plain;
+    const platform::PngPicture wet = picture_of(dir / "rain.png");
+    const platform::PngPicture plain = picture_of(dir / "dry.png");
+    ASSERT_FALSE(wet.pixels.empty() || plain.pixels.empty());
+    const platform::PngPicture& a = wet;
+    const platform::PngPicture& b = plain;
     ASSERT_EQ(a.width, b.width);
     ASSERT_EQ(a.height, b.height);
     ASSERT_GT(a.width * a.height, 10000u);
