@@ -68,8 +68,10 @@ std::vector<std::vector<uint8_t>> moby_level_table(const StartState& start) {
 Res<LevelMobyTable> moby_table_from_level(const LevelData& level, const AdoptedInstance* adopted,
                                           const StartState* start, uint32_t level_number) {
     // The class templates of the level's moby classes; their header fields
-    // (scale, mode bits, whether the class has collision) and class data
-    // come with the moby level data.
+    // (glow colour, scale, mode bits, whether the class has collision, metal
+    // packets or a skinned low-detail set) and class data come with the moby
+    // level data. No header byte is known to hold a single-frame byte, a
+    // pass-through byte or a class word: they stay 0.
     std::vector<game::LevelClassSource> classes;
     classes.reserve(level.moby_class_ids.size());
     for (uint32_t id : level.moby_class_ids) {
@@ -78,9 +80,14 @@ Res<LevelMobyTable> moby_table_from_level(const LevelData& level, const AdoptedI
         // The first parsed class of the id gives its scale and class data.
         for (size_t k = 0; k < level.mobys.classes.size(); ++k) {
             if (static_cast<uint32_t>(level.mobys.classes[k].class_id) != id) continue;
-            c.scale = moby_class::scale(level.mobys.classes[k]);
-            c.flags_word = moby_class::mode_bits(level.mobys.classes[k]);
-            c.grid = moby_class::grid_byte(level.mobys.classes[k]);
+            const formats::LevelMobyClass& cls = level.mobys.classes[k];
+            c.manipulation_word = moby_class::glow_word(cls);
+            c.manipulation_present = moby_class::glow_flag(cls);
+            c.scale = moby_class::scale(cls);
+            c.flags_word = moby_class::mode_bits(cls);
+            c.grid = moby_class::grid_byte(cls);
+            c.marker_a = moby_class::metal_marker(cls);
+            c.marker_b = moby_class::low_detail_marker(cls);
             if (k < level.class_data.size()) c.class_data = level.class_data[k];
             break;
         }

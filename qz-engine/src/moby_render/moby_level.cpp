@@ -94,6 +94,9 @@ std::array<float, 4> bounding_sphere(const formats::LevelMobyClass& c) {
     return s;
 }
 uint32_t glow_word(const formats::LevelMobyClass& c) { return header_u32(c, 64); }
+uint8_t glow_flag(const formats::LevelMobyClass& c) { return glow_word(c) != 0 ? uint8_t{1} : uint8_t{0}; }
+uint8_t metal_marker(const formats::LevelMobyClass& c) { return c.cls.metal_packets.empty() ? uint8_t{0} : uint8_t{1}; }
+uint8_t low_detail_marker(const formats::LevelMobyClass& c) { return low_detail_skinned(c) ? uint8_t{1} : uint8_t{0}; }
 uint16_t mode_bits(const formats::LevelMobyClass& c) {
     return static_cast<uint16_t>(c.cls.header[68] | c.cls.header[69] << 8);
 }

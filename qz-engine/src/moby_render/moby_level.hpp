@@ -150,7 +150,18 @@ inline bool low_detail_skinned(const formats::LevelMobyClass& c) { return c.cls.
 inline uint8_t lod_distance(const formats::LevelMobyClass& c) { return c.cls.header[14]; }
 formats::Ps2Float scale(const formats::LevelMobyClass& c);
 std::array<float, 4> bounding_sphere(const formats::LevelMobyClass& c);
+// The class's glow colour (u32 at 64), its mobys' colour override.
 uint32_t glow_word(const formats::LevelMobyClass& c);
+// 1 when the glow colour is not 0: the class's mobys start with the colour
+// override on (flag 0x10), as its placed slots are drawn; 0 otherwise.
+uint8_t glow_flag(const formats::LevelMobyClass& c);
+// 1 when the class has metal packets (their count at byte 6, their entries
+// in the packet table at 0): its mobys start with the metal render byte 24;
+// 0 otherwise.
+uint8_t metal_marker(const formats::LevelMobyClass& c);
+// 1 when the low-detail-skinned byte (byte 9) is set: its mobys start with
+// the second render byte 24 and flag 0x400; 0 otherwise.
+uint8_t low_detail_marker(const formats::LevelMobyClass& c);
 // The class's mode bits (u16 at 68): the flags every moby of the class starts with.
 uint16_t mode_bits(const formats::LevelMobyClass& c);
 // 1 when the class carries a collision blob (its offset at 16 is positive):

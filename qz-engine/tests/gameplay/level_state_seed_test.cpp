@@ -238,5 +238,62 @@ TEST(LevelSeeding, TheClassHeaderGivesTheTemplateItsModeBitsAndGridByte) {
     }
 }
 
+// The glow colour (u32 at header byte 64) is the template's colour override,
+// on whenever it is not 0; metal packets (count at byte 6 with the packet
+// table at 0) set its first render marker, the low-detail-skinned byte (9)
+// its second. A class the level lists without a parsed header keeps zeros.
+TEST(LevelSeeding, TheClassHeaderGivesTheTemplateItsGlowAndRenderMarkers) {
+    struct Row {
+        const char* what;
+        uint16_t class_id;
+        uint32_t glow;
+        bool metal_packets;
+        uint8_t metal_count;  // header byte 6
+        uint8_t skinned;      // header byte 9
+        uint8_t glow_on, marker_a, marker_b;
+    } rows[] = {
+        {"glow, metal and a skinned low set", 610, 0x80402010, true, 1, 1, 1, 1, 1},
+        {"nothing of them", 611, 0, false, 0, 0, 0, 0, 0},
+        {"a glow of only red", 612, 0x00000001, false, 0, 0, 1, 0, 0},
+        {"a glow of only alpha", 613, 0x80000000, false, 0, 0, 1, 0, 0},
+        {"a metal count without metal packets", 614, 0, false, 3, 0, 0, 0, 0},
+        {"metal packets alone", 615, 0, true, 2, 0, 0, 1, 0},
+        {"any non-zero skinned byte", 616, 0, false, 0, 0xff, 0, 0, 1},
+    };
+    LevelData level;
+    level.gameplay = formats::testing::GameplayWriter{}.bytes();
+    for (const Row& r : rows) {
+        formats::LevelMobyClass c;
+        c.class_id = r.class_id;
+        c.cls.header.fill(0);
+        for (size_t b = 0; b < 4; ++b) c.cls.header[64 + b] = uint8_t(r.glow >> (8 * b));
+        c.cls.header[6] = r.metal_count;
+        c.cls.header[9] = r.skinned;
+        if (r.metal_packets) c.cls.metal_packets.resize(r.metal_count);
+        level.mobys.classes.push_back(c);
+        level.moby_class_ids.push_back(r.class_id);
+    }
+    constexpr uint16_t kUnparsed = 617;
+    level.moby_class_ids.push_back(kUnparsed);
+    auto table = moby_table_from_level(level, nullptr, nullptr, 1);
+    ASSERT_TRUE(table.ok()) << table.error().alternate();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::optional<game::MobySpawnTemplate> t = game::class_spawn_template(*table->templates, r.class_id);
+        ASSERT_TRUE(t.has_value());
+        EXPECT_EQ(t->colour, r.glow);
+        EXPECT_EQ(t->colour_flag, r.glow_on);
+        EXPECT_EQ(t->width_a, r.marker_a);
+        EXPECT_EQ(t->width_b, r.marker_b);
+    }
+    const std::optional<game::MobySpawnTemplate> bare = game::class_spawn_template(*table->templates, kUnparsed);
+    ASSERT_TRUE(bare.has_value());
+    EXPECT_EQ(bare->colour, 0u);
+    EXPECT_EQ(bare->colour_flag, 0);
+    EXPECT_EQ(bare->width_a, 0);
+    EXPECT_EQ(bare->width_b, 0);
+    EXPECT_EQ(bare->scale.bits, 0u);
+}
+
 }  // namespace
 }  // namespace qz::engine::gameplay
