@@ -285,6 +285,29 @@ TEST(FlyingBiterSpitter, OnlyOtherAttackersHurtIt) {
 
 // Told to sink (state 5), it goes down in 60 ticks, turns back to its base
 // heading and is buried again with its request cleared.
+// A hit that survives flashes 100 for reaction steps 9 and 10 (the heaviest
+// weight), 200 for steps 3 to 8; steps 1 and 2 (the lightest weight) burst
+// it whatever health remains.
+TEST(FlyingBiterSpitter, TheHitsStepSetsTheFlashOrBurstsIt) {
+    struct Case {
+        const char* name;
+        uint8_t weight;
+        uint8_t flash;
+        bool burst;
+    } cases[] = {{"heavy", 3, 100, false}, {"middle", 2, 200, false}, {"light", 0, 240, true}};
+    for (const Case& c : cases) {
+        SpitterRig r;
+        r.risen();
+        fst::set_pvar_f32(r.ctx.table, 1, fsp::kHealth, 100.0f);
+        pvar_write_u8(r.ctx.table, 1, fsp::kHealth + 8, c.weight);
+        r.hit_from(1, 3, 500, 0.25f);
+        r.tick();
+        EXPECT_EQ(r.u8(fsp::kFlashByte), c.flash) << c.name;
+        EXPECT_EQ(r.gone(1), c.burst) << c.name;
+        EXPECT_GT(r.f32(fsp::kHealth), 99.0f) << c.name;
+    }
+}
+
 TEST(FlyingBiterSpitter, ItSinksBackToBuried) {
     SpitterRig r;
     r.spitter(1, 120, 120, 8, false, 4, 0);
@@ -406,6 +429,11 @@ struct RiderRun : SpitterRig {
 void rider_run_digest(Digest& d, const std::unique_ptr<RiderRun>& f) {
     const MobyRecord& m = f->ctx.table[2];
     d.add(m.position, m.rotation, m.pvars, m.state, m.flags, f->gone(2), f->ctx.seed);
+    // The burst: its shake, its event and what it spawned.
+    d.add(f->game().shake_requests.size(), f->game().moby_events.size());
+    uint64_t live = 0;
+    for (uint64_t i = 0; i < f->ctx.table.size(); ++i) live += f->gone(i) ? 0 : 1;
+    d.add(live);
 }
 
 const test::GoldenDigests kSpitterGoldens[] = {
@@ -414,7 +442,7 @@ const test::GoldenDigests kSpitterGoldens[] = {
       0x1453665689226dae, 0x5eca8b91e30d59b9, 0xcff78935336378ea, 0xdd118b2d0f87b21e, 0xc2928b6514fe02c3,
       0x9343ee49669a67e4, 0x29af9fd5e6afc40d, 0x510c77c236a2d1f9, 0x7d90cf7f3c7cab34, 0x7d90cf7f3c7cab34,
       0x7d90cf7f3c7cab34}},
-    {"RiderThrownAndBursting", 120, 0xfded4c362e9139fe, {0x1a0b57e6ae28e83d, 0xce7594ce1d94e299, 0xce7594ce1d94e299}},
+    {"RiderThrownAndBursting", 120, 0xff365d37d3713405, {0x8e58d2dc17d6a312, 0x57f0106c8b17a0f4, 0x57f0106c8b17a0f4}},
 };
 
 TEST(FlyingBiterSpitterHeadless, ASpitterRisesSpitsAndSinksAsPinned) {
