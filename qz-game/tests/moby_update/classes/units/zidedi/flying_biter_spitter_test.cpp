@@ -230,35 +230,52 @@ TEST(FlyingBiterSpitter, ItSpitsOnEveryFourthFrameOnceTheCountdownIsSpent) {
     EXPECT_EQ(fired, (std::vector<int>{120, 124, 128, 132, 136}));
 }
 
+// With forward row (3, 0, 4), side row (0, 2, 0) and up row (0, 0, 1) the
+// shot leaves 2 along the forward row from one of the three mouths (0.55 up,
+// or 0.525 up and 0.1 to either side) at 2/3 a tick, pitched up.
 TEST(FlyingBiterSpitter, AShotLeavesTwoAheadAlongTheFacing) {
     SpitterRig r;
     r.risen();
     r.hero_at(140, 140);
     r.tick();
     pvar_write_u16(r.ctx.table, 1, fsp::kSpitCount, 0);
-    r.frame = 200;
-    const int before = r.shots();
-    r.tick();
-    ASSERT_EQ(r.shots(), before + 1);
-    uint64_t s = 0;
-    for (uint64_t i = 0; i < r.ctx.table.size(); ++i)
-        if (r.ctx.table[i].class_id == kFlyingBiterShotClass && !r.gone(i)) s = i;
-    const MobyRecord& shot = r.moby(s);
-    EXPECT_EQ(shot.flags, 0x208);
-    EXPECT_EQ(shot.alpha, 16);
-    EXPECT_EQ(shot.colour, (std::array<uint8_t, 4>{0xE0, 0xE0, 0xE0, 0x00}));
-    EXPECT_EQ(pvar_read_u32(r.ctx.table, s, 32), 2u) << "the spitter's row + 1";
-    EXPECT_EQ(pvar_read_u32(r.ctx.table, s, 36), 1u);
-    const fst::Vec4 v = fst::pvar_vec(r.ctx.table, s, 0);
-    EXPECT_NEAR(std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]), 0.6666667f, 1e-5f);
-    const fst::Vec4 from = fst::pvar_vec(r.ctx.table, s, 16);
-    const float dx = from[0] - 120.0f, dy = from[1] - 120.0f;
-    // Forward 2 and at most 0.1 sideways: 1.99 .. 2.01 from the spitter in
-    // the plane, and 0.525 or 0.55 above it.
-    EXPECT_NEAR(std::sqrt(dx * dx + dy * dy), 2.0f, 0.011f);
-    EXPECT_GE(from[2] - 8.0f, 0.524f);
-    EXPECT_LE(from[2] - 8.0f, 0.551f);
-    EXPECT_EQ(fst::vec(shot.position), from);
+    std::array<Ps2Float, 16>& rows = r.moby(1).matrix;
+    rows = {};
+    rows[0] = fst::w(3.0f);
+    rows[2] = fst::w(4.0f);
+    rows[5] = fst::w(2.0f);
+    rows[10] = fst::w(1.0f);
+    fst::set_pvar_f32(r.ctx.table, 1, fsp::kBaseHeading, 0.0f);
+    for (uint64_t frame : {200u, 204u, 208u, 212u, 216u, 220u}) {
+        const int before = r.shots();
+        r.moby(1).matrix = rows;
+        const fst::Vec4 at = fst::vec(r.moby(1).position);
+        r.ctx.frame = frame;
+        flying_biter_spitter_update(r.ctx, 1);
+        ASSERT_EQ(r.shots(), before + 1) << frame;
+        uint64_t s = 0;
+        for (uint64_t i = 0; i < r.ctx.table.size(); ++i)
+            if (r.ctx.table[i].class_id == kFlyingBiterShotClass && !r.gone(i)) s = i;
+        const MobyRecord& shot = r.moby(s);
+        EXPECT_EQ(shot.flags, 0x208);
+        EXPECT_EQ(shot.alpha, 16);
+        EXPECT_EQ(shot.colour, (std::array<uint8_t, 4>{0xE0, 0xE0, 0xE0, 0x00}));
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, s, 32), 2u) << "the spitter's row + 1";
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, s, 36), 1u);
+        const fst::Vec4 v = fst::pvar_vec(r.ctx.table, s, 0);
+        EXPECT_NEAR(v[0], 0.4f, 1e-6f);
+        EXPECT_NEAR(v[1], 0.0f, 1e-6f);
+        EXPECT_NEAR(v[2], 0.53333336f, 1e-6f);
+        EXPECT_NEAR(fst::f(shot.rotation.y), -0.9272952f, 1e-5f);
+        EXPECT_NEAR(fst::f(shot.rotation.z), 0.0f, 1e-6f);
+        const fst::Vec4 from = fst::pvar_vec(r.ctx.table, s, 16);
+        const float side = from[1] - at[1], up = from[2] - (at[2] + 1.6f);
+        EXPECT_NEAR(from[0], at[0] + 1.2f, 1e-5f) << frame;
+        const bool middle = std::abs(side) < 1e-5f && std::abs(up - 0.55f) < 1e-5f;
+        const bool aside = std::abs(std::abs(side) - 0.1f) < 1e-5f && std::abs(up - 0.525f) < 1e-5f;
+        EXPECT_TRUE(middle || aside) << frame << ": side " << side << ", up " << up;
+        EXPECT_EQ(fst::vec(shot.position), from);
+    }
 }
 
 // Its own class and the shots' class never hurt it; any other attacker's
@@ -477,6 +494,9 @@ TEST(FlyingBiterRiderHeadless, ARiderThrownAndBurstingAsPinned) {
         if (f.gone(2)) burst_at = t;
     }
     EXPECT_GT(burst_at, 20u) << "it flew first";
+    bool sounded = false;
+    for (const MobyEvent& e : f.game().moby_events) sounded = sounded || (e.slot == 2 && e.sound == 0);
+    EXPECT_TRUE(sounded) << "the burst's sound 0 from the rider";
     EXPECT_GT(fst::f(f.moby(2).position.z), 7.0f) << "on the floor at 8, not fallen away";
 }
 
