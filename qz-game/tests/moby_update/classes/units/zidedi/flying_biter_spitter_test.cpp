@@ -34,9 +34,9 @@ namespace fst = creature_host;
 
 constexpr float kSpitterTestPi = 3.1415927f;
 
-struct SpitterRig : test::ZidediCreatureField {
+struct BiterSpitterRig : test::ZidediCreatureField {
     uint64_t frame = 1;
-    SpitterRig() : ZidediCreatureField(4) { hero_at(300, 300); }
+    BiterSpitterRig() : ZidediCreatureField(4) { hero_at(300, 300); }
     void tick(uint64_t row = 1) {
         ctx.frame = frame++;
         const uint16_t cls = moby(row).class_id;
@@ -75,7 +75,7 @@ struct SpitterRig : test::ZidediCreatureField {
 };
 
 TEST(FlyingBiterSpitter, ShortBlocksAndAnIdleRiderDoNothing) {
-    SpitterRig r;
+    BiterSpitterRig r;
     r.spitter(1, 120, 120, 8, false, 0, 0);
     r.moby(1).pvars.resize(fsp::kBlock - 1);
     r.tick();
@@ -89,7 +89,7 @@ TEST(FlyingBiterSpitter, ShortBlocksAndAnIdleRiderDoNothing) {
     } cases[] = {{"sequence 0", 0, kFlyingBiterRiderBlock}, {"sequence 2", 2, kFlyingBiterRiderBlock},
                  {"short block", 1, kFlyingBiterRiderBlock - 1}};
     for (const Case& c : cases) {
-        SpitterRig q;
+        BiterSpitterRig q;
         q.rider(2, 120, 120, 2, {0.1f, 0, 0});
         q.moby(2).anim.target_sequence = c.sequence;
         q.moby(2).pvars.resize(c.block);
@@ -102,7 +102,7 @@ TEST(FlyingBiterSpitter, ShortBlocksAndAnIdleRiderDoNothing) {
 
 TEST(FlyingBiterSpitter, TheFirstRunBuriesItOrLeavesItOut) {
     for (bool out : {false, true}) {
-        SpitterRig r;
+        BiterSpitterRig r;
         r.spitter(1, 120, 120, 8, out, 7, 0);
         r.moby(1).rotation.z = fst::w(0.5f);
         r.moby(1).flags |= moby_flag::kCollected;
@@ -122,7 +122,7 @@ TEST(FlyingBiterSpitter, TheFirstRunBuriesItOrLeavesItOut) {
 
 TEST(FlyingBiterSpitter, WithoutEitherRegionItIsRemovedOnItsFirstTick) {
     for (uint64_t at : {fsp::kAimRegion, fsp::kSenseRegion}) {
-        SpitterRig r;
+        BiterSpitterRig r;
         r.spitter(1, 120, 120, 8, false, 0, 0);
         pvar_write_u32(r.ctx.table, 1, at, 0xFFFFFFFFu);
         r.tick();
@@ -135,7 +135,7 @@ TEST(FlyingBiterSpitter, WithoutEitherRegionItIsRemovedOnItsFirstTick) {
 // 0.7 below its base, and watches; a spitter that started out never raises
 // the sink request, one that rose does after 300 idle ticks.
 TEST(FlyingBiterSpitter, ItRisesAfterTheDelayAndOnlyARisenOneAsksToSink) {
-    SpitterRig r;
+    BiterSpitterRig r;
     r.spitter(1, 120, 120, 8, false, 0, 0);
     r.tick();
     for (int k = 0; k < 5; ++k) r.tick();
@@ -174,7 +174,7 @@ TEST(FlyingBiterSpitter, ItRisesAfterTheDelayAndOnlyARisenOneAsksToSink) {
     }
     EXPECT_EQ(asked_at, 300);
 
-    SpitterRig out;
+    BiterSpitterRig out;
     out.risen();
     for (int k = 0; k < 700; ++k) out.tick();
     EXPECT_EQ(out.moby(1).state, 3);
@@ -195,7 +195,7 @@ TEST(FlyingBiterSpitter, TheSweepWalksADegreeATickAndWraps) {
         {"down past -pi", 1, -3.13f, (-3.13f - 0.0174533f + kSpitterTestPi) + kSpitterTestPi},
     };
     for (const Case& c : cases) {
-        SpitterRig r;
+        BiterSpitterRig r;
         r.risen(0, c.direction);
         r.hero_at(140, 140);
         r.tick();
@@ -209,7 +209,7 @@ TEST(FlyingBiterSpitter, TheSweepWalksADegreeATickAndWraps) {
 // A spitter fires only on frames that are multiples of four and only once
 // its countdown is spent; it draws once on each such frame, fired or not.
 TEST(FlyingBiterSpitter, ItSpitsOnEveryFourthFrameOnceTheCountdownIsSpent) {
-    SpitterRig r;
+    BiterSpitterRig r;
     r.risen();
     r.hero_at(140, 140);
     r.tick();
@@ -234,7 +234,7 @@ TEST(FlyingBiterSpitter, ItSpitsOnEveryFourthFrameOnceTheCountdownIsSpent) {
 // shot leaves 2 along the forward row from one of the three mouths (0.55 up,
 // or 0.525 up and 0.1 to either side) at 2/3 a tick, pitched up.
 TEST(FlyingBiterSpitter, AShotLeavesTwoAheadAlongTheFacing) {
-    SpitterRig r;
+    BiterSpitterRig r;
     r.risen();
     r.hero_at(140, 140);
     r.tick();
@@ -289,7 +289,7 @@ TEST(FlyingBiterSpitter, OnlyOtherAttackersHurtIt) {
                  {"a shot", kFlyingBiterShotClass, false},
                  {"another class", 500, true}};
     for (const Case& c : cases) {
-        SpitterRig r;
+        BiterSpitterRig r;
         r.risen();
         r.hit_from(1, 3, c.attacker, 5.0f);
         r.tick();
@@ -313,7 +313,7 @@ TEST(FlyingBiterSpitter, TheHitsStepSetsTheFlashOrBurstsIt) {
         bool burst;
     } cases[] = {{"heavy", 3, 100, false}, {"middle", 2, 200, false}, {"light", 0, 240, true}};
     for (const Case& c : cases) {
-        SpitterRig r;
+        BiterSpitterRig r;
         r.risen();
         fst::set_pvar_f32(r.ctx.table, 1, fsp::kHealth, 100.0f);
         pvar_write_u8(r.ctx.table, 1, fsp::kHealth + 8, c.weight);
@@ -326,7 +326,7 @@ TEST(FlyingBiterSpitter, TheHitsStepSetsTheFlashOrBurstsIt) {
 }
 
 TEST(FlyingBiterSpitter, ItSinksBackToBuried) {
-    SpitterRig r;
+    BiterSpitterRig r;
     r.spitter(1, 120, 120, 8, false, 4, 0);
     r.tick();
     pvar_write_u16(r.ctx.table, 1, fsp::kEmerge, 1);
@@ -352,7 +352,7 @@ TEST(FlyingBiterSpitter, ItSinksBackToBuried) {
 }
 
 TEST(FlyingBiterRider, ItTumblesAndBurstsOnLandingOrFallsAway) {
-    SpitterRig r;
+    BiterSpitterRig r;
     r.rider(2, 120, 120, 12, {0.05f, 0.0f, 0.05f});
     r.moby(2).rotation.x = fst::w(3.1f);
     flying_biter_rider_update(r.ctx, 2);
@@ -368,7 +368,7 @@ TEST(FlyingBiterRider, ItTumblesAndBurstsOnLandingOrFallsAway) {
     EXPECT_GT(fst::f(r.moby(2).position.z), 7.0f);
 
     // Over the void it falls below 5 and is removed without a landing.
-    SpitterRig v;
+    BiterSpitterRig v;
     v.rider(2, 30, 30, 6, {0.0f, 0.0f, 0.0f});
     int fell_at = 0;
     for (int k = 1; k <= 200 && fell_at == 0; ++k) {
@@ -400,8 +400,8 @@ TEST(FlyingBiterSpitter, TheRowsLeaveTheStandIn) {
 // A buried spitter told to emerge at tick 10; the hero walks into its
 // sensing cuboid at tick 150 and out at 400; at 700 it is told to sink over
 // 60 ticks.
-struct SpitterRun : SpitterRig {
-    SpitterRun() {
+struct BiterSpitterRun : BiterSpitterRig {
+    BiterSpitterRun() {
         spitter(1, 120, 120, 8, false, 30, 0);
         ctx.seed = 0x30A7u;
     }
@@ -424,7 +424,7 @@ struct SpitterRun : SpitterRig {
     }
 };
 
-void spitter_run_digest(Digest& d, const std::unique_ptr<SpitterRun>& f) {
+void biter_spitter_run_digest(Digest& d, const std::unique_ptr<BiterSpitterRun>& f) {
     for (uint64_t i = 0; i < f->ctx.table.size(); ++i) {
         const MobyRecord& m = f->ctx.table[i];
         if (i != 1 && m.class_id != kFlyingBiterShotClass) continue;
@@ -435,15 +435,15 @@ void spitter_run_digest(Digest& d, const std::unique_ptr<SpitterRun>& f) {
 }
 
 // A rider thrown from 12 up along +x, tumbling until it bursts on the floor.
-struct RiderRun : SpitterRig {
-    RiderRun() { rider(2, 100, 120, 12, {0.06f, 0.01f, 0.08f}); }
+struct BiterRiderRun : BiterSpitterRig {
+    BiterRiderRun() { rider(2, 100, 120, 12, {0.06f, 0.01f, 0.08f}); }
     void run_tick(uint64_t t) {
         ctx.frame = t + 1;
         if (!gone(2)) flying_biter_rider_update(ctx, 2);
     }
 };
 
-void rider_run_digest(Digest& d, const std::unique_ptr<RiderRun>& f) {
+void biter_rider_run_digest(Digest& d, const std::unique_ptr<BiterRiderRun>& f) {
     const MobyRecord& m = f->ctx.table[2];
     d.add(m.position, m.rotation, m.pvars, m.state, m.flags, f->gone(2), f->ctx.seed);
     // The burst: its shake, its event and what it spawned.
@@ -463,12 +463,12 @@ const test::GoldenDigests kSpitterGoldens[] = {
 };
 
 TEST(FlyingBiterSpitterHeadless, ASpitterRisesSpitsAndSinksAsPinned) {
-    auto build = [] { return std::make_unique<SpitterRun>(); };
-    auto step = [](std::unique_ptr<SpitterRun>& f, uint64_t t) { f->run_tick(t); };
-    const auto digests = test::run_headless(build, step, spitter_run_digest, 900);
-    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, step, spitter_run_digest, 900)));
+    auto build = [] { return std::make_unique<BiterSpitterRun>(); };
+    auto step = [](std::unique_ptr<BiterSpitterRun>& f, uint64_t t) { f->run_tick(t); };
+    const auto digests = test::run_headless(build, step, biter_spitter_run_digest, 900);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, step, biter_spitter_run_digest, 900)));
     EXPECT_TRUE(test::matches_golden(kSpitterGoldens, "SpitterRisesSpitsAndSinks", digests));
-    SpitterRun f;
+    BiterSpitterRun f;
     std::array<int, 8> seen{};
     int most_shots = 0;
     for (uint64_t t = 0; t < 900; ++t) {
@@ -482,12 +482,12 @@ TEST(FlyingBiterSpitterHeadless, ASpitterRisesSpitsAndSinksAsPinned) {
 }
 
 TEST(FlyingBiterRiderHeadless, ARiderThrownAndBurstingAsPinned) {
-    auto build = [] { return std::make_unique<RiderRun>(); };
-    auto step = [](std::unique_ptr<RiderRun>& f, uint64_t t) { f->run_tick(t); };
-    const auto digests = test::run_headless(build, step, rider_run_digest, 120);
-    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, step, rider_run_digest, 120)));
+    auto build = [] { return std::make_unique<BiterRiderRun>(); };
+    auto step = [](std::unique_ptr<BiterRiderRun>& f, uint64_t t) { f->run_tick(t); };
+    const auto digests = test::run_headless(build, step, biter_rider_run_digest, 120);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, step, biter_rider_run_digest, 120)));
     EXPECT_TRUE(test::matches_golden(kSpitterGoldens, "RiderThrownAndBursting", digests));
-    RiderRun f;
+    BiterRiderRun f;
     uint64_t burst_at = 0;
     for (uint64_t t = 0; t < 120 && burst_at == 0; ++t) {
         f.run_tick(t);
