@@ -597,6 +597,7 @@ enum class PvarsKind : uint16_t {
     FieldBeamsHook, SearchlightBeamHook, FighterTrailsHook,
     ZidediFirePod, ZidediRocks,
     ZidediTower,
+    FlyingBiterSpitter,
     ZidediArenaDirector,
     BoardMissile,
     ZidediLauncher, ZidediFixtureParts,
@@ -1225,6 +1226,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::ZidediFirePod, {kZidediFirePodClass, kZidediFireballClass, kZidediFirePodClass, kZidediFireballClass}},
     {PvarsKind::ZidediTower,
      {kZidediTowerClass, kZidediTowerHitBoxClass, kZidediTowerClass, kZidediTowerHitBoxClass}},
+    {PvarsKind::FlyingBiterSpitter,
+     {kFlyingBiterSpitterClass, kFlyingBiterRiderClass, kFlyingBiterSpitterClass, kFlyingBiterRiderClass}},
     {PvarsKind::ZidediArenaDirector,
      {kZidediArenaDirectorClass, kZidediArenaDirectorClass, kZidediArenaDirectorClass, kZidediArenaDirectorClass}},
     {PvarsKind::ZidediRocks,
@@ -1702,6 +1705,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::ZidediFirePod:
         case PvarsKind::ZidediRocks: return byte % 201;
         case PvarsKind::ZidediTower: return byte % 201;
+        case PvarsKind::FlyingBiterSpitter: return byte % 201;
         case PvarsKind::ZidediArenaDirector: return byte % 201;
         case PvarsKind::ZidediLauncher:
         case PvarsKind::ZidediFixtureParts: return byte % 201;
@@ -2082,6 +2086,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::ZidediFirePod:
         case PvarsKind::ZidediRocks: return true;
         case PvarsKind::ZidediTower: return true;
+        case PvarsKind::FlyingBiterSpitter: return true;
         case PvarsKind::ZidediArenaDirector: return true;
         case PvarsKind::ZidediLauncher:
         case PvarsKind::ZidediFixtureParts: return true;
@@ -3722,6 +3727,15 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 48) == 48) ctx.table[slot].anim.advance_flags = 2;
             if (ctx.table[slot].class_id == kZidediTowerClass) zidedi_tower_update(ctx, slot);
             else tower_hit_box_update(ctx, slot);
+            return;
+        case PvarsKind::FlyingBiterSpitter:
+            // Now and then a spitter in one of its states (or past them),
+            // with its regions, emerge request and countdowns as
+            // the block gives them; a rider playing sequence 1 or not.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 8);
+            if ((entry & 48) == 48) ctx.table[slot].anim.target_sequence = static_cast<uint8_t>((entry >> 6) & 1);
+            if (ctx.table[slot].class_id == kFlyingBiterSpitterClass) flying_biter_spitter_update(ctx, slot);
+            else flying_biter_rider_update(ctx, slot);
             return;
         case PvarsKind::ZidediArenaDirector:
             // Now and then in one of its states (or past them), with a

@@ -103,6 +103,49 @@ void ZidediCreatureField::biter(uint64_t row, float x, float y, float z, bool pe
     creature_host::set_pvar_f32(t, row, 328, 0.5f);
 }
 
+void ZidediCreatureField::spitter(uint64_t row, float x, float y, float z, bool started_out, int32_t spit_delay,
+                                  uint16_t sweep) {
+    namespace fsp = flying_biter_spitter_pvar;
+    animated(kFlyingBiterSpitterClass, 5, 20);
+    MobyRecord& m = moby(row);
+    m.class_id = kFlyingBiterSpitterClass;
+    m.state = 0;
+    m.pvars.assign(fsp::kBlock, 0);
+    m.spawn_id = static_cast<int16_t>(row);
+    m.always_active = 1;
+    place(row, x, y, z);
+    m.matrix = {};
+    for (size_t k = 0; k < 3; ++k) m.matrix[5 * k] = creature_host::w(1.0f);
+    MobyArray& t = ctx.table;
+    creature_host::set_pvar_f32(t, row, fsp::kHealth, 1.0f);
+    pvar_write_u32(t, row, fsp::kAimRegion, static_cast<uint32_t>(kUnitCuboidB));
+    pvar_write_u32(t, row, fsp::kSenseRegion, static_cast<uint32_t>(kUnitCuboidA));
+    pvar_write_u32(t, row, fsp::kSpitDelay, static_cast<uint32_t>(spit_delay));
+    pvar_write_u16(t, row, fsp::kEmerge, started_out ? 1 : 0);
+    pvar_write_u16(t, row, fsp::kSweepDirection, sweep);
+}
+
+void ZidediCreatureField::rider(uint64_t row, float x, float y, float z, const std::array<float, 3>& velocity) {
+    constexpr uint64_t kJ = kFlyingBiterRiderJump;
+    animated(kFlyingBiterRiderClass, 2, 20);
+    MobyRecord& m = moby(row);
+    m.class_id = kFlyingBiterRiderClass;
+    m.state = 1;
+    m.pvars.assign(kFlyingBiterRiderBlock, 0);
+    m.spawn_id = static_cast<int16_t>(row);
+    m.always_active = 1;
+    place(row, x, y, z);
+    m.anim.target_sequence = 1;
+    m.anim.current_sequence = 1;
+    MobyArray& t = ctx.table;
+    creature_host::set_pvar_vec(t, row, kJ, {velocity[0], velocity[1], velocity[2], 0.0f});
+    creature_host::set_pvar_f32(t, row, kJ + 16, 0.0027f);
+    pvar_write_u32(t, row, kJ + 32, 512);
+    creature_host::set_pvar_f32(t, row, kJ + 40, 0.5f);
+    creature_host::set_pvar_f32(t, row, kJ + 80, -1.0f);
+    creature_host::set_pvar_f32(t, row, kJ + 84, -1.0f);
+}
+
 void ZidediCreatureField::ring_beast(uint64_t row, float x, float y) {
     namespace rbp = ring_beast_pvar;
     MobyRecord& m = moby(row);

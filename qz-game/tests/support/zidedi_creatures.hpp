@@ -63,6 +63,19 @@ struct ZidediCreatureField : UnitArena {
     // flashes of 4 ticks; spawn id = the row, drawn.
     void tower(uint64_t row, float x, float y, float z, float health, uint32_t entry);
 
+    // A class-30 spitter of level 14 in state 0 at the point, facing +x
+    // with identity world rows, and its 160-byte block: health 1, the aim region cuboid 1 and the
+    // sensing region cuboid 0 (around (140, 140, 8)), the spit delay and
+    // the sweep direction; started out (the emerge request set) when
+    // `started_out`; spawn id = the row, drawn. Class 30 gets 5 sequences
+    // of 20 frames.
+    void spitter(uint64_t row, float x, float y, float z, bool started_out, int32_t spit_delay, uint16_t sweep);
+    // A class-1371 thrown rider at the point playing sequence 1, its
+    // 128-byte block holding a jump record at 32 moving by the velocity
+    // (gravity 0.0027 a tick, a body radius of 0.5 and height 0.5, no
+    // frame timing).
+    void rider(uint64_t row, float x, float y, float z, const std::array<float, 3>& velocity);
+
     // A class-101 rocket owner in state 1 at the point with a 64-byte block.
     void rocket_owner(uint64_t row, float x, float y, float z);
     // A class-1233 rocket in row `row` held (state 1) on joint j of the

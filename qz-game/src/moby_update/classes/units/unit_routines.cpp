@@ -690,6 +690,8 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U543 233", &rarovi_hover_update},
     BuiltUnit{"U545 491", &rarovi_jet_bot_update},
     BuiltUnit{"U407 63", &flying_biter_update},
+    BuiltUnit{"U440 30", &flying_biter_spitter_update},
+    BuiltUnit{"1371 rider", &flying_biter_rider_update},
     BuiltUnit{"U475 1262", &zidedi_ring_beast_update},
     BuiltUnit{"U519 1416", &voruziz_small_pad_update},
     BuiltUnit{"U499 643", &voruziz_small_update},

@@ -18,6 +18,7 @@
 #include "qz-game/src/moby_update/creature/fx/colour_flash.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/creature/joint_manip_ops.hpp"
+#include "qz-game/src/moby_update/creature/joint_links.hpp"
 #include "qz-game/src/moby_update/creature/jump.hpp"
 #include "qz-game/src/moby_update/creature/motion.hpp"
 #include "qz-game/src/moby_update/creature/react/hit_react.hpp"
@@ -920,6 +921,291 @@ void flying_biter_update(ServicesContext& ctx, uint64_t moby) {
     if ((t[moby].state & 0x80u) != 0) return;
     creature_flash_tick(ctx, moby, fbp::kFlash);
     if (fb_outside_box(t[moby])) despawn_moby(ctx, moby);
+}
+
+// ---- The spitter ------------------------------------------------------------------
+
+namespace {
+
+namespace fsp = flying_biter_spitter_pvar;
+
+constexpr float kSpitterDepth = 0.7f;
+constexpr float kSpitterRange = 34.0f;
+constexpr float kSpitterDegree = 0.0174533f;
+// The burst of the spitter and the rider: no blast radius, it hurts nothing.
+constexpr ExplosionRecord kSpitterPop{0.0f, 0.0f, 2.0f, 1.0f, 9.0f, 1.0f, 15.0f, 5, 2, 4, 1, 0, 1};
+
+void sp_u16(MobyArray& t, uint64_t m, uint64_t at, int32_t v) { pvar_write_u16(t, m, at, wrapping_cast<uint16_t>(v)); }
+int32_t sp_count(const MobyArray& t, uint64_t m) { return int32_t{pvar_read_u16(t, m, fsp::kCount)}; }
+// The countdown at 116 lowered while above 1; true when it was 1 or less
+// (it is then 0).
+bool sp_count_down(MobyArray& t, uint64_t m) {
+    const int32_t c = sp_count(t, m);
+    if (c > 1) {
+        sp_u16(t, m, fsp::kCount, c - 1);
+        return false;
+    }
+    sp_u16(t, m, fsp::kCount, 0);
+    return true;
+}
+bool sp_shown_finished(const MobyArray& t, uint64_t m, uint8_t sequence) {
+    return t[m].anim.current_sequence == sequence && fb_finished(t, m);
+}
+void sp_set_seq(ServicesContext& ctx, uint64_t m, uint8_t sequence, float speed) {
+    moby_set_anim_sequence(ctx, m, sequence);
+    ctx.table[m].anim.speed = fbh::w(speed);
+}
+void sp_clear_shown(MobyArray& t, uint64_t m) { t[m].flags = static_cast<uint16_t>(t[m].flags & ~moby_flag::kCollected); }
+void sp_z(MobyArray& t, uint64_t m, float z) { t[m].position.z = fbh::w(z); }
+
+// A target found within range whose position lies in the sensing cuboid.
+bool sp_target_sensed(ServicesContext& ctx, uint64_t m) {
+    TargetPick target;
+    creature_find_target(target, ctx, m, kSpitterRange, {}, 4, -1);
+    if (target.found == 0) return false;
+    const FlyingBiterVec v = fb_target_at(target);
+    return point_in_level_cuboid(ctx, fbh::pvar_i32(ctx.table, m, fsp::kSenseRegion), {v[0], v[1], v[2]});
+}
+
+void sp_init(ServicesContext& ctx, uint64_t m) {
+    MobyArray& t = ctx.table;
+    fb_set(t, m, fsp::kBase, fbh::f(t[m].position.z));
+    fb_set(t, m, fsp::kSweep, 0.0f);
+    fb_set(t, m, fsp::kBaseHeading, fbh::f(t[m].rotation.z));
+    sp_u16(t, m, fsp::kCount, 0);
+    if (fbh::pvar_i32(t, m, fsp::kAimRegion) == -1 || fbh::pvar_i32(t, m, fsp::kSenseRegion) == -1) {
+        despawn_moby(ctx, m);
+        return;
+    }
+    sp_u16(t, m, fsp::kIdle, fbh::scaled_frames(ctx, 300));
+    pvar_write_u8(t, m, fsp::kSinkRequest, 0);
+    if (pvar_read_u16(t, m, fsp::kEmerge) != 0) {
+        t[m].state = 3;
+        pvar_write_u8(t, m, fsp::kStartedOut, 1);
+    } else {
+        t[m].kept_in_grid = 0;
+        sp_z(t, m, fbh::f(t[m].position.z) - kSpitterDepth);
+        sp_clear_shown(t, m);
+        t[m].state = 1;
+        pvar_write_u8(t, m, fsp::kStartedOut, 0);
+    }
+    sp_u16(t, m, fsp::kSpitCount, fbh::scaled_frames(ctx, fbh::pvar_i32(t, m, fsp::kSpitDelay)));
+}
+
+void sp_buried(ServicesContext& ctx, uint64_t m) {
+    MobyArray& t = ctx.table;
+    if (pvar_read_u16(t, m, fsp::kEmerge) == 0) return;
+    const int32_t delay = fbh::pvar_i32(t, m, fsp::kEmergeDelay);
+    if (delay > 1) {
+        pvar_write_u32(t, m, fsp::kEmergeDelay, wrapping_cast<uint32_t>(delay - 1));
+        return;
+    }
+    pvar_write_u32(t, m, fsp::kEmergeDelay, 0);
+    t[m].state = 2;
+    const int32_t n = fbh::scaled_frames(ctx, 60);
+    sp_u16(t, m, fsp::kCount, n);
+    fb_set(t, m, fsp::kFraction, 1.0f / static_cast<float>(n));
+    sp_set_seq(ctx, m, 1, 1.0f / (static_cast<float>(n) * 0.08333f));
+}
+
+void sp_rising(ServicesContext& ctx, uint64_t m) {
+    MobyArray& t = ctx.table;
+    const float base = fb_f(t, m, fsp::kBase);
+    sp_z(t, m, base - kSpitterDepth * static_cast<float>(sp_count(t, m)) * fb_f(t, m, fsp::kFraction));
+    if (sp_shown_finished(t, m, 1)) sp_set_seq(ctx, m, 2, 1.0f);
+    if (sp_count(t, m) < fbh::scaled_frames(ctx, 30)) {
+        t[m].kept_in_grid = class_template_grid_byte(ctx, t[m].class_id);
+        t[m].flags |= moby_flag::kCollected;
+    }
+    if (!sp_count_down(t, m)) return;
+    sp_u16(t, m, fsp::kIdle, fbh::scaled_frames(ctx, 300));
+    t[m].state = 3;
+    sp_u16(t, m, fsp::kCount, fbh::scaled_frames(ctx, 60));
+    sp_z(t, m, base);
+    fb_set(t, m, fsp::kSweep, 0.0f);
+}
+
+void sp_watching(ServicesContext& ctx, uint64_t m) {
+    MobyArray& t = ctx.table;
+    if (sp_target_sensed(ctx, m)) {
+        t[m].state = 4;
+        moby_set_anim_sequence(ctx, m, 3);
+        sp_u16(t, m, fsp::kCount, fbh::scaled_frames(ctx, 120));
+        sp_u16(t, m, fsp::kSpitCount, fbh::scaled_frames(ctx, 20));
+        return;
+    }
+    if (fbh::pvar_u8(t, m, fsp::kStartedOut) != 0) return;
+    if (pvar_countdown_u16(t, m, fsp::kIdle) != 0) pvar_write_u8(t, m, fsp::kSinkRequest, 1);
+}
+
+// `row` scaled to length `l` (zero for a zero-length row).
+FlyingBiterVec sp_scaled_row(const MobyRecord& r, size_t row, float l) {
+    FlyingBiterVec v{fbh::f(r.matrix[4 * row]), fbh::f(r.matrix[4 * row + 1]), fbh::f(r.matrix[4 * row + 2]), 0.0f};
+    const float n = fb_length3(v);
+    const float k = n == 0.0f ? 0.0f : l / n;
+    for (size_t i = 0; i < 3; ++i) v[i] *= k;
+    return v;
+}
+
+void sp_aim(ServicesContext& ctx, uint64_t m) {
+    MobyArray& t = ctx.table;
+    const float step = pvar_read_u16(t, m, fsp::kSweepDirection) == 0 ? kSpitterDegree : -kSpitterDegree;
+    const float sweep = wrap_angle(fb_f(t, m, fsp::kSweep) + step);
+    fb_set(t, m, fsp::kSweep, sweep);
+    const float j = wrap_angle(sweep + fb_f(t, m, fsp::kBaseHeading) * 0.017453292f);
+    const int32_t region = fbh::pvar_i32(t, m, fsp::kAimRegion);
+    const formats::LevelShape* c =
+        ctx.game.shared_level_record
+            ? formats::level_shape(ctx.game.shared_level_record->shapes, formats::ShapeKind::Cuboid, region)
+            : nullptr;
+    if (c == nullptr) return;
+    const float s = host::sin_f32(j);
+    const std::array<float, 3> o = formats::shape_centre(*c);
+    const float ax = o[0] + formats::shape_float(*c, 16) * s, ay = o[1] + formats::shape_float(*c, 20) * s;
+    t[m].rotation.z = fbh::w(flying_biter_heading_to(ctx, m, ax, ay));
+}
+
+void sp_spitting(ServicesContext& ctx, uint64_t m) {
+    MobyArray& t = ctx.table;
+    sp_aim(ctx, m);
+    const int32_t spit = int32_t{pvar_read_u16(t, m, fsp::kSpitCount)};
+    if (spit > 0) sp_u16(t, m, fsp::kSpitCount, spit - 1);
+    if (ctx.frame % 4 == 0) {
+        const uint32_t r = rand_field15(rand_next(ctx.seed)) % 3u;
+        const MobyRecord& me = t[m];
+        FlyingBiterVec off = sp_scaled_row(me, 2, r == 0 ? 0.55f : 0.525f);
+        if (r != 0) {
+            const FlyingBiterVec side = sp_scaled_row(me, 1, r == 1 ? 0.1f : -0.1f);
+            for (size_t i = 0; i < 3; ++i) off[i] = side[i] + off[i];
+        }
+        const FlyingBiterVec ahead = sp_scaled_row(me, 0, 2.0f);
+        const FlyingBiterVec v = sp_scaled_row(me, 0, 0.6666667f);
+        const FlyingBiterVec p = fb_pos(t, m);
+        const Ps2Vec from = fbh::point((p[0] + off[0]) + ahead[0], (p[1] + off[1]) + ahead[1],
+                                       (p[2] + off[2]) + ahead[2], p[3]);
+        const Ps2Vec velocity{fbh::w(v[0]), fbh::w(v[1]), fbh::w(v[2]), me.matrix[3]};
+        if (pvar_read_u16(t, m, fsp::kSpitCount) == 0) {
+            const std::optional<uint64_t> shot = flying_biter_spit(ctx, from, velocity, m, 1);
+            if (shot) ctx.table[*shot].colour = {0xE0, 0xE0, 0xE0, 0x00};
+        }
+    }
+    if (sp_target_sensed(ctx, m)) return;
+    if (!sp_count_down(t, m) || !sp_shown_finished(t, m, 3)) return;
+    sp_u16(t, m, fsp::kIdle, fbh::scaled_frames(ctx, 300));
+    t[m].state = 3;
+    sp_set_seq(ctx, m, 2, 1.0f);
+}
+
+void sp_sinking(ServicesContext& ctx, uint64_t m) {
+    MobyArray& t = ctx.table;
+    const float base = fb_f(t, m, fsp::kBase), heading = fb_f(t, m, fsp::kBaseHeading);
+    const float l = static_cast<float>(sp_count(t, m)) * fb_f(t, m, fsp::kFraction);
+    sp_z(t, m, base - (kSpitterDepth - kSpitterDepth * l));
+    t[m].rotation.z = fbh::w((fb_f(t, m, fsp::kSweep) - heading) * l + heading);
+    if (sp_shown_finished(t, m, 4)) sp_set_seq(ctx, m, 0, 1.0f);
+    if (sp_count(t, m) < fbh::scaled_frames(ctx, 30)) t[m].kept_in_grid = 0;
+    if (!sp_count_down(t, m)) return;
+    t[m].state = 1;
+    t[m].rotation.z = fbh::w(heading);
+    sp_u16(t, m, fsp::kCount, fbh::scaled_frames(ctx, 60));
+    pvar_write_u16(t, m, fsp::kEmerge, 0);
+    sp_u16(t, m, fsp::kSpitCount, fbh::scaled_frames(ctx, fbh::pvar_i32(t, m, fsp::kSpitDelay)));
+    sp_clear_shown(t, m);
+    sp_z(t, m, base - kSpitterDepth);
+}
+
+}  // namespace
+
+void flying_biter_spitter_hit(ServicesContext& ctx, uint64_t moby) {
+    MobyArray& t = ctx.table;
+    DamageRecord rec = creature_hit_record(ctx, moby);
+    if (rec.source_kind == 1 && rec.source < t.size()) {
+        const uint16_t c = t[rec.source].class_id;
+        if (c == t[moby].class_id || c == kFlyingBiterShotClass) rec = DamageRecord{.source_kind = kNoHitKind};
+    }
+    HitReaction r;
+    creature_hit_react(r, ctx, moby, rec, fsp::kHealth, 0, 4);
+    if (r.record.source_kind != kNoHitKind && t[moby].state != 6) {
+        const float health = fb_f(t, moby, fsp::kHealth) - fbh::f(r.damage);
+        fb_set(t, moby, fsp::kHealth, health);
+        if (health <= 0.0f || r.step == 1 || r.step == 2) {
+            t[moby].state = 6;
+            sp_clear_shown(t, moby);
+            pvar_write_u8(t, moby, fsp::kFlashByte, 240);
+            moby_on_destroyed(ctx, moby, 0, -1);
+        } else if (r.step == 9 || r.step == 10) {
+            pvar_write_u8(t, moby, fsp::kFlashByte, 100);
+        } else if (r.step >= 3 && r.step <= 8) {
+            pvar_write_u8(t, moby, fsp::kFlashByte, 200);
+        }
+        creature_flash_start(ctx, moby, fsp::kFlash);
+    }
+    t[moby].damage_slot = 255;
+    creature_flash_tick(ctx, moby, fsp::kFlash);
+}
+
+void flying_biter_spitter_update(ServicesContext& ctx, uint64_t moby) {
+    MobyArray& t = ctx.table;
+    if (t[moby].pvars.size() < fsp::kBlock) return;
+    flying_biter_spitter_hit(ctx, moby);
+    switch (t[moby].state) {
+        case 0: sp_init(ctx, moby); break;
+        case 1: sp_buried(ctx, moby); break;
+        case 2: sp_rising(ctx, moby); break;
+        case 3: sp_watching(ctx, moby); break;
+        case 4: sp_spitting(ctx, moby); break;
+        case 5: sp_sinking(ctx, moby); break;
+        case 6:
+            explode_at(ctx, kSpitterPop, moby, t[moby].position, 0);
+            despawn_moby(ctx, moby);
+            break;
+        default: break;
+    }
+}
+
+std::optional<uint64_t> flying_biter_spit(ServicesContext& ctx, const Ps2Vec& from, const Ps2Vec& velocity,
+                                          uint64_t spitter, int32_t value) {
+    const SlotSpawn s = spawn_moby(ctx, kFlyingBiterShotClass);
+    if (!s.taken) return std::nullopt;
+    MobyArray& t = ctx.table;
+    MobyRecord& shot = t[s.slot];
+    if (shot.pvars.size() < 48) shot.pvars.assign(128, 0);
+    const FlyingBiterVec v = fbh::vec(velocity);
+    shot.rotation.x = fbh::w(0.0f);
+    shot.rotation.y = fbh::w(-creature_angle_of(host::sqrt_f32(v[0] * v[0] + v[1] * v[1]), v[2]));
+    shot.rotation.z = fbh::w(creature_angle_of(v[0], v[1]));
+    shot.position = from;
+    pvar_write_vec4(t, s.slot, 16, from);
+    pvar_write_vec4(t, s.slot, 0, velocity);
+    moby_play_anim(ctx, s.slot, 1, 0, fbh::scaled_frames(ctx, 5));
+    shot.flags = 0x208;
+    pvar_write_u32(t, s.slot, 36, wrapping_cast<uint32_t>(value));
+    pvar_write_u32(t, s.slot, 32, wrapping_cast<uint32_t>(static_cast<int64_t>(spitter) + 1));
+    shot.spawn_mark = 127;
+    shot.activation_distance = 255;
+    shot.always_active = 1;
+    shot.alpha = 16;
+    moby_refresh_grid(ctx.game, t, ctx.classes, s.slot);
+    return s.slot;
+}
+
+// ---- The thrown rider -------------------------------------------------------------
+
+void flying_biter_rider_update(ServicesContext& ctx, uint64_t moby) {
+    MobyArray& t = ctx.table;
+    if (t[moby].anim.target_sequence != 1 || t[moby].pvars.size() < kFlyingBiterRiderBlock) return;
+    const uint32_t r = creature_jump_step(ctx, moby, kFlyingBiterRiderJump);
+    constexpr float kTumble = 0.072722055f;
+    t[moby].rotation.x = fbh::w(wrap_angle(fbh::f(t[moby].rotation.x) + kTumble));
+    t[moby].rotation.y = fbh::w(wrap_angle(fbh::f(t[moby].rotation.y) + kTumble));
+    sp_clear_shown(t, moby);
+    if ((r & 0x61u) != 0) {
+        const FlyingBiterVec p = fb_pos(t, moby);
+        explode_at(ctx, kSpitterPop, moby, fbh::point(p[0], p[1], p[2] + 1.0f, p[3]), 0);
+        despawn_moby(ctx, moby);
+    } else if (fbh::f(t[moby].position.z) < 5.0f) {
+        despawn_moby(ctx, moby);
+    }
 }
 
 }  // namespace qz::game

@@ -15,9 +15,15 @@
 //
 // The state routines and the small shared steps are exported for the other
 // units of the module (the spitter and the thrown rider).
+//
+// The spitter of level 14 (class 30) lies buried, rises 0.7 when told to,
+// sweeps its aim across one level cuboid and spits class-681 shots while a
+// target stands in another, and sinks back when told to. The thrown rider
+// of level 12 (class 1371) tumbles on its jump record and bursts on landing.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "qz-game/src/core/console_float.hpp"
 
@@ -40,6 +46,21 @@ inline constexpr uint64_t kStayPerched = 522, kWander = 524, kZigZag = 528, kAle
 inline constexpr uint64_t kLeader = 536, kHomePath = 540, kPatrolPath = 544, kPatrolPoint = 548, kGlow = 552;
 inline constexpr uint64_t kRegion = 556, kJointScale = 560;
 }  // namespace flying_biter_pvar
+
+namespace flying_biter_spitter_pvar {
+// Shorter blocks: the update does nothing.
+inline constexpr uint64_t kBlock = 160;
+inline constexpr uint64_t kHealth = 32, kFlash = 96, kFlashByte = 103, kBase = 112, kCount = 116, kIdle = 118;
+inline constexpr uint64_t kFraction = 120, kAimRegion = 128, kBaseHeading = 132, kEmerge = 136, kStartedOut = 138;
+inline constexpr uint64_t kSinkRequest = 139, kSweep = 140, kSenseRegion = 144, kSpitDelay = 148;
+inline constexpr uint64_t kEmergeDelay = 152, kSpitCount = 156, kSweepDirection = 158;
+}  // namespace flying_biter_spitter_pvar
+
+inline constexpr uint16_t kFlyingBiterSpitterClass = 30;
+inline constexpr uint16_t kFlyingBiterShotClass = 681;
+inline constexpr uint16_t kFlyingBiterRiderClass = 1371;
+// The rider's jump record and its shortest block.
+inline constexpr uint64_t kFlyingBiterRiderJump = 32, kFlyingBiterRiderBlock = 128;
 
 // The registry update ("U407 63").
 void flying_biter_update(ServicesContext& ctx, uint64_t moby);
@@ -77,5 +98,16 @@ void flying_biter_update_glow(ServicesContext& ctx, uint64_t moby);
 void flying_biter_free_glow(ServicesContext& ctx, uint64_t moby);
 // atan2 of the direction from the moby to (x, y); 0 for no difference.
 float flying_biter_heading_to(const ServicesContext& ctx, uint64_t moby, float x, float y);
+
+// The spitter ("U440 30"): the hit step, then the state routine.
+void flying_biter_spitter_update(ServicesContext& ctx, uint64_t moby);
+// Its hit step: shots of its own class and of class 681 never hurt it.
+void flying_biter_spitter_hit(ServicesContext& ctx, uint64_t moby);
+// One class-681 shot at `from` moving by `velocity` a tick; the shot's row,
+// or nothing when no moby could be spawned.
+std::optional<uint64_t> flying_biter_spit(ServicesContext& ctx, const Ps2Vec& from, const Ps2Vec& velocity,
+                                          uint64_t spitter, int32_t value);
+// The thrown rider ("1371 rider").
+void flying_biter_rider_update(ServicesContext& ctx, uint64_t moby);
 
 }  // namespace qz::game
