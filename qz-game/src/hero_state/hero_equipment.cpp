@@ -115,7 +115,9 @@ void digest_fields(Digest& d, const HeroEquipment& e) {
     }
     if (e.board_weapon != BoardWeaponState{} || !e.engine_requests.empty()) {
         const BoardWeaponState& w = e.board_weapon;
-        d.add(w.request.tag, w.request.target, w.request.yaw, w.request.pitch, w.hint_ticks, w.shots, w.charges,
+        // The zero byte keeps the block's layout: the charges are digested
+        // with the hero record.
+        d.add(w.request.tag, w.request.target, w.request.yaw, w.request.pitch, w.hint_ticks, w.shots, uint8_t{0},
               w.cooldown);
         for (const EngineRequest& r : e.engine_requests) d.add(r.kind, r.word, r.byte);
     }

@@ -321,8 +321,9 @@ struct DodirudidUse {
 // The board weapon's words: the fire request the input step leaves for the
 // handler (tag 0 straight ahead, 1 at the target row, 2 none; the yaw and
 // pitch it was made with), the ticks armed without a shot (the hint), the
-// shots fired on this board (-1: not counted), the charges left and the
-// ticks until the next shot.
+// shots fired on this board (-1: not counted) and the ticks until the next
+// shot. The charges are the hero record's `board_weapon_charges`: the
+// pickups raise them, the weapon spends them, the ride shows them armed.
 struct BoardFireRequest {
     uint64_t tag = 2;
     uint64_t target = 0;
@@ -334,7 +335,6 @@ struct BoardWeaponState {
     BoardFireRequest request{};
     int16_t hint_ticks = 0;
     int16_t shots = 0;
-    uint8_t charges = 0;
     uint8_t cooldown = 0;
     friend bool operator==(const BoardWeaponState&, const BoardWeaponState&) = default;
 };

@@ -61,7 +61,7 @@ void board_weapon_input(HeroRecord& hero, const HeroFrameArgs& args) {
     HeroEquipment& e = hero.equipment;
     BoardWeaponState& w = e.board_weapon;
     // 1. The hint while the board is armed and no shot was fired.
-    if (w.charges > 0 && w.shots == 0) {
+    if (hero.board_weapon_charges > 0 && w.shots == 0) {
         w.hint_ticks = strict_add(w.hint_ticks, int16_t{1});
         if (w.hint_ticks >= kBoardHintFrom) e.engine_requests.push_back({12, kBoardHintMessage, kBoardHintByte});
     }
@@ -71,11 +71,11 @@ void board_weapon_input(HeroRecord& hero, const HeroFrameArgs& args) {
     const uint8_t c = w.cooldown;
     w.cooldown = c > 0 ? static_cast<uint8_t>(c - 1) : 0;
     if (c == 1) {
-        if (w.charges == 0) return;
-        w.charges = static_cast<uint8_t>(w.charges - 1);
+        if (hero.board_weapon_charges == 0) return;
+        hero.board_weapon_charges = static_cast<uint8_t>(hero.board_weapon_charges - 1);
     }
     // 5. A press of the fire button among the recent pad entries.
-    if (c >= 2 || w.charges == 0) return;
+    if (c >= 2 || hero.board_weapon_charges == 0) return;
     const PadState* pad = args.ctx().pad;
     if (!pad || !pad_history_any(*pad, hero.attack_button_mask, 7)) return;
     // 6. and 7.

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "qz-game/src/hero/attack_input.hpp"
+#include "qz-game/src/hero/hero_steps.hpp"
+#include "qz-game/src/hero/hoverboard/board_logic.hpp"
 #include "qz-game/src/hero/guns/roridev.hpp"
 #include "qz-game/src/hero/hoverboard/board_weapon.hpp"
 #include "qz-game/src/hero/hoverboard/board_missile.hpp"
@@ -133,7 +135,7 @@ struct BwRig : ItemRig {
         m.held_item_class = 200;
         m.held_item_position = {rf(10.5f), rf(20), rf(31)};
         hero.held_item = m;
-        hero.equipment.board_weapon.charges = 3;
+        hero.board_weapon_charges = 3;
         ctx.pad = &pad;
         ctx.view = &view;
         pad.frames_seen = 30;
@@ -177,7 +179,7 @@ TEST(BoardWeaponInput, TheHintAsksTheEngineFromTick1201WhileArmedAndUnfired) {
         SCOPED_TRACE(c.what);
         BwRig r;
         r.hero.held_item.reset();  // the hint runs before the model check
-        r.w().charges = c.charges;
+        r.hero.board_weapon_charges = c.charges;
         r.w().shots = c.shots;
         r.w().hint_ticks = c.hint_before;
         r.w().cooldown = 9;
@@ -198,7 +200,7 @@ TEST(BoardWeaponInput, APressRequestsAShotAimedAtTheRaceTarget) {
     EXPECT_EQ(r.w().request, (BoardFireRequest{1, 3, rf(0.125f), rf(0.25f)}));
     EXPECT_EQ(r.w().cooldown, 50);
     EXPECT_EQ(r.w().shots, 1);
-    EXPECT_EQ(r.w().charges, 3);  // spent when the cooldown ends
+    EXPECT_EQ(r.hero.board_weapon_charges, 3);  // spent when the cooldown ends
     EXPECT_EQ(r.hero.held_item->held_item_mode, 7);
 
     // No target in the cones: straight along the yaw; the yaw and pitch are
@@ -240,13 +242,13 @@ TEST(BoardWeaponInput, ThePadRingIsSearchedSevenEntriesBack) {
 
 TEST(BoardWeaponInput, TheLastChargeIsSpentAsTheCooldownEndsAndNoShotFollows) {
     BwRig r;
-    r.w().charges = 1;
+    r.hero.board_weapon_charges = 1;
     std::vector<int> shot_ticks;
     int spent_tick = -1;
     for (int t = 0; t < 160; ++t) {
         r.tick_with(true);
         if (r.svc.spawns.size() > shot_ticks.size()) shot_ticks.push_back(t);
-        if (spent_tick < 0 && r.w().charges == 0) spent_tick = t;
+        if (spent_tick < 0 && r.hero.board_weapon_charges == 0) spent_tick = t;
         if (t == 49) { EXPECT_EQ(r.w().cooldown, 1); }
     }
     EXPECT_EQ(shot_ticks, (std::vector<int>{0}));
@@ -256,15 +258,63 @@ TEST(BoardWeaponInput, TheLastChargeIsSpentAsTheCooldownEndsAndNoShotFollows) {
 
     // With charges left the next shot comes on the tick the charge is spent.
     BwRig two;
-    two.w().charges = 2;
+    two.hero.board_weapon_charges = 2;
     std::vector<int> ticks;
     for (int t = 0; t < 160; ++t) {
         two.tick_with(true);
         if (two.svc.spawns.size() > ticks.size()) ticks.push_back(t);
     }
     EXPECT_EQ(ticks, (std::vector<int>{0, 50}));
-    EXPECT_EQ(two.w().charges, 0);
+    EXPECT_EQ(two.hero.board_weapon_charges, 0);
     EXPECT_EQ(two.w().shots, 2);
+}
+
+// The sequence the ramp jump starts with: the armed one while charged.
+uint32_t bw_jump_sequence(BwRig& r) {
+    RecordingHeroAnim a = live_hero_anim();
+    uint32_t s = 1;
+    r.hero.state_kind = 22;
+    EXPECT_TRUE(hero_set_state(r.hero, HeroFrameArgs{&r.ctx, &a, &s, nullptr}, 108, true));
+    return a.state.target_seq;
+}
+
+TEST(BoardWeaponCharges, APickupArmsTheBoardAndItsChargeIsTheShotTheWeaponSpends) {
+    BwRig r;
+    r.hero.board_weapon_charges = 0;
+    EXPECT_EQ(bw_jump_sequence(r), 85u) << "unarmed";
+    // Unarmed, a press fires nothing.
+    r.tick_with(true);
+    EXPECT_TRUE(r.svc.spawns.empty());
+    EXPECT_EQ(r.w().request.tag, 2u);
+
+    // The rider's head passes a pickup on the track.
+    TrackRecord t;
+    TrackMoby pickup;
+    pickup.class_id = 470;
+    pickup.handle = 23;
+    pickup.position = {rf(10), rf(20), rf(31)};
+    t.mobys[2] = std::vector<TrackMoby>{pickup};
+    r.context.track = t;
+    r.hero.board_active = 1;
+    r.hero.head_point = {rf(10), rf(20), rf(31.5f), {}};
+    hero_board_gates(r.hero, r.ctx);
+    EXPECT_EQ(r.hero.board_weapon_charges, 1);
+    EXPECT_EQ(bw_jump_sequence(r), 127u) << "armed by the pickup";
+
+    // A press launches the missile; the charge goes as the cooldown ends
+    // and no second shot follows.
+    std::vector<int> shot_ticks;
+    int spent_tick = -1;
+    for (int t = 0; t < 120; ++t) {
+        r.tick_with(true);
+        if (r.svc.spawns.size() > shot_ticks.size()) shot_ticks.push_back(t);
+        if (spent_tick < 0 && r.hero.board_weapon_charges == 0) spent_tick = t;
+    }
+    EXPECT_EQ(shot_ticks, (std::vector<int>{0}));
+    ASSERT_FALSE(r.svc.spawns.empty());
+    EXPECT_EQ(r.svc.spawns[0].class_id, kBoardMissileClass);
+    EXPECT_EQ(spent_tick, 50);
+    EXPECT_EQ(bw_jump_sequence(r), 85u) << "the spent charge disarms the board";
 }
 
 TEST(BoardWeaponFire, TheRequestLaunchesABoardMissileFromTheMuzzle) {
@@ -335,7 +385,7 @@ struct BwRun {
 BwRun bw_run_build() {
     BwRun run;
     BwRig& r = *run.rig;
-    r.w().charges = 4;
+    r.hero.board_weapon_charges = 4;
     r.w().hint_ticks = 1190;
     r.context.race = bw_race({bw_slot(1, 40, 24, 31), bw_slot(2, 60, 20, 30), bw_slot(3, 30, 20, 30)});
     return run;
@@ -352,7 +402,7 @@ void bw_run_tick(BwRun& run, uint64_t t) {
 void bw_run_digest(Digest& d, const BwRun& run) {
     const BwRig& r = *run.rig;
     const BoardWeaponState& w = r.hero.equipment.board_weapon;
-    d.add(w.request.tag, w.request.target, w.request.yaw, w.request.pitch, w.hint_ticks, w.shots, w.charges,
+    d.add(w.request.tag, w.request.target, w.request.yaw, w.request.pitch, w.hint_ticks, w.shots, r.hero.board_weapon_charges,
           w.cooldown, r.hero.equipment.engine_requests.size(), r.hero.equipment.trigger_sounds.size(),
           r.mobys.size(), r.hero.held_item->held_item_mode);
     if (r.mobys.size() > 4) {
@@ -382,7 +432,7 @@ TEST(BoardWeaponRun, AFireScriptOnTheBoardIsRepeatableAndPinned) {
     // Four shots, 50 ticks apart at the least; the hint asked on ticks 10 to
     // 15 and stopped with the first shot.
     EXPECT_EQ(targets.size(), 4u);
-    EXPECT_EQ(run.rig->w().charges, 0);
+    EXPECT_EQ(run.rig->hero.board_weapon_charges, 0);
     EXPECT_EQ(run.rig->hero.equipment.engine_requests.size(), 6u);
 }
 
