@@ -426,6 +426,10 @@ struct HeroRecord {
     uint8_t grind_request = 0;
     uint8_t cable_request = 0;
     uint8_t cable_path_mode = 0;
+    // The moby row he grinds on while the flag is 1. The rides on the
+    // level's grind paths keep it at 0; ribbon zones read it.
+    uint32_t grind_target_flag = 0;
+    uint64_t grind_target_row = 0;
     // The boots' own words beside those above: the rail and cable points
     // the searches found, the rail a switch left, the ride's direction and
     // lean, the pulls onto the path and the slide's direction.

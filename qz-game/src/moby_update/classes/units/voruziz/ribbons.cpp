@@ -93,12 +93,13 @@ constexpr uint32_t rib_colour(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
     return r | (g << 8) | (b << 16) | (a << 24);
 }
 
-bool rib_hero_near(const ServicesContext& ctx, uint64_t row, RibbonsHeroRail& rail) {
+bool rib_hero_near(const ServicesContext& ctx, uint64_t row) {
     const MobyArray& t = ctx.table;
-    if (ctx.hero.state_kind == kRibGrinding) {
-        if (const std::optional<uint64_t> target = rail.grind_target(ctx)) {
-            for (uint64_t k = 0; k < 3; ++k)
-                if (static_cast<int64_t>(*target) == int64_t{i32_at(t, row, ribz_pv::kRails + 4 * k)}) return true;
+    if (ctx.hero.state_kind == kRibGrinding && ctx.hero.grind_target_flag == 1) {
+        const uint64_t target = ctx.hero.grind_target_row;
+        for (uint64_t k = 0; k < 3; ++k) {
+            const int32_t rail = i32_at(t, row, ribz_pv::kRails + 4 * k);
+            if (rail >= 0 && target == static_cast<uint64_t>(rail)) return true;
         }
     }
     const MobyRecord& m = t[row];
@@ -200,11 +201,6 @@ float voruziz_ribbons_turn(float a) {
 }
 
 void voruziz_ribbons_update(ServicesContext& ctx, uint64_t row) {
-    static RibbonsHeroRailStandIn rail;
-    voruziz_ribbons_update_with(ctx, row, rail);
-}
-
-void voruziz_ribbons_update_with(ServicesContext& ctx, uint64_t row, RibbonsHeroRail& rail) {
     pvar_ensure_len(ctx, row, kVoruzizRibbonsBlockBytes);
     MobyArray& t = ctx.table;
     if (t[row].state == 0) {
@@ -223,7 +219,7 @@ void voruziz_ribbons_update_with(ServicesContext& ctx, uint64_t row, RibbonsHero
         rib_tail(ctx, row);
         return;
     }
-    if (t[row].state != 1 || !rib_hero_near(ctx, row, rail)) {
+    if (t[row].state != 1 || !rib_hero_near(ctx, row)) {
         rib_tail(ctx, row);
         return;
     }

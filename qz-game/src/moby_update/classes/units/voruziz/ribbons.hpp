@@ -43,22 +43,10 @@ inline constexpr uint64_t kVoice = 516;      // i32 loop voice, -1 none
 inline constexpr uint64_t kViewPoint = 528;  // x, y, z, 1.0: the viewpoint of the frame hook
 }  // namespace voruziz_ribbons_pvar
 
-// The hero's grind target: the moby row he grinds on while its flag is 1.
-class RibbonsHeroRail {
-public:
-    virtual ~RibbonsHeroRail() = default;
-    virtual std::optional<uint64_t> grind_target(const ServicesContext& ctx) = 0;
-};
-
-// StandIn while the hero record keeps no grind target: none.
-class RibbonsHeroRailStandIn final : public RibbonsHeroRail {
-public:
-    std::optional<uint64_t> grind_target(const ServicesContext&) override { return std::nullopt; }
-};
-
 // "U496 386": the update entry.
+// The hero is near while he grinds (movement mode 15) with his grind-target
+// flag at 1 on one of the three rail rows, or within 16 of it in x and y.
 void voruziz_ribbons_update(ServicesContext& ctx, uint64_t row);
-void voruziz_ribbons_update_with(ServicesContext& ctx, uint64_t row, RibbonsHeroRail& rail);
 
 // The chains at rest along local x (ribbon A at its spacing, ribbon B 0.39
 // apart) and the scroll at 0.

@@ -14,6 +14,7 @@
 #include "qz-game/src/core/kit.hpp"
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
+#include "qz-game/src/hero_state/hero_states.hpp"
 #include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
@@ -48,7 +49,6 @@ constexpr float kWindCameraReach = 8.0f;
 constexpr float kWindBehind = 2.3561945f;  // 135 degrees
 constexpr int32_t kWindDecayFrames = 30, kWindShortDecayFrames = 15, kWindCutLife = 20, kWindFadeFrames = 30;
 constexpr uint64_t kWindFirstHeld = 24;  // motes from here stay dead while the hero is in the source
-constexpr uint32_t kWindMovementBlocked = 13;
 constexpr uint64_t kWindTexture = 48;
 
 int32_t wind_frames(const ServicesContext& ctx, int32_t n) { return formats::ps2_scale_frames(ctx.game.frame_time_factor, n); }
@@ -95,8 +95,9 @@ void wind_console_words(ServicesContext& ctx, const WindXyz& d) {
     words[kVoruzizWindDriftOne] = std::bit_cast<uint32_t>(1.0f);
 }
 
-bool wind_push_footing(const WindFooting& s) {
-    return s.block_counter == 0 && s.movement_mode != kWindMovementBlocked && (s.surface7 != 0 || s.landing_counter != 0);
+bool wind_push_footing(const HeroRecord& hero) {
+    return hero.jump_block == 0 && hero.state_kind != hero_kind::kVivavezev &&
+           (hero.on_slippery_floor != 0 || hero.boots.landing_ticks != 0);
 }
 
 void wind_push(ServicesContext& ctx, uint64_t row, const WindXyz& d) {
@@ -111,7 +112,7 @@ void wind_push(ServicesContext& ctx, uint64_t row, const WindXyz& d) {
     put_f32(t, row, wd_pv::kDecayRate, 1.0f / static_cast<float>(decay));
 }
 
-void wind_decay(ServicesContext& ctx, uint64_t row, const WindXyz& d, const WindFooting& footing) {
+void wind_decay(ServicesContext& ctx, uint64_t row, const WindXyz& d) {
     MobyArray& t = ctx.table;
     const int32_t counter = i16_at(t, row, wd_pv::kDecay);
     if (at(t[row].pvars, wd_pv::kPushActive) == 0 || counter == 0) return;
@@ -121,7 +122,7 @@ void wind_decay(ServicesContext& ctx, uint64_t row, const WindXyz& d, const Wind
         at(t[row].pvars, wd_pv::kPushActive) = 0;
         wind_reset_ramp(ctx, row);
     }
-    if (!(footing.block_counter == 0 && footing.surface7 != 0)) {
+    if (!(ctx.hero.jump_block == 0 && ctx.hero.on_slippery_floor != 0)) {
         const int32_t short_decay = wind_frames(ctx, kWindShortDecayFrames);
         if (short_decay < left) {
             left = short_decay;
@@ -160,11 +161,6 @@ WindXyz wind_cross(const WindXyz& a, const WindXyz& b) {
 }  // namespace
 
 void voruziz_wind_update(ServicesContext& ctx, uint64_t row) {
-    static WindHeroFootingStandIn hero;
-    voruziz_wind_update_with(ctx, row, hero);
-}
-
-void voruziz_wind_update_with(ServicesContext& ctx, uint64_t row, WindHeroFooting& hero) {
     pvar_ensure_len(ctx, row, kVoruzizWindBlockBytes);
     MobyArray& t = ctx.table;
     const WindXyz d = wind_direction(t[row]);
@@ -183,16 +179,15 @@ void voruziz_wind_update_with(ServicesContext& ctx, uint64_t row, WindHeroFootin
         for (uint64_t j = 0; j < kVoruzizWindMotes; ++j) voruziz_wind_spawn_mote(ctx, row, j, d[0], d[1], 0.0f);
     }
     const WindXyz p = wind_hero(ctx);
-    const WindFooting footing = hero.footing(ctx);
     if (point_in_level_cuboid(ctx, i32_at(t, row, wd_pv::kActivity), p)) {
         wind_console_words(ctx, d);
         voruziz_wind_motes_step(ctx, row);
-        if (wind_push_footing(footing) && point_in_level_cuboid(ctx, i32_at(t, row, wd_pv::kPushCuboid), p)) {
+        if (wind_push_footing(ctx.hero) && point_in_level_cuboid(ctx, i32_at(t, row, wd_pv::kPushCuboid), p)) {
             wind_push(ctx, row, d);
             return;
         }
     }
-    wind_decay(ctx, row, d, footing);
+    wind_decay(ctx, row, d);
 }
 
 void voruziz_wind_spawn_mote(ServicesContext& ctx, uint64_t row, uint64_t j, float gx, float gy, float gz) {

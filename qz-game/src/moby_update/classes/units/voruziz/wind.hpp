@@ -51,31 +51,11 @@ inline constexpr uint64_t kRampRate = 1292;     // f32 1 / the scaled ramp lengt
 inline constexpr uint64_t kViewPoint = 1312;    // x, y, z, 1.0: the viewpoint of the frame hook
 }  // namespace voruziz_wind_pvar
 
-// The hero's footing as the wind tests it.
-struct WindFooting {
-    uint16_t block_counter = 0;
-    uint32_t movement_mode = 0;
-    uint8_t surface7 = 0;  // set while he stands on ground of surface kind 7
-    uint16_t landing_counter = 0;
-    friend bool operator==(const WindFooting&, const WindFooting&) = default;
-};
-
-class WindHeroFooting {
-public:
-    virtual ~WindHeroFooting() = default;
-    virtual WindFooting footing(const ServicesContext& ctx) = 0;
-};
-
-// StandIn while the hero record keeps none of these words: all zero (no
-// push; a running decay is shortened).
-class WindHeroFootingStandIn final : public WindHeroFooting {
-public:
-    WindFooting footing(const ServicesContext&) override { return {}; }
-};
-
 // "U498 610": the update entry.
+// The push holds while the hero's jump block is clear, he is not on the
+// Vivavezev (movement mode 13) and he stands on surface 7 or has landing
+// ticks; the long decay only on surface 7 with the jump block clear.
 void voruziz_wind_update(ServicesContext& ctx, uint64_t row);
-void voruziz_wind_update_with(ServicesContext& ctx, uint64_t row, WindHeroFooting& hero);
 
 // Mote j started again at the upstream end of the stream, shifted sideways
 // and up at random, with a random size and speed (draws m, u, s, f).

@@ -37,14 +37,8 @@ constexpr uint64_t kRibUnit = 1;
 constexpr std::array<int32_t, 3> kRibRails = {4, 5, 6};
 constexpr uint16_t kRibHookRecord = 418;
 
-struct RibRail final : RibbonsHeroRail {
-    std::optional<uint64_t> target;
-    std::optional<uint64_t> grind_target(const ServicesContext&) override { return target; }
-};
-
 struct RibRig {
     test::VoruzizLevel v;
-    RibRail rail;
     ViewRecord view = view_frustum_record({0, -20, 2}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, 1.0f, 0.75f);
     bool with_view = true;
     int32_t zone = -1;
@@ -68,7 +62,7 @@ struct RibRig {
     void update() {
         ServicesContext ctx = v.context();
         ctx.view = with_view ? &view : nullptr;
-        voruziz_ribbons_update_with(ctx, kRibUnit, rail);
+        voruziz_ribbons_update(ctx, kRibUnit);
     }
     void frame_hook() {
         ServicesContext ctx = v.context();
@@ -121,27 +115,35 @@ TEST(VoruzizRibbons, DespawnsWithoutItsRailsOrKillZoneAndOtherwiseStartsAtRest) 
 }
 
 TEST(VoruzizRibbons, IsNearWithinSixteenOrWhileGrindingOnOneOfItsRails) {
+    constexpr uint64_t kMinusTwo = ~uint64_t{1};  // a row that reads -2 as a signed word
     struct Case {
         float dx, dy;
         uint32_t state_kind;
-        std::optional<uint64_t> target;
+        uint32_t flag;
+        uint64_t target;
+        int32_t second_rail;
         bool near;
     };
     const Case cases[] = {
-        {16.0f, 16.0f, 0, std::nullopt, true},   {-16.0f, -16.0f, 0, std::nullopt, true},
-        {16.001f, 0.0f, 0, std::nullopt, false}, {0.0f, -16.001f, 0, std::nullopt, false},
-        {40.0f, 40.0f, 15, 4, true},             {40.0f, 40.0f, 15, 6, true},
-        {40.0f, 40.0f, 15, 7, false},            {40.0f, 40.0f, 14, 5, false},
-        {40.0f, 40.0f, 15, std::nullopt, false},
+        {16.0f, 16.0f, 0, 0, 0, 5, true},      {-16.0f, -16.0f, 0, 0, 0, 5, true},
+        {16.001f, 0.0f, 0, 0, 0, 5, false},    {0.0f, -16.001f, 0, 0, 0, 5, false},
+        {40.0f, 40.0f, 15, 1, 4, 5, true},     {40.0f, 40.0f, 15, 1, 5, 5, true},
+        {40.0f, 40.0f, 15, 1, 6, 5, true},     {40.0f, 40.0f, 15, 1, 7, 5, false},
+        {40.0f, 40.0f, 14, 1, 5, 5, false},    {40.0f, 40.0f, 15, 0, 4, 5, false},
+        {40.0f, 40.0f, 15, 2, 4, 5, false},    {40.0f, 40.0f, 15, 1, 4 + (uint64_t{1} << 32), 5, false},
+        {40.0f, 40.0f, 15, 1, kMinusTwo, -2, false},
     };
     for (const Case& c : cases) {
         RibRig r;
+        test::put_i32(r.unit(), rt_pv::kRails + 4, c.second_rail);
         r.update();
         r.v.put_hero(c.dx, c.dy, 40.0f);  // above the kill zone
         r.v.level.hero.state_kind = c.state_kind;
-        r.rail.target = c.target;
+        r.v.level.hero.grind_target_flag = c.flag;
+        r.v.level.hero.grind_target_row = c.target;
         r.update();
-        EXPECT_EQ(r.loop_requests(), c.near ? 1u : 0u) << c.dx << " " << c.dy << " " << c.state_kind;
+        EXPECT_EQ(r.loop_requests(), c.near ? 1u : 0u)
+            << c.dx << " " << c.dy << " " << c.state_kind << " " << c.flag << " " << c.target;
     }
 }
 

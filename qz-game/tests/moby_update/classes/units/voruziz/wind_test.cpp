@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "qz-game/src/game_state/game_state.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
@@ -37,10 +38,20 @@ constexpr uint64_t kWindUnit = 1;
 constexpr uint16_t kWindHookRecord = 351;
 constexpr float kWindTestSixtieth = 0.016666668f;
 
-struct WindFake final : WindHeroFooting {
-    WindFooting now{0, 0, 1, 0};
-    WindFooting footing(const ServicesContext&) override { return now; }
+// The hero-record words the wind tests: the jump block, the movement mode,
+// the surface-7 flag and the landing ticks.
+struct WindFooting {
+    uint16_t jump_block = 0;
+    uint32_t movement_mode = 0;
+    uint8_t surface7 = 0;
+    uint16_t landing_ticks = 0;
 };
+void wind_put_footing(HeroRecord& hero, const WindFooting& f) {
+    hero.jump_block = f.jump_block;
+    hero.state_kind = f.movement_mode;
+    hero.on_slippery_floor = f.surface7;
+    hero.boots.landing_ticks = f.landing_ticks;
+}
 
 int16_t wind_i16(const MobyRecord& m, uint64_t at) {
     return std::bit_cast<int16_t>(uint16_t(m.pvars.at(at) | (m.pvars.at(at + 1) << 8)));
@@ -54,7 +65,6 @@ void wind_put_i16(MobyRecord& m, uint64_t at, int16_t v) {
 // at (10, 0, 0), the mote cuboid (axes 3-4-0, 0-2-0, 0-0-1.5) at (-10, 0, 2).
 struct WindRig {
     test::VoruzizLevel v;
-    WindFake hero;
     int32_t activity = -1, push = -1, motes = -1;
 
     explicit WindRig(int16_t ramp = 10, float heading = 0.0f) {
@@ -72,16 +82,18 @@ struct WindRig {
         test::put_i32(m, wt_pv::kMoteCuboid, motes);
         wind_put_i16(m, wt_pv::kRampLength, ramp);
         v.put_hero(100, 100, 0);
+        footing({0, 0, 1, 0});
         v.level.view_position = {Ps2Float::from_host(0), Ps2Float::from_host(-30), Ps2Float::from_host(5),
                                  Ps2Float::from_host(1)};
     }
     MobyRecord& unit() { return v.moby(kWindUnit); }
+    void footing(const WindFooting& f) { wind_put_footing(v.level.hero, f); }
     GameState& game() { return v.level.game; }
     float yaw = 0.0f;
     void update() {
         ServicesContext ctx = v.context();
         ctx.camera_yaw = Ps2Float::from_host(yaw);
-        voruziz_wind_update_with(ctx, kWindUnit, hero);
+        voruziz_wind_update(ctx, kWindUnit);
     }
     void step() {
         ServicesContext ctx = v.context();
@@ -274,10 +286,10 @@ TEST(VoruzizWind, PushesOnlyOnItsFootingInsideThePushCuboid) {
     for (const Case& c : cases) {
         WindRig r;
         r.update();
-        r.hero.now = c.footing;
+        r.footing(c.footing);
         r.v.put_hero(c.hero[0], c.hero[1], c.hero[2]);
         r.update();
-        EXPECT_EQ(r.pushed()[0] > 0.0f, c.pushed) << c.footing.block_counter << " " << c.footing.movement_mode;
+        EXPECT_EQ(r.pushed()[0] > 0.0f, c.pushed) << c.footing.jump_block << " " << c.footing.movement_mode;
         EXPECT_EQ(r.unit().pvars.at(wt_pv::kPushActive), c.pushed ? 1 : 0);
         EXPECT_EQ(wind_i16(r.unit(), wt_pv::kDecay), c.pushed ? 30 : 0);
     }
@@ -326,7 +338,7 @@ TEST(VoruzizWind, ThePushDiesAwayAfterTheHeroLeaves) {
         r.v.put_hero(10, 0, 0);
         for (int i = 0; i < 3; ++i) r.update();
         r.v.put_hero(20, 0, 0);  // out of the push, still in the wind
-        r.hero.now = c.footing;
+        r.footing(c.footing);
         int16_t counter = c.first_counter;
         for (int tick = 0; counter > 0; ++tick) {
             r.update();
@@ -404,7 +416,7 @@ struct WindRun {
     void tick(uint64_t t) {
         const float x = -40.0f + 0.25f * float(t);
         rig.v.put_hero(x, 0.5f, 0.0f);
-        rig.hero.now = {0, 0, uint8_t(t < 200 ? 1 : 0), 0};
+        rig.footing({0, 0, uint8_t(t < 200 ? 1 : 0), 0});
         rig.yaw = t < 120 ? 0.3f : 3.0f;
         rig.game().deferred.calls.clear();
         rig.update();
