@@ -357,6 +357,36 @@ TEST(VoruzizRibbons, ScrollsByTwoTenthsAndWrapsOnTheFortyFirstFrameHook) {
     EXPECT_EQ(f32_of(r.unit(), rt_pv::kScroll), -0.19999695f);
 }
 
+// A scroll that lands on exactly -8 wraps to 0 (-7.8 less 0.2 is -8 in
+// single precision).
+TEST(VoruzizRibbons, AScrollLandingOnMinusEightWrapsToZero) {
+    RibRig r;
+    r.update();
+    test::put_f32(r.unit(), rt_pv::kScroll, -7.8f);
+    r.frame_hook();
+    EXPECT_EQ(f32_of(r.unit(), rt_pv::kScroll), 0.0f);
+}
+
+// The view test's sphere: 3.125 ahead of the unit along its heading, radius
+// 4.5. With the eye on the sphere's centre line, looking away from it, the
+// unit is in view while the centre lies less than 4.5 behind the eye and out
+// of it beyond.
+TEST(VoruzizRibbons, TheViewSphereReaches4Point5BehindTheEye) {
+    struct Case {
+        float behind;
+        bool animated;
+    };
+    for (const Case c : {Case{4.45f, true}, Case{4.55f, false}}) {
+        RibRig r;
+        r.update();
+        r.v.put_hero(3, 3, 40);
+        r.view = view_frustum_record({3.125f, c.behind, 1}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, 1.0f, 0.75f);
+        const uint32_t before = r.v.level.seed;
+        r.update();
+        EXPECT_EQ(test::lcg_steps(before, r.v.level.seed), c.animated ? 23u : 0u) << c.behind;
+    }
+}
+
 TEST(VoruzizRibbons, TheFrameHookStoresAFiniteViewpointAndLeavesAShortBlock) {
     RibRig r;
     r.update();
