@@ -31,6 +31,7 @@
 #include "qz-game/src/game_state/progress_mirrors.hpp"
 #include "qz-game/src/game_state/scene_flow.hpp"
 #include "qz-game/src/game_state/ship_record.hpp"
+#include "qz-game/src/game_state/fleet_blocks.hpp"
 #include "qz-game/src/game_state/space_scene_words.hpp"
 #include "qz-game/src/game_state/controlled_moby.hpp"
 #include "qz-game/src/game_state/dialogue_lines.hpp"
@@ -1516,6 +1517,17 @@ struct GameState {
     // The two flag bytes kept beside the cached hero snapshot: the first set
     // by a help region's refresh, the second whether the hero was outside it.
     std::array<uint8_t, 2> hero_snapshot_flags{};
+    // The level-17 ship's status, the fleet sky's values and the remote view.
+    ShipStatus ship_status;
+    SkyEffects sky_effects;
+    RemoteView remote_view;
+    // While set, the level-18 boss scales joint 0 of its second child by 2.5.
+    uint8_t head_scale_flag = 0;
+    // Set to 1.0 when the level-18 boss resumes its ride on the carrier.
+    float carrier_scene = 0;
+    // One (first, second) value pair per level camera slot, copied in by the
+    // camera side each tick; a boss steers its slot's pair.
+    std::vector<std::array<float, 2>> camera_pairs;
 };
 
 // The scalars, lists and maps of the record in field order, for the per-tick
