@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -138,15 +139,124 @@ TEST_F(QuelmDemoVazidaDrone, WokenItFliesItsPathLetsItsMineGoAndComesBack) {
     }
 }
 
+struct QuelmDemoVazidaDroneRail : ::testing::Test {
+    fs::path dir = fresh_dir(std::string("demo-vazida-drone-rail-") +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path data = dir / "data";
+    void SetUp() override { write_demo_folder(data, {.vazida_drone = true, .vazida_drone_rail = true}); }
+
+    std::vector<PlayTraceTick> play(uint64_t frames, const std::string& items) {
+        return traced_play({.data = data,
+                            .dir = dir,
+                            .level = 16,
+                            .hero_at = D::kVazidaDroneRailHeroAt,
+                            .frames = frames,
+                            .more = {{"QZ_GIVE_ITEMS", items}}});
+    }
+};
+
+// Hero states: standing, grinding, falling.
+constexpr uint32_t kStand = 0x00, kGrind = 0x28, kFall = 0x06;
+
+// With the rail, the drone's paths, trigger and hero spot lie over the
+// level-16 deck. Given the grind boots (item 29) the hero, set down under
+// the rail's west end, grinds from the first tick east along it, under the
+// drone's drop point: the mine it lets go there outlives the release (armed,
+// state 1), stays where it was let go and sinks to 0.7 over the deck,
+// hovering there while he grinds; he falls off the rail's end and the mine
+// goes on the next tick (the mobys run before the hero's step, so it sees
+// his state of the tick before). Without the boots he stands in the trigger
+// cuboid and the mine goes on the tick of its release. Two runs trace
+// alike; the digests are pinned.
+TEST_F(QuelmDemoVazidaDroneRail, GrindingKeepsTheLaidMineHoveringOverTheDeck) {
+    const float rest = D::kVazidaDroneRailDeckTop + 0.7f;
+    struct Case {
+        const char* items;
+        uint64_t frames;
+        std::vector<DigestPin> digests;
+    };
+    const Case kCases[] = {
+        {"29",
+         210,
+         {{0, 0x1808e54e4c820334},
+          {60, 0x0f32885dcff77153},
+          {120, 0x0921171df2c9a839},
+          {180, 0xd7568a941cca067c},
+          {209, 0xe78f9f7f7af9023f}}},
+        {"", 100, {{0, 0x1403e8783d915e7a}, {60, 0xb16ae0ec89799c28}, {99, 0x676d2a9e8674f7be}}},
+    };
+    for (const Case& c : kCases) {
+        const bool boots = c.items[0] != 0;
+        SCOPED_TRACE(fmt::format("given '{}'", c.items));
+        const std::vector<PlayTraceTick> ticks = play(c.frames, c.items);
+        ASSERT_GE(ticks.size(), c.frames - 1);
+        const std::vector<DroneTick> r = drone_ticks(ticks);
+        size_t back = 0;  // the release: the drone turns back
+        while (back < r.size() && r[back].state != kDroneReturn) ++back;
+        ASSERT_LT(back, r.size());
+        ASSERT_GT(back, 30u);
+        for (size_t k = 0; k < back; ++k) {
+            ASSERT_TRUE(r[k].drone) << r[k].t.line;
+            EXPECT_EQ(r[k].t.state, boots ? kGrind : kStand) << r[k].t.line;
+        }
+        EXPECT_EQ(r[back - 1].mines, 1u) << "carried: " << r[back - 1].t.line;
+        if (!boots) {
+            for (size_t k = back; k < r.size(); ++k) {
+                EXPECT_EQ(r[k].mines, 0u) << "gone at once: " << r[k].t.line;
+                EXPECT_EQ(r[k].t.state, kStand) << r[k].t.line;
+            }
+            expect_same_trace(ticks, play(c.frames, c.items));
+            for (const DigestPin& p : c.digests) expect_pinned_digests(ticks, {p});
+            continue;
+        }
+        size_t fall = back;  // the first tick off the rail
+        while (fall < r.size() && r[fall].t.state == kGrind) ++fall;
+        ASSERT_LT(fall + 1, r.size());
+        EXPECT_EQ(r[fall].t.state, kFall) << r[fall].t.line;
+        ASSERT_GT(fall, back + 90) << "a long ride after the release";
+        const DroneTick& laid = r[back];
+        EXPECT_LT(std::hypot(laid.mine_at[0] - laid.at[0], laid.mine_at[1] - laid.at[1]), 0.5f)
+            << "let go beside the drone: " << laid.t.line;
+        float closest = 1e9f;
+        for (size_t k = back; k <= fall; ++k) {
+            ASSERT_EQ(r[k].mines, 1u) << "kept while he grinds: " << r[k].t.line;
+            EXPECT_EQ(r[k].mine_state, 1u) << r[k].t.line;
+            EXPECT_EQ(r[k].mine_at[0], laid.mine_at[0]) << r[k].t.line;
+            EXPECT_EQ(r[k].mine_at[1], laid.mine_at[1]) << r[k].t.line;
+            if (k > back) {
+                EXPECT_LE(r[k].mine_at[2], r[k - 1].mine_at[2] + 0.001f) << "sinking: " << r[k].t.line;
+            }
+            if (k + 60 > fall) {
+                EXPECT_NEAR(r[k].mine_at[2], rest, 0.001f) << "hovering 0.7 over the deck: " << r[k].t.line;
+            }
+            closest = std::min(closest, std::hypot(r[k].t.pos[0] - laid.mine_at[0], r[k].t.pos[1] - laid.mine_at[1]));
+        }
+        EXPECT_GT(laid.mine_at[2], rest + 2.0f) << "let go high: " << laid.t.line;
+        EXPECT_LT(closest, 0.3f) << "the rail runs under the drop point";
+        for (size_t k = fall + 1; k < r.size(); ++k) EXPECT_EQ(r[k].mines, 0u) << "gone: " << r[k].t.line;
+        expect_same_trace(ticks, play(c.frames, c.items));
+        for (const DigestPin& p : c.digests) expect_pinned_digests(ticks, {p});
+    }
+}
+
 // The drone takes the place (block, spawn id) of the escape controller and
 // the other units there, and level 16 whole: with each of those it is
-// refused, and so is a second level.
+// refused, and so is a second level; its rail goes only with it.
 TEST(QuelmDemoVazidaDroneFolder, SharesItsPlaceWithNone) {
     const fs::path dir = fresh_dir("demo-vazida-drone-refusals");
     expect_refused_beside(dir, &DemoVariant::vazida_drone,
                           {&DemoVariant::escape, &DemoVariant::vazida_host, &DemoVariant::vazida_field,
                            &DemoVariant::vazida_arena, &DemoVariant::rarovi_pool});
     EXPECT_THROW(write_demo_folder(dir / "second", {.second_level = 3u, .vazida_drone = true}), std::logic_error);
+    // The rail goes only with the drone, and is the level's only grind path.
+    DemoVariant rail_alone;
+    rail_alone.vazida_drone_rail = true;
+    EXPECT_THROW(write_demo_folder(dir / "rail-alone", rail_alone), std::logic_error);
+    DemoVariant two_rails = rail_alone;
+    two_rails.vazida_drone = true;
+    EXPECT_NO_THROW(write_demo_folder(dir / "rail", two_rails));
+    two_rails.grind_rail = true;
+    EXPECT_THROW(write_demo_folder(dir / "two-rails", two_rails), std::logic_error);
 }
 
 }  // namespace

@@ -4473,6 +4473,12 @@ std::array<DemoOneClassUnit, 2> demo_vazida_drone_units() {
              {D::kVazidaDroneMineClass, 0x2DDDE0, 0x2DDDE0, demo_two_load_routine(0x34010933u, 0x341E2DDDu)}}};
 }
 
+// A place of the drone's (on its paths, its trigger, its hero spot), moved
+// over the rail's deck with `vazida_drone_rail`.
+std::array<float, 3> demo_vazida_drone_at(const DemoVariant& variant, const std::array<float, 3>& p) {
+    return variant.vazida_drone_rail ? D::vazida_drone_rail_at(p) : p;
+}
+
 // The drone's 256-byte block: its outward path, its return path (the
 // next one), its trigger cuboid, mode 0 (it carries a mine and comes
 // back), no mine yet, the speed of its row.
@@ -8529,8 +8535,8 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     // The level-16 mine drone at the start of its path, after everything
     // else.
     if (variant.vazida_drone)
-        out.push_back(demo_object(D::kVazidaDroneClass, D::kVazidaDroneOutward[0], kDemoRaroviSpawnId,
-                                  demo_rarovi_pvar(variant)));
+        out.push_back(demo_object(D::kVazidaDroneClass, demo_vazida_drone_at(variant, D::kVazidaDroneOutward[0]),
+                                  kDemoRaroviSpawnId, demo_rarovi_pvar(variant)));
     // The level-16 hover cars at stations 2 and 1 (group 0), after
     // everything else.
     if (variant.vazida_shuttle) {
@@ -8681,10 +8687,16 @@ formats::Ps2Vec point(float x, float y, float z) {
 }
 
 // The level-16 mine drone's outward and return paths.
-std::array<formats::PathPoints, 2> demo_vazida_drone_paths() {
+std::array<formats::PathPoints, 2> demo_vazida_drone_paths(const DemoVariant& variant) {
     std::array<formats::PathPoints, 2> out;
-    for (const auto& p : D::kVazidaDroneOutward) out[0].push_back(point(p[0], p[1], p[2]));
-    for (const auto& p : D::kVazidaDroneReturn) out[1].push_back(point(p[0], p[1], p[2]));
+    for (const auto& p : D::kVazidaDroneOutward) {
+        const std::array<float, 3> q = demo_vazida_drone_at(variant, p);
+        out[0].push_back(point(q[0], q[1], q[2]));
+    }
+    for (const auto& p : D::kVazidaDroneReturn) {
+        const std::array<float, 3> q = demo_vazida_drone_at(variant, p);
+        out[1].push_back(point(q[0], q[1], q[2]));
+    }
     return out;
 }
 
@@ -8921,7 +8933,8 @@ ft::SoundInstanceSpec demo_box_instance(int16_t o_class, int32_t pvar, const std
 // An open path of two points (the grind rail, the cable): its points, then
 // its header (the bounding centre, a radius that holds both ends, and 0 for
 // an open path).
-formats::GrindPath demo_open_path(const std::array<float, 3>& a, const std::array<float, 3>& b) {
+formats::GrindPath demo_open_path(const std::array<float, 3>& a, const std::array<float, 3>& b,
+                                  float radius = 8.0f) {
     formats::GrindPath p;
     const auto point = [](const std::array<float, 3>& v) {
         return formats::Ps2Vec{formats::Ps2Float::from_host(v[0]), formats::Ps2Float::from_host(v[1]),
@@ -8929,7 +8942,7 @@ formats::GrindPath demo_open_path(const std::array<float, 3>& a, const std::arra
     };
     p.points = {point(a), point(b)};
     const auto word = [](float v) { return std::bit_cast<uint32_t>(v); };
-    p.header = {word((a[0] + b[0]) / 2), word((a[1] + b[1]) / 2), word((a[2] + b[2]) / 2), word(8.0f), 0};
+    p.header = {word((a[0] + b[0]) / 2), word((a[1] + b[1]) / 2), word((a[2] + b[2]) / 2), word(radius), 0};
     return p;
 }
 
@@ -9151,7 +9164,7 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     // The mine drone's trigger.
     const int32_t drone_trigger = variant.vazida_drone ? int32_t(cuboids.size()) : -1;
     if (drone_trigger >= 0) {
-        const auto& c = D::kVazidaDroneTrigger;
+        const std::array<float, 3> c = demo_vazida_drone_at(variant, D::kVazidaDroneTrigger);
         cuboids.push_back(game::test::cuboid_at(c[0], c[1], c[2]));
     }
     // The hover cars' stations 1 and 2.
@@ -9359,6 +9372,8 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         for (const float degrees : D::kPulseLightAngles) blocks.push_back(demo_pulse_light_block(degrees));
     }
     refuse_two_in_the_escape_place(variant);
+    if (variant.vazida_drone_rail && !variant.vazida_drone)
+        throw std::logic_error("demo level: vazida_drone_rail goes with vazida_drone");
     if (variant.main_road_merge && (!variant.main_road || !variant.quick_select_ring))
         throw std::logic_error("demo level: main_road_merge goes with main_road and quick_select_ring");
     if (variant.escape) {
@@ -9995,7 +10010,7 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     if (variant.vazida_drone) {
         if (blocks.size() != size_t(demo_rarovi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
         blocks.push_back(demo_vazida_drone_block(int32_t(level_paths.size()), drone_trigger));
-        for (formats::PathPoints& p : demo_vazida_drone_paths()) level_paths.push_back(std::move(p));
+        for (formats::PathPoints& p : demo_vazida_drone_paths(variant)) level_paths.push_back(std::move(p));
     }
     if (variant.vazida_shuttle) {
         if (blocks.size() != size_t(demo_rarovi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
@@ -10285,6 +10300,12 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     else if (variant.cable)
         g.set_section("grind_paths",
                       ft::grind_paths_section(std::vector{demo_open_path(D::kCableStart, D::kCableEnd)}));
+    if (variant.vazida_drone_rail) {
+        if (variant.grind_rail || variant.cable || variant.voruziz_cart || variant.voruziz_rail_bots)
+            throw std::logic_error("demo level: the drone's rail and another grind path 0");
+        g.set_section("grind_paths", ft::grind_paths_section(std::vector{
+                                         demo_open_path(D::kVazidaDroneRailStart, D::kVazidaDroneRailEnd, 20.0f)}));
+    }
     if (variant.voruziz_cart) {
         if (variant.grind_rail || variant.cable) throw std::logic_error("demo level: the rail bot's and another grind path 0");
         g.set_section("grind_paths",
@@ -10876,6 +10897,13 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         const auto& c = D::kVazidaRaceDeckCentre;
         const auto& h = D::kVazidaRaceDeckHalf;
         solid.push_back({2, true, D::kVazidaRaceDeckTop, {c[0] - h[0], c[1] - h[1]}, {c[0] + h[0], c[1] + h[1]},
+                         kDemoFloorSurface, kTopTexture});
+    }
+    // The drone's rail deck: ground at its top, far off the floor.
+    if (variant.vazida_drone_rail) {
+        const auto& c = D::kVazidaDroneRailDeckCentre;
+        const auto& h = D::kVazidaDroneRailDeckHalf;
+        solid.push_back({2, true, D::kVazidaDroneRailDeckTop, {c[0] - h[0], c[1] - h[1]}, {c[0] + h[0], c[1] + h[1]},
                          kDemoFloorSurface, kTopTexture});
     }
     spec.collision_block = ft::collision_block(collision_mesh_bytes(solid), hero_section_bytes(demo_hero_section_faces()));

@@ -2471,6 +2471,27 @@ struct DemoLevel {
         {{68.0f, 60.0f, 23.0f}, {56.0f, 56.0f, 23.0f}, {44.0f, 60.0f, 23.0f}}};
     static constexpr std::array<float, 3> kVazidaDroneTrigger = {44.0f, 56.0f, 21.0f};
     static constexpr std::array<float, 3> kVazidaDroneHeroAt = {44.0f, 56.0f, 20.0f};
+    // With `vazida_drone_rail` as well, the drone's paths, its trigger
+    // cuboid and its hero spot lie kVazidaDroneRailShift further on, over a
+    // deck (the level's ground at kVazidaDroneRailDeckTop,
+    // kVazidaDroneRailDeckHalf across either way round
+    // kVazidaDroneRailDeckCentre) in one of the places of level 16 where the
+    // boots look for a rail at the hero's feet. An open grind rail runs 0.3
+    // over the deck from over the moved hero spot east, under the drone's
+    // drop point, to kVazidaDroneRailEnd.
+    static constexpr std::array<float, 3> kVazidaDroneRailShift = {68.0f, 206.0f, 108.0f};
+    static constexpr std::array<float, 3> vazida_drone_rail_at(const std::array<float, 3>& p) {
+        return {p[0] + kVazidaDroneRailShift[0], p[1] + kVazidaDroneRailShift[1], p[2] + kVazidaDroneRailShift[2]};
+    }
+    static constexpr float kVazidaDroneRailDeckTop = kFloorHeight + kVazidaDroneRailShift[2];
+    static constexpr std::array<float, 2> kVazidaDroneRailDeckCentre = {126.0f, 264.0f};
+    static constexpr std::array<float, 2> kVazidaDroneRailDeckHalf = {22.0f, 10.0f};
+    static constexpr std::array<float, 3> kVazidaDroneRailHeroAt = {
+        kVazidaDroneHeroAt[0] + kVazidaDroneRailShift[0], kVazidaDroneHeroAt[1] + kVazidaDroneRailShift[1],
+        kVazidaDroneHeroAt[2] + kVazidaDroneRailShift[2]};
+    static constexpr std::array<float, 3> kVazidaDroneRailStart = {kVazidaDroneRailHeroAt[0], kVazidaDroneRailHeroAt[1],
+                                                                   kVazidaDroneRailDeckTop + 0.3f};
+    static constexpr std::array<float, 3> kVazidaDroneRailEnd = {144.0f, 271.225f, kVazidaDroneRailDeckTop + 0.3f};
     // With `vazida_shuttle`, two level-16 hover cars (kVazidaCarClass, the
     // lift's plate, which carries its rider) in the level's moby group 0, one
     // at each of two stations: the first at station 2 (a cuboid round
@@ -3748,6 +3769,10 @@ struct DemoVariant {
     // mine's at the units' own addresses in the level's program, which is
     // also the level-16 program.
     bool vazida_drone = false;
+    // With `vazida_drone` only: its paths, trigger and hero spot moved over
+    // the level-16 deck with the grind rail under its drop point
+    // (DemoLevel::kVazidaDroneRailShift).
+    bool vazida_drone_rail = false;
     // Level 16 whole as with `vazida_host` (never with it, with the other
     // level-16 variants nor with `second_level`), both levels holding the
     // two level-16 hover cars, placed after everything else in the escape
