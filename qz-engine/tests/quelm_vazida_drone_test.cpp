@@ -257,6 +257,8 @@ TEST(QuelmDemoVazidaDroneFolder, SharesItsPlaceWithNone) {
     EXPECT_NO_THROW(write_demo_folder(dir / "rail", two_rails));
     two_rails.grind_rail = true;
     EXPECT_THROW(write_demo_folder(dir / "two-rails", two_rails), std::logic_error);
+    two_rails.vazida_drone_rail = false;
+    EXPECT_NO_THROW(write_demo_folder(dir / "drone-and-rail", two_rails));
 }
 
 }  // namespace
