@@ -158,17 +158,20 @@ struct QuelmDemoVazidaDroneRail : ::testing::Test {
 // Hero states: standing, grinding, falling.
 constexpr uint32_t kStand = 0x00, kGrind = 0x28, kFall = 0x06;
 
+// Whether the line shows blast shells (an explosion went off).
+bool blasted(const PlayTraceTick& t) { return t.line.find(" blast shells ") != std::string::npos; }
+
 // With the rail, the drone's paths, trigger and hero spot lie over the
 // level-16 deck. Given the grind boots (item 29) the hero, set down under
-// the rail's west end, grinds from the first tick east along it, under the
+// the rail's west end, grinds from the first tick east along it, toward the
 // drone's drop point: the mine it lets go there outlives the release (armed,
 // state 1), stays where it was let go and sinks to 0.7 over the deck,
-// hovering there while he grinds; he falls off the rail's end and the mine
-// goes on the next tick (the mobys run before the hero's step, so it sees
-// his state of the tick before). Without the boots he stands in the trigger
-// cuboid and the mine goes on the tick of its release. Two runs trace
-// alike; the digests are pinned.
-TEST_F(QuelmDemoVazidaDroneRail, GrindingKeepsTheLaidMineHoveringOverTheDeck) {
+// hovering there while he grinds, until he grazes it: on the next tick it
+// explodes and is gone, and he rides on to the rail's end and falls off.
+// Without the boots he stands in the trigger cuboid and the mine goes on
+// the tick of its release, without a blast. Two runs trace alike; the
+// digests are pinned.
+TEST_F(QuelmDemoVazidaDroneRail, GrindingKeepsTheLaidMineHoveringTillHeMeetsIt) {
     const float rest = D::kVazidaDroneRailDeckTop + 0.7f;
     struct Case {
         const char* items;
@@ -178,12 +181,12 @@ TEST_F(QuelmDemoVazidaDroneRail, GrindingKeepsTheLaidMineHoveringOverTheDeck) {
     const Case kCases[] = {
         {"29",
          210,
-         {{0, 0x1808e54e4c820334},
-          {60, 0x0f32885dcff77153},
-          {120, 0x0921171df2c9a839},
-          {180, 0xd7568a941cca067c},
-          {209, 0xe78f9f7f7af9023f}}},
-        {"", 100, {{0, 0x1403e8783d915e7a}, {60, 0xb16ae0ec89799c28}, {99, 0x676d2a9e8674f7be}}},
+         {{0, 0x4c5e384508c82699},
+          {60, 0x1674172517db58f7},
+          {120, 0xf8bb593f0e3bd5c7},
+          {180, 0x325a0643115e38e2},
+          {209, 0xfa956614bdd02074}}},
+        {"", 100, {{0, 0x551e6a56675dd625}, {60, 0xa9946bd406ba822b}, {99, 0x072ab928fd416d95}}},
     };
     for (const Case& c : kCases) {
         const bool boots = c.items[0] != 0;
@@ -198,42 +201,52 @@ TEST_F(QuelmDemoVazidaDroneRail, GrindingKeepsTheLaidMineHoveringOverTheDeck) {
         for (size_t k = 0; k < back; ++k) {
             ASSERT_TRUE(r[k].drone) << r[k].t.line;
             EXPECT_EQ(r[k].t.state, boots ? kGrind : kStand) << r[k].t.line;
+            EXPECT_FALSE(blasted(r[k].t)) << r[k].t.line;
         }
         EXPECT_EQ(r[back - 1].mines, 1u) << "carried: " << r[back - 1].t.line;
         if (!boots) {
             for (size_t k = back; k < r.size(); ++k) {
                 EXPECT_EQ(r[k].mines, 0u) << "gone at once: " << r[k].t.line;
+                EXPECT_FALSE(blasted(r[k].t)) << r[k].t.line;
                 EXPECT_EQ(r[k].t.state, kStand) << r[k].t.line;
             }
             expect_same_trace(ticks, play(c.frames, c.items));
             for (const DigestPin& p : c.digests) expect_pinned_digests(ticks, {p});
             continue;
         }
-        size_t fall = back;  // the first tick off the rail
-        while (fall < r.size() && r[fall].t.state == kGrind) ++fall;
-        ASSERT_LT(fall + 1, r.size());
-        EXPECT_EQ(r[fall].t.state, kFall) << r[fall].t.line;
-        ASSERT_GT(fall, back + 90) << "a long ride after the release";
+        size_t blast = back;  // the first tick without the mine
+        while (blast < r.size() && r[blast].mines == 1) ++blast;
+        ASSERT_LT(blast, r.size());
+        ASSERT_GT(blast, back + 40) << "a long hover after the release";
         const DroneTick& laid = r[back];
         EXPECT_LT(std::hypot(laid.mine_at[0] - laid.at[0], laid.mine_at[1] - laid.at[1]), 0.5f)
             << "let go beside the drone: " << laid.t.line;
-        float closest = 1e9f;
-        for (size_t k = back; k <= fall; ++k) {
-            ASSERT_EQ(r[k].mines, 1u) << "kept while he grinds: " << r[k].t.line;
+        EXPECT_GT(laid.mine_at[2], rest + 2.0f) << "let go high: " << laid.t.line;
+        for (size_t k = back; k < blast; ++k) {
             EXPECT_EQ(r[k].mine_state, 1u) << r[k].t.line;
             EXPECT_EQ(r[k].mine_at[0], laid.mine_at[0]) << r[k].t.line;
             EXPECT_EQ(r[k].mine_at[1], laid.mine_at[1]) << r[k].t.line;
+            EXPECT_FALSE(blasted(r[k].t)) << r[k].t.line;
+            EXPECT_EQ(r[k].t.state, kGrind) << r[k].t.line;
             if (k > back) {
                 EXPECT_LE(r[k].mine_at[2], r[k - 1].mine_at[2] + 0.001f) << "sinking: " << r[k].t.line;
             }
-            if (k + 60 > fall) {
+            if (k + 10 > blast) {
                 EXPECT_NEAR(r[k].mine_at[2], rest, 0.001f) << "hovering 0.7 over the deck: " << r[k].t.line;
             }
-            closest = std::min(closest, std::hypot(r[k].t.pos[0] - laid.mine_at[0], r[k].t.pos[1] - laid.mine_at[1]));
         }
-        EXPECT_GT(laid.mine_at[2], rest + 2.0f) << "let go high: " << laid.t.line;
-        EXPECT_LT(closest, 0.3f) << "the rail runs under the drop point";
-        for (size_t k = fall + 1; k < r.size(); ++k) EXPECT_EQ(r[k].mines, 0u) << "gone: " << r[k].t.line;
+        const PlayTraceTick& met = r[blast - 1].t;
+        EXPECT_LT(std::hypot(met.pos[0] - laid.mine_at[0], met.pos[1] - laid.mine_at[1]), 1.0f)
+            << "he meets it: " << met.line;
+        size_t fall = blast;  // the first tick off the rail
+        while (fall < r.size() && r[fall].t.state == kGrind) ++fall;
+        ASSERT_LT(fall, r.size());
+        EXPECT_GT(fall, blast + 30) << "riding on";
+        EXPECT_EQ(r[fall].t.state, kFall) << r[fall].t.line;
+        for (size_t k = blast; k < r.size(); ++k) {
+            EXPECT_EQ(r[k].mines, 0u) << "gone: " << r[k].t.line;
+            EXPECT_TRUE(blasted(r[k].t)) << r[k].t.line;
+        }
         expect_same_trace(ticks, play(c.frames, c.items));
         for (const DigestPin& p : c.digests) expect_pinned_digests(ticks, {p});
     }

@@ -730,14 +730,15 @@ std::vector<uint8_t> box_collision_blob(const std::array<int16_t, 3>& lo, const 
 // high and of `radius` (class units), that only the queries without flag
 // bit 2 (0x4) use: the attacks and blasts that look for mobys to hurt, not
 // the walking and standing queries, which all set that bit or leave the
-// primitives out (bit 1). No mesh.
-std::vector<uint8_t> hit_cylinder_blob(float radius, float height) {
+// primitives out (bit 1). No mesh. With `set` 0x1 in place of 0x2 it is the
+// reverse: only the queries with flag bit 2 use it (the hero's own).
+std::vector<uint8_t> hit_cylinder_blob(float radius, float height, uint8_t set = 0x2) {
     const auto u32_at = [](std::vector<uint8_t>& b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); };
     const auto f32_at = [&](std::vector<uint8_t>& b, size_t at, float v) { u32_at(b, at, std::bit_cast<uint32_t>(v)); };
     std::vector<uint8_t> b(16 + 32, 0);
     u32_at(b, 4, 32u);
     b[16] = 3;                             // an upright cylinder
-    b[16 + 2] = 0x2;                       // without flag bit 2 only
+    b[16 + 2] = set;                       // 0x2: without flag bit 2 only
     b[16 + 3] = 0x80;                      // the end of the list
     f32_at(b, 16 + 4, height);
     f32_at(b, 16 + 28, radius);
@@ -4477,6 +4478,24 @@ std::array<DemoOneClassUnit, 2> demo_vazida_drone_units() {
 // over the rail's deck with `vazida_drone_rail`.
 std::array<float, 3> demo_vazida_drone_at(const DemoVariant& variant, const std::array<float, 3>& p) {
     return variant.vazida_drone_rail ? D::vazida_drone_rail_at(p) : p;
+}
+
+// The mine with the rail: a small box that the hero's own collision
+// queries meet (an upright cylinder of the queries with flag bit 2), so
+// that the hero riding the rail runs into a laid one; its own ground ray
+// (meshes only) passes through it to the deck.
+std::vector<uint8_t> demo_vazida_touched_mine_class() {
+    constexpr int16_t kHalf = 205;
+    ClassOfBoxes c;
+    c.boxes = {{{-kHalf, -kHalf, 0}, {kHalf, kHalf, 2 * kHalf}, 0, 0}};
+    c.joints = 1;
+    c.sequences = 1;
+    c.frames = 2;
+    c.scale = 1.0f;
+    c.sphere = {0, 0, float(kHalf), float(2 * kHalf)};
+    c.sequence_spheres = true;  // the moby collision tests its bounds first
+    c.collision = hit_cylinder_blob(512.0f, 1024.0f, 0x1);
+    return class_of_boxes(c);
 }
 
 // The drone's 256-byte block: its outward path, its return path (the
@@ -11600,7 +11619,8 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kVazidaDroneClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kVazidaDroneClass)] = demo_dedaza_box_class(0.8f, 1, 5);
         spec.placed_mobys.push_back({int32_t(D::kVazidaDroneMineClass), 0, 0, 0, 0, 0, -1, -1});
-        spec.class_blocks[int32_t(D::kVazidaDroneMineClass)] = small_box_class(0.4f);
+        spec.class_blocks[int32_t(D::kVazidaDroneMineClass)] =
+            variant.vazida_drone_rail ? demo_vazida_touched_mine_class() : small_box_class(0.4f);
     }
     // The tank's box of three joints and its tracks' small boxes, the
     // dropship's box of three joints and the bots' boxes of four joints.

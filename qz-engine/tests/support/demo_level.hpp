@@ -2476,9 +2476,12 @@ struct DemoLevel {
     // deck (the level's ground at kVazidaDroneRailDeckTop,
     // kVazidaDroneRailDeckHalf across either way round
     // kVazidaDroneRailDeckCentre) in one of the places of level 16 where the
-    // boots look for a rail at the hero's feet. An open grind rail runs 0.3
-    // over the deck from over the moved hero spot east, under the drone's
-    // drop point, to kVazidaDroneRailEnd.
+    // boots look for a rail at the hero's feet. An open grind rail, the
+    // level's only grind path, runs 0.3 over the deck from over the moved
+    // hero spot east to kVazidaDroneRailEnd, passing under the drone's drop
+    // point about 0.7 to its side: the hero riding it grazes a mine laid
+    // there (the mines meet the hero's own collision queries only) without
+    // being stopped.
     static constexpr std::array<float, 3> kVazidaDroneRailShift = {68.0f, 206.0f, 108.0f};
     static constexpr std::array<float, 3> vazida_drone_rail_at(const std::array<float, 3>& p) {
         return {p[0] + kVazidaDroneRailShift[0], p[1] + kVazidaDroneRailShift[1], p[2] + kVazidaDroneRailShift[2]};
@@ -2491,7 +2494,7 @@ struct DemoLevel {
         kVazidaDroneHeroAt[2] + kVazidaDroneRailShift[2]};
     static constexpr std::array<float, 3> kVazidaDroneRailStart = {kVazidaDroneRailHeroAt[0], kVazidaDroneRailHeroAt[1],
                                                                    kVazidaDroneRailDeckTop + 0.3f};
-    static constexpr std::array<float, 3> kVazidaDroneRailEnd = {144.0f, 271.225f, kVazidaDroneRailDeckTop + 0.3f};
+    static constexpr std::array<float, 3> kVazidaDroneRailEnd = {144.0f, 270.05f, kVazidaDroneRailDeckTop + 0.3f};
     // With `vazida_shuttle`, two level-16 hover cars (kVazidaCarClass, the
     // lift's plate, which carries its rider) in the level's moby group 0, one
     // at each of two stations: the first at station 2 (a cuboid round
@@ -3771,7 +3774,7 @@ struct DemoVariant {
     bool vazida_drone = false;
     // With `vazida_drone` only: its paths, trigger and hero spot moved over
     // the level-16 deck with the grind rail under its drop point
-    // (DemoLevel::kVazidaDroneRailShift).
+    // (DemoLevel::kVazidaDroneRailShift), its mines met by the hero.
     bool vazida_drone_rail = false;
     // Level 16 whole as with `vazida_host` (never with it, with the other
     // level-16 variants nor with `second_level`), both levels holding the
