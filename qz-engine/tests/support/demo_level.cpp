@@ -142,6 +142,7 @@
 #include "qz-game/src/moby_update/classes/units/vazida/hover_car.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/mine.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/mine_drone.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/boss.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/drop_trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/dropship.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/fan.hpp"
@@ -4543,6 +4544,31 @@ std::array<DemoOneClassUnit, 2> demo_zideva_barrier_units() {
              {D::kZidevaFanClass, 0x2FAE48, 0x2FAE48, demo_two_load_routine(0x34011890u, 0x341E2FAEu)}}};
 }
 
+// The boss's routine, likewise.
+static_assert(D::kZidevaBossClass == 1422);
+DemoOneClassUnit demo_zideva_boss_unit() {
+    return {D::kZidevaBossClass, 0x2F2BF0, 0x2F2BF0, demo_two_load_routine(0x34011422u, 0x341E2F2Bu)};
+}
+
+// The boss's block, as long as the level gives it (its frame grows it):
+// its base point, its bob's amplitude, its health (as a number and as an
+// integer), its children A and B at rows `child_a` and `child_b`, no
+// looping sound.
+std::vector<uint8_t> demo_zideva_boss_block(int32_t child_a, int32_t child_b) {
+    namespace p = game::vuduza_boss_pvar;
+    std::vector<uint8_t> b(p::kMinBlock, 0);
+    const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    const auto real = [&b](uint64_t at, float v) { std::memcpy(b.data() + at, &v, 4); };
+    for (size_t k = 0; k < 3; ++k) real(p::kBasePos + 4 * k, D::kZidevaBossBase[k]);
+    real(p::kBobAmplitude, D::kZidevaBossBob);
+    real(p::kHealth, float(D::kZidevaBossHealth));
+    word(p::kHealthInt, D::kZidevaBossHealth);
+    word(p::kChildARef, child_a + 1);
+    word(p::kChildBRef, child_b + 1);
+    word(p::kLoopSound, -1);
+    return b;
+}
+
 // The force field's block: linked to no moby, no hum yet.
 std::vector<uint8_t> demo_zideva_field_block() {
     namespace p = game::vuduza_force_field_pvar;
@@ -7657,6 +7683,11 @@ int32_t demo_rerer_checkpoint_pvar(const DemoVariant& v) { return demo_escape_pv
 // then the station.
 constexpr int32_t kDemoRaroviSpawnId = kDemoEscapeSpawnId;
 int32_t demo_rarovi_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// Level 18's boss: its block after the patrol's tank, bots and dropship
+// and the barriers' two.
+int32_t demo_zideva_boss_pvar(const DemoVariant& v) {
+    return demo_rarovi_pvar(v) + 2 + int32_t(D::kZidevaBotPaths.size()) + (v.zideva2_barriers ? 2 : 0);
+}
 // The level-14 zapper takes that place too (never combined with any of
 // them).
 constexpr int32_t kDemoVoruzizHazardsSpawnId = kDemoEscapeSpawnId;
@@ -8567,6 +8598,16 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         const int32_t id = kDemoRaroviSpawnId + 4 + int32_t(D::kZidevaBotPaths.size());
         out.push_back(demo_object(D::kZidevaFieldClass, D::kZidevaFieldSpot, id, pvar));
         out.push_back(demo_object(D::kZidevaFanClass, D::kZidevaFanSpot, id + 1, pvar + 1));
+    }
+    // The boss and its children after them (spawn ids past the barriers',
+    // the boss's block after the dropship's and the barriers').
+    if (variant.zideva2_boss) {
+        if (!variant.zideva2_patrol) throw std::logic_error("demo level: the boss without level 18's patrol");
+        const int32_t pvar = demo_zideva_boss_pvar(variant);
+        const int32_t id = kDemoRaroviSpawnId + 6 + int32_t(D::kZidevaBotPaths.size());
+        out.push_back(demo_object(D::kZidevaBossClass, D::kZidevaBossBase, id, pvar));
+        out.push_back(demo_object(D::kZidevaBossChildAClass, D::kZidevaBossBase, id + 1));
+        out.push_back(demo_object(D::kZidevaBossChildBClass, D::kZidevaBossBase, id + 2));
     }
     // The level-16 arena, then its blocks (group 0) and its troopers
     // (group 1), after everything else.
@@ -10036,6 +10077,18 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         if (variant.zideva2_barriers) {
             blocks.push_back(demo_zideva_field_block());
             blocks.push_back(demo_zideva_fan_block());
+        }
+        if (variant.zideva2_boss) {
+            if (blocks.size() != size_t(demo_zideva_boss_pvar(variant)))
+                throw std::logic_error("demo level: pvar blocks moved");
+            int32_t boss = -1, child_a = -1, child_b = -1;
+            for (size_t k = 0; k < placed.size(); ++k) {
+                if (placed[k].class_id == D::kZidevaBossClass) boss = int32_t(k);
+                if (placed[k].class_id == D::kZidevaBossChildAClass) child_a = int32_t(k);
+                if (placed[k].class_id == D::kZidevaBossChildBClass) child_b = int32_t(k);
+            }
+            if (boss < 0 || child_a < 0 || child_b < 0) throw std::logic_error("demo level: the boss's rows");
+            blocks.push_back(demo_zideva_boss_block(child_a, child_b));
         }
     }
     if (variant.vazida_arena) {
@@ -11600,6 +11653,15 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
             spec.class_blocks[int32_t(c)] = small_box_class(0.01f);
         }
     }
+    // The boss's box on its joints, its children's small boxes.
+    if (variant.zideva2_boss) {
+        spec.placed_mobys.push_back({int32_t(D::kZidevaBossClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kZidevaBossClass)] = demo_dedaza_box_class(1.5f, D::kZidevaBossJoints, 14);
+        for (const uint16_t c : {D::kZidevaBossChildAClass, D::kZidevaBossChildBClass}) {
+            spec.placed_mobys.push_back({int32_t(c), 0, 0, 0, 0, 0, -1, -1});
+            spec.class_blocks[int32_t(c)] = demo_dedaza_box_class(0.2f, 3, 1);
+        }
+    }
     // The arena's small box, the blocks' boxes, the troopers' figure and
     // the boxes of what they hold and throw.
     if (variant.vazida_arena) {
@@ -12789,6 +12851,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         if (variant.zideva2_barriers)
             for (const DemoOneClassUnit& u : demo_zideva_barrier_units())
                 put_one_class_level_code(start.extra_overlay_sections, u);
+        if (variant.zideva2_boss) put_one_class_level_code(start.extra_overlay_sections, demo_zideva_boss_unit());
         if (std::ranges::find(start.overlay_levels, 18u) == start.overlay_levels.end()) start.overlay_levels.push_back(18u);
     }
     // The board's and the racer's routines, likewise; the board's is found
