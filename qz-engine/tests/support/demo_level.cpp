@@ -149,6 +149,7 @@
 #include "qz-game/src/moby_update/classes/units/zideva2/finale_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/force_field.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/patrol_bot.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/shots.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/tank.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/racer.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper.hpp"
@@ -4544,10 +4545,13 @@ std::array<DemoOneClassUnit, 2> demo_zideva_barrier_units() {
              {D::kZidevaFanClass, 0x2FAE48, 0x2FAE48, demo_two_load_routine(0x34011890u, 0x341E2FAEu)}}};
 }
 
-// The boss's routine, likewise.
-static_assert(D::kZidevaBossClass == 1422);
+// The boss's and the ring bomb's routines, likewise.
+static_assert(D::kZidevaBossClass == 1422 && D::kZidevaRingClass == game::kVuduzaRingClass);
 DemoOneClassUnit demo_zideva_boss_unit() {
     return {D::kZidevaBossClass, 0x2F2BF0, 0x2F2BF0, demo_two_load_routine(0x34011422u, 0x341E2F2Bu)};
+}
+DemoOneClassUnit demo_zideva_ring_unit() {
+    return {D::kZidevaRingClass, 0x2DB460, 0x2DB460, demo_two_load_routine(0x34010624u, 0x341E2DB4u)};
 }
 
 // The boss's block, as long as the level gives it (its frame grows it):
@@ -4566,6 +4570,22 @@ std::vector<uint8_t> demo_zideva_boss_block(int32_t child_a, int32_t child_b) {
     word(p::kChildARef, child_a + 1);
     word(p::kChildBRef, child_b + 1);
     word(p::kLoopSound, -1);
+    return b;
+}
+
+// The ring bomb's 64-byte block as the boss fills it: its velocity, its
+// ring's growth and maximum radius, no pulse yet, the boss at row `owner`
+// its owner.
+std::vector<uint8_t> demo_zideva_ring_block(int32_t owner) {
+    namespace p = game::vuduza_ring_pvar;
+    std::vector<uint8_t> b(64, 0);
+    const auto real = [&b](uint64_t at, float v) { std::memcpy(b.data() + at, &v, 4); };
+    for (size_t k = 0; k < 3; ++k) real(p::kVelocity + 4 * k, D::kZidevaRingVelocity[k]);
+    real(p::kGrowth, D::kZidevaRingGrowth);
+    real(p::kMaxRadius, D::kZidevaRingMaxRadius);
+    real(p::kPulse, 0.0f);
+    const int32_t o = owner + 1;
+    std::memcpy(b.data() + p::kOwner, &o, 4);
     return b;
 }
 
@@ -8600,7 +8620,8 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.push_back(demo_object(D::kZidevaFanClass, D::kZidevaFanSpot, id + 1, pvar + 1));
     }
     // The boss and its children after them (spawn ids past the barriers',
-    // the boss's block after the dropship's and the barriers').
+    // the boss's block after the dropship's and the barriers'), then the
+    // ring bomb (its block after the boss's), heading along its velocity.
     if (variant.zideva2_boss) {
         if (!variant.zideva2_patrol) throw std::logic_error("demo level: the boss without level 18's patrol");
         const int32_t pvar = demo_zideva_boss_pvar(variant);
@@ -8608,6 +8629,13 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         out.push_back(demo_object(D::kZidevaBossClass, D::kZidevaBossBase, id, pvar));
         out.push_back(demo_object(D::kZidevaBossChildAClass, D::kZidevaBossBase, id + 1));
         out.push_back(demo_object(D::kZidevaBossChildBClass, D::kZidevaBossBase, id + 2));
+    }
+    if (variant.zideva2_ring_bomb) {
+        if (!variant.zideva2_boss) throw std::logic_error("demo level: the ring bomb without level 18's boss");
+        const int32_t id = kDemoRaroviSpawnId + 9 + int32_t(D::kZidevaBotPaths.size());
+        out.push_back(demo_object(D::kZidevaRingClass, D::kZidevaRingStart, id, demo_zideva_boss_pvar(variant) + 1));
+        out.back().colour = {0xC0, 0xC0, 0xC0};
+        out.back().yaw = std::atan2(D::kZidevaRingVelocity[1], D::kZidevaRingVelocity[0]);
     }
     // The level-16 arena, then its blocks (group 0) and its troopers
     // (group 1), after everything else.
@@ -10089,6 +10117,7 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
             }
             if (boss < 0 || child_a < 0 || child_b < 0) throw std::logic_error("demo level: the boss's rows");
             blocks.push_back(demo_zideva_boss_block(child_a, child_b));
+            if (variant.zideva2_ring_bomb) blocks.push_back(demo_zideva_ring_block(boss));
         }
     }
     if (variant.vazida_arena) {
@@ -10520,7 +10549,7 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bo
                            bool canvas_colours, bool glow = false, bool beast = false, bool laser = false,
                            bool beam = false, bool trail = false, bool hologram = false, bool boss_beam = false,
                            bool barrier = false, bool wave = false, bool field = false,
-                           bool strips = false, bool zideva_barriers = false) {
+                           bool strips = false, bool zideva_barriers = false, bool zideva_ring = false) {
     std::vector<ft::Rgba> first(3);
     first[1] = {0, 0, 255, 0x80};
     first[2] = {255, 0, 0, 0x40};
@@ -10782,13 +10811,16 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bo
     // (D::kZidevaFieldTexture, D::kZidevaFanBladeTexture,
     // D::kZidevaFanHubTexture): 8 x 8 white texels each, so the bands, the
     // blades and the hub show in their vertex colours; their records must
-    // still be empty.
-    if (zideva_barriers) {
+    // still be empty. With `zideva_ring` alone, D::kZidevaFieldTexture
+    // only, which the ring bomb's wall is drawn with.
+    if (zideva_barriers || zideva_ring) {
         const std::vector<ft::Rgba> white = {{255, 255, 255, 0x80}};
         const int32_t barrier_palette = int32_t(bank.size());
         const std::vector<uint8_t> barrier_bytes = ft::console_palette(white);
         bank.insert(bank.end(), barrier_bytes.begin(), barrier_bytes.end());
-        for (const uint16_t t : {D::kZidevaFieldTexture, D::kZidevaFanBladeTexture, D::kZidevaFanHubTexture}) {
+        std::vector<uint16_t> whites = {D::kZidevaFieldTexture};
+        if (zideva_barriers) whites.insert(whites.end(), {D::kZidevaFanBladeTexture, D::kZidevaFanHubTexture});
+        for (const uint16_t t : whites) {
             while (core.fx_textures.size() <= t) core.fx_textures.push_back(demo_fx_record(-1, -1, 0, 0));
             if (core.fx_textures[t].bytes != demo_fx_record(-1, -1, 0, 0).bytes)
                 throw std::logic_error("demo level: a level-18 barrier's FX texture is taken");
@@ -10806,7 +10838,7 @@ void edit_core(ft::CoreWriter& core, DemoSeaKind kind, bool wrench_model, bool r
                bool laser_texture = false, bool beam_texture = false, bool trail_texture = false,
                bool hologram_textures = false, bool boss_beam_texture = false, bool barrier_texture = false,
                bool wave_texture = false, bool field_texture = false, bool strips_texture = false,
-               bool zideva_barrier_textures = false) {
+               bool zideva_barrier_textures = false, bool zideva_ring_texture = false) {
     core.part_defs = demo_particle_definitions();
     add_demo_particle_textures(core);
     // The Roridev's model joins the level's gadget classes.
@@ -10816,7 +10848,7 @@ void edit_core(ft::CoreWriter& core, DemoSeaKind kind, bool wrench_model, bool r
     add_demo_sea_pictures(core, kind, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture,
                           beast_textures, laser_texture, beam_texture, trail_texture, hologram_textures,
                           boss_beam_texture, barrier_texture, wave_texture, field_texture, strips_texture,
-                          zideva_barrier_textures);
+                          zideva_barrier_textures, zideva_ring_texture);
     for (auto& record : core.moby_classes) {
         int32_t id = 0;
         std::memcpy(&id, record.bytes.data() + 4, 4);
@@ -11662,6 +11694,11 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
             spec.class_blocks[int32_t(c)] = demo_dedaza_box_class(0.2f, 3, 1);
         }
     }
+    // The ring bomb's small box.
+    if (variant.zideva2_ring_bomb) {
+        spec.placed_mobys.push_back({int32_t(D::kZidevaRingClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kZidevaRingClass)] = small_box_class(0.5f);
+    }
     // The arena's small box, the blocks' boxes, the troopers' figure and
     // the boxes of what they hold and throw.
     if (variant.vazida_arena) {
@@ -11876,10 +11913,12 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
                       barrier_texture = variant.rarovi_fields, wave_texture = variant.rarovi_wave_pool,
                       field_texture = variant.vazida_field || variant.vazida_belt,
                       strips_texture = variant.rerer_lights,
-                      zideva_barrier_textures = variant.zideva2_barriers](ft::CoreWriter& core) {
+                      zideva_barrier_textures = variant.zideva2_barriers,
+                      zideva_ring_texture = variant.zideva2_ring_bomb](ft::CoreWriter& core) {
         edit_core(core, kind, wrench_model, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture,
                   beast_textures, laser_texture, beam_texture, trail_texture, hologram_textures, boss_beam_texture,
-                  barrier_texture, wave_texture, field_texture, strips_texture, zideva_barrier_textures);
+                  barrier_texture, wave_texture, field_texture, strips_texture, zideva_barrier_textures,
+                  zideva_ring_texture);
         if (held_item_model) held_item_model_edit(core, held_item_texture);
         if (frames) {
             core.add_moby_class(D::kMenuFrameClass, menu_frame_class(sized_frames));
@@ -12852,6 +12891,7 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
             for (const DemoOneClassUnit& u : demo_zideva_barrier_units())
                 put_one_class_level_code(start.extra_overlay_sections, u);
         if (variant.zideva2_boss) put_one_class_level_code(start.extra_overlay_sections, demo_zideva_boss_unit());
+        if (variant.zideva2_ring_bomb) put_one_class_level_code(start.extra_overlay_sections, demo_zideva_ring_unit());
         if (std::ranges::find(start.overlay_levels, 18u) == start.overlay_levels.end()) start.overlay_levels.push_back(18u);
     }
     // The board's and the racer's routines, likewise; the board's is found

@@ -2579,6 +2579,17 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kZidevaBossBase = {72.0f, 58.0f, 25.0f};
     static constexpr float kZidevaBossBob = 0.75f;
     static constexpr int32_t kZidevaBossHealth = 350;
+    // With `zideva2_ring_bomb` too, a ring bomb (kZidevaRingClass, a small
+    // box) placed as the boss throws one: at kZidevaRingStart, leaving with
+    // velocity kZidevaRingVelocity (units a tick), its ring growing by
+    // kZidevaRingGrowth a tick up to kZidevaRingMaxRadius, the boss its
+    // owner. It lands east of the hero's start, within sight of
+    // kZidevaFinaleCamera, and its ring never reaches the hero. Its wall is
+    // drawn with FX texture kZidevaFieldTexture, white.
+    static constexpr uint16_t kZidevaRingClass = 624;
+    static constexpr std::array<float, 3> kZidevaRingStart = {62.0f, 48.0f, 21.0f};
+    static constexpr std::array<float, 3> kZidevaRingVelocity = {0.05f, 0.0f, 0.04f};
+    static constexpr float kZidevaRingGrowth = 0.1f, kZidevaRingMaxRadius = 5.5f;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -3808,6 +3819,11 @@ struct DemoVariant {
     // the barriers'), its routine at its own address in the level's
     // program.
     bool zideva2_boss = false;
+    // With `zideva2_boss` (never without it), level 18 and level 1 also
+    // hold a ring bomb, placed after the boss's children, its block after
+    // the boss's, its routine at its own address in the level's program;
+    // the core holds the FX texture its wall is drawn with.
+    bool zideva2_ring_bomb = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
