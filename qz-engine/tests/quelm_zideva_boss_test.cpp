@@ -264,7 +264,7 @@ TEST_F(QuelmDemoZidevaRingBomb, TheBombEndsOnceItsRingHasSpread) {
     const size_t gone = landed + 1 + spread + 1 - 2;
     EXPECT_EQ(changes[0], gone) << "landed " << landed << ": " << ticks[changes[0]].line;
     expect_same_trace(ticks, run());
-    expect_pinned_digests(ticks, {{0, 0xa82605c22e648739}, {60, 0x4b32968ce69ecc70}, {128, 0x4ac1ea0afd1a9c90}});
+    expect_pinned_digests(ticks, {{0, 0x5d9e7306428070ea}, {60, 0xc28c178bc87d4c4e}, {128, 0xb4dad9068acf07fb}});
 }
 
 // The boss and the ring bomb come only with level 18's patrol, the ring

@@ -8621,7 +8621,8 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
     }
     // The boss and its children after them (spawn ids past the barriers',
     // the boss's block after the dropship's and the barriers'), then the
-    // ring bomb (its block after the boss's), heading along its velocity.
+    // ring bomb (its block after the boss's), heading along its velocity,
+    // grey and marked manipulated (flag 0x10) as the boss spawns it.
     if (variant.zideva2_boss) {
         if (!variant.zideva2_patrol) throw std::logic_error("demo level: the boss without level 18's patrol");
         const int32_t pvar = demo_zideva_boss_pvar(variant);
@@ -8635,6 +8636,7 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         const int32_t id = kDemoRaroviSpawnId + 9 + int32_t(D::kZidevaBotPaths.size());
         out.push_back(demo_object(D::kZidevaRingClass, D::kZidevaRingStart, id, demo_zideva_boss_pvar(variant) + 1));
         out.back().colour = {0xC0, 0xC0, 0xC0};
+        out.back().mode_bits = 0x10;
         out.back().yaw = std::atan2(D::kZidevaRingVelocity[1], D::kZidevaRingVelocity[0]);
     }
     // The level-16 arena, then its blocks (group 0) and its troopers
