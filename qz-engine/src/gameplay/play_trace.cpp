@@ -43,6 +43,7 @@
 #include "qz-game/src/moby_update/classes/units/vazida/lift.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/mine.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/mine_drone.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/boss.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/dropship.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/patrol_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/tank.hpp"
@@ -54,6 +55,9 @@
 namespace qz::engine::gameplay {
 
 namespace {
+
+// Level 18's boss (the unit "U564 1422").
+constexpr uint16_t kZidevaBossClass = 1422;
 
 template <size_t N>
 std::string trace_list(const std::array<float, N>& values, int decimals) {
@@ -418,6 +422,9 @@ std::string play_trace_line(const PlayTraceValues& v) {
                                              trace_list(v.zideva_dropship->place, 3))
                                : std::string()) +
             (v.zideva_bots.empty() ? std::string() : fmt::format(" bots {}", fmt::join(v.zideva_bots, ","))) +
+            (v.zideva_boss ? fmt::format(" boss st {} hp {} z {:.4f}", v.zideva_boss->state, v.zideva_boss->health,
+                                         finite_or_largest(v.zideva_boss->z))
+                           : std::string()) +
             (v.vazida_racer ? fmt::format(" racer st {} at {:.4f},{:.4f},{:.4f}", v.vazida_racer->state,
                                           finite_or_largest(v.vazida_racer->position[0]),
                                           finite_or_largest(v.vazida_racer->position[1]),
@@ -1119,6 +1126,12 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
             v.zideva_dropship = PlayTraceValues::ZidevaDropshipShown{m.state, trace_xyz(m.position)};
         if (m.class_id == game::kVuduzaPatrolBotClass && m.pvars.size() >= game::vuduza_patrol_bot_pvar::kBlock)
             v.zideva_bots.push_back(m.state);
+        if (!v.zideva_boss && m.class_id == kZidevaBossClass && m.pvars.size() >= game::vuduza_boss_pvar::kMinBlock) {
+            const uint64_t at = game::vuduza_boss_pvar::kHealthInt;
+            uint32_t w = 0;
+            for (size_t k = 0; k < 4; ++k) w |= uint32_t{m.pvars[at + k]} << (8 * k);
+            v.zideva_boss = PlayTraceValues::ZidevaBossShown{m.state, std::bit_cast<int32_t>(w), m.position.z.to_host()};
+        }
     }
     if (v.vazida_arena)
         for (const game::MobyRecord& m : t.mobys.records) {

@@ -718,6 +718,15 @@ struct PlayTraceValues {
     };
     std::optional<ZidevaDropshipShown> zideva_dropship;
     std::vector<uint32_t> zideva_bots;
+    // Level 18's boss: the first running boss (class 1422) with a block of
+    // at least 1,088 bytes: its state, its health as an integer (its i32 at
+    // 876) and its height (shown after the patrol bots).
+    struct ZidevaBossShown {
+        uint32_t state = 0;
+        int32_t health = 0;
+        float z = 0;
+    };
+    std::optional<ZidevaBossShown> zideva_boss;
     // The first running level-16 hoverboard racer (class 556) with its
     // 768-byte block: its state (1 waiting hidden, 2 racing, 3 knocked out)
     // and its position (shown after the field).

@@ -17,6 +17,7 @@
 #include "qz-game/src/moby_update/classes/units/rerer/checkpoint.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/racer.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/rail_bot.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/boss.hpp"
 #include "qz-game/src/particles/particles.hpp"
 #include "qz-game/src/tick/play.hpp"
 
@@ -1025,6 +1026,40 @@ TEST(PlayTrace, TheFirstRunningHoverboardRacer) {
     EXPECT_EQ(v.vazida_racer->state, 2u);
     EXPECT_EQ(v.vazida_racer->position, (std::array<float, 3>{7.25f, 2.0f, 3.5f}));
     EXPECT_NE(play_trace_line(v).find(" racer st 2 at 7.2500,2.0000,3.5000"), std::string::npos) << play_trace_line(v);
+}
+
+// Level 18's boss shown is the first running class-1422 moby whose block
+// holds at least the level's 1,088 bytes: a dormant boss and one with a
+// byte less are passed over, and so is a second running one; the line
+// gives its state, its health integer read signed and its height (no
+// boss, no segment).
+TEST(PlayTrace, TheFirstRunningLevel18Boss) {
+    Play play;
+    game::TickState& t = play.game.tick;
+    const PlayTraceValues bare = play_trace_values(platform::World{}, play);
+    EXPECT_FALSE(bare.zideva_boss) << "no boss";
+    EXPECT_EQ(play_trace_line(bare).find(" boss st "), std::string::npos);
+    namespace bp = game::vuduza_boss_pvar;
+    auto boss = [](uint8_t state, int32_t health, float z, uint64_t block) {
+        game::MobyRecord m;
+        m.class_id = 1422;
+        m.state = state;
+        m.position = {{}, {}, formats::Ps2Float::from_host(z), {}};
+        m.pvars.assign(block, 0);
+        if (block >= bp::kHealthInt + 4) std::memcpy(m.pvars.data() + bp::kHealthInt, &health, 4);
+        return m;
+    };
+    game::MobyRecord other = boss(12, 1, 1.0f, bp::kBlock);
+    other.class_id = 1423;
+    t.mobys.records = {boss(game::moby_state::kDormant, 5, 2.0f, bp::kBlock), other,
+                       boss(12, 7, 3.0f, bp::kMinBlock - 1), boss(12, -4, 25.4822f, bp::kMinBlock),
+                       boss(2, 9, 4.0f, bp::kBlock)};
+    const PlayTraceValues v = play_trace_values(platform::World{}, play);
+    ASSERT_TRUE(v.zideva_boss);
+    EXPECT_EQ(v.zideva_boss->state, 12u);
+    EXPECT_EQ(v.zideva_boss->health, -4);
+    EXPECT_EQ(v.zideva_boss->z, 25.4822f);
+    EXPECT_NE(play_trace_line(v).find(" boss st 12 hp -4 z 25.4822 "), std::string::npos) << play_trace_line(v);
 }
 
 }  // namespace

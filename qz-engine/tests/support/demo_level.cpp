@@ -142,12 +142,14 @@
 #include "qz-game/src/moby_update/classes/units/vazida/hover_car.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/mine.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/mine_drone.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/boss.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/drop_trooper.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/dropship.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/fan.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/finale_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/force_field.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/patrol_bot.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/shots.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/tank.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/racer.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper.hpp"
@@ -4568,6 +4570,50 @@ std::array<DemoOneClassUnit, 2> demo_zideva_barrier_units() {
              {D::kZidevaFanClass, 0x2FAE48, 0x2FAE48, demo_two_load_routine(0x34011890u, 0x341E2FAEu)}}};
 }
 
+// The boss's and the ring bomb's routines, likewise.
+static_assert(D::kZidevaBossClass == 1422 && D::kZidevaRingClass == game::kVuduzaRingClass);
+DemoOneClassUnit demo_zideva_boss_unit() {
+    return {D::kZidevaBossClass, 0x2F2BF0, 0x2F2BF0, demo_two_load_routine(0x34011422u, 0x341E2F2Bu)};
+}
+DemoOneClassUnit demo_zideva_ring_unit() {
+    return {D::kZidevaRingClass, 0x2DB460, 0x2DB460, demo_two_load_routine(0x34010624u, 0x341E2DB4u)};
+}
+
+// The boss's block, as long as the level gives it (its frame grows it):
+// its base point, its bob's amplitude, its health (as a number and as an
+// integer), its children A and B at rows `child_a` and `child_b`, no
+// looping sound.
+std::vector<uint8_t> demo_zideva_boss_block(int32_t child_a, int32_t child_b) {
+    namespace p = game::vuduza_boss_pvar;
+    std::vector<uint8_t> b(p::kMinBlock, 0);
+    const auto word = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    const auto real = [&b](uint64_t at, float v) { std::memcpy(b.data() + at, &v, 4); };
+    for (size_t k = 0; k < 3; ++k) real(p::kBasePos + 4 * k, D::kZidevaBossBase[k]);
+    real(p::kBobAmplitude, D::kZidevaBossBob);
+    real(p::kHealth, float(D::kZidevaBossHealth));
+    word(p::kHealthInt, D::kZidevaBossHealth);
+    word(p::kChildARef, child_a + 1);
+    word(p::kChildBRef, child_b + 1);
+    word(p::kLoopSound, -1);
+    return b;
+}
+
+// The ring bomb's 64-byte block as the boss fills it: its velocity, its
+// ring's growth and maximum radius, no pulse yet, the boss at row `owner`
+// its owner.
+std::vector<uint8_t> demo_zideva_ring_block(int32_t owner) {
+    namespace p = game::vuduza_ring_pvar;
+    std::vector<uint8_t> b(64, 0);
+    const auto real = [&b](uint64_t at, float v) { std::memcpy(b.data() + at, &v, 4); };
+    for (size_t k = 0; k < 3; ++k) real(p::kVelocity + 4 * k, D::kZidevaRingVelocity[k]);
+    real(p::kGrowth, D::kZidevaRingGrowth);
+    real(p::kMaxRadius, D::kZidevaRingMaxRadius);
+    real(p::kPulse, 0.0f);
+    const int32_t o = owner + 1;
+    std::memcpy(b.data() + p::kOwner, &o, 4);
+    return b;
+}
+
 // The force field's block: linked to no moby, no hum yet.
 std::vector<uint8_t> demo_zideva_field_block() {
     namespace p = game::vuduza_force_field_pvar;
@@ -7682,6 +7728,11 @@ int32_t demo_rerer_checkpoint_pvar(const DemoVariant& v) { return demo_escape_pv
 // then the station.
 constexpr int32_t kDemoRaroviSpawnId = kDemoEscapeSpawnId;
 int32_t demo_rarovi_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// Level 18's boss: its block after the patrol's tank, bots and dropship
+// and the barriers' two.
+int32_t demo_zideva_boss_pvar(const DemoVariant& v) {
+    return demo_rarovi_pvar(v) + 2 + int32_t(D::kZidevaBotPaths.size()) + (v.zideva2_barriers ? 2 : 0);
+}
 // The level-14 zapper takes that place too (never combined with any of
 // them).
 constexpr int32_t kDemoVoruzizHazardsSpawnId = kDemoEscapeSpawnId;
@@ -8592,6 +8643,26 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
         const int32_t id = kDemoRaroviSpawnId + 4 + int32_t(D::kZidevaBotPaths.size());
         out.push_back(demo_object(D::kZidevaFieldClass, D::kZidevaFieldSpot, id, pvar));
         out.push_back(demo_object(D::kZidevaFanClass, D::kZidevaFanSpot, id + 1, pvar + 1));
+    }
+    // The boss and its children after them (spawn ids past the barriers',
+    // the boss's block after the dropship's and the barriers'), then the
+    // ring bomb (its block after the boss's), heading along its velocity,
+    // grey and marked manipulated (flag 0x10) as the boss spawns it.
+    if (variant.zideva2_boss) {
+        if (!variant.zideva2_patrol) throw std::logic_error("demo level: the boss without level 18's patrol");
+        const int32_t pvar = demo_zideva_boss_pvar(variant);
+        const int32_t id = kDemoRaroviSpawnId + 6 + int32_t(D::kZidevaBotPaths.size());
+        out.push_back(demo_object(D::kZidevaBossClass, D::kZidevaBossBase, id, pvar));
+        out.push_back(demo_object(D::kZidevaBossChildAClass, D::kZidevaBossBase, id + 1));
+        out.push_back(demo_object(D::kZidevaBossChildBClass, D::kZidevaBossBase, id + 2));
+    }
+    if (variant.zideva2_ring_bomb) {
+        if (!variant.zideva2_boss) throw std::logic_error("demo level: the ring bomb without level 18's boss");
+        const int32_t id = kDemoRaroviSpawnId + 9 + int32_t(D::kZidevaBotPaths.size());
+        out.push_back(demo_object(D::kZidevaRingClass, D::kZidevaRingStart, id, demo_zideva_boss_pvar(variant) + 1));
+        out.back().colour = {0xC0, 0xC0, 0xC0};
+        out.back().mode_bits = 0x10;
+        out.back().yaw = std::atan2(D::kZidevaRingVelocity[1], D::kZidevaRingVelocity[0]);
     }
     // The level-16 arena, then its blocks (group 0) and its troopers
     // (group 1), after everything else.
@@ -10071,6 +10142,19 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
             blocks.push_back(demo_zideva_field_block());
             blocks.push_back(demo_zideva_fan_block());
         }
+        if (variant.zideva2_boss) {
+            if (blocks.size() != size_t(demo_zideva_boss_pvar(variant)))
+                throw std::logic_error("demo level: pvar blocks moved");
+            int32_t boss = -1, child_a = -1, child_b = -1;
+            for (size_t k = 0; k < placed.size(); ++k) {
+                if (placed[k].class_id == D::kZidevaBossClass) boss = int32_t(k);
+                if (placed[k].class_id == D::kZidevaBossChildAClass) child_a = int32_t(k);
+                if (placed[k].class_id == D::kZidevaBossChildBClass) child_b = int32_t(k);
+            }
+            if (boss < 0 || child_a < 0 || child_b < 0) throw std::logic_error("demo level: the boss's rows");
+            blocks.push_back(demo_zideva_boss_block(child_a, child_b));
+            if (variant.zideva2_ring_bomb) blocks.push_back(demo_zideva_ring_block(boss));
+        }
     }
     if (variant.vazida_arena) {
         if (blocks.size() != size_t(demo_rarovi_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
@@ -10507,7 +10591,7 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bo
                            bool canvas_colours, bool glow = false, bool beast = false, bool laser = false,
                            bool beam = false, bool trail = false, bool hologram = false, bool boss_beam = false,
                            bool barrier = false, bool wave = false, bool field = false,
-                           bool strips = false, bool zideva_barriers = false) {
+                           bool strips = false, bool zideva_barriers = false, bool zideva_ring = false) {
     std::vector<ft::Rgba> first(3);
     first[1] = {0, 0, 255, 0x80};
     first[2] = {255, 0, 0, 0x40};
@@ -10769,13 +10853,16 @@ void add_demo_sea_pictures(ft::CoreWriter& core, DemoSeaKind kind, bool rope, bo
     // (D::kZidevaFieldTexture, D::kZidevaFanBladeTexture,
     // D::kZidevaFanHubTexture): 8 x 8 white texels each, so the bands, the
     // blades and the hub show in their vertex colours; their records must
-    // still be empty.
-    if (zideva_barriers) {
+    // still be empty. With `zideva_ring` alone, D::kZidevaFieldTexture
+    // only, which the ring bomb's wall is drawn with.
+    if (zideva_barriers || zideva_ring) {
         const std::vector<ft::Rgba> white = {{255, 255, 255, 0x80}};
         const int32_t barrier_palette = int32_t(bank.size());
         const std::vector<uint8_t> barrier_bytes = ft::console_palette(white);
         bank.insert(bank.end(), barrier_bytes.begin(), barrier_bytes.end());
-        for (const uint16_t t : {D::kZidevaFieldTexture, D::kZidevaFanBladeTexture, D::kZidevaFanHubTexture}) {
+        std::vector<uint16_t> whites = {D::kZidevaFieldTexture};
+        if (zideva_barriers) whites.insert(whites.end(), {D::kZidevaFanBladeTexture, D::kZidevaFanHubTexture});
+        for (const uint16_t t : whites) {
             while (core.fx_textures.size() <= t) core.fx_textures.push_back(demo_fx_record(-1, -1, 0, 0));
             if (core.fx_textures[t].bytes != demo_fx_record(-1, -1, 0, 0).bytes)
                 throw std::logic_error("demo level: a level-18 barrier's FX texture is taken");
@@ -10793,7 +10880,7 @@ void edit_core(ft::CoreWriter& core, DemoSeaKind kind, bool wrench_model, bool r
                bool laser_texture = false, bool beam_texture = false, bool trail_texture = false,
                bool hologram_textures = false, bool boss_beam_texture = false, bool barrier_texture = false,
                bool wave_texture = false, bool field_texture = false, bool strips_texture = false,
-               bool zideva_barrier_textures = false) {
+               bool zideva_barrier_textures = false, bool zideva_ring_texture = false) {
     core.part_defs = demo_particle_definitions();
     add_demo_particle_textures(core);
     // The Roridev's model joins the level's gadget classes.
@@ -10803,7 +10890,7 @@ void edit_core(ft::CoreWriter& core, DemoSeaKind kind, bool wrench_model, bool r
     add_demo_sea_pictures(core, kind, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture,
                           beast_textures, laser_texture, beam_texture, trail_texture, hologram_textures,
                           boss_beam_texture, barrier_texture, wave_texture, field_texture, strips_texture,
-                          zideva_barrier_textures);
+                          zideva_barrier_textures, zideva_ring_texture);
     for (auto& record : core.moby_classes) {
         int32_t id = 0;
         std::memcpy(&id, record.bytes.data() + 4, 4);
@@ -11648,6 +11735,20 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
             spec.class_blocks[int32_t(c)] = small_box_class(0.01f);
         }
     }
+    // The boss's box on its joints, its children's small boxes.
+    if (variant.zideva2_boss) {
+        spec.placed_mobys.push_back({int32_t(D::kZidevaBossClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kZidevaBossClass)] = demo_dedaza_box_class(1.5f, D::kZidevaBossJoints, 14);
+        for (const uint16_t c : {D::kZidevaBossChildAClass, D::kZidevaBossChildBClass}) {
+            spec.placed_mobys.push_back({int32_t(c), 0, 0, 0, 0, 0, -1, -1});
+            spec.class_blocks[int32_t(c)] = demo_dedaza_box_class(0.2f, 3, 1);
+        }
+    }
+    // The ring bomb's small box.
+    if (variant.zideva2_ring_bomb) {
+        spec.placed_mobys.push_back({int32_t(D::kZidevaRingClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kZidevaRingClass)] = small_box_class(0.5f);
+    }
     // The arena's small box, the blocks' boxes, the troopers' figure and
     // the boxes of what they hold and throw.
     if (variant.vazida_arena) {
@@ -11862,10 +11963,12 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
                       barrier_texture = variant.rarovi_fields, wave_texture = variant.rarovi_wave_pool,
                       field_texture = variant.vazida_field || variant.vazida_belt,
                       strips_texture = variant.rerer_lights,
-                      zideva_barrier_textures = variant.zideva2_barriers](ft::CoreWriter& core) {
+                      zideva_barrier_textures = variant.zideva2_barriers,
+                      zideva_ring_texture = variant.zideva2_ring_bomb](ft::CoreWriter& core) {
         edit_core(core, kind, wrench_model, rope_texture, ring_texture, menu_art, canvas_colours, glow_texture,
                   beast_textures, laser_texture, beam_texture, trail_texture, hologram_textures, boss_beam_texture,
-                  barrier_texture, wave_texture, field_texture, strips_texture, zideva_barrier_textures);
+                  barrier_texture, wave_texture, field_texture, strips_texture, zideva_barrier_textures,
+                  zideva_ring_texture);
         if (held_item_model) held_item_model_edit(core, held_item_texture);
         if (frames) {
             core.add_moby_class(D::kMenuFrameClass, menu_frame_class(sized_frames));
@@ -12837,6 +12940,8 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         if (variant.zideva2_barriers)
             for (const DemoOneClassUnit& u : demo_zideva_barrier_units())
                 put_one_class_level_code(start.extra_overlay_sections, u);
+        if (variant.zideva2_boss) put_one_class_level_code(start.extra_overlay_sections, demo_zideva_boss_unit());
+        if (variant.zideva2_ring_bomb) put_one_class_level_code(start.extra_overlay_sections, demo_zideva_ring_unit());
         if (std::ranges::find(start.overlay_levels, 18u) == start.overlay_levels.end()) start.overlay_levels.push_back(18u);
     }
     // The board's and the racer's routines, likewise; the board's is found

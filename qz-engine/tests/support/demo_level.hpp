@@ -2590,6 +2590,30 @@ struct DemoLevel {
     static constexpr std::array<float, 3> kZidevaFieldSpot = {66.0f, 53.0f, 18.5f};
     static constexpr std::array<float, 3> kZidevaFanSpot = {66.0f, 43.0f, 22.0f};
     static constexpr uint16_t kZidevaFieldTexture = 14, kZidevaFanBladeTexture = 16, kZidevaFanHubTexture = 20;
+    // With `zideva2_boss` too, level 18's boss (kZidevaBossClass, a box of
+    // kZidevaBossJoints joints) over its base point kZidevaBossBase, north
+    // of the way east and within sight of the hero's start, starting in
+    // state 0 (its states do nothing yet, so it stays there), its bob's
+    // amplitude kZidevaBossBob and its health kZidevaBossHealth in its
+    // block; the two children its block names (kZidevaBossChildAClass and
+    // kZidevaBossChildBClass, small boxes without routines) stand at the
+    // base point.
+    static constexpr uint16_t kZidevaBossClass = 1422, kZidevaBossChildAClass = 1423, kZidevaBossChildBClass = 1249;
+    static constexpr uint8_t kZidevaBossJoints = 20;
+    static constexpr std::array<float, 3> kZidevaBossBase = {72.0f, 58.0f, 25.0f};
+    static constexpr float kZidevaBossBob = 0.75f;
+    static constexpr int32_t kZidevaBossHealth = 350;
+    // With `zideva2_ring_bomb` too, a ring bomb (kZidevaRingClass, a small
+    // box) placed as the boss throws one: at kZidevaRingStart, leaving with
+    // velocity kZidevaRingVelocity (units a tick), its ring growing by
+    // kZidevaRingGrowth a tick up to kZidevaRingMaxRadius, the boss its
+    // owner. It lands east of the hero's start, within sight of
+    // kZidevaFinaleCamera, and its ring never reaches the hero. Its wall is
+    // drawn with FX texture kZidevaFieldTexture, white.
+    static constexpr uint16_t kZidevaRingClass = 624;
+    static constexpr std::array<float, 3> kZidevaRingStart = {62.0f, 48.0f, 21.0f};
+    static constexpr std::array<float, 3> kZidevaRingVelocity = {0.05f, 0.0f, 0.04f};
+    static constexpr float kZidevaRingGrowth = 0.1f, kZidevaRingMaxRadius = 5.5f;
 };
 
 // Surface bytes of the collision (surface id in bits 0-4, sound class in
@@ -3817,6 +3841,17 @@ struct DemoVariant {
     // own addresses in the level's program; the core holds the FX textures
     // their quads are drawn with.
     bool zideva2_barriers = false;
+    // With `zideva2_patrol` (never without it), level 18 and level 1 also
+    // hold the boss and its two children, placed after the patrol (and the
+    // finale and the barriers), the boss's block after the dropship's (and
+    // the barriers'), its routine at its own address in the level's
+    // program.
+    bool zideva2_boss = false;
+    // With `zideva2_boss` (never without it), level 18 and level 1 also
+    // hold a ring bomb, placed after the boss's children, its block after
+    // the boss's, its routine at its own address in the level's program;
+    // the core holds the FX texture its wall is drawn with.
+    bool zideva2_ring_bomb = false;
 };
 
 // The `quick_select_ring` variant's ring: its header words (the background's
