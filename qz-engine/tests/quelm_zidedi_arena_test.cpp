@@ -8,7 +8,7 @@
 // next and put him into the combat ship (his state 0x32 once its fade is
 // done); with the boss gone it asks for the departure, cinematic 14, and
 // makes the hero's ship the controlled one (the trace's arena segment).
-// Two scripted hits burst the pod, whose row is freed 21 ticks later (the
+// A scripted hit bursts the pod, whose row is freed 21 ticks later (the
 // pod segment); the lift carries the hero standing on it from its height B
 // up to its height A (the lift segment).
 #include "qz_build_paths.hpp"

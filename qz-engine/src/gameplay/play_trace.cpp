@@ -43,10 +43,10 @@
 #include "qz-game/src/moby_update/classes/units/vazida/lift.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/mine.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/mine_drone.hpp"
-#include "qz-game/src/moby_update/classes/units/zideva2/dropship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/arena_director.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fire_pod.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/lift.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/dropship.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/patrol_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/tank.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/racer.hpp"
@@ -193,8 +193,6 @@ std::string lock_rings_text(const std::optional<PlayTraceValues::LockRings>& r) 
                        r->selected, finite_or_largest(r->turn), r->lamps_reached);
 }
 
-}  // namespace
-
 // " arena st S bytes [a,b,c] mode M flow [k:v:x,...] cine N code C ctl F row R",
 // " pod row R st S hp H fireballs N" and " zlift Z st S on O", each while
 // it is there.
@@ -214,6 +212,8 @@ std::string zidedi_arena_text(const PlayTraceValues& v) {
         out += fmt::format(" zlift {:.4f} st {} on {}", finite_or_largest(l->height), l->state, l->ridden ? 1 : 0);
     return out;
 }
+
+}  // namespace
 
 std::string play_trace_line(const PlayTraceValues& v) {
     std::string line = fmt::format(
@@ -785,8 +785,9 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
             shown.controlled_row = g.controlled.row;
             v.zidedi_arena = shown;
         }
-        if (play.level == 13 && m.state != game::moby_state::kFree && !game::moby_state::is_removed(m.state) && !v.zidedi_pod &&
-            m.class_id == game::kZidediFirePodClass && m.pvars.size() >= game::zidedi_fire_pod_pvar::kBlock)
+        if (play.level == 13 && !v.zidedi_pod && m.state != game::moby_state::kFree &&
+            !game::moby_state::is_removed(m.state) && m.class_id == game::kZidediFirePodClass &&
+            m.pvars.size() >= game::zidedi_fire_pod_pvar::kBlock)
             v.zidedi_pod = PlayTraceValues::FirePodShown{
                 slot, m.state, std::bit_cast<float>(block_word(m.pvars, game::zidedi_fire_pod_pvar::kHealth)), 0};
         if (play.level == 13 && running && !v.zidedi_lift &&

@@ -835,9 +835,9 @@ struct PlayTraceValues {
     // On level 13: the first running arena director (class 1353) with its
     // 36-byte block: its state, the per-level bytes 100, 101 and 102 (-1
     // past the table), the pending-flow mode, the level-flow requests the
-    // game state holds after the tick (kind:value:argument each), the cinematic
-    // request's count and code, and the controlled-moby block's flag and row
-    // (shown after the group lift).
+    // game state holds after the tick (kind:value:argument each), the
+    // cinematic request's count and code, and the controlled-moby block's
+    // flag and row (shown after the group lift).
     struct ArenaDirectorShown {
         uint32_t state = 0;
         std::array<int32_t, 3> bytes{};
