@@ -123,6 +123,16 @@ bool inside_arena(const PlayTraceTick& t) {
     return true;
 }
 
+// The row of the first moby of the class a dump of the level shows.
+std::optional<unsigned long long> dumped_row(const std::string& out, unsigned class_id) {
+    for (size_t at = out.find("dump:   moby "); at != std::string::npos; at = out.find("dump:   moby ", at + 1)) {
+        unsigned long long row = 0;
+        unsigned c = 0;
+        if (std::sscanf(out.c_str() + at, "dump:   moby %llu class %u", &row, &c) == 2 && c == class_id) return row;
+    }
+    return std::nullopt;
+}
+
 struct QuelmDemoZidediArena : ::testing::Test {
     fs::path dir = fresh_dir(std::string("demo-zidedi-arena-") +
                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -206,6 +216,11 @@ TEST_F(QuelmDemoZidediArena, TheOpeningAndTheArrivalPutTheHeroIntoTheCombatShip)
     });
     ASSERT_LT(aboard, ticks.size()) << ticks.back().line;
     EXPECT_EQ(aboard, arrived + 1) << ticks[aboard].line;
+    const std::string dump =
+        play_whole(false, 4, "", {{"QZ_MOBY_DUMP_AT", "2"}, {"QZ_MOBY_DUMP_RADIUS", "500"}}).run.out;
+    const std::optional<unsigned long long> ship = dumped_row(dump, D::kZidediShipClass);
+    ASSERT_TRUE(ship) << dump.substr(0, 3000);
+    EXPECT_EQ(a[aboard].row, *ship) << "the combat ship: " << a[aboard].t.line;
     EXPECT_EQ(arena_fade(ticks[aboard - 1]), 0.0f) << ticks[aboard - 1].line;
     EXPECT_EQ(arena_fade(ticks[aboard]), 1.0f) << "after the fade: " << ticks[aboard].line;
     for (size_t k = aboard; k < ticks.size(); ++k) {
@@ -253,7 +268,12 @@ TEST_F(QuelmDemoZidediArena, WithTheBossGoneItPlaysTheDepartureAndHandsOverTheHe
         return t.state == D::kZidediShipMountedState;
     });
     ASSERT_LT(aboard, ticks.size()) << ticks.back().line;
-    const unsigned long long escort = a[aboard].row;
+    const std::string dump =
+        play_whole(true, 4, "", {{"QZ_MOBY_DUMP_AT", "2"}, {"QZ_MOBY_DUMP_RADIUS", "500"}}).run.out;
+    const std::optional<unsigned long long> escort = dumped_row(dump, D::kZidediShipClass);
+    const std::optional<unsigned long long> own = dumped_row(dump, D::kZidediArenaHeroShipClass);
+    ASSERT_TRUE(escort && own) << dump.substr(0, 3000);
+    EXPECT_EQ(a[aboard].row, *escort) << a[aboard].t.line;
     EXPECT_EQ(a[aboard].controlled, 1u) << a[aboard].t.line;
     const size_t gone = first_at(a, 0, [](const ArenaTick& k) { return k.bytes[2] == 1; });
     ASSERT_LT(gone, a.size()) << a.back().t.line;
@@ -273,7 +293,7 @@ TEST_F(QuelmDemoZidediArena, WithTheBossGoneItPlaysTheDepartureAndHandsOverTheHe
         EXPECT_EQ(a[k].cinematics, 1u) << a[k].t.line;
         EXPECT_EQ(a[k].cinematic, D::kZidediArenaDepartureCode) << a[k].t.line;
         EXPECT_EQ(a[k].controlled, 1u) << a[k].t.line;
-        EXPECT_NE(a[k].row, escort) << "the hero's ship: " << a[k].t.line;
+        EXPECT_EQ(a[k].row, *own) << "the hero's ship: " << a[k].t.line;
         EXPECT_GE(a[k].state, 11u) << a[k].t.line;
     }
     for (size_t k = 0; k < cinematic; ++k) EXPECT_EQ(a[k].cinematics, 0u) << a[k].t.line;
