@@ -44,6 +44,9 @@
 #include "qz-game/src/moby_update/classes/units/vazida/mine.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/mine_drone.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/boss.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/arena_director.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/fire_pod.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/lift.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/dropship.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/patrol_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/tank.hpp"
@@ -192,6 +195,26 @@ std::string lock_rings_text(const std::optional<PlayTraceValues::LockRings>& r) 
     if (!r) return "";
     return fmt::format(" rings {}/{}/{} sel {} turn {:.4f} lit {}", r->rotation[0], r->rotation[1], r->rotation[2],
                        r->selected, finite_or_largest(r->turn), r->lamps_reached);
+}
+
+// " arena st S bytes [a,b,c] mode M flow [k:v:x,...] cine N code C ctl F row R",
+// " pod row R st S hp H fireballs N" and " zlift Z st S on O", each while
+// it is there.
+std::string zidedi_arena_text(const PlayTraceValues& v) {
+    std::string out;
+    if (const auto& a = v.zidedi_arena) {
+        std::vector<std::string> flow;
+        for (const std::array<int64_t, 3>& r : a->flow) flow.push_back(fmt::format("{}:{}:{}", r[0], r[1], r[2]));
+        out += fmt::format(" arena st {} bytes [{}] mode {} flow [{}] cine {} code {} ctl {} row {}", a->state,
+                           fmt::join(a->bytes, ","), a->flow_mode, fmt::join(flow, ","), a->cinematics, a->cinematic,
+                           a->controlled, a->controlled_row);
+    }
+    if (const auto& p = v.zidedi_pod)
+        out += fmt::format(" pod row {} st {} hp {:.4f} fireballs {}", p->row, p->state, finite_or_largest(p->health),
+                           p->fireballs);
+    if (const auto& l = v.zidedi_lift)
+        out += fmt::format(" zlift {:.4f} st {} on {}", finite_or_largest(l->height), l->state, l->ridden ? 1 : 0);
+    return out;
 }
 
 }  // namespace
@@ -483,7 +506,8 @@ std::string play_trace_line(const PlayTraceValues& v) {
                                               ? fmt::format("{:.4f}", finite_or_largest(*v.voruziz_lift->height))
                                               : std::string("-"),
                                           v.voruziz_lift->hidden ? 1 : 0)
-                            : std::string()),
+                            : std::string()) +
+            zidedi_arena_text(v),
         v.menu, v.digest);
     return line;
 }
@@ -750,6 +774,34 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
             }
             v.voruziz_lift = shown;
         }
+        if (play.level == 13 && running && !v.zidedi_arena && m.class_id == game::kZidediArenaDirectorClass &&
+            m.pvars.size() >= game::zidedi_arena_director_pvar::kBlock) {
+            const game::GameState& g = play.game.game;
+            PlayTraceValues::ArenaDirectorShown shown;
+            shown.state = m.state;
+            for (size_t k = 0; k < shown.bytes.size(); ++k) {
+                const uint64_t n = game::kZidediOpeningByte + k;
+                shown.bytes[k] = n < g.level_bytes.size() ? int32_t{qz::at(g.level_bytes, n)} : -1;
+            }
+            shown.flow_mode = g.flow_mode;
+            for (const game::FlowRequest& r : g.flow_requests)
+                shown.flow.push_back({int64_t{r.kind}, int64_t{r.value}, std::bit_cast<int64_t>(r.extra)});
+            shown.cinematics = g.cinematic_request.counter;
+            shown.cinematic = g.cinematic_request.code;
+            shown.controlled = g.controlled.flag;
+            shown.controlled_row = g.controlled.row;
+            v.zidedi_arena = shown;
+        }
+        if (play.level == 13 && !v.zidedi_pod && m.state != game::moby_state::kFree &&
+            !game::moby_state::is_removed(m.state) && m.class_id == game::kZidediFirePodClass &&
+            m.pvars.size() >= game::zidedi_fire_pod_pvar::kBlock)
+            v.zidedi_pod = PlayTraceValues::FirePodShown{
+                slot, m.state, std::bit_cast<float>(block_word(m.pvars, game::zidedi_fire_pod_pvar::kHealth)), 0};
+        if (play.level == 13 && running && !v.zidedi_lift &&
+            (m.class_id == game::kZidediLiftClass || m.class_id == game::kZidediLargeLiftClass) &&
+            m.pvars.size() >= game::zidedi_lift_pvar::kBlock)
+            v.zidedi_lift = PlayTraceValues::RiddenLift{m.position.z.to_host(), m.state,
+                                                        hero.ground_hit_kind != 0 && hero.ground_hit_moby == slot};
         if (running && !v.rarovi_alarm && m.class_id == 408 && m.pvars.size() >= 28) {
             const game::GameState& g = play.game.game;
             PlayTraceValues::RaroviAlarmShown shown{
@@ -1072,6 +1124,9 @@ PlayTraceValues play_trace_values(const platform::World& w, const Play& play) {
         for (const game::SceneRequest& r : g.scene_requests) count(r);
         for (const game::SceneRequest& r : g.request_history) count(r);
     }
+    if (v.zidedi_pod)
+        for (const game::MobyRecord& m : t.mobys.records)
+            v.zidedi_pod->fireballs += m.state < game::moby_state::kDormant && m.class_id == game::kZidediFireballClass;
     if (v.manned_turret)
         for (const game::MobyRecord& m : t.mobys.records) {
             if (m.state >= game::moby_state::kDormant) continue;

@@ -841,6 +841,37 @@ struct PlayTraceValues {
         bool hidden = false;
     };
     std::optional<VoruzizLiftShown> voruziz_lift;
+    // On level 13: the first running arena director (class 1353) with its
+    // 36-byte block: its state, the per-level bytes 100, 101 and 102 (-1
+    // past the table), the pending-flow mode, the level-flow requests the
+    // game state holds after the tick (kind:value:argument each), the
+    // cinematic request's count and code, and the controlled-moby block's
+    // flag and row (shown after the group lift).
+    struct ArenaDirectorShown {
+        uint32_t state = 0;
+        std::array<int32_t, 3> bytes{};
+        uint32_t flow_mode = 0;
+        std::vector<std::array<int64_t, 3>> flow;
+        uint32_t cinematics = 0;
+        int32_t cinematic = 0;
+        uint32_t controlled = 0;
+        uint64_t controlled_row = 0;
+    };
+    std::optional<ArenaDirectorShown> zidedi_arena;
+    // On level 13: the first fire pod (class 1261) with its 116-byte block
+    // that is neither removed nor free: its row, its state and its health
+    // (the float at 32), and the running fireballs (class 1634) (shown after
+    // the director).
+    struct FirePodShown {
+        uint64_t row = 0;
+        uint32_t state = 0;
+        float health = 0;
+        uint64_t fireballs = 0;
+    };
+    std::optional<FirePodShown> zidedi_pod;
+    // On level 13: the first running lift of classes 21 and 244 with its
+    // 128-byte block (shown after the pod).
+    std::optional<RiddenLift> zidedi_lift;
     // The digest of the game's records after the tick (hero, follow camera,
     // moby table and its private variables, tick and game state).
     uint64_t digest = 0;

@@ -127,8 +127,11 @@
 #include "qz-game/src/moby_update/classes/units/rerer/strips.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/transporter.hpp"
 #include "qz-game/src/moby_update/classes/units/dodiv/curtain.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/arena_director.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/combat_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/fighter.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/fire_pod.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/lift.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/vizod_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/ring_beast.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/alarm_spawner.hpp"
@@ -3797,6 +3800,67 @@ std::vector<uint8_t> demo_zidedi_fighter_block(int32_t path, int32_t leader) {
     put(zfp::kPath, path);
     put(zfp::kLeader, leader);
     put(zfp::kEngineVoice, -1);
+    return b;
+}
+
+// ---- The level-13 arena director, its fire pod and its lift ------------------------------
+//
+// Their routines lie at the units' own addresses in the level's program;
+// level 13's program is that same program. The lift's address lies below
+// the combat ship's, so the code of a folder with them reaches down to
+// kDemoZidediArenaCodeBase, the ship's routine over the filler.
+static_assert(D::kZidediArenaClass == game::kZidediArenaDirectorClass &&
+              D::kZidediFirePodClass == game::kZidediFirePodClass &&
+              D::kZidediFireballClass == game::kZidediFireballClass &&
+              D::kZidediArenaLiftClass == game::kZidediLiftClass && D::kZidediBossClass == game::kZidediArenaBossClass);
+constexpr uint32_t kDemoZidediArenaCodeBase = 0x2B3000;
+std::vector<DemoOneClassUnit> demo_zidedi_arena_units() {
+    return {{D::kZidediArenaClass, 0x30B628, 0x30B628, demo_two_load_routine(0x34011353u, 0x341E30B6u)},
+            {D::kZidediFirePodClass, 0x307B10, 0x307B10, demo_two_load_routine(0x34011261u, 0x341E307Bu)},
+            {D::kZidediFireballClass, 0x30C3B8, 0x30C3B8, demo_two_load_routine(0x34011634u, 0x341E30C3u)}};
+}
+DemoOneClassUnit demo_zidedi_arena_lift_unit() {
+    return {D::kZidediArenaLiftClass, 0x2B39E0, 0x2B39E0, demo_two_load_routine(0x34010021u, 0x341E2B39u)};
+}
+
+// The rows of the director's mobys in the moby table (-1 none).
+struct DemoZidediArenaRows {
+    int32_t escort = -1, boss = -1, ship = -1;
+};
+
+// The director's 36-byte block: the arena volume `volume`, the arrival
+// marker `marker`, no blocker, the escort, the boss and the hero's ship in
+// `rows`; the unused words -1.
+std::vector<uint8_t> demo_zidedi_arena_block(int32_t volume, int32_t marker, const DemoZidediArenaRows& rows) {
+    namespace ap = game::zidedi_arena_director_pvar;
+    std::vector<uint8_t> b(ap::kBlock, 0);
+    const auto put = [&b](uint64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    for (uint64_t at = 0; at < ap::kBlock; at += 4) put(at, -1);
+    put(ap::kArena, volume);
+    put(ap::kMarker, marker);
+    put(ap::kEscort, rows.escort);
+    put(ap::kBoss, rows.boss);
+    put(ap::kShip, rows.ship);
+    return b;
+}
+
+// The pod's 116-byte block: its health D::kZidediFirePodHealth.
+std::vector<uint8_t> demo_zidedi_fire_pod_block() {
+    std::vector<uint8_t> b(game::zidedi_fire_pod_pvar::kBlock, 0);
+    std::memcpy(b.data() + game::zidedi_fire_pod_pvar::kHealth, &D::kZidediFirePodHealth, 4);
+    return b;
+}
+
+// The lift's 128-byte block: its motion record at 32, named by word 2; its
+// heights A and B; no travel voice.
+std::vector<uint8_t> demo_zidedi_arena_lift_block() {
+    namespace lp = game::zidedi_lift_pvar;
+    std::vector<uint8_t> b(lp::kBlock, 0);
+    const int32_t record = int32_t(lp::kMotion), none = -1;
+    std::memcpy(b.data() + 8, &record, 4);
+    std::memcpy(b.data() + lp::kHeightA, &D::kZidediArenaLiftHigh, 4);
+    std::memcpy(b.data() + lp::kHeightB, &D::kZidediArenaLiftLow, 4);
+    std::memcpy(b.data() + lp::kVoice, &none, 4);
     return b;
 }
 
@@ -7492,7 +7556,7 @@ struct DemoPlaceTaker {
     bool DemoVariant::*member;
     const char* name;
 };
-constexpr std::array<DemoPlaceTaker, 67> kDemoEscapePlaceVariants{{
+constexpr std::array<DemoPlaceTaker, 68> kDemoEscapePlaceVariants{{
     {&DemoVariant::escape, "escape"},
     {&DemoVariant::voruziz_cart, "voruziz_cart"},
     {&DemoVariant::zurorad_tank, "zurorad_tank"},
@@ -7539,6 +7603,7 @@ constexpr std::array<DemoPlaceTaker, 67> kDemoEscapePlaceVariants{{
     {&DemoVariant::dadurude_transporters, "dadurude_transporters"},
     {&DemoVariant::dodiv_curtain, "dodiv_curtain"},
     {&DemoVariant::zidedi_ship, "zidedi_ship"},
+    {&DemoVariant::zidedi_arena, "zidedi_arena"},
     {&DemoVariant::dadurude_ship, "dadurude_ship"},
     {&DemoVariant::dadurude_door, "dadurude_door"},
     {&DemoVariant::rerer_checkpoint, "rerer_checkpoint"},
@@ -7710,6 +7775,12 @@ int32_t demo_dodiv_curtain_pvar(const DemoVariant& v) { return demo_escape_pvar(
 // with any of them): the ship first, then the boss and the fighters.
 constexpr int32_t kDemoZidediSpawnId = kDemoEscapeSpawnId;
 int32_t demo_zidedi_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
+// The level-13 arena director and its mobys too (never combined with any of
+// them): the director, the combat ship, the boss, the hero's ship, the pod
+// and the lift, a block each but the hero's ship's (and the boss's when it
+// is left out).
+constexpr int32_t kDemoZidediArenaSpawnId = kDemoEscapeSpawnId;
+int32_t demo_zidedi_arena_pvar(const DemoVariant& v) { return demo_escape_pvar(v); }
 // The level-11 combat ship takes that place too (never combined with any of
 // them).
 constexpr int32_t kDemoDadurudeShipSpawnId = kDemoEscapeSpawnId;
@@ -8484,6 +8555,21 @@ std::vector<PlacedMoby> placed_mobys(const DemoVariant& variant) {
                                       kDemoZidediSpawnId + 2 + int32_t(k), pvar + 2 + int32_t(k)));
             out.back().yaw = 0.0f;
         }
+    }
+    // The level-13 arena director, the combat ship facing east, the boss
+    // (unless it is left out), the hero's ship, the pod and the lift, after
+    // everything else.
+    if (variant.zidedi_arena) {
+        int32_t pvar = demo_zidedi_arena_pvar(variant), id = kDemoZidediArenaSpawnId;
+        out.push_back(demo_object(D::kZidediArenaClass, D::kZidediArenaDirectorSpot, id++, pvar++));
+        out.push_back(demo_object(D::kZidediShipClass, D::kZidediArenaShipSpot, id++, pvar++));
+        out.back().yaw = 0.0f;
+        if (!variant.zidedi_arena_boss_gone)
+            out.push_back(demo_object(D::kZidediBossClass, D::kZidediArenaBossSpot, id++, pvar++));
+        out.push_back(demo_object(D::kZidediArenaHeroShipClass, D::kZidediArenaHeroShipSpot, id++));
+        out.push_back(demo_object(D::kZidediFirePodClass, D::kZidediFirePodSpot, id++, pvar++));
+        out.push_back(demo_object(D::kZidediArenaLiftClass, D::kZidediArenaLiftSpot, id++, pvar++));
+        out.back().yaw = 0.0f;
     }
     // The level-11 combat ship facing east, after everything else.
     if (variant.dadurude_ship) {
@@ -9271,6 +9357,14 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
     if (variant.rarovi_gunship)
         cuboids.push_back(demo_rarovi_box(D::kRaroviJetBotWake,
                                           {D::kRaroviJetBotWakeHalf, D::kRaroviJetBotWakeHalf, D::kRaroviJetBotWakeHalf}));
+    // The arena director's volume and arrival marker, after the others.
+    const int32_t zidedi_arena_volume = variant.zidedi_arena ? int32_t(cuboids.size()) : -1;
+    if (variant.zidedi_arena) {
+        const auto& v = D::kZidediArenaVolume;
+        const auto& m = D::kZidediArenaMarker;
+        cuboids.push_back(game::test::cuboid_at(v[0], v[1], v[2]));
+        cuboids.push_back(game::test::cuboid_at(m[0], m[1], m[2]));
+    }
     g.set_section("cuboids", ft::shape_section(cuboids));
     // The water: the ripple-zone manager's block, and a second cuboid round
     // the level for its first zone.
@@ -9954,6 +10048,26 @@ void edit_gameplay(ft::GameplayWriter& g, const DemoVariant& variant) {
         formats::PathPoints points;
         for (const auto& q : D::kZidediFighterPath) points.push_back(point(q[0], q[1], q[2]));
         level_paths.push_back(points);
+    }
+    // The director's, the combat ship's, the boss's (its 368 bytes all zero:
+    // it has no routine), the pod's and the lift's blocks.
+    if (variant.zidedi_arena) {
+        if (blocks.size() != size_t(demo_zidedi_arena_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
+        const std::vector<PlacedMoby> placed = placed_mobys(variant);
+        DemoZidediArenaRows rows;
+        for (size_t k = 0; k < placed.size(); ++k) {
+            if (rows.escort < 0 && placed[k].class_id == D::kZidediShipClass) rows.escort = int32_t(k);
+            if (rows.boss < 0 && placed[k].class_id == D::kZidediBossClass) rows.boss = int32_t(k);
+            if (rows.ship < 0 && placed[k].class_id == D::kZidediArenaHeroShipClass) rows.ship = int32_t(k);
+        }
+        // Left out, the boss's row lies well past the level's mobys.
+        if (variant.zidedi_arena_boss_gone) rows.boss = int32_t(placed.size()) + 1000;
+        const int32_t marker = zidedi_arena_volume + 1;
+        blocks.push_back(demo_zidedi_arena_block(zidedi_arena_volume, marker, rows));
+        blocks.push_back(demo_zidedi_ship_block(marker));
+        if (!variant.zidedi_arena_boss_gone) blocks.push_back(std::vector<uint8_t>(game::vizod_ship_pvar::kBlock, 0));
+        blocks.push_back(demo_zidedi_fire_pod_block());
+        blocks.push_back(demo_zidedi_arena_lift_block());
     }
     if (variant.dadurude_ship) {
         if (blocks.size() != size_t(demo_dadurude_ship_pvar(variant))) throw std::logic_error("demo level: pvar blocks moved");
@@ -11562,6 +11676,21 @@ SyntheticLevelSpec demo_spec(const DemoVariant& variant) {
         spec.placed_mobys.push_back({int32_t(D::kZidediFighterClass), 0, 0, 0, 0, 0, -1, -1});
         spec.class_blocks[int32_t(D::kZidediFighterClass)] = small_box_class(0.3f);
     }
+    // The director's, the combat ship's, the boss's, the hero's ship's, the
+    // pod's and the fireballs' boxes and the lift's plate.
+    if (variant.zidedi_arena) {
+        for (const auto& [c, side] : std::array<std::pair<uint16_t, float>, 6>{{{D::kZidediArenaClass, 0.1f},
+                                                                               {D::kZidediShipClass, 0.5f},
+                                                                               {D::kZidediBossClass, 1.0f},
+                                                                               {D::kZidediArenaHeroShipClass, 0.5f},
+                                                                               {D::kZidediFirePodClass, 0.5f},
+                                                                               {D::kZidediFireballClass, 0.2f}}}) {
+            spec.placed_mobys.push_back({int32_t(c), 0, 0, 0, 0, 0, -1, -1});
+            spec.class_blocks[int32_t(c)] = small_box_class(side);
+        }
+        spec.placed_mobys.push_back({int32_t(D::kZidediArenaLiftClass), 0, 0, 0, 0, 0, -1, -1});
+        spec.class_blocks[int32_t(D::kZidediArenaLiftClass)] = lift_plate_class(variant.outward_boxes);
+    }
     // The level-11 combat ship's box.
     if (variant.dadurude_ship) {
         spec.placed_mobys.push_back({int32_t(D::kDadurudeShipClass), 0, 0, 0, 0, 0, -1, -1});
@@ -12358,6 +12487,13 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         if (variant.second_level) throw std::logic_error("demo level: the ship's level 13 and a second level");
         levels.emplace(13u, demo_spec(variant));
     }
+    // Level 13 whole, for the arena director, its pod and its lift.
+    if (variant.zidedi_arena_boss_gone && !variant.zidedi_arena)
+        throw std::logic_error("demo level: the arena's boss left out without the arena");
+    if (variant.zidedi_arena) {
+        if (variant.second_level) throw std::logic_error("demo level: the arena's level 13 and a second level");
+        levels.emplace(13u, demo_spec(variant));
+    }
     // Level 11 whole, for the combat ship.
     if (variant.dadurude_ship) {
         if (variant.second_level) throw std::logic_error("demo level: the combat ship's level 11 and a second level");
@@ -12864,6 +13000,14 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
         put_one_class_level_code(start.extra_overlay_sections, demo_zidedi_boss_unit());
         put_one_class_level_code(start.extra_overlay_sections, demo_zidedi_fighter_unit());
     }
+    // The director's, the pod's and the fireballs' routines at their own
+    // addresses; the lift's and the combat ship's once the code reaches down
+    // to them, last (below); level 13's program is written with the start
+    // state's below.
+    if (variant.zidedi_arena) {
+        demo_rorive_rocking_code_reach(start.extra_overlay_sections, 0x30C400);
+        for (const DemoOneClassUnit& u : demo_zidedi_arena_units()) put_one_class_level_code(start.extra_overlay_sections, u);
+    }
     // The level-11 combat ship's routine at its own address; level 11's
     // program is written with the start state's below.
     if (variant.dadurude_ship) {
@@ -13173,6 +13317,14 @@ void write_demo_folder(const fs::path& dir, const DemoVariant& variant) {
     }
     if (variant.dadurude_ship && std::ranges::find(start.overlay_levels, 11u) == start.overlay_levels.end())
         start.overlay_levels.push_back(11u);
+    // The code reaching down to the lift's routine, the combat ship's over
+    // the filler it reaches down with, after every other word of the code
+    // is written.
+    if (variant.zidedi_arena) {
+        demo_code_down_to(start.extra_overlay_sections, kDemoZidediArenaCodeBase, demo_zidedi_arena_lift_unit());
+        put_one_class_below_code(start.extra_overlay_sections, kDemoZidediArenaCodeBase, demo_zidedi_ship_unit());
+        if (std::ranges::find(start.overlay_levels, 13u) == start.overlay_levels.end()) start.overlay_levels.push_back(13u);
+    }
     // The code reaching down to the barrier's routine, the beam mover's over
     // the filler it reaches down with.
     if (variant.rarovi_fields) {

@@ -2062,6 +2062,40 @@ struct DemoLevel {
     static constexpr std::array<uint8_t, 3> kZidediBeamColour = {255, 255, 0};
     static constexpr std::array<std::array<float, 3>, 4> kZidediFighterPath = {
         {{44, 44, 40}, {84, 44, 40}, {84, 84, 40}, {44, 84, 40}}};
+    // With `zidedi_arena`, the level-13 arena director (kZidediArenaClass,
+    // a small box) at kZidediArenaDirectorSpot with its two cuboids: the
+    // arena volume round kZidediArenaVolume (two units each way, east of the
+    // hero's start, so that the walk east takes him in) and the arrival
+    // marker at kZidediArenaMarker (no rotation). It watches the combat ship
+    // (kZidediShipClass, parked at kZidediArenaShipSpot, its arena cuboid
+    // the marker's), the boss (kZidediBossClass, a small box with no routine,
+    // so that it stays until the level is ended, at kZidediArenaBossSpot)
+    // and the hero's ship (kZidediArenaHeroShipClass, a small box at
+    // kZidediArenaHeroShipSpot); no blocker. The level also holds a fire pod
+    // (kZidediFirePodClass, a small box of health kZidediFirePodHealth) at
+    // kZidediFirePodSpot, far south of the start, whose fireballs
+    // (kZidediFireballClass, small boxes) fly with their routine; and a lift
+    // (kZidediArenaLiftClass, the level-2 lift's plate, its motion record at
+    // 32 the ride record the hero on it rides) at kZidediArenaLiftSpot west
+    // of the start, between its height B kZidediArenaLiftLow (the floor,
+    // where it is placed) and its height A kZidediArenaLiftHigh. All these
+    // routines lie at the units' own addresses in the level's program, which
+    // is also the level-13 program (its code reaching down to the lift's).
+    static constexpr uint16_t kZidediArenaClass = 1353, kZidediArenaHeroShipClass = 533,
+                              kZidediFirePodClass = 1261, kZidediFireballClass = 1634, kZidediArenaLiftClass = 21;
+    static constexpr std::array<float, 3> kZidediArenaDirectorSpot = {50.0f, 40.0f, 20.0f};
+    static constexpr std::array<float, 3> kZidediArenaVolume = {62.0f, 48.0f, 21.0f};
+    static constexpr std::array<float, 3> kZidediArenaMarker = {60.0f, 70.0f, 30.0f};
+    static constexpr std::array<float, 3> kZidediArenaShipSpot = {48.0f, 60.0f, 20.0f};
+    static constexpr std::array<float, 3> kZidediArenaBossSpot = {80.0f, 80.0f, 40.0f};
+    static constexpr std::array<float, 3> kZidediArenaHeroShipSpot = {44.0f, 60.0f, 20.0f};
+    static constexpr std::array<float, 3> kZidediFirePodSpot = {56.0f, 30.0f, 20.0f};
+    static constexpr float kZidediFirePodHealth = 1.0f;
+    static constexpr std::array<float, 3> kZidediArenaLiftSpot = {44.0f, 48.0f, 20.0f};
+    static constexpr float kZidediArenaLiftLow = 20.0f, kZidediArenaLiftHigh = 24.0f;
+    // The planet of the departure's cinematic and the cinematic code the
+    // game state's request carries for it.
+    static constexpr int32_t kZidediArenaDeparture = 14, kZidediArenaDepartureCode = 13001;
     // With `dadurude_ship`, the level-11 combat ship (kDadurudeShipClass, a
     // small box) parked at kDadurudeShipSpot east of the hero's start, with
     // no exit, leave or arena cuboid, no target group, a fighter group that
@@ -3611,6 +3645,19 @@ struct DemoVariant {
     // program, which is also the level-13 program (its code reaching down to
     // the ship's), and the boss beam's FX texture.
     bool zidedi_ship = false;
+    // The data folder also holds level 13 whole, written from the same
+    // synthetic level as level 1 (its program the one level 1 has, so never
+    // with `second_level`), and both hold the level-13 arena director, the
+    // combat ship, the boss, the hero's ship, the fire pod and the lift
+    // (placed after everything else, in the place of the tank, the cart and
+    // the escape controller, never combined with any variant that takes
+    // it), their blocks after every other moby's, the director's two
+    // cuboids after the others, their routines at the units' own addresses
+    // in the level's program, which is also the level-13 program.
+    bool zidedi_arena = false;
+    // With `zidedi_arena`, the boss is left out of the level: the
+    // director's boss word names a row past the level's mobys.
+    bool zidedi_arena_boss_gone = false;
     // The data folder also holds level 11 whole, written from the same
     // synthetic level as level 1 (its program the one level 1 has, so never
     // with `second_level`), and both hold the level-11 combat ship (placed
