@@ -20,6 +20,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/boss.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/shots.hpp"
+#include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
@@ -216,9 +217,9 @@ TEST(VuduzaBossLaunches, FiredLobFliesThreeFramesAUnitOfTheHerosDistanceWithinSi
     EXPECT_EQ(r.f32(row, 40), pitch);
     EXPECT_LT(pitch, 0.0f);
     const auto v = r.vec(row, 0);
-    EXPECT_NEAR(v[0], 0.0f, 1e-7f);
-    EXPECT_NEAR(v[1], -0.2f, 1e-6f);
-    EXPECT_NEAR(v[2], 0.26666668f, 1e-6f);
+    EXPECT_EQ(v[0], 0.0f);
+    EXPECT_EQ(v[1], -3.0f / 5.0f * 0.33333334f);
+    EXPECT_EQ(v[2], 4.0f / 5.0f * 0.33333334f);
     EXPECT_EQ(v[3], 9.0f);
     EXPECT_EQ(r.vec(row, 16), (std::array<float, 4>{1, 2, 3, 1}));
     EXPECT_EQ(r.u32(row, 56), 2u);
@@ -376,6 +377,24 @@ TEST(VuduzaBossLaunches, MineLandsShortOfItsTargetAlongAnArcThatReachesIt) {
         EXPECT_NEAR(c.start[2] + vz * t - 0.5f * kLaunchGravity * t * t, g[2], 2e-3f);
         EXPECT_EQ(r.f32(row, vml::kWDelta), c.target[3] - c.start[3]);
         EXPECT_NEAR(mine.rotation.z.to_host(), std::atan2(vy, vx), 1e-6f);
+    }
+}
+
+TEST(VuduzaBossLaunches, ThrownMineStartsItsFirstSequenceUnlessItHoldsItAlready) {
+    const test::SequenceShape seq{{0.0f, 0.0f, 0.0f, 1024.0f}, 255, {}, {0, 16, 32, 48}, 0.25f};
+    for (const uint8_t held : {uint8_t{0}, uint8_t{1}, uint8_t{2}}) {
+        VuduzaLaunchRig r, model;
+        const uint64_t row = kZideva2FirstMine + 5;
+        for (VuduzaLaunchRig* x : {&r, &model}) {
+            x->arena.level.classes->data[kVuduzaBossMineClass] = test::encoded_class({seq, seq, seq});
+            x->m(row).anim.target_sequence = held;
+            x->m(row).anim.current_sequence = held;
+        }
+        if (held != 0) { ASSERT_TRUE(moby_play_anim(model.ctx(), row, 0, 0, 1)); }
+        ASSERT_TRUE(vuduza_boss_throw_mine(r.ctx(), kZideva2BossRow, kZideva2MineGroup, launch_point(110, 100, 30),
+                                           launch_point(100, 130, 20), 0.5f, 60));
+        EXPECT_EQ(r.m(row).anim, model.m(row).anim) << int(held);
+        EXPECT_EQ(r.m(row).anim.target_sequence, 0) << int(held);
     }
 }
 
