@@ -5,6 +5,7 @@
 // the target along an arc that reaches it, the drones sent all at once, the
 // orb dropped in, a zero launch speed (no NaN), the draws of the impact dust,
 // and a headless volley of every kind, pinned.
+#include <algorithm>
 #include <array>
 #include <set>
 #include <utility>
@@ -22,6 +23,7 @@
 #include "qz-game/src/moby_update/classes/units/zideva2/shots.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
@@ -579,6 +581,104 @@ TEST(VuduzaBossLaunches, ImpactDustIsFourPuffsAndASparkFromNineteenDraws) {
         EXPECT_EQ(r.game().particle_types.counts[44], 4u) << c.particles;
         EXPECT_EQ(r.game().particle_types.counts[21], 1u) << c.particles;
     }
+}
+
+// The model of the dust: per puff a length, a spin and a lifetime draw (then
+// the spawn's angle byte), the spark's length and lifetime draws (then its
+// angle byte); lifetimes
+// S(20 + r mod 21), velocities along the boss's facing.
+TEST(VuduzaBossLaunches, ImpactDustParticlesAsThePlainModelSays) {
+    VuduzaLaunchRig r;
+    r.game().frame_time_factor = launch_word(2.0f);
+    MobyRecord& boss = r.m(kZideva2BossRow);
+    boss.matrix = {};
+    boss.matrix[0] = launch_word(0.0f);
+    boss.matrix[1] = launch_word(3.0f);
+    boss.matrix[2] = launch_word(-4.0f);
+    boss.matrix[3] = launch_word(0.5f);
+    struct Puff {
+        int16_t frames;
+        float len;
+        uint8_t spin;
+        bool operator<(const Puff& o) const { return frames < o.frames || (frames == o.frames && len < o.len); }
+    };
+    uint32_t model = r.seed();
+    std::vector<Puff> want;
+    for (int i = 0; i < 4; ++i) {
+        const float len = ps2_rand_float(model, launch_word(0.06f), launch_word(0.12f)).to_host();
+        const float spin = ps2_rand_signed(model, launch_word(0.0f), launch_word(6.0f)).to_host();
+        const uint32_t k = rand_field15(rand_next(model));
+        (void)rand_next(model);
+        const int32_t whole = spin != spin ? 0 : static_cast<int32_t>(spin);
+        want.push_back({static_cast<int16_t>(2 * (20 + k % 21)), len, static_cast<uint8_t>(whole)});
+    }
+    const float spark_len = ps2_rand_float(model, launch_word(0.2f), launch_word(0.3f)).to_host();
+    const int16_t spark_frames = static_cast<int16_t>(2 * (20 + rand_field15(rand_next(model)) % 21));
+
+    const Ps2Vec at = launch_point(100, 101, 25, 1);
+    vuduza_boss_impact_fx(r.ctx(), kZideva2BossRow, at);
+    std::vector<Puff> got;
+    int sparks = 0;
+    for (const Particle& p : r.arena.level.particles->particles) {
+        if (p.type() == 44) {
+            const float vy = p.f32(36).to_host();
+            got.push_back({p.frames(), vy / 0.6f, p.u8(48)});
+            EXPECT_EQ(p.f32(32).to_host(), 0.0f);
+            EXPECT_NEAR(p.f32(40).to_host(), -vy * 4.0f / 3.0f, 1e-7f) << "along (0, 3, -4)";
+            EXPECT_EQ(p.i16(60), p.frames());
+            EXPECT_EQ(p.u32(4), 0x7fffffffu) << "white, alpha 0x7f";
+            EXPECT_EQ(p.f32(12).to_host(), 100000.0f);
+            EXPECT_EQ(p.f32(28).to_host(), 0.0f);
+            EXPECT_EQ(p.f32(44).to_host(), 0.85f);
+            EXPECT_EQ(p.f32(16).to_host(), 100.0f);
+            EXPECT_EQ(p.f32(20).to_host(), 101.0f);
+            EXPECT_EQ(p.f32(24).to_host(), 25.0f);
+        } else if (p.type() != 0) {
+            ++sparks;
+            EXPECT_EQ(p.frames(), spark_frames);
+            EXPECT_EQ(p.f32(12).to_host(), 100000.0f);
+            EXPECT_NEAR(p.f32(36).to_host(), 0.6f * spark_len, 1e-7f);
+            EXPECT_NEAR(p.f32(40).to_host(), -0.8f * spark_len, 1e-7f);
+            EXPECT_EQ(p.f32(44).to_host(), 1.5f) << "the facing's fourth word + 1";
+            EXPECT_EQ(p.u32(48), 0x4f007fffu);
+            EXPECT_EQ(p.u32(52), 0x1fffffffu);
+            EXPECT_EQ(p.u16(58), 1u);
+            EXPECT_EQ(p.f32(16).to_host(), 100.0f);
+        }
+    }
+    EXPECT_EQ(sparks, 1);
+    ASSERT_EQ(got.size(), 4u);
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(got[i].frames, want[i].frames) << i;
+        EXPECT_NEAR(got[i].len, want[i].len, 1e-6f) << i;
+        EXPECT_EQ(got[i].spin, want[i].spin) << i;
+    }
+    (void)rand_next(model);  // the spark's angle byte
+    EXPECT_EQ(r.seed(), model) << "nineteen draws in all";
+}
+
+TEST(VuduzaBossLaunches, GroupsFrom0To127ServeAndABeamPastTheTableIsLeftAlone) {
+    VuduzaLaunchRig r;
+    auto& groups = r.game().groups.groups;
+    groups.resize(128);
+    groups[0] = std::vector<uint16_t>{static_cast<uint16_t>(kZideva2FirstMine + 1)};
+    EXPECT_TRUE(vuduza_boss_throw_mine(r.ctx(), kZideva2BossRow, 0, launch_point(110, 100, 30),
+                                       launch_point(100, 130, 20), 0.5f, 60));
+    EXPECT_EQ(r.m(kZideva2FirstMine + 1).state, 1);
+    groups[127] = std::vector<uint16_t>{static_cast<uint16_t>(kZideva2FirstMine)};
+    EXPECT_TRUE(vuduza_boss_throw_mine(r.ctx(), kZideva2BossRow, 127, launch_point(110, 100, 30),
+                                       launch_point(100, 130, 20), 0.5f, 60));
+    EXPECT_EQ(r.m(kZideva2FirstMine).state, 1);
+    groups[127] = std::vector<uint16_t>{static_cast<uint16_t>(kZideva2FirstOrb),
+                                        static_cast<uint16_t>(kZideva2FirstDrone)};
+    EXPECT_TRUE(vuduza_boss_launch_1906(r.ctx(), 127, launch_point(1, 1, 1), launch_point(2, 2, 2), 0.2f));
+    EXPECT_FALSE(vuduza_boss_launch_drones(r.ctx(), true, kZideva2BossRow, 127, launch_point(1, 1, 1)));
+
+    const MobyArray before = r.t();
+    vuduza_boss_aim_beam(r.ctx(), r.t().size(), launch_point(1, 2, 3), 1.0f, launch_point(4, 5, 6), true);
+    EXPECT_EQ(r.t(), before);
 }
 
 // ---- Headless -------------------------------------------------------------------------------
