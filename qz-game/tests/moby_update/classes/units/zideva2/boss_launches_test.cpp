@@ -630,12 +630,15 @@ TEST(VuduzaBossLaunches, ImpactDustParticlesAsThePlainModelSays) {
             EXPECT_EQ(p.f32(12).to_host(), 100000.0f);
             EXPECT_EQ(p.f32(28).to_host(), 0.0f);
             EXPECT_EQ(p.f32(44).to_host(), 0.85f);
+            EXPECT_EQ(p.f32(52).to_host(), 5000.0f) << "the growth at time scale 1";
+            EXPECT_NEAR(p.f32(56).to_host(), 0.98f, 1e-6f) << "the drag at time scale 1";
             EXPECT_EQ(p.f32(16).to_host(), 100.0f);
             EXPECT_EQ(p.f32(20).to_host(), 101.0f);
             EXPECT_EQ(p.f32(24).to_host(), 25.0f);
         } else if (p.type() != 0) {
             ++sparks;
             EXPECT_EQ(p.frames(), spark_frames);
+            EXPECT_EQ(p.f32(32).to_host(), 0.0f);
             EXPECT_EQ(p.f32(12).to_host(), 100000.0f);
             EXPECT_NEAR(p.f32(36).to_host(), 0.6f * spark_len, 1e-7f);
             EXPECT_NEAR(p.f32(40).to_host(), -0.8f * spark_len, 1e-7f);
