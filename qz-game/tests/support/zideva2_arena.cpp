@@ -5,6 +5,7 @@
 #include "qz-formats/src/level/shapes.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/boss.hpp"
+#include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 
 namespace qz::game::test {
@@ -25,7 +26,9 @@ formats::ShapeRecord zideva2_box(float x, float y, float z) {
 
 }  // namespace
 
-Zideva2Arena::Zideva2Arena() : level(MobyRunLevel::plain(12, 8)) {
+Zideva2Arena::Zideva2Arena() : Zideva2Arena(12, 8) {}
+
+Zideva2Arena::Zideva2Arena(uint64_t statics, uint64_t dynamic) : level(MobyRunLevel::plain(statics, dynamic)) {
     level.game.current_level = 18;
     auto record = std::make_shared<SharedLevelRecord>();
     auto shapes = std::make_shared<formats::LevelShapes>();
@@ -94,6 +97,45 @@ void Zideva2Arena::hero_at(float x, float y, float z) {
     level.hero.position = zideva2_point(x, y, z, 1);
     level.table.records[0].position = level.hero.position;
     level.view_position = level.hero.position;
+}
+
+Zideva2LaunchArena::Zideva2LaunchArena() : Zideva2Arena(30, 24) {
+    LevelBuilder ground;
+    ground.floor(20, 35, 20, 35, kZideva2GroundZ);
+    level.world->level = ground.build();
+    MobyArray& t = level.table;
+    MobyRecord& boss = t.records[kZideva2BossRow];
+    boss.matrix = {};
+    boss.matrix[0] = Ps2Float::from_host(1.0f);
+    boss.matrix[5] = Ps2Float::from_host(1.0f);
+    boss.matrix[10] = Ps2Float::from_host(1.0f);
+    for (uint64_t i = 0; i < 6; ++i) {
+        MobyRecord& d = t.records[kZideva2FirstDrone + i];
+        d.state = 1;
+        d.pvars.assign(368, 0);
+    }
+    level.game.groups.groups.resize(5);
+    std::vector<uint16_t> orbs, mines;
+    for (uint64_t i = 0; i < 12; ++i) {
+        MobyRecord& o = t.records[kZideva2FirstOrb + i];
+        o.class_id = 1906;
+        o.state = 8;
+        o.group = kZideva2OrbGroup;
+        o.pvars.assign(508, 0);
+        o.position = zideva2_point(96.0f + 2.0f * static_cast<float>(i), 90, 40, 1);
+        orbs.push_back(static_cast<uint16_t>(kZideva2FirstOrb + i));
+    }
+    for (uint64_t i = 0; i < 6; ++i) {
+        MobyRecord& m = t.records[kZideva2FirstMine + i];
+        m.class_id = 568;
+        m.state = 5;
+        m.group = kZideva2MineGroup;
+        m.pvars.assign(416, 0);
+        m.position = zideva2_point(96.0f + 2.0f * static_cast<float>(i), 110, kZideva2GroundZ, 1);
+        mines.push_back(static_cast<uint16_t>(kZideva2FirstMine + i));
+    }
+    level.game.groups.groups[kZideva2OrbGroup] = orbs;
+    level.game.groups.groups[kZideva2MineGroup] = mines;
 }
 
 Zideva2FinaleStage::Zideva2FinaleStage() : level(MobyRunLevel::plain(11, 40)) {

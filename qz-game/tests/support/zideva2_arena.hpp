@@ -62,9 +62,28 @@ struct Zideva2Arena {
     MobyRunLevel level;
     uint64_t frame = 1;
     Zideva2Arena();
+    // The same arena over a table of `statics` level mobys and `dynamic` free slots.
+    Zideva2Arena(uint64_t statics, uint64_t dynamic);
     MobyRecord& m(uint64_t row = kZideva2BossRow) { return level.table.records[row]; }
     void hero_at(float x, float y, float z);
     ServicesContext context() { return level.context(frame); }
+};
+
+// The arena with the mobys the boss sets loose, all on the ground at z 20
+// (floor cells over x 80..144, y 80..144):
+//   rows 4-9   the six drones of group 1 idle (state 1), blocks of 368 bytes
+//   rows 13-24 twelve orbs (class 1906) of group 3 waiting (state 8) at
+//              (96 + 2 i, 90, 40), blocks of 508 bytes
+//   rows 25-30 six mines (class 568) of group 4 idle (state 5) at
+//              (96 + 2 i, 110, 20), blocks of 416 bytes
+//   rows 31-54 free
+// The boss faces +x (its first matrix row (1, 0, 0, 0)).
+inline constexpr uint64_t kZideva2FirstOrb = 13, kZideva2FirstMine = 25, kZideva2LaunchFirstFree = 31;
+inline constexpr int32_t kZideva2OrbGroup = 3, kZideva2MineGroup = 4;
+inline constexpr float kZideva2GroundZ = 20.0f;
+
+struct Zideva2LaunchArena : Zideva2Arena {
+    Zideva2LaunchArena();
 };
 
 // The finale's stage of level 18: the moby-run level with the finale effect

@@ -11,6 +11,10 @@
 // the hero, after the hero; beside them the scenery groups' show and hide,
 // the stage resume after a reload, the looping sound's stop and the hold.
 //
+// The shots and summons: lob shells, ring bombs, the beam and the aura
+// spawned with their blocks filled; mines, drones and orbs the level holds
+// in groups set loose; the muzzle and impact dust.
+//
 // The fall watch, the hit and camera steps and the states themselves are the
 // boss's steps (`VuduzaBossSteps`); until they are built the stand-in does
 // nothing and every state answers true.
@@ -22,10 +26,14 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "qz-formats/src/numerics/ps2_float.hpp"
+#include "qz-formats/src/numerics/ps2_vec.hpp"
 
 namespace qz::game {
+
+using formats::Ps2Vec;
 
 struct MobyArray;
 struct ServicesContext;
@@ -139,5 +147,78 @@ void vuduza_boss_resume_stage(uint64_t row, ServicesContext& ctx, uint32_t set_s
 void vuduza_boss_stop_loop_sound(ServicesContext& ctx, uint64_t row);
 // Inactive and not animated (flag bits 0x41).
 void vuduza_boss_hold(MobyArray& table, uint64_t row);
+
+// ---- Shots, beams and summoned mobys ------------------------------------------------
+
+// The classes the boss spawns and the ones it sets loose from the level's
+// groups; the launch gravity, units a tick squared.
+inline constexpr uint16_t kVuduzaBossMineClass = 568, kVuduzaBossDroneClass = 1355, kVuduzaBossOrbClass = 1906;
+inline constexpr float kVuduzaBossLaunchGravity = 0.002777778f;
+
+// What the boss writes into a mine, a drone and an orb it launches.
+namespace vuduza_mine_launch {
+constexpr uint64_t kFuseWait = 200;  // u16
+constexpr uint64_t kLanding = 368;   // vec4, its z the floor of the fall
+constexpr uint64_t kVelocity = 384;  // f32 x, y, z
+constexpr uint64_t kWDelta = 396;
+constexpr uint64_t kFuse = 404;      // i32 frames
+constexpr uint64_t kOwner = 408;     // row + 1
+constexpr uint64_t kHeavy = 412;
+constexpr uint64_t kBlock = 416;
+}  // namespace vuduza_mine_launch
+namespace vuduza_drone_launch {
+constexpr uint64_t kTrail = 16;   // vec4 x 4
+constexpr uint64_t kOwner = 364;  // i32 row + 1, 0 none
+constexpr uint64_t kBlock = 368;
+}  // namespace vuduza_drone_launch
+namespace vuduza_orb_launch {
+constexpr uint64_t kVelocity = 464;  // f32 x, y, z
+constexpr uint64_t kWDelta = 476;
+constexpr uint64_t kHeading = 492;   // radians
+constexpr uint64_t kStretch = 500;
+constexpr uint64_t kBlock = 508;
+}  // namespace vuduza_orb_launch
+
+// A lob shell (class 564) at `start`, heading and pitch along `velocity`,
+// its block of 64 bytes; its launch sound. False when no slot was free.
+bool vuduza_boss_spawn_lob(ServicesContext& ctx, float curve_yaw, float curve_pitch, const Ps2Vec& start,
+                           const Ps2Vec& velocity, const Ps2Vec& target, int32_t frames, uint32_t flags);
+// A lob from the boss's joint along its facing at 1/3 a frame, curved by
+// two draws, flying 60 to 120 frames by the hero's distance (3 frames a
+// unit). The joint's world position.
+Ps2Vec vuduza_boss_fire_lob(ServicesContext& ctx, uint64_t row, uint32_t joint, const Ps2Vec& target,
+                            uint32_t flags);
+// A ring bomb (class 624) at `start`; false when no slot was free.
+bool vuduza_boss_spawn_ring(ServicesContext& ctx, float max_radius, float growth, const Ps2Vec& start,
+                            const Ps2Vec& velocity, uint64_t owner);
+// A beam (class 983) holding at `point` for five frames; its row.
+std::optional<uint64_t> vuduza_boss_spawn_beam(ServicesContext& ctx, uint64_t owner, const Ps2Vec& point,
+                                               int32_t flight);
+// Keeps the beam at `position` with the given size; with `fire` a beam
+// still held flies at `target`. Nothing for a block under 56 bytes.
+void vuduza_boss_aim_beam(ServicesContext& ctx, uint64_t beam, const Ps2Vec& position, float size,
+                          const Ps2Vec& target, bool fire);
+// An aura (class 628) of the radius at `point`, three frames to live; its row.
+std::optional<uint64_t> vuduza_boss_spawn_aura(ServicesContext& ctx, float radius, uint64_t owner,
+                                               const Ps2Vec& point);
+// The idle mine (state 5) nearest the end of the group thrown from `start`
+// to land 2.5 short of `target`, at `speed` horizontally under the launch
+// gravity. False when none was thrown (the group outside 0..127 or empty, no
+// idle mine, or the mine's block under 416 bytes). A zero speed gives it no
+// velocity (its flight time taken as 0).
+bool vuduza_boss_throw_mine(ServicesContext& ctx, uint64_t owner, int64_t group, const Ps2Vec& start,
+                            const Ps2Vec& target, float speed, int32_t fuse);
+// Every idle drone (state 1) of the group sent off from `point` (state 2),
+// the boss as owner when `owned`. True when none was idle.
+bool vuduza_boss_launch_drones(ServicesContext& ctx, bool owned, uint64_t owner, int64_t group,
+                               const Ps2Vec& point);
+// The first waiting orb (state 8) of the group dropped in from `start` onto
+// `target` at `speed` horizontally under the launch gravity; false when none
+// was. A zero speed gives it no velocity (its flight time taken as 0).
+bool vuduza_boss_launch_1906(ServicesContext& ctx, int64_t group, const Ps2Vec& start, const Ps2Vec& target,
+                             float speed);
+// Muzzle and impact dust at the point along the boss's facing: four smoke
+// puffs and a spark; the boss's template flag byte counted down.
+void vuduza_boss_impact_fx(ServicesContext& ctx, uint64_t row, const Ps2Vec& point);
 
 }  // namespace qz::game

@@ -1,8 +1,11 @@
 // The level-18 boss's frame, drawn and hovering about its arena across from
-// the hero, one tick (target: under 15 us).
+// the hero, one tick (target: under 15 us); and a firing tick of it, a lob
+// from its joint with the muzzle dust (target: under 15 us).
 #include <benchmark/benchmark.h>
 
 #include "qz-game/src/moby_update/classes/units/zideva2/boss.hpp"
+#include "qz-game/src/moby_update/services/spawning.hpp"
+#include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/tests/support/zideva2_arena.hpp"
 
 namespace qz::game {
@@ -33,6 +36,44 @@ void BM_VuduzaBossFrame(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_VuduzaBossFrame)->Unit(benchmark::kMicrosecond);
+
+struct VuduzaBossFiringSteps final : VuduzaBossSteps {
+    void fall_watch(ServicesContext&, uint64_t) override {}
+    void hit_step(ServicesContext&, uint64_t) override {}
+    bool state(ServicesContext& ctx, uint64_t row, uint8_t, bool, uint32_t) override {
+        vuduza_boss_hover(ctx, row);
+        const Ps2Vec at = vuduza_boss_fire_lob(ctx, row, 2, ctx.hero.position, 0);
+        vuduza_boss_impact_fx(ctx, row, at);
+        return true;
+    }
+    void camera_step(ServicesContext&, uint64_t) override {}
+};
+
+void BM_VuduzaBossFiringFrame(benchmark::State& state) {
+    test::Zideva2LaunchArena arena;
+    arena.m().anim.target_sequence = 12;
+    VuduzaBossFiringSteps steps;
+    uint64_t n = 0;
+    for (auto _ : state) {
+        ServicesContext ctx = arena.context();
+        ++arena.frame;
+        vuduza_boss_frame(ctx, test::kZideva2BossRow, steps);
+        // The lob leaves at once, so that the free slots never run out.
+        for (uint64_t row = test::kZideva2LaunchFirstFree; row < arena.level.table.size(); ++row)
+            if (arena.level.table.records[row].state == 0) despawn_moby(ctx, row);
+        arena.level.game.deferred.calls.clear();
+        arena.level.game.moby_events.clear();
+        if (arena.level.game.event_log.entries.size() > 512) arena.level.game.event_log.entries.clear();
+        if (++n % 256 == 0) {
+            state.PauseTiming();
+            *arena.level.particles = ParticleSystem{};
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(arena.level.table.records.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_VuduzaBossFiringFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace qz::game
