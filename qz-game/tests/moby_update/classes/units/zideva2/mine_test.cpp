@@ -1,0 +1,375 @@
+// The level-18 boss's mine: made inert at the start, the fall to its floor
+// height, the 60-tick roll against a plain model, arming, the creep toward a
+// target (the heavy blast armed only next to a target that is not the hero),
+// the blast check's causes and the states it skips, the hero's hold, and a
+// headless run of mines thrown, falling, rolling, creeping and blowing up.
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "qz-game/src/game_state/damage.hpp"
+#include "qz-game/src/hero_state/hero_record.hpp"
+#include "qz-game/src/moby_runtime/pvars.hpp"
+#include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/mine.hpp"
+#include "qz-game/src/moby_update/scheduler/frame_run.hpp"
+#include "qz-game/src/rng/rng.hpp"
+#include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/rng_steps.hpp"
+#include "qz-game/tests/support/zideva2_arena.hpp"
+
+namespace qz::game {
+namespace {
+
+namespace vmp = vuduza_mine_pvar;
+namespace vms = vuduza_mine_state;
+
+constexpr uint16_t kMineRegistryRow = 41;
+constexpr uint64_t kMineRow = test::kZideva2FirstMine;
+constexpr uint16_t kMineDecoyClass = 1900;
+
+Ps2Float mine_word(float v) { return Ps2Float::from_host(v); }
+Ps2Vec mine_point(float x, float y, float z, float w = 1.0f) {
+    return {mine_word(x), mine_word(y), mine_word(z), mine_word(w)};
+}
+
+struct VuduzaMineRig {
+    test::Zideva2Arena arena{true};
+    MobyArray& t() { return arena.level.table; }
+    MobyRecord& m(uint64_t row = kMineRow) { return arena.m(row); }
+    GameState& game() { return arena.level.game; }
+    VuduzaMineRig() { arena.hero_at(60, 60, test::kZideva2Ground); }
+    // The thrower's writes: shown and falling from the start with the
+    // velocity onto the floor height, the fuse given.
+    void thrown(uint64_t row, const Ps2Vec& start, const Ps2Vec& velocity, float floor, uint32_t fuse) {
+        MobyRecord& o = m(row);
+        o.activation_distance = 255;
+        o.always_active = 1;
+        o.spawn_mark = 255;
+        o.state = vms::kFalling;
+        o.flags = static_cast<uint16_t>((o.flags & ~0x1041u) | 0x1000u);
+        o.position = start;
+        o.rotation.x = mine_word(0.0f);
+        o.rotation.y = mine_word(-2.5f);
+        o.rotation.z = mine_word(std::atan2(velocity.y.to_host(), velocity.x.to_host()));
+        pvar_write_vec4(t(), row, vmp::kLanding, mine_point(0, 0, floor));
+        pvar_write_vec4(t(), row, vmp::kFall, velocity);
+        pvar_write_u32(t(), row, vmp::kFuse, fuse);
+        pvar_write_u32(t(), row, vmp::kOwner, test::kZideva2BossRow + 1);
+        pvar_write_u32(t(), row, vmp::kHeavy, 0);
+    }
+    // An armed mine at rest at the point.
+    void armed(uint64_t row, float x, float y) {
+        thrown(row, mine_point(x, y, test::kZideva2Ground), mine_point(0, 0, 0, 0), test::kZideva2Ground, 1000);
+        m(row).state = vms::kArmed;
+    }
+    float f32(uint64_t row, uint64_t at) { return pvar_read_word(t(), row, at).to_host(); }
+    void tick(uint64_t row = kMineRow) {
+        ServicesContext ctx = arena.context();
+        ++arena.frame;
+        vuduza_mine_update(ctx, row);
+    }
+    // The heavy blasts so far: each asks who is within its radius of 1.5
+    // (the light one hits nobody).
+    size_t heavy_blasts() {
+        size_t n = 0;
+        for (const auto& q : arena.level.rig->neighbours.sphere_asked) n += q.radius.to_host() == 1.5f ? 1 : 0;
+        return n;
+    }
+    void hit(uint64_t row, uint32_t kind, uint64_t source_kind = 0) {
+        DamageRecord rec;
+        rec.target = row;
+        rec.source_kind = source_kind;
+        rec.hit_kind = static_cast<int32_t>(kind);
+        rec.strength = mine_word(1.0f);
+        game().damage_table.records.at(0) = rec;
+        m(row).damage_slot = 0;
+    }
+};
+
+// ---- Start, fall, roll ------------------------------------------------------------------------------
+
+TEST(VuduzaMine, FreshMineIsMadeInertAndHidden) {
+    VuduzaMineRig r;
+    r.m().flags = 0x1000;
+    r.m().kept_in_grid = 1;
+    r.tick();
+    EXPECT_EQ(r.m().state, vms::kInert);
+    EXPECT_EQ(r.m().flags, 0x41);
+    EXPECT_EQ(r.m().kept_in_grid, 0);
+    EXPECT_EQ(r.f32(kMineRow, vmp::kInertValue), 0.05f);
+    // A short block is not updated at all.
+    VuduzaMineRig short_block;
+    short_block.m().pvars.assign(415, 0);
+    const MobyRecord before = short_block.m();
+    short_block.tick();
+    EXPECT_EQ(short_block.m(), before);
+}
+
+TEST(VuduzaMine, FallsUnderGravityOntoItsFloorHeightAndRolls) {
+    VuduzaMineRig r;
+    r.thrown(kMineRow, mine_point(100, 100, 30), mine_point(0.1f, 0.05f, 0.2f, 0.3f), 25.0f, 1000);
+    r.tick();
+    EXPECT_NEAR(r.m().position.x.to_host(), 100.1f, 1e-5f);
+    EXPECT_NEAR(r.m().position.z.to_host(), 30.2f, 1e-5f) << "the move, then gravity";
+    EXPECT_EQ(r.f32(kMineRow, vmp::kRoll), 0.2f - 0.0027777781f);
+    EXPECT_EQ(r.m().position.w.to_host(), 1.0f) << "the fourth lane stays";
+    int ticks = 1;
+    while (r.m().state == vms::kFalling && ticks < 400) {
+        r.tick();
+        ++ticks;
+    }
+    EXPECT_EQ(r.m().state, vms::kRolling);
+    EXPECT_EQ(r.m().position.z.to_host(), 25.0f);
+    EXPECT_EQ(r.f32(kMineRow, vmp::kRoll), -0.083333336f) << "the rolling speed";
+}
+
+TEST(VuduzaMine, RollsSixtyTicksAboutTwoAndAHalfUnitsThenArms) {
+    VuduzaMineRig r;
+    r.thrown(kMineRow, mine_point(100, 100, 20), mine_point(0, 0, 0, 0), 20.0f, 1000);
+    r.m().state = vms::kRolling;
+    r.m().rotation.z = mine_word(0.5f);
+    pvar_write_f32(r.t(), kMineRow, vmp::kRoll, mine_word(-0.083333336f));
+    r.m().damage_slot = 7;
+    float v = -0.083333336f, x = 100.0f, y = 100.0f, pitch = -2.5f;
+    int ticks = 0;
+    while (r.m().state == vms::kRolling && ticks < 100) {
+        r.tick();
+        ++ticks;
+        v = std::fabs(v) <= 0.001388889f ? 0.0f : v + 0.001388889f;
+        const float s = std::fabs(v);
+        pitch += s;
+        x += std::cos(0.5f) * s;
+        y += std::sin(0.5f) * s;
+        ASSERT_EQ(r.f32(kMineRow, vmp::kRoll), v) << ticks;
+        ASSERT_NEAR(r.m().rotation.y.to_host(), pitch, 1e-5f) << ticks;
+    }
+    EXPECT_EQ(ticks, 60);
+    EXPECT_EQ(r.m().state, vms::kArmed);
+    EXPECT_NEAR(r.m().position.x.to_host(), x, 1e-4f);
+    EXPECT_NEAR(r.m().position.y.to_host(), y, 1e-4f);
+    const float rolled = std::hypot(r.m().position.x.to_host() - 100.0f, r.m().position.y.to_host() - 100.0f);
+    EXPECT_NEAR(rolled, 2.46f, 0.005f);
+    EXPECT_EQ(r.m().anim.target_sequence, 1) << "the arming sequence";
+    EXPECT_EQ(r.m().damage_slot, 255);
+}
+
+// ---- Creep -------------------------------------------------------------------------------------
+
+TEST(VuduzaMine, CreepsTowardTheHeroWithinSixWithoutArmingTheHeavyBlast) {
+    const struct {
+        const char* what;
+        float hero_x;
+        bool visible;
+        bool moves;
+    } cases[] = {{"hero at 4", 104.0f, true, true},
+                 {"hero at 7", 107.0f, true, false},
+                 {"not drawn", 104.0f, false, false}};
+    for (const auto& c : cases) {
+        VuduzaMineRig r;
+        r.armed(kMineRow, 100, 100);
+        r.m().always_active = c.visible ? 1 : 0;
+        r.arena.hero_at(c.hero_x, 100, test::kZideva2Ground);
+        for (int i = 0; i < 30; ++i) r.tick();
+        const float x = r.m().position.x.to_host();
+        if (c.moves) {
+            EXPECT_GT(x, 100.0f) << c.what;
+            EXPECT_LE(r.f32(kMineRow, vmp::kCreep), 0.05f + 1e-6f) << c.what;
+            EXPECT_LE(r.f32(kMineRow, vmp::kCreep + 8), 0.0f) << "never upward: " << c.what;
+            EXPECT_GE(r.f32(kMineRow, vmp::kCreep + 8), -0.05f) << c.what;
+        } else {
+            EXPECT_EQ(x, 100.0f) << c.what;
+        }
+        EXPECT_EQ(pvar_read_u32(r.t(), kMineRow, vmp::kHeavy), 0u) << c.what;
+    }
+    // Crept right up to the hero: still no heavy blast armed.
+    VuduzaMineRig close;
+    close.armed(kMineRow, 100, 100);
+    close.arena.hero_at(100.5f, 100, test::kZideva2Ground);
+    for (int i = 0; i < 60; ++i) close.tick();
+    EXPECT_EQ(pvar_read_u32(close.t(), kMineRow, vmp::kHeavy), 0u);
+    EXPECT_EQ(close.m().state, vms::kArmed);
+}
+
+TEST(VuduzaMine, CreepingUpToADecoyArmsTheHeavyBlastForTheNextTick) {
+    VuduzaMineRig r;
+    r.armed(kMineRow, 100, 100);
+    r.arena.level.hero.state_kind = 24;  // the hero is no target
+    MobyRecord& decoy = r.m(test::kZideva2FirstScenery);
+    decoy.class_id = kMineDecoyClass;
+    decoy.state = 3;
+    decoy.position = mine_point(101.5f, 100, test::kZideva2Ground);
+    r.tick();
+    EXPECT_EQ(pvar_read_u32(r.t(), kMineRow, vmp::kHeavy), 1u);
+    EXPECT_EQ(r.m().state, vms::kArmed);
+    EXPECT_EQ(r.heavy_blasts(), 0u);
+    r.tick();
+    EXPECT_EQ(r.m().state, vms::kInert);
+    EXPECT_EQ(r.heavy_blasts(), 1u) << "the heavy blast";
+}
+
+// ---- Blast check --------------------------------------------------------------------------------
+
+TEST(VuduzaMine, BlastCheckCausesAndTheStatesItSkips) {
+    enum class Cause { kNone, kFuseOut, kFuseZero, kHit, kDeadHit, kHeroNear, kTouched, kHeavy, kHold };
+    const struct {
+        const char* what;
+        uint8_t state;
+        Cause cause;
+        uint8_t after;
+        bool blast;
+    } cases[] = {
+        {"falling, nothing", vms::kFalling, Cause::kNone, vms::kFalling, false},
+        {"falling, fuse runs out", vms::kFalling, Cause::kFuseOut, vms::kInert, true},
+        {"falling, fuse of 0", vms::kFalling, Cause::kFuseZero, vms::kInert, true},
+        {"rolling, hit", vms::kRolling, Cause::kHit, vms::kInert, true},
+        {"rolling, hit of kind 2", vms::kRolling, Cause::kDeadHit, vms::kRolling, false},
+        {"falling, hero within 2", vms::kFalling, Cause::kHeroNear, vms::kInert, true},
+        {"rolling, hero within 2", vms::kRolling, Cause::kHeroNear, vms::kRolling, false},
+        {"armed, hero within 2", vms::kArmed, Cause::kHeroNear, vms::kArmed, false},
+        {"armed, touched", vms::kArmed, Cause::kTouched, vms::kInert, true},
+        {"armed, heavy flag", vms::kArmed, Cause::kHeavy, vms::kInert, true},
+        {"state 9, fuse runs out", 9, Cause::kFuseOut, vms::kInert, true},
+        {"fresh, fuse of 0", vms::kFresh, Cause::kFuseZero, vms::kInert, false},
+        {"rig wait, fuse runs out", vms::kRigWait, Cause::kFuseOut, vms::kRigWait, false},
+        {"inert, hit", vms::kInert, Cause::kHit, vms::kInert, false},
+        {"falling, hero held", vms::kFalling, Cause::kHold, vms::kInert, false},
+        {"armed, hero held", vms::kArmed, Cause::kHold, vms::kInert, false},
+        {"rig wait, hero held", vms::kRigWait, Cause::kHold, vms::kRigWait, false},
+    };
+    for (const auto& c : cases) {
+        VuduzaMineRig r;
+        r.thrown(kMineRow, mine_point(100, 100, 40), mine_point(0, 0, 0, 0), 20.0f, 50);
+        r.m().state = c.state;
+        pvar_write_f32(r.t(), kMineRow, vmp::kRoll, mine_word(-0.05f));
+        switch (c.cause) {
+            case Cause::kNone: break;
+            case Cause::kFuseOut: pvar_write_u32(r.t(), kMineRow, vmp::kFuse, 1); break;
+            case Cause::kFuseZero: pvar_write_u32(r.t(), kMineRow, vmp::kFuse, 0); break;
+            case Cause::kHit: r.hit(kMineRow, 0x10000); break;
+            case Cause::kDeadHit: r.hit(kMineRow, 0x10000, 2); break;
+            case Cause::kHeroNear: r.arena.hero_at(101.5f, 100, 20); break;
+            case Cause::kTouched:
+                r.arena.level.hero.collision_hit_kind = 1;
+                r.arena.level.hero.collision_hit_moby = kMineRow;
+                break;
+            case Cause::kHeavy: pvar_write_u32(r.t(), kMineRow, vmp::kHeavy, 1); break;
+            case Cause::kHold: r.arena.level.hero.state = 114; break;
+        }
+        const uint32_t seed = r.arena.level.seed;
+        r.tick();
+        EXPECT_EQ(r.m().state, c.after) << c.what;
+        EXPECT_EQ(r.arena.level.seed != seed, c.blast) << "a blast draws for its effects: " << c.what;
+        if (c.after == vms::kInert && c.state != vms::kInert) {
+            EXPECT_EQ(r.m().flags & 0x1041u, 0x41u) << c.what;
+        }
+        const bool heavy = c.cause == Cause::kTouched || c.cause == Cause::kHeavy;
+        EXPECT_EQ(r.heavy_blasts(), heavy ? 1u : 0u) << c.what;
+        const bool checked = (c.state >= 1 && c.state <= 3) || c.state > 5;
+        if (checked && c.cause != Cause::kHold) {
+            EXPECT_EQ(r.m().damage_slot, 255) << c.what;
+        }
+    }
+}
+
+TEST(VuduzaMine, TheHeavyBlastHitsAroundTheMineWhereItStands) {
+    VuduzaMineRig r;
+    r.armed(kMineRow, 103, 97);
+    pvar_write_u32(r.t(), kMineRow, vmp::kHeavy, 1);
+    r.tick();
+    ASSERT_EQ(r.heavy_blasts(), 1u);
+    for (const auto& q : r.arena.level.rig->neighbours.sphere_asked) {
+        if (q.radius.to_host() != 1.5f) continue;
+        EXPECT_EQ(q.centre.x.to_host(), 103.0f);
+        EXPECT_EQ(q.centre.y.to_host(), 97.0f);
+    }
+    EXPECT_EQ(r.m().state, vms::kInert);
+    EXPECT_EQ(pvar_read_u32(r.t(), kMineRow, vmp::kHeavy), 1u) << "the flag is the thrower's to clear";
+}
+
+// ---- Headless ---------------------------------------------------------------------------------------
+
+// The six mines thrown by turns from the boss toward a hero walking about the
+// ground, every 50 ticks the last inert one, with fuses of 5 to 15 seconds;
+// a decoy stands among them. 900 ticks through the routine table, the
+// animation advanced first.
+struct VuduzaMineRun {
+    VuduzaMineRig rig;
+    uint32_t thrown = 0;
+    uint32_t seen = 0;  // bit s: some mine was in state s after a tick
+    VuduzaMineRun() {
+        MobyRecord& decoy = rig.m(test::kZideva2FirstScenery);
+        decoy.class_id = kMineDecoyClass;
+        decoy.state = 3;
+        decoy.position = mine_point(110, 103, test::kZideva2Ground);
+    }
+    void tick(uint64_t t) {
+        const float a = static_cast<float>(t) * 0.008f;
+        rig.arena.hero_at(108.0f + 10.0f * std::cos(a), 100.0f + 10.0f * std::sin(a), test::kZideva2Ground);
+        if (t % 50 == 10) {
+            for (uint64_t k = test::kZideva2MineCount; k-- > 0;) {
+                const uint64_t row = kMineRow + k;
+                if (rig.m(row).state != vms::kInert) continue;
+                ++thrown;
+                const float b = static_cast<float>(thrown) * 1.3f;
+                const float vx = 0.06f * std::cos(b), vy = 0.06f * std::sin(b);
+                rig.thrown(row, mine_point(108, 100, 30), mine_point(vx, vy, 0.05f, 0), test::kZideva2Ground + 0.75f,
+                           300 + 60 * (thrown % 11));
+                break;
+            }
+        }
+        ServicesContext ctx = rig.arena.context();
+        ++rig.arena.frame;
+        const auto routines = unit_routines();
+        for (uint64_t k = 0; k < test::kZideva2MineCount; ++k) {
+            const uint64_t row = kMineRow + k;
+            if ((rig.t()[row].flags & 0x40u) == 0) moby_anim_advance(ctx, row);
+            routines[kMineRegistryRow](ctx, row);
+            seen |= 1u << rig.m(row).state;
+        }
+    }
+};
+
+void vuduza_mine_digest(Digest& d, const std::unique_ptr<VuduzaMineRun>& r) {
+    const test::MobyRunLevel& l = r->rig.arena.level;
+    for (const MobyRecord& m : l.table.records)
+        d.add(m.state, m.class_id, m.position, m.rotation, m.flags, m.kept_in_grid, m.anim.target_sequence, m.pvars);
+    d.add(l.game.damage_table.head);
+    for (const auto& [type, count] : l.game.particle_types.counts) d.add(type, count);
+    d.add(static_cast<uint64_t>(l.game.moby_events.size()));
+    d.add(l.seed);
+}
+
+const test::GoldenDigests kVuduzaMineGoldens[] = {
+    {"VuduzaMine", 900, 0x343afc5faaace05d,
+     {0xe61a83e4bae3cc14, 0xa73704d9d0efd48f, 0x78d5eb5047eb1865, 0x3b3eb2a4c492bbb8, 0xd58fcd2539614299,
+      0x49072774c4a8f329, 0x3063b8a6092b18a3, 0x439963c77d7b0ec7, 0x429920950a059f90, 0xdda832cac16f09f4,
+      0xf844acfd006e848e, 0x963b419d1846059b, 0x229d8e9cc51775ab, 0xc116d15ca6856326, 0xf9b56a0801cabf19,
+      0x8d63143cdd2be3f9}},
+};
+
+TEST(VuduzaMineHeadless, RunsRepeatablyAndAsPinned) {
+    const auto build = [] {
+        auto r = std::make_unique<VuduzaMineRun>();
+        // Their first tick: inert.
+        for (uint64_t k = 0; k < test::kZideva2MineCount; ++k) r->rig.tick(kMineRow + k);
+        return r;
+    };
+    const auto tick = [](std::unique_ptr<VuduzaMineRun>& r, uint64_t t) { r->tick(t); };
+    const auto digests = test::run_headless(build, tick, vuduza_mine_digest, 900);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, vuduza_mine_digest, 900)));
+    EXPECT_TRUE(test::matches_golden(kVuduzaMineGoldens, "VuduzaMine", digests));
+    EXPECT_GT(test::distinct_digests(digests), 800u);
+    auto run = build();
+    for (uint64_t t = 1; t <= 900; ++t) run->tick(t);
+    for (const uint8_t s : {vms::kFalling, vms::kRolling, vms::kArmed, vms::kInert})
+        EXPECT_NE(run->seen & (1u << s), 0u) << "state " << int{s} << " met";
+    EXPECT_GT(run->rig.heavy_blasts(), 0u) << "a mine crept up to the decoy";
+    EXPECT_GT(run->thrown, 10u) << "mines blew up and were thrown again";
+}
+
+}  // namespace
+}  // namespace qz::game
