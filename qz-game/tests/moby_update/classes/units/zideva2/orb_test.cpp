@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-formats/src/level/paths.hpp"
 #include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
@@ -146,6 +147,7 @@ TEST(VuduzaOrb, LaunchedOrbsStretchDecaysToZeroInSixteenTicks) {
     VuduzaOrbRig r;
     r.set_up();
     r.launch(kOrbRow, orb_point(160, 100, 140), orb_point(0, 0, 0, 0));
+    r.m().matrix[12] = orb_word(5.0f);
     float model = 1.0f;
     for (int tick = 1; tick <= 18; ++tick) {
         r.game().deferred.calls.clear();
@@ -158,6 +160,7 @@ TEST(VuduzaOrb, LaunchedOrbsStretchDecaysToZeroInSixteenTicks) {
         EXPECT_EQ(o.matrix[0].to_host(), before == 0.0f ? 1.0f : 1.0f - s) << tick;
         EXPECT_EQ(o.matrix[5].to_host(), before == 0.0f ? 1.0f : 1.0f - s) << tick;
         EXPECT_EQ(o.matrix[10].to_host(), before == 0.0f ? 1.0f : 1.0f + s) << tick;
+        EXPECT_EQ(o.matrix[12].to_host(), 5.0f) << "the fourth row is not the stretch's";
         EXPECT_EQ(r.requests(kOrbBeamRecord, deferred_kind::kBatches), tick <= 16 ? 1u : 0u) << tick;
         const FxBatch quad = unit_fx_hooks_b2(r.t(), r.game(), kOrbBeamRecord, kOrbRow);
         ASSERT_TRUE(quad.has_value());
@@ -310,8 +313,13 @@ TEST(VuduzaOrb, BelowHeightHundredItBurstsUnlessRigged) {
         r.set_up();
         r.m().state = c.state;
         r.m().position = orb_point(120, 100, 20);
+        r.m().anim.target_sequence = 1;
         r.tick();
         EXPECT_EQ(r.m().state, c.after) << int{c.state};
+        if (c.after == vos::kDormant) {
+            EXPECT_EQ(r.m().anim.target_sequence, 0) << "back to its rest sequence";
+            EXPECT_TRUE(r.arena.level.rig->neighbours.sphere_asked.empty()) << "the burst harms nobody";
+        }
     }
 }
 
@@ -344,6 +352,77 @@ TEST(VuduzaOrb, IdlesChasesAndStrikesByTargetKindAndDistance) {
         EXPECT_EQ(pvar_read_u32(r.t(), kOrbRow, vop::kTargetKind), c.no_target ? 2u : 0u) << c.what;
         EXPECT_EQ(pvar_read_word(r.t(), kOrbRow, vop::kTarget).to_host(), c.hero_x) << c.what;
         EXPECT_EQ(pvar_read_u32(r.t(), kOrbRow, vop::kTargetRef), 1u) << "the hero's row + 1: " << c.what;
+        const Ps2Vec head = c.no_target ? Ps2Vec{} : r.arena.level.hero.head_point;
+        const Ps2Vec look = c.no_target ? Ps2Vec{} : r.arena.level.hero.look_point;
+        EXPECT_EQ(pvar_read_vec4(r.t(), kOrbRow, vop::kTarget + 32), head) << c.what;
+        EXPECT_EQ(pvar_read_vec4(r.t(), kOrbRow, vop::kTarget + 48), look) << c.what;
+    }
+}
+
+// Without a target while the hero grinds, the orb heads for the end of his
+// rail; a rail of no points, or none at all, leaves his position.
+TEST(VuduzaOrb, TheFallbackTargetOfAGrindingHeroIsTheEndOfHisRail) {
+    const struct {
+        const char* what;
+        uint64_t rail;
+        bool points;
+        float x;
+    } cases[] = {{"on rail 1", 1, true, 175.0f}, {"a rail of no points", 0, false, 166.0f},
+                 {"just past the rails", 2, true, 166.0f}, {"past the rails", 5, true, 166.0f}};
+    for (const auto& c : cases) {
+        VuduzaOrbRig r;
+        r.set_up();
+        auto shapes = std::make_shared<formats::LevelShapes>(*r.game().shared_level_record->shapes);
+        shapes->grind_paths.resize(2);
+        if (c.points) shapes->grind_paths[1].points = {orb_point(170, 90, 121), orb_point(175, 95, 121)};
+        auto record = std::make_shared<SharedLevelRecord>(*r.game().shared_level_record);
+        record->shapes = shapes;
+        r.game().shared_level_record = record;
+        r.arena.hero_at(166, 100, test::kZideva2OrbDeck);
+        r.arena.level.hero.state_kind = 15;
+        r.arena.level.hero.grind_path = c.rail;
+        // The hero outside the orb's region (path 0 about x 110..130): no target.
+        pvar_write_u32(r.t(), kOrbRow, vop::kRegion, 0);
+        r.m().state = vos::kIdle;
+        r.m().position = orb_point(160, 100, test::kZideva2OrbDeck);
+        r.tick();
+        EXPECT_EQ(pvar_read_u32(r.t(), kOrbRow, vop::kTargetKind), 2u) << c.what;
+        EXPECT_EQ(pvar_read_word(r.t(), kOrbRow, vop::kTarget).to_host(), c.x) << c.what;
+    }
+}
+
+// Each turn of the walk starts its sequence with its blend (the animation's
+// step is one over the blend's frames).
+TEST(VuduzaOrb, TurnsStartTheirSequencesWithTheirBlends) {
+    const struct {
+        const char* what;
+        uint8_t state;
+        float hero_x;
+        bool no_target;
+        bool ended;  // the strike's sequence has ended
+        uint8_t after;
+        uint8_t sequence;
+        int blend;
+    } cases[] = {
+        {"idle to chase", vos::kIdle, 180.0f, false, false, vos::kChase, 1, 10},
+        {"chase to strike", vos::kChase, 161.0f, false, false, vos::kStrike, 2, 5},
+        {"chase to idle", vos::kChase, 163.0f, true, false, vos::kIdle, 0, 10},
+        {"strike to chase", vos::kStrike, 170.0f, false, true, vos::kChase, 1, 10},
+        {"strike to idle", vos::kStrike, 161.0f, true, true, vos::kIdle, 0, 10},
+    };
+    for (const auto& c : cases) {
+        VuduzaOrbRig r;
+        r.set_up();
+        r.arena.hero_at(c.hero_x, 100, test::kZideva2OrbDeck);
+        if (c.no_target) r.arena.level.hero.state_kind = 24;
+        r.m().state = c.state;
+        r.m().position = orb_point(160, 100, test::kZideva2OrbDeck);
+        r.m().anim.target_sequence = 3;
+        r.m().anim.advance_flags = c.ended ? 2 : 0;
+        r.tick();
+        EXPECT_EQ(r.m().state, c.after) << c.what;
+        EXPECT_EQ(r.m().anim.target_sequence, c.sequence) << c.what;
+        EXPECT_NEAR(r.m().anim.step.to_host(), 1.0f / static_cast<float>(c.blend), 1e-6f) << c.what;
     }
 }
 
@@ -393,6 +472,10 @@ TEST(VuduzaOrb, StrikeHitsAtFrameFourteenThenChasesOrStrikesAgain) {
     ASSERT_GE(struck.size(), 2u) << "a strike at frame 14 of every cycle";
     EXPECT_EQ(struck[1] - struck[0], 20) << "once a cycle of 20 frames";
     EXPECT_EQ(last, vos::kStrike) << "the hero within 2.5: it strikes again";
+    // Exactly 2.5 away is still within reach.
+    r.arena.hero_at(162.5f, 100, test::kZideva2OrbDeck);
+    for (int i = 0; i < 25; ++i) r.tick_all();
+    EXPECT_EQ(r.m().state, vos::kStrike) << "2.5 away";
     r.arena.hero_at(166, 100, test::kZideva2OrbDeck);
     for (int i = 0; i < 25 && r.m().state == vos::kStrike; ++i) r.tick_all();
     EXPECT_EQ(r.m().state, vos::kChase) << "at the end of the strike the hero is farther than 2.5";
