@@ -290,6 +290,32 @@ TEST(VuduzaMine, TheHeavyBlastHitsAroundTheMineWhereItStands) {
     EXPECT_EQ(pvar_read_u32(r.t(), kMineRow, vmp::kHeavy), 1u) << "the flag is the thrower's to clear";
 }
 
+// The heavy blast's shells are three times the light one's, and both blasts
+// play the mine's class sound 1.
+TEST(VuduzaMine, TheHeavyBlastsShellsAreThreeTimesTheLightOnes) {
+    const auto shells = [](bool heavy) {
+        VuduzaMineRig r;
+        MobySpawnTemplate shell;
+        shell.scale = mine_word(1.0f);
+        r.arena.level.classes->templates[112] = shell;
+        r.armed(kMineRow, 100, 100);
+        if (heavy) pvar_write_u32(r.t(), kMineRow, vmp::kHeavy, 1);
+        else pvar_write_u32(r.t(), kMineRow, vmp::kFuse, 0);
+        r.tick();
+        std::vector<float> sizes;  // in the order spawned
+        for (uint64_t row = r.t().first_dynamic; row < r.t().size(); ++row)
+            if (r.m(row).class_id == 112 && r.m(row).state < 128) sizes.push_back(r.f32(row, 24));
+        bool sound = false;
+        for (const MobyEvent& e : r.game().moby_events) sound |= e.slot == kMineRow && e.sound == 1;
+        EXPECT_TRUE(sound) << heavy;
+        return sizes;
+    };
+    const std::vector<float> light = shells(false), heavy = shells(true);
+    ASSERT_EQ(light.size(), heavy.size());
+    ASSERT_GE(light.size(), 2u) << "a shell and the flash";
+    for (size_t i = 0; i < light.size(); ++i) EXPECT_EQ(heavy[i], 3.0f * light[i]) << i;
+}
+
 // ---- Headless ---------------------------------------------------------------------------------------
 
 // The six mines thrown by turns from the boss toward a hero walking about the
