@@ -155,6 +155,15 @@ TEST(VuduzaMine, RollsSixtyTicksAboutTwoAndAHalfUnitsThenArms) {
     EXPECT_NEAR(rolled, 2.46f, 0.005f);
     EXPECT_EQ(r.m().anim.target_sequence, 1) << "the arming sequence";
     EXPECT_EQ(r.m().damage_slot, 255);
+
+    // A forward rolling speed slows toward 0 as well.
+    VuduzaMineRig ahead;
+    ahead.thrown(kMineRow, mine_point(100, 100, 20), mine_point(0, 0, 0, 0), 20.0f, 1000);
+    ahead.m().state = vms::kRolling;
+    pvar_write_f32(ahead.t(), kMineRow, vmp::kRoll, mine_word(0.003f));
+    for (int i = 0; i < 3; ++i) ahead.tick();
+    EXPECT_EQ(ahead.f32(kMineRow, vmp::kRoll), 0.0f);
+    EXPECT_EQ(ahead.m().state, vms::kArmed);
 }
 
 // ---- Creep -------------------------------------------------------------------------------------
@@ -293,8 +302,9 @@ TEST(VuduzaMine, TheHeavyBlastHitsAroundTheMineWhereItStands) {
 // The heavy blast's shells are three times the light one's, and both blasts
 // play the mine's class sound 1.
 TEST(VuduzaMine, TheHeavyBlastsShellsAreThreeTimesTheLightOnes) {
-    const auto shells = [](bool heavy) {
+    const auto shells = [](bool heavy, float view_x = 60.0f) {
         VuduzaMineRig r;
+        r.arena.hero_at(view_x, 100, test::kZideva2Ground);
         MobySpawnTemplate shell;
         shell.scale = mine_word(1.0f);
         r.arena.level.classes->templates[112] = shell;
@@ -305,6 +315,8 @@ TEST(VuduzaMine, TheHeavyBlastsShellsAreThreeTimesTheLightOnes) {
         std::vector<float> sizes;  // in the order spawned
         for (uint64_t row = r.t().first_dynamic; row < r.t().size(); ++row)
             if (r.m(row).class_id == 112 && r.m(row).state < 128) sizes.push_back(r.f32(row, 24));
+        for (uint64_t row = r.t().first_dynamic; row < r.t().size(); ++row)
+            EXPECT_NE(r.m(row).class_id, 122) << "no debris mobys: " << heavy;
         bool sound = false;
         for (const MobyEvent& e : r.game().moby_events) sound |= e.slot == kMineRow && e.sound == 1;
         EXPECT_TRUE(sound) << heavy;
@@ -314,6 +326,9 @@ TEST(VuduzaMine, TheHeavyBlastsShellsAreThreeTimesTheLightOnes) {
     ASSERT_EQ(light.size(), heavy.size());
     ASSERT_GE(light.size(), 2u) << "a shell and the flash";
     for (size_t i = 0; i < light.size(); ++i) EXPECT_EQ(heavy[i], 3.0f * light[i]) << i;
+    // Seen from within 9 units the far shells stay away.
+    EXPECT_EQ(shells(false, 95.0f).size(), light.size() - 2);
+    EXPECT_EQ(shells(true, 95.0f).size(), heavy.size() - 2);
 }
 
 // ---- Headless ---------------------------------------------------------------------------------------
