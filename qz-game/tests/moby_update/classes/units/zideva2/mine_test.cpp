@@ -277,6 +277,8 @@ TEST(VuduzaMine, BlastCheckCausesAndTheStatesItSkips) {
         }
         const bool heavy = c.cause == Cause::kTouched || c.cause == Cause::kHeavy;
         EXPECT_EQ(r.heavy_blasts(), heavy ? 1u : 0u) << c.what;
+        EXPECT_EQ(r.arena.level.rig->neighbours.sphere_asked.size(), heavy ? 1u : 0u)
+            << "the light blast asks nobody: " << c.what;
         const bool checked = (c.state >= 1 && c.state <= 3) || c.state > 5;
         if (checked && c.cause != Cause::kHold) {
             EXPECT_EQ(r.m().damage_slot, 255) << c.what;

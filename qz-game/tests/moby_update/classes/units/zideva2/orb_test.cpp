@@ -359,6 +359,19 @@ TEST(VuduzaOrb, IdlesChasesAndStrikesByTargetKindAndDistance) {
     }
 }
 
+// Without a hero moby the orb keeps no target row.
+TEST(VuduzaOrb, WithoutAHeroItKeepsNoTargetRow) {
+    VuduzaOrbRig r;
+    r.set_up();
+    r.m(0).hero_candidate = 0;
+    r.m(0).class_id = 99;
+    r.m().state = vos::kIdle;
+    r.m().position = orb_point(160, 100, test::kZideva2OrbDeck);
+    pvar_write_u32(r.t(), kOrbRow, vop::kTargetRef, 7);
+    r.tick();
+    EXPECT_EQ(pvar_read_u32(r.t(), kOrbRow, vop::kTargetRef), 0u);
+}
+
 // Without a target while the hero grinds, the orb heads for the end of his
 // rail; a rail of no points, or none at all, leaves his position.
 TEST(VuduzaOrb, TheFallbackTargetOfAGrindingHeroIsTheEndOfHisRail) {
@@ -473,6 +486,7 @@ TEST(VuduzaOrb, StrikeHitsAtFrameFourteenThenChasesOrStrikesAgain) {
     EXPECT_EQ(struck[1] - struck[0], 20) << "once a cycle of 20 frames";
     EXPECT_EQ(last, vos::kStrike) << "the hero within 2.5: it strikes again";
     // Exactly 2.5 away is still within reach.
+    r.m().position = orb_point(160, 100, test::kZideva2OrbDeck);
     r.arena.hero_at(162.5f, 100, test::kZideva2OrbDeck);
     for (int i = 0; i < 25; ++i) r.tick_all();
     EXPECT_EQ(r.m().state, vos::kStrike) << "2.5 away";
@@ -538,13 +552,18 @@ TEST(VuduzaOrb, AMarkedPushScalesTheKnockBackSpeeds) {
     r.m().state = vos::kChase;
     r.m().position = orb_point(160, 100, test::kZideva2OrbDeck);
     orb_hit(r, {orb_word(1.2f), orb_word(1.6f), orb_word(2.0f), Ps2Float::from_bits(0x45afdf66u)});
+    // A push of level 1 on the orb's weight class 0 (its block's): 0.95 of it.
+    r.game().damage_table.records.at(0).byte_a = 1;
     r.arena.level.seed = seed;
     r.tick();
     ASSERT_EQ(r.m().state, vos::kKnockBack);
-    EXPECT_NEAR(r.f32(kOrbRow, 136), 0.5f, 1e-6f) << "scaled by the push's length in the plane";
-    EXPECT_NEAR(r.f32(kOrbRow, 140), 0.1f, 1e-6f) << "and by its height";
-    EXPECT_NEAR(r.f32(kOrbRow, vop::kMotion), 0.6f * (0.5f - 0.005555556f), 1e-5f);
-    EXPECT_NEAR(r.f32(kOrbRow, vop::kMotion + 4), 0.8f * (0.5f - 0.005555556f), 1e-5f);
+    EXPECT_NEAR(r.f32(kOrbRow, 136), 0.25f * 2.0f * 0.95f, 1e-6f) << "scaled by the push's length in the plane";
+    EXPECT_NEAR(r.f32(kOrbRow, 140), 0.05f * 2.0f * 0.95f, 1e-6f) << "and by its height";
+    const float speed = 0.25f * 2.0f * 0.95f - 0.005555556f;
+    EXPECT_NEAR(r.f32(kOrbRow, vop::kMotion), 0.6f * speed, 1e-5f);
+    EXPECT_NEAR(r.f32(kOrbRow, vop::kMotion + 4), 0.8f * speed, 1e-5f);
+    EXPECT_EQ(r.m().anim.target_sequence, 3) << "the knock-back sequence";
+    EXPECT_EQ(r.m().anim.next_frame, 0);
     // The knock-back ends in a burst once it is down.
     for (int i = 0; i < 400 && r.m().state == vos::kKnockBack; ++i) r.tick();
     EXPECT_EQ(r.m().state, vos::kDormant);
