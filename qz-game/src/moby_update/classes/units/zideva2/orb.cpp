@@ -308,6 +308,8 @@ void vuduza_orb_stretch(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
     float s = vuduza_orb_f32(t, row, vop::kStretch);
     if (s == 0.0f) return;
+    // Within a fifteenth of 0 it ends; a stretch that is not a number ends
+    // too, so that the rows never turn NaN.
     if (!(s < 0.0f ? -s > kVuduzaOrbFifteenth : s > kVuduzaOrbFifteenth)) s = 0.0f;
     else s = s > 0.0f ? s - kVuduzaOrbFifteenth : s + kVuduzaOrbFifteenth;
     vuduza_orb_set_f32(t, row, vop::kStretch, s);

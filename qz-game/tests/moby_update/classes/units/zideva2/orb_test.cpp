@@ -182,6 +182,24 @@ TEST(VuduzaOrb, LaunchedOrbsStretchDecaysToZeroInSixteenTicks) {
     EXPECT_EQ(r.m().state, vos::kDropIn) << "still falling toward the deck";
 }
 
+// A stretch that is not a number ends at once instead of scaling the rows
+// by NaN for ever; a negative one decays toward 0 from below.
+TEST(VuduzaOrb, StretchOfNaNEndsAndANegativeOneRisesToZero) {
+    const struct {
+        float start;
+        float after;
+    } cases[] = {{std::nanf(""), 0.0f}, {-0.5f, -0.5f + 0.06666667f}, {-0.05f, 0.0f}};
+    for (const auto& c : cases) {
+        VuduzaOrbRig r;
+        r.set_up();
+        r.launch(kOrbRow, orb_point(160, 100, 140), orb_point(0, 0, 0, 0));
+        r.set_f(kOrbRow, vop::kStretch, c.start);
+        r.tick();
+        EXPECT_EQ(r.f32(kOrbRow, vop::kStretch), c.after) << c.start;
+        for (size_t k = 0; k < 12; ++k) EXPECT_FALSE(std::isnan(r.m().matrix[k].to_host())) << c.start << " " << k;
+    }
+}
+
 TEST(VuduzaOrb, StretchQuadStandsAcrossTheViewAndTallerByTheStretch) {
     VuduzaOrbRig r;
     r.set_up();
