@@ -25,8 +25,8 @@ namespace qz::game {
 
 namespace {
 
-namespace vmp = vuduza_mine_pvar;
-namespace vms = vuduza_mine_state;
+namespace vmnp = vuduza_mine_pvar;
+namespace vmns = vuduza_mine_state;
 using host_words::f;
 using host_words::h;
 
@@ -50,7 +50,7 @@ float vuduza_mine_flat(const Ps2Vec& a, const Ps2Vec& b) {
 
 void vuduza_mine_make_inert(MobyRecord& m) {
     m.kept_in_grid = 0;
-    m.state = vms::kInert;
+    m.state = vmns::kInert;
     m.flags = static_cast<uint16_t>((m.flags | 0x41u) & ~0x1000u);
 }
 
@@ -83,12 +83,12 @@ bool vuduza_mine_blast_check(ServicesContext& ctx, uint64_t row) {
     }
     const bool hit = vuduza_mine_hit(ctx, row);
     const ExplosionRecord* blast = nullptr;
-    if (vuduza_mine_touched(ctx, row) || pvar_read_u32(t, row, vmp::kHeavy) != 0) {
+    if (vuduza_mine_touched(ctx, row) || pvar_read_u32(t, row, vmnp::kHeavy) != 0) {
         blast = &kVuduzaMineHeavyBlast;
     } else {
-        const uint32_t fuse = pvar_countdown_u32(t, row, vmp::kFuse);
+        const uint32_t fuse = pvar_countdown_u32(t, row, vmnp::kFuse);
         if (fuse != 0 || hit) blast = &kVuduzaMineLightBlast;
-        else if (t[row].state == vms::kFalling && vuduza_mine_flat(t[row].position, ctx.hero.position) < 2.0f)
+        else if (t[row].state == vmns::kFalling && vuduza_mine_flat(t[row].position, ctx.hero.position) < 2.0f)
             blast = &kVuduzaMineLightBlast;
     }
     if (blast == nullptr) return false;
@@ -98,26 +98,26 @@ bool vuduza_mine_blast_check(ServicesContext& ctx, uint64_t row) {
 }
 
 void vuduza_mine_fall(MobyArray& t, uint64_t row) {
-    const Ps2Vec v = pvar_read_vec4(t, row, vmp::kFall);
+    const Ps2Vec v = pvar_read_vec4(t, row, vmnp::kFall);
     MobyRecord& m = t[row];
     m.position.x = f(h(m.position.x) + h(v.x));
     m.position.y = f(h(m.position.y) + h(v.y));
     m.position.z = f(h(m.position.z) + h(v.z));
-    vuduza_mine_set_f32(t, row, vmp::kRoll, h(v.z) - kVuduzaMineGravity);
-    const float floor = vuduza_mine_f32(t, row, vmp::kFloor);
+    vuduza_mine_set_f32(t, row, vmnp::kRoll, h(v.z) - kVuduzaMineGravity);
+    const float floor = vuduza_mine_f32(t, row, vmnp::kFloor);
     if (floor > h(t[row].position.z)) {
         t[row].position.z = f(floor);
-        t[row].state = vms::kRolling;
-        vuduza_mine_set_f32(t, row, vmp::kRoll, kVuduzaMineRollStart);
+        t[row].state = vmns::kRolling;
+        vuduza_mine_set_f32(t, row, vmnp::kRoll, kVuduzaMineRollStart);
     }
 }
 
 void vuduza_mine_roll(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    float v = vuduza_mine_f32(t, row, vmp::kRoll);
+    float v = vuduza_mine_f32(t, row, vmnp::kRoll);
     if (v < 0.0f ? -v <= kVuduzaMineRollLoss : v <= kVuduzaMineRollLoss) v = 0.0f;
     else v = v < 0.0f ? v + kVuduzaMineRollLoss : v - kVuduzaMineRollLoss;
-    vuduza_mine_set_f32(t, row, vmp::kRoll, v);
+    vuduza_mine_set_f32(t, row, vmnp::kRoll, v);
     const float speed = v < 0.0f ? -v : v;
     MobyRecord& m = t[row];
     m.rotation.y = f(h(m.rotation.y) + speed);
@@ -127,7 +127,7 @@ void vuduza_mine_roll(ServicesContext& ctx, uint64_t row) {
     if (v != 0.0f) return;
     if (m.anim.target_sequence != 1) moby_play_anim(ctx, row, 1, 0, formats::ps2_scale_frames(ctx.game.frame_time_factor, 12));
     t[row].damage_slot = 255;
-    t[row].state = vms::kArmed;
+    t[row].state = vmns::kArmed;
 }
 
 void vuduza_mine_creep(ServicesContext& ctx, uint64_t row) {
@@ -147,7 +147,7 @@ void vuduza_mine_creep(ServicesContext& ctx, uint64_t row) {
         fx = fx / len * kVuduzaMineCreepPull;
         fy = fy / len * kVuduzaMineCreepPull;
     }
-    const Ps2Vec c = pvar_read_vec4(t, row, vmp::kCreep);
+    const Ps2Vec c = pvar_read_vec4(t, row, vmnp::kCreep);
     HostPoint4 v{h(c.x) + fx, h(c.y) + fy, h(c.z) - kVuduzaMineGravity, h(c.w) + (h(target.position.w) - h(old.w))};
     const float across = host::sqrt_f32(v[0] * v[0] + v[1] * v[1]);
     if (across > kVuduzaMineCreepTop) {
@@ -159,35 +159,35 @@ void vuduza_mine_creep(ServicesContext& ctx, uint64_t row) {
     float dz = h(now.z) - h(old.z);
     if (dz > 0.0f) dz = 0.0f;
     else if (dz < -kVuduzaMineCreepTop) dz = -kVuduzaMineCreepTop;
-    pvar_write_vec4(t, row, vmp::kCreep,
+    pvar_write_vec4(t, row, vmnp::kCreep,
                     {f(h(now.x) - h(old.x)), f(h(now.y) - h(old.y)), f(dz), f(h(now.w) - h(old.w))});
     if (pick.mode == target_mode::kHero) return;
     const Ps2Vec& p = t[pick.index].position;
     const float dx = h(p.x) - h(now.x), dy = h(p.y) - h(now.y), ez = h(p.z) - h(now.z);
-    if (host::sqrt_f32(dx * dx + dy * dy + ez * ez) < 2.0f) pvar_write_u32(t, row, vmp::kHeavy, 1);
+    if (host::sqrt_f32(dx * dx + dy * dy + ez * ez) < 2.0f) pvar_write_u32(t, row, vmnp::kHeavy, 1);
 }
 
 }  // namespace
 
 void vuduza_mine_update(ServicesContext& ctx, uint64_t row) {
     MobyArray& t = ctx.table;
-    if (t[row].pvars.size() < vmp::kBlock) return;
+    if (t[row].pvars.size() < vmnp::kBlock) return;
     const uint8_t s = t[row].state;
-    if ((s >= vms::kFalling && s <= vms::kArmed) || s > vms::kInert) {
+    if ((s >= vmns::kFalling && s <= vmns::kArmed) || s > vmns::kInert) {
         if (vuduza_mine_blast_check(ctx, row)) return;
     }
     switch (t[row].state) {
-        case vms::kFresh:
+        case vmns::kFresh:
             vuduza_mine_make_inert(t[row]);
-            vuduza_mine_set_f32(t, row, vmp::kInertValue, 0.05f);
+            vuduza_mine_set_f32(t, row, vmnp::kInertValue, 0.05f);
             break;
-        case vms::kFalling: vuduza_mine_fall(t, row); break;
-        case vms::kRolling: vuduza_mine_roll(ctx, row); break;
-        case vms::kArmed: vuduza_mine_creep(ctx, row); break;
-        case vms::kRigWait:
-            if (creature_rig_update(ctx, row, vmp::kRig) != 0) {
-                t[row].state = vms::kArmed;
-                pvar_write_u16(t, row, vmp::kRigCleared, 0);
+        case vmns::kFalling: vuduza_mine_fall(t, row); break;
+        case vmns::kRolling: vuduza_mine_roll(ctx, row); break;
+        case vmns::kArmed: vuduza_mine_creep(ctx, row); break;
+        case vmns::kRigWait:
+            if (creature_rig_update(ctx, row, vmnp::kRig) != 0) {
+                t[row].state = vmns::kArmed;
+                pvar_write_u16(t, row, vmnp::kRigCleared, 0);
             }
             break;
         default: break;

@@ -24,11 +24,11 @@
 namespace qz::game {
 namespace {
 
-namespace vmp = vuduza_mine_pvar;
-namespace vms = vuduza_mine_state;
+namespace vmnp = vuduza_mine_pvar;
+namespace vmns = vuduza_mine_state;
 
 constexpr uint16_t kMineRegistryRow = 41;
-constexpr uint64_t kMineRow = test::kZideva2FirstMine;
+constexpr uint64_t kVuduzaMineRow = test::kZideva2FirstMine;
 constexpr uint16_t kMineDecoyClass = 1900;
 
 Ps2Float mine_word(float v) { return Ps2Float::from_host(v); }
@@ -39,7 +39,7 @@ Ps2Vec mine_point(float x, float y, float z, float w = 1.0f) {
 struct VuduzaMineRig {
     test::Zideva2Arena arena{true};
     MobyArray& t() { return arena.level.table; }
-    MobyRecord& m(uint64_t row = kMineRow) { return arena.m(row); }
+    MobyRecord& m(uint64_t row = kVuduzaMineRow) { return arena.m(row); }
     GameState& game() { return arena.level.game; }
     VuduzaMineRig() { arena.hero_at(60, 60, test::kZideva2Ground); }
     // The thrower's writes: shown and falling from the start with the
@@ -49,25 +49,25 @@ struct VuduzaMineRig {
         o.activation_distance = 255;
         o.always_active = 1;
         o.spawn_mark = 255;
-        o.state = vms::kFalling;
+        o.state = vmns::kFalling;
         o.flags = static_cast<uint16_t>((o.flags & ~0x1041u) | 0x1000u);
         o.position = start;
         o.rotation.x = mine_word(0.0f);
         o.rotation.y = mine_word(-2.5f);
         o.rotation.z = mine_word(std::atan2(velocity.y.to_host(), velocity.x.to_host()));
-        pvar_write_vec4(t(), row, vmp::kLanding, mine_point(0, 0, floor));
-        pvar_write_vec4(t(), row, vmp::kFall, velocity);
-        pvar_write_u32(t(), row, vmp::kFuse, fuse);
-        pvar_write_u32(t(), row, vmp::kOwner, test::kZideva2BossRow + 1);
-        pvar_write_u32(t(), row, vmp::kHeavy, 0);
+        pvar_write_vec4(t(), row, vmnp::kLanding, mine_point(0, 0, floor));
+        pvar_write_vec4(t(), row, vmnp::kFall, velocity);
+        pvar_write_u32(t(), row, vmnp::kFuse, fuse);
+        pvar_write_u32(t(), row, vmnp::kOwner, test::kZideva2BossRow + 1);
+        pvar_write_u32(t(), row, vmnp::kHeavy, 0);
     }
     // An armed mine at rest at the point.
     void armed(uint64_t row, float x, float y) {
         thrown(row, mine_point(x, y, test::kZideva2Ground), mine_point(0, 0, 0, 0), test::kZideva2Ground, 1000);
-        m(row).state = vms::kArmed;
+        m(row).state = vmns::kArmed;
     }
     float f32(uint64_t row, uint64_t at) { return pvar_read_word(t(), row, at).to_host(); }
-    void tick(uint64_t row = kMineRow) {
+    void tick(uint64_t row = kVuduzaMineRow) {
         ServicesContext ctx = arena.context();
         ++arena.frame;
         vuduza_mine_update(ctx, row);
@@ -97,10 +97,10 @@ TEST(VuduzaMine, FreshMineIsMadeInertAndHidden) {
     r.m().flags = 0x1000;
     r.m().kept_in_grid = 1;
     r.tick();
-    EXPECT_EQ(r.m().state, vms::kInert);
+    EXPECT_EQ(r.m().state, vmns::kInert);
     EXPECT_EQ(r.m().flags, 0x41);
     EXPECT_EQ(r.m().kept_in_grid, 0);
-    EXPECT_EQ(r.f32(kMineRow, vmp::kInertValue), 0.05f);
+    EXPECT_EQ(r.f32(kVuduzaMineRow, vmnp::kInertValue), 0.05f);
     // A short block is not updated at all.
     VuduzaMineRig short_block;
     short_block.m().pvars.assign(415, 0);
@@ -111,32 +111,32 @@ TEST(VuduzaMine, FreshMineIsMadeInertAndHidden) {
 
 TEST(VuduzaMine, FallsUnderGravityOntoItsFloorHeightAndRolls) {
     VuduzaMineRig r;
-    r.thrown(kMineRow, mine_point(100, 100, 30), mine_point(0.1f, 0.05f, 0.2f, 0.3f), 25.0f, 1000);
+    r.thrown(kVuduzaMineRow, mine_point(100, 100, 30), mine_point(0.1f, 0.05f, 0.2f, 0.3f), 25.0f, 1000);
     r.tick();
     EXPECT_NEAR(r.m().position.x.to_host(), 100.1f, 1e-5f);
     EXPECT_NEAR(r.m().position.z.to_host(), 30.2f, 1e-5f) << "the move, then gravity";
-    EXPECT_EQ(r.f32(kMineRow, vmp::kRoll), 0.2f - 0.0027777781f);
+    EXPECT_EQ(r.f32(kVuduzaMineRow, vmnp::kRoll), 0.2f - 0.0027777781f);
     EXPECT_EQ(r.m().position.w.to_host(), 1.0f) << "the fourth lane stays";
     int ticks = 1;
-    while (r.m().state == vms::kFalling && ticks < 400) {
+    while (r.m().state == vmns::kFalling && ticks < 400) {
         r.tick();
         ++ticks;
     }
-    EXPECT_EQ(r.m().state, vms::kRolling);
+    EXPECT_EQ(r.m().state, vmns::kRolling);
     EXPECT_EQ(r.m().position.z.to_host(), 25.0f);
-    EXPECT_EQ(r.f32(kMineRow, vmp::kRoll), -0.083333336f) << "the rolling speed";
+    EXPECT_EQ(r.f32(kVuduzaMineRow, vmnp::kRoll), -0.083333336f) << "the rolling speed";
 }
 
 TEST(VuduzaMine, RollsSixtyTicksAboutTwoAndAHalfUnitsThenArms) {
     VuduzaMineRig r;
-    r.thrown(kMineRow, mine_point(100, 100, 20), mine_point(0, 0, 0, 0), 20.0f, 1000);
-    r.m().state = vms::kRolling;
+    r.thrown(kVuduzaMineRow, mine_point(100, 100, 20), mine_point(0, 0, 0, 0), 20.0f, 1000);
+    r.m().state = vmns::kRolling;
     r.m().rotation.z = mine_word(0.5f);
-    pvar_write_f32(r.t(), kMineRow, vmp::kRoll, mine_word(-0.083333336f));
+    pvar_write_f32(r.t(), kVuduzaMineRow, vmnp::kRoll, mine_word(-0.083333336f));
     r.m().damage_slot = 7;
     float v = -0.083333336f, x = 100.0f, y = 100.0f, pitch = -2.5f;
     int ticks = 0;
-    while (r.m().state == vms::kRolling && ticks < 100) {
+    while (r.m().state == vmns::kRolling && ticks < 100) {
         r.tick();
         ++ticks;
         v = std::fabs(v) <= 0.001388889f ? 0.0f : v + 0.001388889f;
@@ -144,11 +144,11 @@ TEST(VuduzaMine, RollsSixtyTicksAboutTwoAndAHalfUnitsThenArms) {
         pitch += s;
         x += std::cos(0.5f) * s;
         y += std::sin(0.5f) * s;
-        ASSERT_EQ(r.f32(kMineRow, vmp::kRoll), v) << ticks;
+        ASSERT_EQ(r.f32(kVuduzaMineRow, vmnp::kRoll), v) << ticks;
         ASSERT_NEAR(r.m().rotation.y.to_host(), pitch, 1e-5f) << ticks;
     }
     EXPECT_EQ(ticks, 60);
-    EXPECT_EQ(r.m().state, vms::kArmed);
+    EXPECT_EQ(r.m().state, vmns::kArmed);
     EXPECT_NEAR(r.m().position.x.to_host(), x, 1e-4f);
     EXPECT_NEAR(r.m().position.y.to_host(), y, 1e-4f);
     const float rolled = std::hypot(r.m().position.x.to_host() - 100.0f, r.m().position.y.to_host() - 100.0f);
@@ -158,12 +158,12 @@ TEST(VuduzaMine, RollsSixtyTicksAboutTwoAndAHalfUnitsThenArms) {
 
     // A forward rolling speed slows toward 0 as well.
     VuduzaMineRig ahead;
-    ahead.thrown(kMineRow, mine_point(100, 100, 20), mine_point(0, 0, 0, 0), 20.0f, 1000);
-    ahead.m().state = vms::kRolling;
-    pvar_write_f32(ahead.t(), kMineRow, vmp::kRoll, mine_word(0.003f));
+    ahead.thrown(kVuduzaMineRow, mine_point(100, 100, 20), mine_point(0, 0, 0, 0), 20.0f, 1000);
+    ahead.m().state = vmns::kRolling;
+    pvar_write_f32(ahead.t(), kVuduzaMineRow, vmnp::kRoll, mine_word(0.003f));
     for (int i = 0; i < 3; ++i) ahead.tick();
-    EXPECT_EQ(ahead.f32(kMineRow, vmp::kRoll), 0.0f);
-    EXPECT_EQ(ahead.m().state, vms::kArmed);
+    EXPECT_EQ(ahead.f32(kVuduzaMineRow, vmnp::kRoll), 0.0f);
+    EXPECT_EQ(ahead.m().state, vmns::kArmed);
 }
 
 // ---- Creep -------------------------------------------------------------------------------------
@@ -179,44 +179,44 @@ TEST(VuduzaMine, CreepsTowardTheHeroWithinSixWithoutArmingTheHeavyBlast) {
                  {"not drawn", 104.0f, false, false}};
     for (const auto& c : cases) {
         VuduzaMineRig r;
-        r.armed(kMineRow, 100, 100);
+        r.armed(kVuduzaMineRow, 100, 100);
         r.m().always_active = c.visible ? 1 : 0;
         r.arena.hero_at(c.hero_x, 100, test::kZideva2Ground);
         for (int i = 0; i < 30; ++i) r.tick();
         const float x = r.m().position.x.to_host();
         if (c.moves) {
             EXPECT_GT(x, 100.0f) << c.what;
-            EXPECT_LE(r.f32(kMineRow, vmp::kCreep), 0.05f + 1e-6f) << c.what;
-            EXPECT_LE(r.f32(kMineRow, vmp::kCreep + 8), 0.0f) << "never upward: " << c.what;
-            EXPECT_GE(r.f32(kMineRow, vmp::kCreep + 8), -0.05f) << c.what;
+            EXPECT_LE(r.f32(kVuduzaMineRow, vmnp::kCreep), 0.05f + 1e-6f) << c.what;
+            EXPECT_LE(r.f32(kVuduzaMineRow, vmnp::kCreep + 8), 0.0f) << "never upward: " << c.what;
+            EXPECT_GE(r.f32(kVuduzaMineRow, vmnp::kCreep + 8), -0.05f) << c.what;
         } else {
             EXPECT_EQ(x, 100.0f) << c.what;
         }
-        EXPECT_EQ(pvar_read_u32(r.t(), kMineRow, vmp::kHeavy), 0u) << c.what;
+        EXPECT_EQ(pvar_read_u32(r.t(), kVuduzaMineRow, vmnp::kHeavy), 0u) << c.what;
     }
     // Crept right up to the hero: still no heavy blast armed.
     VuduzaMineRig close;
-    close.armed(kMineRow, 100, 100);
+    close.armed(kVuduzaMineRow, 100, 100);
     close.arena.hero_at(100.5f, 100, test::kZideva2Ground);
     for (int i = 0; i < 60; ++i) close.tick();
-    EXPECT_EQ(pvar_read_u32(close.t(), kMineRow, vmp::kHeavy), 0u);
-    EXPECT_EQ(close.m().state, vms::kArmed);
+    EXPECT_EQ(pvar_read_u32(close.t(), kVuduzaMineRow, vmnp::kHeavy), 0u);
+    EXPECT_EQ(close.m().state, vmns::kArmed);
 }
 
 TEST(VuduzaMine, CreepingUpToADecoyArmsTheHeavyBlastForTheNextTick) {
     VuduzaMineRig r;
-    r.armed(kMineRow, 100, 100);
+    r.armed(kVuduzaMineRow, 100, 100);
     r.arena.level.hero.state_kind = 24;  // the hero is no target
     MobyRecord& decoy = r.m(test::kZideva2FirstScenery);
     decoy.class_id = kMineDecoyClass;
     decoy.state = 3;
     decoy.position = mine_point(101.5f, 100, test::kZideva2Ground);
     r.tick();
-    EXPECT_EQ(pvar_read_u32(r.t(), kMineRow, vmp::kHeavy), 1u);
-    EXPECT_EQ(r.m().state, vms::kArmed);
+    EXPECT_EQ(pvar_read_u32(r.t(), kVuduzaMineRow, vmnp::kHeavy), 1u);
+    EXPECT_EQ(r.m().state, vmns::kArmed);
     EXPECT_EQ(r.heavy_blasts(), 0u);
     r.tick();
-    EXPECT_EQ(r.m().state, vms::kInert);
+    EXPECT_EQ(r.m().state, vmns::kInert);
     EXPECT_EQ(r.heavy_blasts(), 1u) << "the heavy blast";
 }
 
@@ -231,48 +231,48 @@ TEST(VuduzaMine, BlastCheckCausesAndTheStatesItSkips) {
         uint8_t after;
         bool blast;
     } cases[] = {
-        {"falling, nothing", vms::kFalling, Cause::kNone, vms::kFalling, false},
-        {"falling, fuse runs out", vms::kFalling, Cause::kFuseOut, vms::kInert, true},
-        {"falling, fuse of 0", vms::kFalling, Cause::kFuseZero, vms::kInert, true},
-        {"rolling, hit", vms::kRolling, Cause::kHit, vms::kInert, true},
-        {"rolling, hit of kind 2", vms::kRolling, Cause::kDeadHit, vms::kRolling, false},
-        {"falling, hero within 2", vms::kFalling, Cause::kHeroNear, vms::kInert, true},
-        {"rolling, hero within 2", vms::kRolling, Cause::kHeroNear, vms::kRolling, false},
-        {"armed, hero within 2", vms::kArmed, Cause::kHeroNear, vms::kArmed, false},
-        {"armed, touched", vms::kArmed, Cause::kTouched, vms::kInert, true},
-        {"armed, heavy flag", vms::kArmed, Cause::kHeavy, vms::kInert, true},
-        {"state 9, fuse runs out", 9, Cause::kFuseOut, vms::kInert, true},
-        {"fresh, fuse of 0", vms::kFresh, Cause::kFuseZero, vms::kInert, false},
-        {"rig wait, fuse runs out", vms::kRigWait, Cause::kFuseOut, vms::kRigWait, false},
-        {"inert, hit", vms::kInert, Cause::kHit, vms::kInert, false},
-        {"falling, hero held", vms::kFalling, Cause::kHold, vms::kInert, false},
-        {"armed, hero held", vms::kArmed, Cause::kHold, vms::kInert, false},
-        {"rig wait, hero held", vms::kRigWait, Cause::kHold, vms::kRigWait, false},
+        {"falling, nothing", vmns::kFalling, Cause::kNone, vmns::kFalling, false},
+        {"falling, fuse runs out", vmns::kFalling, Cause::kFuseOut, vmns::kInert, true},
+        {"falling, fuse of 0", vmns::kFalling, Cause::kFuseZero, vmns::kInert, true},
+        {"rolling, hit", vmns::kRolling, Cause::kHit, vmns::kInert, true},
+        {"rolling, hit of kind 2", vmns::kRolling, Cause::kDeadHit, vmns::kRolling, false},
+        {"falling, hero within 2", vmns::kFalling, Cause::kHeroNear, vmns::kInert, true},
+        {"rolling, hero within 2", vmns::kRolling, Cause::kHeroNear, vmns::kRolling, false},
+        {"armed, hero within 2", vmns::kArmed, Cause::kHeroNear, vmns::kArmed, false},
+        {"armed, touched", vmns::kArmed, Cause::kTouched, vmns::kInert, true},
+        {"armed, heavy flag", vmns::kArmed, Cause::kHeavy, vmns::kInert, true},
+        {"state 9, fuse runs out", 9, Cause::kFuseOut, vmns::kInert, true},
+        {"fresh, fuse of 0", vmns::kFresh, Cause::kFuseZero, vmns::kInert, false},
+        {"rig wait, fuse runs out", vmns::kRigWait, Cause::kFuseOut, vmns::kRigWait, false},
+        {"inert, hit", vmns::kInert, Cause::kHit, vmns::kInert, false},
+        {"falling, hero held", vmns::kFalling, Cause::kHold, vmns::kInert, false},
+        {"armed, hero held", vmns::kArmed, Cause::kHold, vmns::kInert, false},
+        {"rig wait, hero held", vmns::kRigWait, Cause::kHold, vmns::kRigWait, false},
     };
     for (const auto& c : cases) {
         VuduzaMineRig r;
-        r.thrown(kMineRow, mine_point(100, 100, 40), mine_point(0, 0, 0, 0), 20.0f, 50);
+        r.thrown(kVuduzaMineRow, mine_point(100, 100, 40), mine_point(0, 0, 0, 0), 20.0f, 50);
         r.m().state = c.state;
-        pvar_write_f32(r.t(), kMineRow, vmp::kRoll, mine_word(-0.05f));
+        pvar_write_f32(r.t(), kVuduzaMineRow, vmnp::kRoll, mine_word(-0.05f));
         switch (c.cause) {
             case Cause::kNone: break;
-            case Cause::kFuseOut: pvar_write_u32(r.t(), kMineRow, vmp::kFuse, 1); break;
-            case Cause::kFuseZero: pvar_write_u32(r.t(), kMineRow, vmp::kFuse, 0); break;
-            case Cause::kHit: r.hit(kMineRow, 0x10000); break;
-            case Cause::kDeadHit: r.hit(kMineRow, 0x10000, 2); break;
+            case Cause::kFuseOut: pvar_write_u32(r.t(), kVuduzaMineRow, vmnp::kFuse, 1); break;
+            case Cause::kFuseZero: pvar_write_u32(r.t(), kVuduzaMineRow, vmnp::kFuse, 0); break;
+            case Cause::kHit: r.hit(kVuduzaMineRow, 0x10000); break;
+            case Cause::kDeadHit: r.hit(kVuduzaMineRow, 0x10000, 2); break;
             case Cause::kHeroNear: r.arena.hero_at(101.5f, 100, 20); break;
             case Cause::kTouched:
                 r.arena.level.hero.collision_hit_kind = 1;
-                r.arena.level.hero.collision_hit_moby = kMineRow;
+                r.arena.level.hero.collision_hit_moby = kVuduzaMineRow;
                 break;
-            case Cause::kHeavy: pvar_write_u32(r.t(), kMineRow, vmp::kHeavy, 1); break;
+            case Cause::kHeavy: pvar_write_u32(r.t(), kVuduzaMineRow, vmnp::kHeavy, 1); break;
             case Cause::kHold: r.arena.level.hero.state = 114; break;
         }
         const uint32_t seed = r.arena.level.seed;
         r.tick();
         EXPECT_EQ(r.m().state, c.after) << c.what;
         EXPECT_EQ(r.arena.level.seed != seed, c.blast) << "a blast draws for its effects: " << c.what;
-        if (c.after == vms::kInert && c.state != vms::kInert) {
+        if (c.after == vmns::kInert && c.state != vmns::kInert) {
             EXPECT_EQ(r.m().flags & 0x1041u, 0x41u) << c.what;
         }
         const bool heavy = c.cause == Cause::kTouched || c.cause == Cause::kHeavy;
@@ -288,8 +288,8 @@ TEST(VuduzaMine, BlastCheckCausesAndTheStatesItSkips) {
 
 TEST(VuduzaMine, TheHeavyBlastHitsAroundTheMineWhereItStands) {
     VuduzaMineRig r;
-    r.armed(kMineRow, 103, 97);
-    pvar_write_u32(r.t(), kMineRow, vmp::kHeavy, 1);
+    r.armed(kVuduzaMineRow, 103, 97);
+    pvar_write_u32(r.t(), kVuduzaMineRow, vmnp::kHeavy, 1);
     r.tick();
     ASSERT_EQ(r.heavy_blasts(), 1u);
     for (const auto& q : r.arena.level.rig->neighbours.sphere_asked) {
@@ -297,8 +297,8 @@ TEST(VuduzaMine, TheHeavyBlastHitsAroundTheMineWhereItStands) {
         EXPECT_EQ(q.centre.x.to_host(), 103.0f);
         EXPECT_EQ(q.centre.y.to_host(), 97.0f);
     }
-    EXPECT_EQ(r.m().state, vms::kInert);
-    EXPECT_EQ(pvar_read_u32(r.t(), kMineRow, vmp::kHeavy), 1u) << "the flag is the thrower's to clear";
+    EXPECT_EQ(r.m().state, vmns::kInert);
+    EXPECT_EQ(pvar_read_u32(r.t(), kVuduzaMineRow, vmnp::kHeavy), 1u) << "the flag is the thrower's to clear";
 }
 
 // The heavy blast's shells are three times the light one's, and both blasts
@@ -310,9 +310,9 @@ TEST(VuduzaMine, TheHeavyBlastsShellsAreThreeTimesTheLightOnes) {
         MobySpawnTemplate shell;
         shell.scale = mine_word(1.0f);
         r.arena.level.classes->templates[112] = shell;
-        r.armed(kMineRow, 100, 100);
-        if (heavy) pvar_write_u32(r.t(), kMineRow, vmp::kHeavy, 1);
-        else pvar_write_u32(r.t(), kMineRow, vmp::kFuse, 0);
+        r.armed(kVuduzaMineRow, 100, 100);
+        if (heavy) pvar_write_u32(r.t(), kVuduzaMineRow, vmnp::kHeavy, 1);
+        else pvar_write_u32(r.t(), kVuduzaMineRow, vmnp::kFuse, 0);
         r.tick();
         std::vector<float> sizes;  // in the order spawned
         for (uint64_t row = r.t().first_dynamic; row < r.t().size(); ++row)
@@ -320,7 +320,7 @@ TEST(VuduzaMine, TheHeavyBlastsShellsAreThreeTimesTheLightOnes) {
         for (uint64_t row = r.t().first_dynamic; row < r.t().size(); ++row)
             EXPECT_NE(r.m(row).class_id, 122) << "no debris mobys: " << heavy;
         bool sound = false;
-        for (const MobyEvent& e : r.game().moby_events) sound |= e.slot == kMineRow && e.sound == 1;
+        for (const MobyEvent& e : r.game().moby_events) sound |= e.slot == kVuduzaMineRow && e.sound == 1;
         EXPECT_TRUE(sound) << heavy;
         return sizes;
     };
@@ -354,8 +354,8 @@ struct VuduzaMineRun {
         rig.arena.hero_at(108.0f + 10.0f * std::cos(a), 100.0f + 10.0f * std::sin(a), test::kZideva2Ground);
         if (t % 50 == 10) {
             for (uint64_t k = test::kZideva2MineCount; k-- > 0;) {
-                const uint64_t row = kMineRow + k;
-                if (rig.m(row).state != vms::kInert) continue;
+                const uint64_t row = kVuduzaMineRow + k;
+                if (rig.m(row).state != vmns::kInert) continue;
                 ++thrown;
                 const float b = static_cast<float>(thrown) * 1.3f;
                 const float vx = 0.06f * std::cos(b), vy = 0.06f * std::sin(b);
@@ -368,7 +368,7 @@ struct VuduzaMineRun {
         ++rig.arena.frame;
         const auto routines = unit_routines();
         for (uint64_t k = 0; k < test::kZideva2MineCount; ++k) {
-            const uint64_t row = kMineRow + k;
+            const uint64_t row = kVuduzaMineRow + k;
             if ((rig.t()[row].flags & 0x40u) == 0) moby_anim_advance(ctx, row);
             routines[kMineRegistryRow](ctx, row);
             seen |= 1u << rig.m(row).state;
@@ -398,7 +398,7 @@ TEST(VuduzaMineHeadless, RunsRepeatablyAndAsPinned) {
     const auto build = [] {
         auto r = std::make_unique<VuduzaMineRun>();
         // Their first tick: inert.
-        for (uint64_t k = 0; k < test::kZideva2MineCount; ++k) r->rig.tick(kMineRow + k);
+        for (uint64_t k = 0; k < test::kZideva2MineCount; ++k) r->rig.tick(kVuduzaMineRow + k);
         return r;
     };
     const auto tick = [](std::unique_ptr<VuduzaMineRun>& r, uint64_t t) { r->tick(t); };
@@ -408,7 +408,7 @@ TEST(VuduzaMineHeadless, RunsRepeatablyAndAsPinned) {
     EXPECT_GT(test::distinct_digests(digests), 800u);
     auto run = build();
     for (uint64_t t = 1; t <= 900; ++t) run->tick(t);
-    for (const uint8_t s : {vms::kFalling, vms::kRolling, vms::kArmed, vms::kInert})
+    for (const uint8_t s : {vmns::kFalling, vmns::kRolling, vmns::kArmed, vmns::kInert})
         EXPECT_NE(run->seen & (1u << s), 0u) << "state " << int{s} << " met";
     EXPECT_GT(run->rig.heavy_blasts(), 0u) << "a mine crept up to the decoy";
     EXPECT_GT(run->thrown, 10u) << "mines blew up and were thrown again";

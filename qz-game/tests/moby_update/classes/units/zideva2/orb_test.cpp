@@ -33,7 +33,7 @@ namespace vop = vuduza_orb_pvar;
 namespace vos = vuduza_orb_state;
 
 constexpr uint16_t kOrbRegistryRow = 279, kOrbGlowRecord = 280, kOrbBeamRecord = 281;
-constexpr uint64_t kOrbRow = test::kZideva2FirstOrb;
+constexpr uint64_t kVuduzaOrbRow = test::kZideva2FirstOrb;
 
 Ps2Float orb_word(float v) { return Ps2Float::from_host(v); }
 Ps2Vec orb_point(float x, float y, float z, float w = 1.0f) { return {orb_word(x), orb_word(y), orb_word(z), orb_word(w)}; }
@@ -41,7 +41,7 @@ Ps2Vec orb_point(float x, float y, float z, float w = 1.0f) { return {orb_word(x
 struct VuduzaOrbRig {
     test::Zideva2Arena arena{true};
     MobyArray& t() { return arena.level.table; }
-    MobyRecord& m(uint64_t row = kOrbRow) { return arena.m(row); }
+    MobyRecord& m(uint64_t row = kVuduzaOrbRow) { return arena.m(row); }
     GameState& game() { return arena.level.game; }
     VuduzaOrbRig() { arena.hero_at(170, 110, test::kZideva2OrbDeck); }
     // The orbs' setup tick: every orb dormant.
@@ -64,7 +64,7 @@ struct VuduzaOrbRig {
     }
     void set_f(uint64_t row, uint64_t at, float v) { pvar_write_f32(t(), row, at, orb_word(v)); }
     float f32(uint64_t row, uint64_t at) { return pvar_read_word(t(), row, at).to_host(); }
-    void tick(uint64_t row = kOrbRow) {
+    void tick(uint64_t row = kVuduzaOrbRow) {
         ServicesContext ctx = arena.context();
         ++arena.frame;
         vuduza_orb_update(ctx, row);
@@ -96,6 +96,7 @@ TEST(VuduzaOrb, SetupLeavesItDormantHiddenWithTwoDraws) {
     VuduzaOrbRig r;
     r.m().flags = 0x8100;
     uint32_t seed = r.arena.level.seed;
+    const uint32_t start = seed;
     const uint32_t first = rand_next(seed);
     const Ps2Float angle = ps2_rand_angle(seed);
     r.tick();
@@ -103,14 +104,15 @@ TEST(VuduzaOrb, SetupLeavesItDormantHiddenWithTwoDraws) {
     EXPECT_EQ(o.state, vos::kDormant);
     const uint16_t mid = static_cast<uint16_t>(((0x8100u & 0x7effu) + 0x100u + ((first >> 1) & 0x8000u)));
     EXPECT_EQ(o.flags, static_cast<uint16_t>((mid & 0xeffeu) + 1u));
-    EXPECT_EQ(pvar_read_word(r.t(), kOrbRow, vop::kPulse), angle);
+    EXPECT_EQ(pvar_read_word(r.t(), kVuduzaOrbRow, vop::kPulse), angle);
     EXPECT_EQ(r.arena.level.seed, seed) << "the setup's two draws";
-    EXPECT_EQ(r.f32(kOrbRow, vop::kHealth), 1.0f);
-    EXPECT_EQ(r.f32(kOrbRow, 48), 0.5f);
-    EXPECT_EQ(pvar_read_u16(r.t(), kOrbRow, 36), 1);
+    EXPECT_EQ(test::steps_between(start, r.arena.level.seed), 2);
+    EXPECT_EQ(r.f32(kVuduzaOrbRow, vop::kHealth), 1.0f);
+    EXPECT_EQ(r.f32(kVuduzaOrbRow, 48), 0.5f);
+    EXPECT_EQ(pvar_read_u16(r.t(), kVuduzaOrbRow, 36), 1);
     EXPECT_EQ(o.pvars.at(88), 8);
     EXPECT_EQ(o.pvars.at(92), 1);
-    EXPECT_EQ(pvar_read_u32(r.t(), kOrbRow, vop::kRigWord), 0x1625f0u);
+    EXPECT_EQ(pvar_read_u32(r.t(), kVuduzaOrbRow, vop::kRigWord), 0x1625f0u);
     EXPECT_EQ(o.activation_distance, 255);
     EXPECT_EQ(o.always_active, 0);
     EXPECT_EQ(o.spawn_mark, 255);
@@ -146,7 +148,7 @@ TEST(VuduzaOrb, GateLeavesOtherClassesAndShortBlocksAlone) {
 TEST(VuduzaOrb, LaunchedOrbsStretchDecaysToZeroInSixteenTicks) {
     VuduzaOrbRig r;
     r.set_up();
-    r.launch(kOrbRow, orb_point(160, 100, 140), orb_point(0, 0, 0, 0));
+    r.launch(kVuduzaOrbRow, orb_point(160, 100, 140), orb_point(0, 0, 0, 0));
     r.m().matrix[12] = orb_word(5.0f);
     float model = 1.0f;
     for (int tick = 1; tick <= 18; ++tick) {
@@ -154,7 +156,7 @@ TEST(VuduzaOrb, LaunchedOrbsStretchDecaysToZeroInSixteenTicks) {
         r.tick();
         const float before = model;
         if (model != 0.0f) model = std::fabs(model) <= 0.06666667f ? 0.0f : model - 0.06666667f;
-        const float s = r.f32(kOrbRow, vop::kStretch);
+        const float s = r.f32(kVuduzaOrbRow, vop::kStretch);
         ASSERT_EQ(s, model) << tick;
         const MobyRecord& o = r.m();
         EXPECT_EQ(o.matrix[0].to_host(), before == 0.0f ? 1.0f : 1.0f - s) << tick;
@@ -162,7 +164,7 @@ TEST(VuduzaOrb, LaunchedOrbsStretchDecaysToZeroInSixteenTicks) {
         EXPECT_EQ(o.matrix[10].to_host(), before == 0.0f ? 1.0f : 1.0f + s) << tick;
         EXPECT_EQ(o.matrix[12].to_host(), 5.0f) << "the fourth row is not the stretch's";
         EXPECT_EQ(r.requests(kOrbBeamRecord, deferred_kind::kBatches), tick <= 16 ? 1u : 0u) << tick;
-        const FxBatch quad = unit_fx_hooks_b2(r.t(), r.game(), kOrbBeamRecord, kOrbRow);
+        const FxBatch quad = unit_fx_hooks_b2(r.t(), r.game(), kOrbBeamRecord, kVuduzaOrbRow);
         ASSERT_TRUE(quad.has_value());
         const uint32_t colour = quad->prims.at(0).colours[0];
         EXPECT_EQ(colour >> 24, static_cast<uint32_t>(static_cast<int32_t>(128.0f * s))) << tick;
@@ -192,10 +194,10 @@ TEST(VuduzaOrb, StretchOfNaNEndsAndANegativeOneRisesToZero) {
     for (const auto& c : cases) {
         VuduzaOrbRig r;
         r.set_up();
-        r.launch(kOrbRow, orb_point(160, 100, 140), orb_point(0, 0, 0, 0));
-        r.set_f(kOrbRow, vop::kStretch, c.start);
+        r.launch(kVuduzaOrbRow, orb_point(160, 100, 140), orb_point(0, 0, 0, 0));
+        r.set_f(kVuduzaOrbRow, vop::kStretch, c.start);
         r.tick();
-        EXPECT_EQ(r.f32(kOrbRow, vop::kStretch), c.after) << c.start;
+        EXPECT_EQ(r.f32(kVuduzaOrbRow, vop::kStretch), c.after) << c.start;
         for (size_t k = 0; k < 12; ++k) EXPECT_FALSE(std::isnan(r.m().matrix[k].to_host())) << c.start << " " << k;
     }
 }
@@ -203,11 +205,11 @@ TEST(VuduzaOrb, StretchOfNaNEndsAndANegativeOneRisesToZero) {
 TEST(VuduzaOrb, StretchQuadStandsAcrossTheViewAndTallerByTheStretch) {
     VuduzaOrbRig r;
     r.set_up();
-    r.launch(kOrbRow, orb_point(160, 100, 140), orb_point(0, 0, 0, 0));
+    r.launch(kVuduzaOrbRow, orb_point(160, 100, 140), orb_point(0, 0, 0, 0));
     r.arena.level.view_position = orb_point(160, 90, 140);
     r.tick();
-    const float s = r.f32(kOrbRow, vop::kStretch);
-    const FxBatch quad = vuduza_orb_beam_hook(r.t(), kOrbRow);
+    const float s = r.f32(kVuduzaOrbRow, vop::kStretch);
+    const FxBatch quad = vuduza_orb_beam_hook(r.t(), kVuduzaOrbRow);
     ASSERT_TRUE(quad.has_value());
     EXPECT_EQ(quad->texture, 6u);
     EXPECT_EQ(quad->flag_a, 1);
@@ -224,10 +226,10 @@ TEST(VuduzaOrb, StretchQuadStandsAcrossTheViewAndTallerByTheStretch) {
     // A view straight above: a quad of no width.
     VuduzaOrbRig above;
     above.set_up();
-    above.launch(kOrbRow, orb_point(160, 100, 140), orb_point(0, 0, 0, 0));
+    above.launch(kVuduzaOrbRow, orb_point(160, 100, 140), orb_point(0, 0, 0, 0));
     above.arena.level.view_position = orb_point(160, 100, 200);
     above.tick();
-    const FxBatch flat = vuduza_orb_beam_hook(above.t(), kOrbRow);
+    const FxBatch flat = vuduza_orb_beam_hook(above.t(), kVuduzaOrbRow);
     ASSERT_TRUE(flat.has_value());
     EXPECT_EQ(flat->prims[0].corners[0][0], flat->prims[0].corners[2][0]);
     EXPECT_EQ(flat->prims[0].corners[0][1], flat->prims[0].corners[2][1]);
@@ -238,15 +240,15 @@ TEST(VuduzaOrb, StretchQuadStandsAcrossTheViewAndTallerByTheStretch) {
 TEST(VuduzaOrb, TwoActiveOrbsAskOnceAndTheHookDrawsTheGroup) {
     VuduzaOrbRig r;
     r.set_up();
-    r.launch(kOrbRow, orb_point(160, 100, 140), orb_point(0, 0, 0, 0));
-    r.launch(kOrbRow + 1, orb_point(164, 100, 140), orb_point(0, 0, 0, 0));
+    r.launch(kVuduzaOrbRow, orb_point(160, 100, 140), orb_point(0, 0, 0, 0));
+    r.launch(kVuduzaOrbRow + 1, orb_point(164, 100, 140), orb_point(0, 0, 0, 0));
     r.tick_all();
     EXPECT_EQ(r.requests(kOrbGlowRecord, deferred_kind::kBillboards), 1u) << "one glow request for two orbs";
     EXPECT_EQ(r.game().console_globals.at(kVuduzaOrbGlowTickGlobal), static_cast<uint32_t>(r.arena.frame - 1));
-    const FxBillboards glows = unit_fx_hooks_a(r.t(), r.game(), kOrbGlowRecord, kOrbRow + 5);
+    const FxBillboards glows = unit_fx_hooks_a(r.t(), r.game(), kOrbGlowRecord, kVuduzaOrbRow + 5);
     ASSERT_EQ(glows.size(), 6u) << "three each for the two active members";
     for (size_t i = 0; i < glows.size(); ++i) {
-        const uint64_t row = kOrbRow + i / 3;
+        const uint64_t row = kVuduzaOrbRow + i / 3;
         const MobyRecord& o = r.m(row);
         EXPECT_EQ(glows[i].half_size, 0.175f);
         EXPECT_EQ(glows[i].camera_offset, 0.08f);
@@ -260,9 +262,9 @@ TEST(VuduzaOrb, TwoActiveOrbsAskOnceAndTheHookDrawsTheGroup) {
     // The hook's guards: a row past the table, a group not in use, no group.
     EXPECT_TRUE(vuduza_orb_glow_hook(r.t(), r.game(), r.t().size()).empty());
     r.game().groups.groups[test::kZideva2OrbGroup].reset();
-    EXPECT_TRUE(vuduza_orb_glow_hook(r.t(), r.game(), kOrbRow).empty());
+    EXPECT_TRUE(vuduza_orb_glow_hook(r.t(), r.game(), kVuduzaOrbRow).empty());
     r.m().group = 200;
-    EXPECT_TRUE(vuduza_orb_glow_hook(r.t(), r.game(), kOrbRow).empty());
+    EXPECT_TRUE(vuduza_orb_glow_hook(r.t(), r.game(), kVuduzaOrbRow).empty());
 }
 
 TEST(VuduzaOrb, GlowColourPulsesFasterWhileStrikingOrKnockedBack) {
@@ -276,10 +278,10 @@ TEST(VuduzaOrb, GlowColourPulsesFasterWhileStrikingOrKnockedBack) {
         r.set_up();
         r.m().position = orb_point(160, 100, 121);
         r.m().state = c.state;
-        r.set_f(kOrbRow, vop::kPulse, 3.1f);
+        r.set_f(kVuduzaOrbRow, vop::kPulse, 3.1f);
         r.tick();
         const float angle = 3.1f + c.step - 3.1415927f - 3.1415927f;
-        EXPECT_EQ(r.f32(kOrbRow, vop::kPulse), angle) << int{c.state};
+        EXPECT_EQ(r.f32(kVuduzaOrbRow, vop::kPulse), angle) << int{c.state};
         const float o = std::sin(angle) * 0.5f + 0.5f;
         EXPECT_EQ(r.m().colour[0], 128);
         EXPECT_NEAR(r.m().colour[1], static_cast<int>(80.0f * o), 1) << int{c.state};
@@ -293,7 +295,7 @@ TEST(VuduzaOrb, GlowColourPulsesFasterWhileStrikingOrKnockedBack) {
 TEST(VuduzaOrb, DropInLandsOnTheDeckOrBurstsBelowHeightTen) {
     VuduzaOrbRig r;
     r.set_up();
-    r.launch(kOrbRow, orb_point(160, 100, 121), orb_point(0.01f, 0, 0.05f, 0.5f));
+    r.launch(kVuduzaOrbRow, orb_point(160, 100, 121), orb_point(0.01f, 0, 0.05f, 0.5f));
     r.tick();
     EXPECT_NEAR(r.m().position.x.to_host(), 160.01f, 1e-4f);
     EXPECT_NEAR(r.m().position.z.to_host(), 121.0f + 0.05f - 0.002777778f, 1e-4f) << "gravity, then the move";
@@ -312,7 +314,7 @@ TEST(VuduzaOrb, DropInLandsOnTheDeckOrBurstsBelowHeightTen) {
     VuduzaOrbRig off;
     off.set_up();
     off.m().flags = 0;
-    off.launch(kOrbRow, orb_point(400, 400, 100.5f), orb_point(0, 0, -1.0f, 0));
+    off.launch(kVuduzaOrbRow, orb_point(400, 400, 100.5f), orb_point(0, 0, -1.0f, 0));
     off.tick();
     EXPECT_EQ(off.m().state, vos::kDropIn) << "below 100 only after its move";
     EXPECT_LT(off.m().position.z.to_host(), 100.0f);
@@ -367,13 +369,13 @@ TEST(VuduzaOrb, IdlesChasesAndStrikesByTargetKindAndDistance) {
         r.m().position = orb_point(160, 100, test::kZideva2OrbDeck);
         r.tick();
         EXPECT_EQ(r.m().state, c.after) << c.what;
-        EXPECT_EQ(pvar_read_u32(r.t(), kOrbRow, vop::kTargetKind), c.no_target ? 2u : 0u) << c.what;
-        EXPECT_EQ(pvar_read_word(r.t(), kOrbRow, vop::kTarget).to_host(), c.hero_x) << c.what;
-        EXPECT_EQ(pvar_read_u32(r.t(), kOrbRow, vop::kTargetRef), 1u) << "the hero's row + 1: " << c.what;
+        EXPECT_EQ(pvar_read_u32(r.t(), kVuduzaOrbRow, vop::kTargetKind), c.no_target ? 2u : 0u) << c.what;
+        EXPECT_EQ(pvar_read_word(r.t(), kVuduzaOrbRow, vop::kTarget).to_host(), c.hero_x) << c.what;
+        EXPECT_EQ(pvar_read_u32(r.t(), kVuduzaOrbRow, vop::kTargetRef), 1u) << "the hero's row + 1: " << c.what;
         const Ps2Vec head = c.no_target ? Ps2Vec{} : r.arena.level.hero.head_point;
         const Ps2Vec look = c.no_target ? Ps2Vec{} : r.arena.level.hero.look_point;
-        EXPECT_EQ(pvar_read_vec4(r.t(), kOrbRow, vop::kTarget + 32), head) << c.what;
-        EXPECT_EQ(pvar_read_vec4(r.t(), kOrbRow, vop::kTarget + 48), look) << c.what;
+        EXPECT_EQ(pvar_read_vec4(r.t(), kVuduzaOrbRow, vop::kTarget + 32), head) << c.what;
+        EXPECT_EQ(pvar_read_vec4(r.t(), kVuduzaOrbRow, vop::kTarget + 48), look) << c.what;
     }
 }
 
@@ -385,9 +387,9 @@ TEST(VuduzaOrb, WithoutAHeroItKeepsNoTargetRow) {
     r.m(0).class_id = 99;
     r.m().state = vos::kIdle;
     r.m().position = orb_point(160, 100, test::kZideva2OrbDeck);
-    pvar_write_u32(r.t(), kOrbRow, vop::kTargetRef, 7);
+    pvar_write_u32(r.t(), kVuduzaOrbRow, vop::kTargetRef, 7);
     r.tick();
-    EXPECT_EQ(pvar_read_u32(r.t(), kOrbRow, vop::kTargetRef), 0u);
+    EXPECT_EQ(pvar_read_u32(r.t(), kVuduzaOrbRow, vop::kTargetRef), 0u);
 }
 
 // Without a target while the hero grinds, the orb heads for the end of his
@@ -413,12 +415,12 @@ TEST(VuduzaOrb, TheFallbackTargetOfAGrindingHeroIsTheEndOfHisRail) {
         r.arena.level.hero.state_kind = 15;
         r.arena.level.hero.grind_path = c.rail;
         // The hero outside the orb's region (path 0 about x 110..130): no target.
-        pvar_write_u32(r.t(), kOrbRow, vop::kRegion, 0);
+        pvar_write_u32(r.t(), kVuduzaOrbRow, vop::kRegion, 0);
         r.m().state = vos::kIdle;
         r.m().position = orb_point(160, 100, test::kZideva2OrbDeck);
         r.tick();
-        EXPECT_EQ(pvar_read_u32(r.t(), kOrbRow, vop::kTargetKind), 2u) << c.what;
-        EXPECT_EQ(pvar_read_word(r.t(), kOrbRow, vop::kTarget).to_host(), c.x) << c.what;
+        EXPECT_EQ(pvar_read_u32(r.t(), kVuduzaOrbRow, vop::kTargetKind), 2u) << c.what;
+        EXPECT_EQ(pvar_read_word(r.t(), kVuduzaOrbRow, vop::kTarget).to_host(), c.x) << c.what;
     }
 }
 
@@ -463,14 +465,14 @@ TEST(VuduzaOrb, WalkTurnsBySixDegreesAtMostAndSpeedsUpGently) {
     r.arena.hero_at(160, 130, test::kZideva2OrbDeck);
     r.m().state = vos::kChase;
     r.m().position = orb_point(160, 100, test::kZideva2OrbDeck);
-    r.set_f(kOrbRow, vop::kHeadingOffset, 0.0f);
+    r.set_f(kVuduzaOrbRow, vop::kHeadingOffset, 0.0f);
     float last = 0.0f;
     for (int i = 0; i < 100; ++i) {
         r.tick();
         const float heading = r.m().rotation.z.to_host();
         EXPECT_LE(std::fabs(heading - last), 0.10471976f + 1e-6f) << i;
         last = heading;
-        EXPECT_LE(r.f32(kOrbRow, vop::kWalkSpeed), 0.083333336f) << i;
+        EXPECT_LE(r.f32(kVuduzaOrbRow, vop::kWalkSpeed), 0.083333336f) << i;
     }
     EXPECT_GT(r.m().position.y.to_host(), 100.0f) << "walked toward the hero";
     EXPECT_NEAR(r.m().rotation.z.to_host(), 1.5707964f, 0.05f);
@@ -518,7 +520,7 @@ TEST(VuduzaOrb, StrikeHitsAtFrameFourteenThenChasesOrStrikesAgain) {
 // A damage entry for the orb: damage 1, the push and its fourth lane.
 void orb_hit(VuduzaOrbRig& r, const Ps2Vec& push) {
     DamageRecord rec;
-    rec.target = kOrbRow;
+    rec.target = kVuduzaOrbRow;
     rec.source_kind = 0;
     rec.hit_kind = 0x10000;
     rec.strength = orb_word(1.0f);
@@ -538,22 +540,22 @@ TEST(VuduzaOrb, AHitThatEmptiesItsHealthBurstsOrKnocksBackByBitSixteen) {
         uint32_t next = seed;
         const bool burst = rand_bit16(rand_next(next));
         r.tick();
-        EXPECT_LE(r.f32(kOrbRow, vop::kHealth), 0.0f) << seed;
+        EXPECT_LE(r.f32(kVuduzaOrbRow, vop::kHealth), 0.0f) << seed;
         EXPECT_EQ(r.m().damage_slot, 255);
         if (burst) {
             EXPECT_EQ(r.m().state, vos::kDormant) << "burst at once: " << seed;
         } else {
             EXPECT_EQ(r.m().state, vos::kKnockBack) << seed;
-            EXPECT_EQ(r.f32(kOrbRow, 136), 0.25f) << "an unmarked push keeps the launch speeds";
-            EXPECT_EQ(r.f32(kOrbRow, 140), 0.05f);
-            EXPECT_EQ(r.f32(kOrbRow, 192), 7.5f);
-            EXPECT_EQ(r.f32(kOrbRow, 196), 15.0f);
-            EXPECT_EQ(pvar_read_u32(r.t(), kOrbRow, 144), 512u);
+            EXPECT_EQ(r.f32(kVuduzaOrbRow, 136), 0.25f) << "an unmarked push keeps the launch speeds";
+            EXPECT_EQ(r.f32(kVuduzaOrbRow, 140), 0.05f);
+            EXPECT_EQ(r.f32(kVuduzaOrbRow, 192), 7.5f);
+            EXPECT_EQ(r.f32(kVuduzaOrbRow, 196), 15.0f);
+            EXPECT_EQ(pvar_read_u32(r.t(), kVuduzaOrbRow, 144), 512u);
             EXPECT_EQ(r.m().flags & 0x1000u, 0u);
-            EXPECT_NEAR(r.f32(kOrbRow, vop::kMotion), 0.0f, 1e-6f) << "launched along the push";
+            EXPECT_NEAR(r.f32(kVuduzaOrbRow, vop::kMotion), 0.0f, 1e-6f) << "launched along the push";
             // One knock-back step already made: the speed loss and gravity once.
-            EXPECT_NEAR(r.f32(kOrbRow, vop::kMotion + 4), 0.25f - 0.005555556f, 1e-6f);
-            EXPECT_NEAR(r.f32(kOrbRow, vop::kMotion + 8), 0.05f - 0.002777778f, 1e-6f);
+            EXPECT_NEAR(r.f32(kVuduzaOrbRow, vop::kMotion + 4), 0.25f - 0.005555556f, 1e-6f);
+            EXPECT_NEAR(r.f32(kVuduzaOrbRow, vop::kMotion + 8), 0.05f - 0.002777778f, 1e-6f);
         }
     }
 }
@@ -575,11 +577,11 @@ TEST(VuduzaOrb, AMarkedPushScalesTheKnockBackSpeeds) {
     r.arena.level.seed = seed;
     r.tick();
     ASSERT_EQ(r.m().state, vos::kKnockBack);
-    EXPECT_NEAR(r.f32(kOrbRow, 136), 0.25f * 2.0f * 0.95f, 1e-6f) << "scaled by the push's length in the plane";
-    EXPECT_NEAR(r.f32(kOrbRow, 140), 0.05f * 2.0f * 0.95f, 1e-6f) << "and by its height";
+    EXPECT_NEAR(r.f32(kVuduzaOrbRow, 136), 0.25f * 2.0f * 0.95f, 1e-6f) << "scaled by the push's length in the plane";
+    EXPECT_NEAR(r.f32(kVuduzaOrbRow, 140), 0.05f * 2.0f * 0.95f, 1e-6f) << "and by its height";
     const float speed = 0.25f * 2.0f * 0.95f - 0.005555556f;
-    EXPECT_NEAR(r.f32(kOrbRow, vop::kMotion), 0.6f * speed, 1e-5f);
-    EXPECT_NEAR(r.f32(kOrbRow, vop::kMotion + 4), 0.8f * speed, 1e-5f);
+    EXPECT_NEAR(r.f32(kVuduzaOrbRow, vop::kMotion), 0.6f * speed, 1e-5f);
+    EXPECT_NEAR(r.f32(kVuduzaOrbRow, vop::kMotion + 4), 0.8f * speed, 1e-5f);
     EXPECT_EQ(r.m().anim.target_sequence, 3) << "the knock-back sequence";
     EXPECT_EQ(r.m().anim.next_frame, 0);
     // The knock-back ends in a burst once it is down.
@@ -599,12 +601,12 @@ TEST(VuduzaOrb, AHitThatLeavesHealthOrIsNotLiveOnlyClearsTheSlot) {
         r.set_up();
         r.m().state = vos::kIdle;
         r.m().position = orb_point(160, 100, test::kZideva2OrbDeck);
-        r.set_f(kOrbRow, vop::kHealth, c.health);
+        r.set_f(kVuduzaOrbRow, vop::kHealth, c.health);
         orb_hit(r, orb_point(0, 1, 0, 0));
         r.game().damage_table.records.at(0).hit_kind = static_cast<int32_t>(c.kind);
         const uint32_t seed = r.arena.level.seed;
         r.tick();
-        EXPECT_EQ(r.f32(kOrbRow, vop::kHealth), c.after) << c.what;
+        EXPECT_EQ(r.f32(kVuduzaOrbRow, vop::kHealth), c.after) << c.what;
         EXPECT_NE(r.m().state, vos::kKnockBack) << c.what;
         EXPECT_EQ(r.m().damage_slot, 255) << c.what;
         EXPECT_EQ(test::steps_between(seed, r.arena.level.seed), 0) << c.what;
@@ -644,17 +646,17 @@ TEST(VuduzaOrb, CutSceneOrHeroHoldSendsActiveOrbsDormantButTheRigKeeps) {
 TEST(VuduzaOrb, BeamHookNeedsAGrownOrbOfItsClass) {
     VuduzaOrbRig r;
     r.set_up();
-    EXPECT_TRUE(vuduza_orb_beam_hook(r.t(), kOrbRow).has_value());
+    EXPECT_TRUE(vuduza_orb_beam_hook(r.t(), kVuduzaOrbRow).has_value());
     EXPECT_FALSE(vuduza_orb_beam_hook(r.t(), r.t().size()).has_value());
     r.m().pvars.resize(863);
-    EXPECT_FALSE(vuduza_orb_beam_hook(r.t(), kOrbRow).has_value());
+    EXPECT_FALSE(vuduza_orb_beam_hook(r.t(), kVuduzaOrbRow).has_value());
     r.m().pvars.resize(864);
     r.m().class_id = 568;
-    EXPECT_FALSE(vuduza_orb_beam_hook(r.t(), kOrbRow).has_value());
+    EXPECT_FALSE(vuduza_orb_beam_hook(r.t(), kVuduzaOrbRow).has_value());
     // A stretch past the byte range gives full bytes.
     r.m().class_id = kVuduzaOrbClass;
-    r.set_f(kOrbRow, vop::kStretch, 1e12f);
-    const FxBatch q = vuduza_orb_beam_hook(r.t(), kOrbRow);
+    r.set_f(kVuduzaOrbRow, vop::kStretch, 1e12f);
+    const FxBatch q = vuduza_orb_beam_hook(r.t(), kVuduzaOrbRow);
     ASSERT_TRUE(q.has_value());
     EXPECT_EQ(q->prims[0].colours[3], 0xff00ffffu);
 }
@@ -670,7 +672,7 @@ struct VuduzaOrbRun {
     uint32_t launched = 0;
     void tick(uint64_t t) {
         if (t > 1 && t % 45 == 0) {
-            const uint64_t row = kOrbRow + launched % test::kZideva2OrbCount;
+            const uint64_t row = kVuduzaOrbRow + launched % test::kZideva2OrbCount;
             ++launched;
             if (rig.m(row).state == vos::kDormant) {
                 const float a = static_cast<float>(launched) * 0.7f;
@@ -681,7 +683,7 @@ struct VuduzaOrbRun {
         const float a = static_cast<float>(t) * 0.004f;
         rig.arena.hero_at(165.0f + 8.0f * std::cos(a), 100.0f + 8.0f * std::sin(a), test::kZideva2OrbDeck);
         queued = rig.tick_all();
-        for (uint64_t i = 0; i < test::kZideva2OrbCount; ++i) seen |= 1u << rig.m(kOrbRow + i).state;
+        for (uint64_t i = 0; i < test::kZideva2OrbCount; ++i) seen |= 1u << rig.m(kVuduzaOrbRow + i).state;
     }
     uint32_t seen = 0;  // bit s: some orb was in state s after a tick
 };
