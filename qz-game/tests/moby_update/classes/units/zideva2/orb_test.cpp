@@ -5,6 +5,7 @@
 // empties its health (burst or knock-back by a random bit, the marked push),
 // the cut-scene freeze, the hooks' guards, and a headless run of orbs
 // dropping in, chasing and striking.
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -221,8 +222,8 @@ TEST(VuduzaOrb, StretchQuadStandsAcrossTheViewAndTallerByTheStretch) {
     EXPECT_EQ(q.corners[0][1], q.corners[2][1]);
     EXPECT_NEAR(q.corners[0][2], z - 0.5f, 1e-5f);
     EXPECT_NEAR(q.corners[1][2], z - 0.5f + 2.0f + s, 1e-5f);
-    EXPECT_EQ(q.uv[1][1], 1.0f);
-    EXPECT_EQ(q.uv[2][0], 1.0f);
+    const std::array<std::array<float, 2>, 4> uv{{{0, 0}, {0, 1}, {1, 0}, {1, 1}}};
+    EXPECT_EQ(q.uv, uv) << "the texture's corners in the corners' order";
     // A view straight above: a quad of no width.
     VuduzaOrbRig above;
     above.set_up();
@@ -341,6 +342,34 @@ TEST(VuduzaOrb, BelowHeightHundredItBurstsUnlessRigged) {
             EXPECT_TRUE(r.arena.level.rig->neighbours.sphere_asked.empty()) << "the burst harms nobody";
         }
     }
+}
+
+// The burst's blast: a shell twice the flash, the far shells only when the
+// view is more than 9 away, and the orb's class sound 4.
+TEST(VuduzaOrb, BurstThrowsItsShellsAndPlaysItsSound) {
+    const auto shells = [](float view_x) {
+        VuduzaOrbRig r;
+        MobySpawnTemplate shell;
+        shell.scale = orb_word(1.0f);
+        r.arena.level.classes->templates[112] = shell;
+        r.set_up();
+        r.m().state = vos::kBurst;
+        r.m().position = orb_point(160, 100, test::kZideva2OrbDeck);
+        r.arena.level.view_position = orb_point(view_x, 100, test::kZideva2OrbDeck);
+        r.tick();
+        EXPECT_EQ(r.m().state, vos::kDormant);
+        std::vector<float> sizes;
+        for (uint64_t row = r.t().first_dynamic; row < r.t().size(); ++row)
+            if (r.m(row).class_id == 112 && r.m(row).state < 128) sizes.push_back(r.f32(row, 24));
+        bool sound = false;
+        for (const MobyEvent& e : r.game().moby_events) sound |= e.slot == kVuduzaOrbRow && e.sound == 4;
+        EXPECT_TRUE(sound) << view_x;
+        return sizes;
+    };
+    const std::vector<float> near = shells(165.0f), far = shells(190.0f);
+    ASSERT_EQ(near.size(), 2u) << "the shell and the flash";
+    EXPECT_EQ(near[0], 2.0f * near[1]);
+    EXPECT_EQ(far.size(), 4u) << "and the two far shells";
 }
 
 // ---- Idle, chase, strike ---------------------------------------------------------------------------
@@ -632,9 +661,11 @@ TEST(VuduzaOrb, CutSceneOrHeroHoldSendsActiveOrbsDormantButTheRigKeeps) {
         r.m().position = orb_point(160, 100, test::kZideva2OrbDeck);
         if (c.scene) r.game().flow_mode = 2;
         else r.arena.level.hero.state = 114;
+        r.m().anim.target_sequence = 2;
         r.tick();
         EXPECT_EQ(r.m().state, c.after) << c.what;
         if (c.after == vos::kDormant) {
+            EXPECT_EQ(r.m().anim.target_sequence, 0) << c.what;
             EXPECT_EQ(r.m().flags, 0x41) << c.what;
             EXPECT_EQ(r.game().damage_table.head, 0) << "no strike: " << c.what;
         }
