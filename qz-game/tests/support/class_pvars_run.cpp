@@ -299,6 +299,8 @@
 #include "qz-game/src/moby_update/classes/units/zideva2/fan.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/force_field.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/flyby.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/mine.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/orb.hpp"
 #include "qz-game/src/moby_update/classes/teleport_booth.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/convoy.hpp"
@@ -516,6 +518,7 @@ enum class PvarsKind : uint16_t {
     ZaduvoHazardBeam,
     DadurudeTransporter,
     VuduzaBeam,
+    VuduzaOrb, VuduzaMine,
     GiantMissile,
     GiantShockwave,
     GiantBeam,
@@ -987,6 +990,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::DadurudeTransporter, {kDadurudeTransporterClass, kDadurudeTransporterClass, kDadurudeTransporterClass,
                                       kDadurudeTransporterClass}},
     {PvarsKind::VuduzaBeam, {983, 983, 983, 983}},
+    {PvarsKind::VuduzaOrb, {1906, 1906, 1906, 1906}},
+    {PvarsKind::VuduzaMine, {568, 568, 568, 568}},
     {PvarsKind::GiantMissile, {kGiantMissileClass, kGiantMissileClass, kGiantMissileClass, kGiantMissileClass}},
     {PvarsKind::GiantShockwave,
      {kGiantShockwaveClass, kGiantShockwaveClass, kGiantShockwaveClass, kGiantShockwaveClass}},
@@ -1519,6 +1524,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::ZaduvoHazardBeam: return around(zaduvo_hazard_beam_pvar::kBlock);
         case PvarsKind::DadurudeTransporter: return around(kDadurudeTransporterBlock);
         case PvarsKind::VuduzaBeam: return around(vuduza_beam_pvar::kBlock);
+        case PvarsKind::VuduzaOrb: return around(vuduza_orb_pvar::kMinBlock);
+        case PvarsKind::VuduzaMine: return around(vuduza_mine_pvar::kBlock);
         case PvarsKind::GiantMissile: return around(giant_missile_pvar::kBlock);
         case PvarsKind::GiantShockwave: return around(giant_shockwave_pvar::kBlock);
         case PvarsKind::GiantBeam: return around(giant_beam_pvar::kBlock);
@@ -1937,7 +1944,9 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VuduzaFlash:
         case PvarsKind::VuduzaLob:
         case PvarsKind::VuduzaRing:
-        case PvarsKind::VuduzaBeam: return true;
+        case PvarsKind::VuduzaBeam:
+        case PvarsKind::VuduzaOrb:
+        case PvarsKind::VuduzaMine: return true;
         case PvarsKind::ZaduvoMeteors:
         case PvarsKind::ZaduvoMeteorDebris: return true;
         case PvarsKind::RererPlatform:
@@ -2795,6 +2804,15 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::VuduzaBeam:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
             vuduza_shots_beam_update(ctx, slot);
+            return;
+        case PvarsKind::VuduzaOrb:
+            // Now and then in one of its states, or past them.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 10);
+            vuduza_orb_update(ctx, slot);
+            return;
+        case PvarsKind::VuduzaMine:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 7);
+            vuduza_mine_update(ctx, slot);
             return;
         case PvarsKind::RoriveRiser:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);

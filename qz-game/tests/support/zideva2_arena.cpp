@@ -6,6 +6,7 @@
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/boss.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
+#include "qz-game/tests/support/creature_rig.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 
 namespace qz::game::test {
@@ -24,11 +25,54 @@ formats::ShapeRecord zideva2_box(float x, float y, float z) {
     return r;
 }
 
+// The ground at z 20 (cells of four units) and the orbs' deck at z 120.
+formats::LevelCollision zideva2_ground() {
+    LevelBuilder b;
+    b.floor(15, 35, 15, 35, kZideva2Ground);
+    b.floor(36, 45, 15, 35, kZideva2OrbDeck);
+    return b.build();
+}
+
+void zideva2_crowd(MobyRunLevel& level) {
+    MobyArray& t = level.table;
+    std::vector<uint16_t> orbs, mines;
+    for (uint64_t i = 0; i < kZideva2OrbCount; ++i) {
+        const uint64_t row = kZideva2FirstOrb + i;
+        MobyRecord& o = t.records[row];
+        o.class_id = 1906;
+        o.state = 0;
+        o.group = kZideva2OrbGroup;
+        o.pvars.assign(508, 0);
+        o.position = zideva2_point(150.0f + 2.0f * static_cast<float>(i), 100, kZideva2OrbDeck + 1.0f, 1);
+        pvar_write_u32(t, row, 480, 0xFFFFFFFFu);
+        orbs.push_back(static_cast<uint16_t>(row));
+    }
+    for (uint64_t i = 0; i < kZideva2MineCount; ++i) {
+        const uint64_t row = kZideva2FirstMine + i;
+        MobyRecord& m = t.records[row];
+        m.class_id = 568;
+        m.state = 0;
+        m.group = kZideva2MineGroup;
+        m.pvars.assign(416, 0);
+        m.position = zideva2_point(100.0f + 3.0f * static_cast<float>(i), 90, kZideva2Ground, 1);
+        mines.push_back(static_cast<uint16_t>(row));
+    }
+    level.game.groups.groups[kZideva2OrbGroup] = orbs;
+    level.game.groups.groups[kZideva2MineGroup] = mines;
+    level.classes->data[1906] = creature_class_data({20, 20, 20, 20});
+    level.classes->data[568] = creature_class_data({12, 12, 12});
+    level.world->level = zideva2_ground();
+}
+
 }  // namespace
 
-Zideva2Arena::Zideva2Arena() : Zideva2Arena(12, 8) {}
+Zideva2Arena::Zideva2Arena(bool crowd)
+    : Zideva2Arena(crowd ? 12 + kZideva2OrbCount + kZideva2MineCount : 12, 8, crowd) {}
 
-Zideva2Arena::Zideva2Arena(uint64_t statics, uint64_t dynamic) : level(MobyRunLevel::plain(statics, dynamic)) {
+Zideva2Arena::Zideva2Arena(uint64_t statics, uint64_t dynamic) : Zideva2Arena(statics, dynamic, false) {}
+
+Zideva2Arena::Zideva2Arena(uint64_t statics, uint64_t dynamic, bool crowd)
+    : level(MobyRunLevel::plain(statics, dynamic)) {
     level.game.current_level = 18;
     auto record = std::make_shared<SharedLevelRecord>();
     auto shapes = std::make_shared<formats::LevelShapes>();
@@ -72,7 +116,7 @@ Zideva2Arena::Zideva2Arena(uint64_t statics, uint64_t dynamic) : level(MobyRunLe
         pvar_write_u32(t, kZideva2BossRow, vbp::kStagePaths + 4 * s, s);
     pvar_write_u32(t, kZideva2BossRow, vbp::kStageCuboids + 4, 1);
 
-    level.game.groups.groups.assign(3, std::nullopt);
+    level.game.groups.groups.assign(crowd ? 5 : 3, std::nullopt);
     std::vector<uint16_t> drones, scenery;
     for (uint64_t i = 0; i < 6; ++i) {
         MobyRecord& d = t.records[kZideva2FirstDrone + i];
@@ -90,6 +134,7 @@ Zideva2Arena::Zideva2Arena(uint64_t statics, uint64_t dynamic) : level(MobyRunLe
     }
     level.game.groups.groups[kZideva2DroneGroup] = drones;
     level.game.groups.groups[kZideva2SceneryGroup] = scenery;
+    if (crowd) zideva2_crowd(level);
     hero_at(100, 130, 20);
 }
 

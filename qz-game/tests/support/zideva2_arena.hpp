@@ -15,6 +15,16 @@
 //   path 0     (110, 100, 30, 1), (120, 110, 32, 2), (130, 100, 34, 3)
 //   path 1     (200, 100, 40, 5), (210, 100, 40, 6); path 2 empty
 // The hero stands at (100, 130, 20), and so does the view.
+//
+// With the fight's crowd (`Zideva2Arena(true)`) the table holds 18 more
+// level mobys before the free slots, and the level its ground:
+//   rows 13-24 twelve orbs (class 1906) in group 3, state 0, 508-byte
+//              blocks, no region, along x 150..172 at (150 + 2 i, 100, 121)
+//   rows 25-30 six mines (class 568) in group 4, state 0, 416-byte blocks,
+//              at (100 + 3 i, 90, 20)
+//   ground     z 20 over x 60..144, y 60..144; the orbs' deck at z 120 over
+//              x 144..184 (an orb below height 100 bursts)
+// Class 1906 has four sequences of 20 frames, class 568 three of 12.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +43,10 @@ inline constexpr uint64_t kZideva2BossRow = 1, kZideva2ChildARow = 2, kZideva2Ch
 inline constexpr uint64_t kZideva2FirstDrone = 4, kZideva2FirstScenery = 10;
 inline constexpr int32_t kZideva2DroneGroup = 1, kZideva2SceneryGroup = 2;
 inline constexpr uint16_t kZideva2SceneryClass = 99;
+inline constexpr uint64_t kZideva2FirstOrb = 13, kZideva2OrbCount = 12;
+inline constexpr uint64_t kZideva2FirstMine = 25, kZideva2MineCount = 6;
+inline constexpr int32_t kZideva2OrbGroup = 3, kZideva2MineGroup = 4;
+inline constexpr float kZideva2Ground = 20.0f, kZideva2OrbDeck = 120.0f;
 
 // The recording fake of the boss's steps: every call in order ("fall",
 // "hit", "state 12 valid 0", "camera"); a state answers `answer` after
@@ -61,9 +75,11 @@ struct RecordingRingContacts final : VuduzaRingContacts {
 struct Zideva2Arena {
     MobyRunLevel level;
     uint64_t frame = 1;
-    Zideva2Arena();
+    explicit Zideva2Arena(bool crowd = false);
     // The same arena over a table of `statics` level mobys and `dynamic` free slots.
     Zideva2Arena(uint64_t statics, uint64_t dynamic);
+    // The same over such a table, with the fight's crowd in its first rows.
+    Zideva2Arena(uint64_t statics, uint64_t dynamic, bool crowd);
     MobyRecord& m(uint64_t row = kZideva2BossRow) { return level.table.records[row]; }
     void hero_at(float x, float y, float z);
     ServicesContext context() { return level.context(frame); }

@@ -149,6 +149,8 @@
 #include "qz-game/src/moby_update/classes/units/zideva2/fan.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/force_field.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/flyby.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/mine.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/orb.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/help.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/help.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/carriers.hpp"
@@ -628,6 +630,8 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U349 1544", &dodiv_vent_emitter_update},
     BuiltUnit{"U359 318", &dadurude_transporter_update},
     BuiltUnit{"983 beam", &vuduza_shots_beam_update},
+    BuiltUnit{"U572 1906", &vuduza_orb_update},
+    BuiltUnit{"U553 mine", &vuduza_mine_update},
     BuiltUnit{"Giant Zinko 0x100", &giant_missile_update},
     BuiltUnit{"Giant Zinko 0x593", &giant_shockwave_update},
     BuiltUnit{"Giant Zinko 0x5f3", &giant_beam_update},
