@@ -94,9 +94,8 @@ struct Zideva2Arena {
 //              (96 + 2 i, 110, 20), blocks of 416 bytes
 //   rows 31-54 free
 // The boss faces +x (its first matrix row (1, 0, 0, 0)).
-inline constexpr uint64_t kZideva2FirstOrb = 13, kZideva2FirstMine = 25, kZideva2LaunchFirstFree = 31;
-inline constexpr int32_t kZideva2OrbGroup = 3, kZideva2MineGroup = 4;
-inline constexpr float kZideva2GroundZ = 20.0f;
+inline constexpr uint64_t kZideva2LaunchFirstFree = 31;
+inline constexpr float kZideva2GroundZ = kZideva2Ground;
 
 struct Zideva2LaunchArena : Zideva2Arena {
     Zideva2LaunchArena();
