@@ -12,7 +12,8 @@
 // folder has bare floor, and its shimmer stands round it. With its floats,
 // walk and drop-point paths and its platform: a bomb sends it walking onto
 // its leading float, which sets off its fall into the swamp and its climb
-// out; a hero who has jumped onto its platform draws its beam.
+// out; a hero who has jumped onto its platform draws its beam. After two
+// falls and a bomb its tongue takes the hero and throws his ammunition out.
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
@@ -52,6 +53,9 @@ struct ZezaduTraced {
     std::string line;
     int hero_hp = 0;
     int mobys = 0;
+    float yaw = 0;               // the hero's
+    unsigned dyn = 0, slots = 0;  // the dynamic slots used, of all
+    int pickups = 0;              // the ammunition pickups running
     float shake = 0;
     unsigned quads = 0;  // the unit effect quads of the tick
     bool beast = false;
@@ -68,6 +72,9 @@ ZezaduTraced zezadu_traced(const PlayTraceTick& t) {
     const char* s = t.line.c_str();
     if (const size_t at = t.line.find(" mobys "); at != std::string::npos) std::sscanf(s + at, " mobys %d", &z.mobys);
     if (const size_t at = t.line.find("| hp "); at != std::string::npos) std::sscanf(s + at, "| hp %d", &z.hero_hp);
+    if (const size_t at = t.line.find(" yaw "); at != std::string::npos) std::sscanf(s + at, " yaw %f", &z.yaw);
+    if (const size_t at = t.line.find(" dyn "); at != std::string::npos) std::sscanf(s + at, " dyn %u/%u", &z.dyn, &z.slots);
+    if (const size_t at = t.line.find(" pick "); at != std::string::npos) std::sscanf(s + at, " pick %d", &z.pickups);
     if (const size_t at = t.line.find("| shake "); at != std::string::npos) std::sscanf(s + at, "| shake %f", &z.shake);
     if (const size_t at = t.line.find(" unit fx quads "); at != std::string::npos)
         std::sscanf(s + at, " unit fx quads %u", &z.quads);
@@ -680,6 +687,91 @@ TEST_F(QuelmDemoZezaduBeast, TwoFallsBringItsLastThirdAndABombItsTongue) {
                                   {600, 0xb6ceac66e9ccfaa6},
                                   {900, 0xd697d38e3e7b650d},
                                   {kFrames - 2, 0x50cfaed85a7d6aee}});
+}
+
+// The held run's moves: the tongue run's up to the second bomb, then south
+// along the wall west of the beast, round its south end and north-west
+// behind it, to where the beast, walking toward the wall, has him before it.
+constexpr const char* kZezaduHeldScript =
+    "5-9:press circle, 60-150:stick -127 127, 560-620:stick 125 -17, 635-639:press circle, "
+    "680-1010:stick 0 -127, 1011-1090:stick 127 0";
+
+// The falls and the second bomb of the tongue run, the hero holding the
+// ammunition pickups' rounds (kAmmoPickupItem, its maximum) as well as the
+// bomb glove. The bomb lets the tongue out while the beast walks toward the
+// wall; the hero, beyond it and before the beast, stays within its head's
+// reach as it swings round, and the tongue, grown out to him, takes him:
+// the trace's state reads 0x78 from then on, the beast's tongue state (8)
+// and its drawn tongue throughout. Held, he is drawn upward a tenth of the
+// way a tick and spins 24 degrees a tick, and his ammunition is thrown out
+// of him a pickup a tick: the pickups run and the dynamic slots fill, until
+// the table is full. With every row of his ammunition taken the beast lets
+// him go and turns idle. Two runs trace alike; the digests are pinned.
+TEST_F(QuelmDemoZezaduBeast, ItsTongueHoldsTheHeroAndThrowsHisAmmunitionOut) {
+    write_demo_folder(data, {.bomb_glove = true, .zezadu_beast = true, .zezadu_beast_health = 20.5f,
+                             .zezadu_floats = true, .zezadu_second_floats = true});
+    constexpr uint64_t kFrames = 1190;
+    const auto traced = [&] {
+        return run_traced(data, dir, kFrames, kZezaduHeldScript, [](std::map<std::string, std::string>& env) {
+                   env["QZ_GIVE_ITEMS"] = fmt::format("{},{}", D::kAmmoPickupItem, D::kBombGloveItem);
+                   env.erase("QZ_CAM");
+                   env.erase("QZ_PLAY_FLY");
+                   env["QZ_HERO_AT"] = fmt::format("{},{},{},3.1415927", D::kZezaduBeastSpot[0] + 10.0f,
+                                                   D::kZezaduBeastSpot[1], D::kZezaduBeastSpot[2]);
+               })
+            .ticks;
+    };
+    const std::vector<PlayTraceTick> ticks = traced();
+    std::vector<ZezaduTraced> z;
+    for (const PlayTraceTick& t : ticks) z.push_back(zezadu_traced(t));
+    ASSERT_GT(z.size(), kFrames - 5);
+    for (const ZezaduTraced& t : z) ASSERT_TRUE(t.beast) << t.line;
+
+    size_t from = 0, to = 0;
+    for (size_t k = 0; k < ticks.size(); ++k) {
+        if (ticks[k].state != 0x78) continue;
+        if (from == 0) from = k;
+        to = k;
+    }
+    ASSERT_NE(from, 0u) << "the tongue takes the hero";
+    ASSERT_LT(to + 1, z.size()) << "and lets him go";
+    EXPECT_EQ(z[from - 1].state, bs::kTongue) << "the tongue out before it takes him";
+    EXPECT_EQ(z[to + 1].state, bs::kIdle) << z[to + 1].line.substr(0, 12);
+    EXPECT_NE(ticks[to + 1].state, 0x78u);
+    for (size_t k = from; k <= to; ++k) {
+        const std::string at = z[k].line.substr(0, 12);
+        EXPECT_EQ(ticks[k].state, 0x78u) << "held throughout: " << at;
+        EXPECT_EQ(z[k].state, bs::kTongue) << at;
+        EXPECT_EQ(z[k].phase, 6u) << at;
+        EXPECT_EQ(z[k].health, 8.5f) << at;
+        EXPECT_GE(z[k].quads % 400, 180u) << "the tongue drawn: " << at;
+        if (k == from) continue;
+        EXPECT_EQ(ticks[k].pos[0], ticks[from].pos[0]) << at;
+        EXPECT_EQ(ticks[k].pos[1], ticks[from].pos[1]) << at;
+        EXPECT_GT(ticks[k].pos[2], ticks[k - 1].pos[2]) << "drawn upward: " << at;
+        const float turn = std::remainder(z[k].yaw - z[k - 1].yaw, 6.2831853f);
+        EXPECT_NEAR(turn, 0.41887906f, 0.0002f) << "spun: " << at;
+        const int thrown = z[k].pickups - z[k - 1].pickups;
+        EXPECT_TRUE(thrown == 0 || thrown == 1) << at;
+        if (z[k - 1].dyn < z[k - 1].slots && k < from + 4) {
+            EXPECT_EQ(thrown, 1) << "a pickup a tick while a slot is free: " << at;
+        }
+        if (z[k - 1].dyn == z[k - 1].slots) {
+            EXPECT_EQ(thrown, 0) << "none with the table full: " << at;
+        }
+    }
+    for (size_t k = 0; k < from; ++k) EXPECT_NE(ticks[k].state, 0x78u) << z[k].line.substr(0, 12);
+    EXPECT_GE(z[to].pickups, z[from - 1].pickups + 4) << "his ammunition thrown out";
+    EXPECT_GT(z[to].dyn, z[from - 1].dyn);
+    EXPECT_EQ(z[to].dyn, z[to].slots) << "the pickups fill the table";
+
+    const std::vector<PlayTraceTick> again = traced();
+    expect_same_trace(ticks, again);
+    expect_pinned_digests(ticks, {{0, 0x8261bb1505b857ca},
+                                  {600, 0x33dac5b7c9cc3ec6},
+                                  {1000, 0x87c480481d286035},
+                                  {1165, 0x5a961652b1f1ddd2},
+                                  {kFrames - 2, 0x47c429c19fe8b2f5}});
 }
 
 }  // namespace
