@@ -13,7 +13,8 @@
 // walk and drop-point paths and its platform: a bomb sends it walking onto
 // its leading float, which sets off its fall into the swamp and its climb
 // out; a hero who has jumped onto its platform draws its beam. After two
-// falls and a bomb its tongue takes the hero and throws his ammunition out.
+// falls and a bomb its tongue takes the hero and throws his ammunition out;
+// seen from behind him, the tongue lights the picture.
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
@@ -772,6 +773,74 @@ TEST_F(QuelmDemoZezaduBeast, ItsTongueHoldsTheHeroAndThrowsHisAmmunitionOut) {
                                   {1000, 0x87c480481d286035},
                                   {1165, 0x5a961652b1f1ddd2},
                                   {kFrames - 2, 0x47c429c19fe8b2f5}});
+}
+
+// The held run's moves without the second bomb: the beast, not hurt, keeps
+// its tongue in.
+std::string zezadu_unhurt_script() {
+    std::string s = kZezaduHeldScript;
+    const std::string bomb = "635-639:press circle, ";
+    s.erase(s.find(bomb), bomb.size());
+    return s;
+}
+
+// The pixels of a band that `a` shows lighter than `b` (of one size): the
+// three channels together 24 or more above, none more than 2 below, as a
+// glow drawn over the scene lights it.
+size_t zezadu_lightened(const platform::PngPicture& a, const platform::PngPicture& b, const PictureBand& band) {
+    EXPECT_EQ(a.pixels.size(), b.pixels.size());
+    if (a.pixels.size() != b.pixels.size() || a.channels < 3 || b.channels < 3) return 0;
+    size_t count = 0;
+    for (size_t y = a.height * band.y0 / band.yd; y < a.height * band.y1 / band.yd; ++y)
+        for (size_t x = a.width * band.x0 / band.xd; x < a.width * band.x1 / band.xd; ++x) {
+            const size_t p = y * a.width + x;
+            int sum = 0, least = 255;
+            for (size_t k = 0; k < 3; ++k) {
+                const int d = int(a.pixels[p * a.channels + k]) - int(b.pixels[p * b.channels + k]);
+                sum += d;
+                least = std::min(least, d);
+            }
+            if (sum >= 24 && least >= -2) ++count;
+        }
+    return count;
+}
+
+// Seen from behind the hero, the camera following him, at tick 1150 of the
+// held run the tongue, grown out to him past the wall, is drawn over the
+// scene: against the same tick of the run without the second bomb (the
+// tongue in, the hero and camera all but where they are in the held run)
+// the picture's lower half is lit where the tongue runs, and little is
+// darkened there; the sky above is as it was.
+TEST_F(QuelmDemoZezaduBeast, ThePictureShowsItsTongue) {
+    write_demo_folder(data, {.bomb_glove = true, .zezadu_beast = true, .zezadu_beast_health = 20.5f,
+                             .zezadu_floats = true, .zezadu_second_floats = true});
+    constexpr uint64_t kFrames = 1151;
+    const auto shot = [&](const std::string& script, const std::string& file) {
+        const std::vector<PlayTraceTick> ticks =
+            run_traced(data, dir, kFrames, script, [&](std::map<std::string, std::string>& env) {
+                env["QZ_GIVE_ITEMS"] = fmt::format("{},{}", D::kAmmoPickupItem, D::kBombGloveItem);
+                env.erase("QZ_CAM");
+                env.erase("QZ_PLAY_FLY");
+                env["QZ_HERO_AT"] = fmt::format("{},{},{},3.1415927", D::kZezaduBeastSpot[0] + 10.0f,
+                                                D::kZezaduBeastSpot[1], D::kZezaduBeastSpot[2]);
+                env["QZ_SCREENSHOT"] = (dir / file).string();
+            }).ticks;
+        EXPECT_FALSE(ticks.empty());
+        return ticks.empty() ? ZezaduTraced{} : zezadu_traced(ticks.back());
+    };
+    const ZezaduTraced tongue = shot(kZezaduHeldScript, "tongue.png");
+    const ZezaduTraced plain = shot(zezadu_unhurt_script(), "plain.png");
+    EXPECT_EQ(tongue.state, bs::kTongue) << tongue.line;
+    EXPECT_GE(tongue.quads % 400, 180u) << "the tongue drawn";
+    EXPECT_NE(plain.state, bs::kTongue) << plain.line;
+    EXPECT_LT(plain.quads % 400, 180u) << plain.line;
+    const platform::PngPicture a = picture_of(dir / "tongue.png"), b = picture_of(dir / "plain.png");
+    const PictureBand lower{.y0 = 1, .y1 = 2, .yd = 2}, sky{.y0 = 0, .y1 = 1, .yd = 4};
+    const size_t lit = zezadu_lightened(a, b, lower), darkened = zezadu_lightened(b, a, lower);
+    const size_t sky_changed = zezadu_lightened(a, b, sky) + zezadu_lightened(b, a, sky);
+    EXPECT_GT(lit, size_t(a.width) * a.height / 10) << "the tongue's glow";
+    EXPECT_LT(darkened * 20, lit) << darkened << " " << lit;
+    EXPECT_LT(sky_changed * 10, lit) << "the view itself all but the same: " << sky_changed;
 }
 
 }  // namespace
