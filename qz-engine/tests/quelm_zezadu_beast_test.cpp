@@ -12,7 +12,9 @@
 // folder has bare floor, and its shimmer stands round it. With its floats,
 // walk and drop-point paths and its platform: a bomb sends it walking onto
 // its leading float, which sets off its fall into the swamp and its climb
-// out; a hero who has jumped onto its platform draws its beam.
+// out; a hero who has jumped onto its platform draws its beam. After two
+// falls and a bomb its tongue takes the hero and throws his ammunition out;
+// seen from behind him, the tongue lights the picture.
 #include "qz_build_paths.hpp"
 #include <gtest/gtest.h>
 
@@ -52,6 +54,9 @@ struct ZezaduTraced {
     std::string line;
     int hero_hp = 0;
     int mobys = 0;
+    float yaw = 0;               // the hero's
+    unsigned dyn = 0, slots = 0;  // the dynamic slots used, of all
+    int pickups = 0;              // the ammunition pickups running
     float shake = 0;
     unsigned quads = 0;  // the unit effect quads of the tick
     bool beast = false;
@@ -68,6 +73,9 @@ ZezaduTraced zezadu_traced(const PlayTraceTick& t) {
     const char* s = t.line.c_str();
     if (const size_t at = t.line.find(" mobys "); at != std::string::npos) std::sscanf(s + at, " mobys %d", &z.mobys);
     if (const size_t at = t.line.find("| hp "); at != std::string::npos) std::sscanf(s + at, "| hp %d", &z.hero_hp);
+    if (const size_t at = t.line.find(" yaw "); at != std::string::npos) std::sscanf(s + at, " yaw %f", &z.yaw);
+    if (const size_t at = t.line.find(" dyn "); at != std::string::npos) std::sscanf(s + at, " dyn %u/%u", &z.dyn, &z.slots);
+    if (const size_t at = t.line.find(" pick "); at != std::string::npos) std::sscanf(s + at, " pick %d", &z.pickups);
     if (const size_t at = t.line.find("| shake "); at != std::string::npos) std::sscanf(s + at, "| shake %f", &z.shake);
     if (const size_t at = t.line.find(" unit fx quads "); at != std::string::npos)
         std::sscanf(s + at, " unit fx quads %u", &z.quads);
@@ -680,6 +688,159 @@ TEST_F(QuelmDemoZezaduBeast, TwoFallsBringItsLastThirdAndABombItsTongue) {
                                   {600, 0xb6ceac66e9ccfaa6},
                                   {900, 0xd697d38e3e7b650d},
                                   {kFrames - 2, 0x50cfaed85a7d6aee}});
+}
+
+// The held run's moves: the tongue run's up to the second bomb, then south
+// along the wall west of the beast, round its south end and north-west
+// behind it, to where the beast, walking toward the wall, has him before it.
+constexpr const char* kZezaduHeldScript =
+    "5-9:press circle, 60-150:stick -127 127, 560-620:stick 125 -17, 635-639:press circle, "
+    "680-1010:stick 0 -127, 1011-1090:stick 127 0";
+
+// The falls and the second bomb of the tongue run, the hero holding the
+// ammunition pickups' rounds (kAmmoPickupItem, its maximum) as well as the
+// bomb glove. The bomb lets the tongue out while the beast walks toward the
+// wall; the hero, beyond it and before the beast, stays within its head's
+// reach as it swings round, and the tongue, grown out to him, takes him:
+// the trace's state reads 0x78 from then on, the beast's tongue state (8)
+// and its drawn tongue throughout. Held, he is drawn upward a tenth of the
+// way a tick and spins 24 degrees a tick, and his ammunition is thrown out
+// of him a pickup a tick: the pickups run and the dynamic slots fill, until
+// the table is full. With every row of his ammunition taken the beast lets
+// him go and turns idle. Two runs trace alike; the digests are pinned.
+TEST_F(QuelmDemoZezaduBeast, ItsTongueHoldsTheHeroAndThrowsHisAmmunitionOut) {
+    write_demo_folder(data, {.bomb_glove = true, .zezadu_beast = true, .zezadu_beast_health = 20.5f,
+                             .zezadu_floats = true, .zezadu_second_floats = true});
+    constexpr uint64_t kFrames = 1190;
+    const auto traced = [&] {
+        return run_traced(data, dir, kFrames, kZezaduHeldScript, [](std::map<std::string, std::string>& env) {
+                   env["QZ_GIVE_ITEMS"] = fmt::format("{},{}", D::kAmmoPickupItem, D::kBombGloveItem);
+                   env.erase("QZ_CAM");
+                   env.erase("QZ_PLAY_FLY");
+                   env["QZ_HERO_AT"] = fmt::format("{},{},{},3.1415927", D::kZezaduBeastSpot[0] + 10.0f,
+                                                   D::kZezaduBeastSpot[1], D::kZezaduBeastSpot[2]);
+               })
+            .ticks;
+    };
+    const std::vector<PlayTraceTick> ticks = traced();
+    std::vector<ZezaduTraced> z;
+    for (const PlayTraceTick& t : ticks) z.push_back(zezadu_traced(t));
+    ASSERT_GT(z.size(), kFrames - 5);
+    for (const ZezaduTraced& t : z) ASSERT_TRUE(t.beast) << t.line;
+
+    size_t from = 0, to = 0;
+    for (size_t k = 0; k < ticks.size(); ++k) {
+        if (ticks[k].state != 0x78) continue;
+        if (from == 0) from = k;
+        to = k;
+    }
+    ASSERT_NE(from, 0u) << "the tongue takes the hero";
+    ASSERT_LT(to + 1, z.size()) << "and lets him go";
+    EXPECT_EQ(z[from - 1].state, bs::kTongue) << "the tongue out before it takes him";
+    EXPECT_EQ(z[to + 1].state, bs::kIdle) << z[to + 1].line.substr(0, 12);
+    EXPECT_NE(ticks[to + 1].state, 0x78u);
+    for (size_t k = from; k <= to; ++k) {
+        const std::string at = z[k].line.substr(0, 12);
+        EXPECT_EQ(ticks[k].state, 0x78u) << "held throughout: " << at;
+        EXPECT_EQ(z[k].state, bs::kTongue) << at;
+        EXPECT_EQ(z[k].phase, 6u) << at;
+        EXPECT_EQ(z[k].health, 8.5f) << at;
+        EXPECT_GE(z[k].quads % 400, 180u) << "the tongue drawn: " << at;
+        if (k == from) continue;
+        EXPECT_EQ(ticks[k].pos[0], ticks[from].pos[0]) << at;
+        EXPECT_EQ(ticks[k].pos[1], ticks[from].pos[1]) << at;
+        EXPECT_GT(ticks[k].pos[2], ticks[k - 1].pos[2]) << "drawn upward: " << at;
+        const float turn = std::remainder(z[k].yaw - z[k - 1].yaw, 6.2831853f);
+        EXPECT_NEAR(turn, 0.41887906f, 0.0002f) << "spun: " << at;
+        const int thrown = z[k].pickups - z[k - 1].pickups;
+        EXPECT_TRUE(thrown == 0 || thrown == 1) << at;
+        if (z[k - 1].dyn < z[k - 1].slots && k < from + 4) {
+            EXPECT_EQ(thrown, 1) << "a pickup a tick while a slot is free: " << at;
+        }
+        if (z[k - 1].dyn == z[k - 1].slots) {
+            EXPECT_EQ(thrown, 0) << "none with the table full: " << at;
+        }
+    }
+    for (size_t k = 0; k < from; ++k) EXPECT_NE(ticks[k].state, 0x78u) << z[k].line.substr(0, 12);
+    EXPECT_GE(z[to].pickups, z[from - 1].pickups + 4) << "his ammunition thrown out";
+    EXPECT_GT(z[to].dyn, z[from - 1].dyn);
+    EXPECT_EQ(z[to].dyn, z[to].slots) << "the pickups fill the table";
+
+    const std::vector<PlayTraceTick> again = traced();
+    expect_same_trace(ticks, again);
+    expect_pinned_digests(ticks, {{0, 0x8261bb1505b857ca},
+                                  {600, 0x33dac5b7c9cc3ec6},
+                                  {1000, 0x87c480481d286035},
+                                  {1165, 0x5a961652b1f1ddd2},
+                                  {kFrames - 2, 0x47c429c19fe8b2f5}});
+}
+
+// The held run's moves without the second bomb: the beast, not hurt, keeps
+// its tongue in.
+std::string zezadu_unhurt_script() {
+    std::string s = kZezaduHeldScript;
+    const std::string bomb = "635-639:press circle, ";
+    s.erase(s.find(bomb), bomb.size());
+    return s;
+}
+
+// The pixels of a band that `a` shows lighter than `b` (of one size): the
+// three channels together 24 or more above, none more than 2 below, as a
+// glow drawn over the scene lights it.
+size_t zezadu_lightened(const platform::PngPicture& a, const platform::PngPicture& b, const PictureBand& band) {
+    EXPECT_EQ(a.pixels.size(), b.pixels.size());
+    if (a.pixels.size() != b.pixels.size() || a.channels < 3 || b.channels < 3) return 0;
+    size_t count = 0;
+    for (size_t y = a.height * band.y0 / band.yd; y < a.height * band.y1 / band.yd; ++y)
+        for (size_t x = a.width * band.x0 / band.xd; x < a.width * band.x1 / band.xd; ++x) {
+            const size_t p = y * a.width + x;
+            int sum = 0, least = 255;
+            for (size_t k = 0; k < 3; ++k) {
+                const int d = int(a.pixels[p * a.channels + k]) - int(b.pixels[p * b.channels + k]);
+                sum += d;
+                least = std::min(least, d);
+            }
+            if (sum >= 24 && least >= -2) ++count;
+        }
+    return count;
+}
+
+// Seen from behind the hero, the camera following him, at tick 1150 of the
+// held run the tongue, grown out to him past the wall, is drawn over the
+// scene: against the same tick of the run without the second bomb (the
+// tongue in, the hero and camera all but where they are in the held run)
+// the picture's lower half is lit where the tongue runs, and little is
+// darkened there; the sky above is as it was.
+TEST_F(QuelmDemoZezaduBeast, ThePictureShowsItsTongue) {
+    write_demo_folder(data, {.bomb_glove = true, .zezadu_beast = true, .zezadu_beast_health = 20.5f,
+                             .zezadu_floats = true, .zezadu_second_floats = true});
+    constexpr uint64_t kFrames = 1151;
+    const auto shot = [&](const std::string& script, const std::string& file) {
+        const std::vector<PlayTraceTick> ticks =
+            run_traced(data, dir, kFrames, script, [&](std::map<std::string, std::string>& env) {
+                env["QZ_GIVE_ITEMS"] = fmt::format("{},{}", D::kAmmoPickupItem, D::kBombGloveItem);
+                env.erase("QZ_CAM");
+                env.erase("QZ_PLAY_FLY");
+                env["QZ_HERO_AT"] = fmt::format("{},{},{},3.1415927", D::kZezaduBeastSpot[0] + 10.0f,
+                                                D::kZezaduBeastSpot[1], D::kZezaduBeastSpot[2]);
+                env["QZ_SCREENSHOT"] = (dir / file).string();
+            }).ticks;
+        EXPECT_FALSE(ticks.empty());
+        return ticks.empty() ? ZezaduTraced{} : zezadu_traced(ticks.back());
+    };
+    const ZezaduTraced tongue = shot(kZezaduHeldScript, "tongue.png");
+    const ZezaduTraced plain = shot(zezadu_unhurt_script(), "plain.png");
+    EXPECT_EQ(tongue.state, bs::kTongue) << tongue.line;
+    EXPECT_GE(tongue.quads % 400, 180u) << "the tongue drawn";
+    EXPECT_NE(plain.state, bs::kTongue) << plain.line;
+    EXPECT_LT(plain.quads % 400, 180u) << plain.line;
+    const platform::PngPicture a = picture_of(dir / "tongue.png"), b = picture_of(dir / "plain.png");
+    const PictureBand lower{.y0 = 1, .y1 = 2, .yd = 2}, sky{.y0 = 0, .y1 = 1, .yd = 4};
+    const size_t lit = zezadu_lightened(a, b, lower), darkened = zezadu_lightened(b, a, lower);
+    const size_t sky_changed = zezadu_lightened(a, b, sky) + zezadu_lightened(b, a, sky);
+    EXPECT_GT(lit, size_t(a.width) * a.height / 10) << "the tongue's glow";
+    EXPECT_LT(darkened * 20, lit) << darkened << " " << lit;
+    EXPECT_LT(sky_changed * 10, lit) << "the view itself all but the same: " << sky_changed;
 }
 
 }  // namespace

@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "qz-game/src/game_state/game_state.hpp"
@@ -17,6 +21,9 @@
 #include "qz-game/src/moby_update/classes/units/zezadu/beast_fx.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
+#include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
+#include "qz-game/src/particles/particles.hpp"
+#include "qz-game/src/particles/type61.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/swamp_arena.hpp"
@@ -190,6 +197,90 @@ TEST(SwampBeastGlobs, TheChaseEndsBeyondThePhasesReach) {
         r.hero_at(120.0f + c.distance, 120.0f);
         r.tick();
         EXPECT_EQ(r.me().state, c.ends ? st::kIdle : st::kChase) << int(c.phase) << " " << c.distance;
+    }
+}
+
+// The attack rig with the real particle system, and the live particles of
+// a type that were not yet live before.
+struct ParticleAttackRig : AttackRig {
+    ParticleSystem particles;
+    std::set<uint32_t> known;
+    explicit ParticleAttackRig(uint8_t state) : AttackRig(state) {
+        run.routines.particles = default_moby_routines().particles;
+        ctx.particles = &particles;
+    }
+    std::vector<const Particle*> fresh(uint8_t type) {
+        std::vector<const Particle*> out;
+        for (uint32_t i = 0; i < kParticlePoolSize; ++i) {
+            const Particle& p = particles.particles[i];
+            if (p.is_free() || p.type() != type || known.count(i) != 0) continue;
+            known.insert(i);
+            out.push_back(&p);
+        }
+        return out;
+    }
+};
+
+// While it chases, the beast breathes a flare out of one side of its jaws
+// (joint list 0) on every sixth frame and out of the other (1) two frames
+// later, each of size 600000 on the beast, pulled 5 toward the view.
+TEST(SwampBeastGlobs, ItsChaseBreathFlaresOnASixFrameBeat) {
+    ParticleAttackRig r(st::kChase);
+    r.set_i(352, 50);
+    r.hero_at(130.0f, 120.0f);
+    std::vector<std::pair<uint64_t, uint16_t>> breaths;  // frame, joint list
+    for (uint64_t frame = 0; frame < 14; ++frame) {
+        r.ctx.frame = frame;
+        r.tick();
+        for (const Particle* p : r.fresh(61)) {
+            breaths.emplace_back(frame, p->u16(flare61::kJoint));
+            EXPECT_EQ(p->u32(flare61::kReference), kAttackBeast + 1) << frame;
+            EXPECT_EQ(p->f32(12).to_host(), 600000.0f) << frame;
+            EXPECT_EQ(p->f32(flare61::kPull).to_host(), 5.0f) << frame;
+        }
+    }
+    EXPECT_EQ(breaths, (std::vector<std::pair<uint64_t, uint16_t>>{{0, 0}, {2, 1}, {6, 0}, {8, 1}, {12, 0}}));
+}
+
+// Each stomp throws its 55 sparks out of the stomping foot (in this rig
+// both feet lie at the beast's origin): every spark starts 0.75 along its
+// own flight from one point, the foot's, 0.1 over the beast's feet, and
+// flies a twelfth of a unit a tick, rising at 22.5 to 45 degrees (the
+// 55 spread over the whole of that), the headings all round.
+TEST(SwampBeastStomp, ItsSparksFlyUpAndOutOfTheFoot) {
+    ParticleAttackRig r(st::kStomp);
+    moby_play_anim(r.ctx, kAttackBeast, 4, 0, 0);
+    const float feet = r.me().position.z.to_host();
+    for (int stomp = 0; stomp < 2; ++stomp) {
+        const int rings = r.count_class(1046);
+        for (int n = 0; n < 200 && r.count_class(1046) == rings; ++n) r.tick();
+        const std::vector<const Particle*> sparks = r.fresh(65);
+        ASSERT_EQ(sparks.size(), 55u) << stomp;
+        std::array<int, 4> quadrants{};
+        std::array<float, 3> origin{};
+        float lowest = 10.0f, highest = -10.0f;
+        for (size_t k = 0; k < sparks.size(); ++k) {
+            const Particle& p = *sparks[k];
+            const std::array<float, 3> v = {p.f32(32).to_host(), p.f32(36).to_host(), p.f32(40).to_host()};
+            const float speed = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+            EXPECT_NEAR(speed, 1.0f / 12.0f, 1e-6f) << stomp << " " << k;
+            const float rise = std::asin(std::clamp(v[2] / speed, -1.0f, 1.0f));
+            EXPECT_GE(rise, 0.39269909f - 1e-4f) << stomp << " " << k;
+            EXPECT_LE(rise, 0.78539819f + 1e-4f) << stomp << " " << k;
+            lowest = std::min(lowest, rise);
+            highest = std::max(highest, rise);
+            ++quadrants[(v[0] < 0 ? 1 : 0) + (v[1] < 0 ? 2 : 0)];
+            const std::array<float, 3> o = {p.f32(16).to_host() - 9.0f * v[0], p.f32(20).to_host() - 9.0f * v[1],
+                                            p.f32(24).to_host() - 9.0f * v[2]};
+            if (k == 0) origin = o;
+            for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(o[i], origin[i], 2e-5f) << "one point: " << stomp << " " << k;
+        }
+        EXPECT_LT(lowest, 0.39269909f + 0.03f) << stomp;
+        EXPECT_GT(highest, 0.78539819f - 0.03f) << stomp;
+        EXPECT_NEAR(origin[0], r.me().position.x.to_host(), 2e-5f) << stomp;
+        EXPECT_NEAR(origin[1], r.me().position.y.to_host(), 2e-5f) << stomp;
+        EXPECT_NEAR(origin[2], feet + 0.1f, 2e-5f) << stomp;
+        for (const int q : quadrants) EXPECT_GT(q, 3) << "headings all round: " << stomp;
     }
 }
 
