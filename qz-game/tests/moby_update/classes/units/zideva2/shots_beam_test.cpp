@@ -16,8 +16,10 @@
 #include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/shots.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/tesla_bolt.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/rng_steps.hpp"
 #include "qz-game/tests/support/zideva2_arena.hpp"
 
 namespace qz::game {
@@ -27,17 +29,27 @@ namespace vbeam_p = vuduza_beam_pvar;
 
 constexpr uint64_t kBeamRow = 14;
 constexpr uint16_t kBeamCoreRecord = 290, kBeamStrandsRecord = 291, kBeamRecordRow = 292;
+constexpr uint16_t kBeamTestDebrisClass = 112;
 
 Ps2Float beam_test_word(float v) { return Ps2Float::from_host(v); }
 Ps2Vec beam_test_point(float x, float y, float z) {
     return {beam_test_word(x), beam_test_word(y), beam_test_word(z), beam_test_word(1.0f)};
 }
 
-// The recording fake of the beam's unbuilt neighbours.
+// The beam's row as a spawn would have left it: the free slot before it
+// used and given back, so that the burst's spawns take that one and the
+// slots after the beam, never the beam's own.
+void beam_test_take_row(MobyArray& t) { t.records[kBeamRow - 1].state = moby_state::kRemoved; }
+
+// The recording fake of the beam's neighbours.
 struct RecordingBeamNeighbours final : VuduzaBeamNeighbours {
     std::vector<std::pair<Ps2Vec, Ps2Vec>> bolts;
+    std::vector<uint32_t> bolt_seeds;  // the seed as each bolt step began
     std::vector<std::string> debris_calls;
-    void bolt_step(ServicesContext&, const Ps2Vec& start, const Ps2Vec& end) override { bolts.emplace_back(start, end); }
+    void bolt_step(ServicesContext& ctx, const Ps2Vec& start, const Ps2Vec& end) override {
+        bolts.emplace_back(start, end);
+        bolt_seeds.push_back(ctx.seed);
+    }
     void debris(ServicesContext&, uint64_t row, float value, const Ps2Vec&, int32_t frames,
                 std::array<int32_t, 4> w) override {
         debris_calls.push_back(std::to_string(row) + " " + std::to_string(value) + " " + std::to_string(frames) + " " +
@@ -53,6 +65,7 @@ struct VuduzaBeamRig {
     MobyRecord& m() { return arena.m(kBeamRow); }
     GameState& game() { return arena.level.game; }
     void place(uint8_t state, size_t block, const Ps2Vec& at, float size = 1.0f) {
+        beam_test_take_row(t());
         MobyRecord& s = m();
         s.class_id = kVuduzaBeamClass;
         s.state = state;
@@ -71,6 +84,21 @@ struct VuduzaBeamRig {
         ServicesContext ctx = arena.context();
         ++arena.frame;
         vuduza_shots_beam_frame(ctx, kBeamRow, fake);
+    }
+    // A frame of the game's own update; the draws it made.
+    uint32_t tick_live() {
+        ServicesContext ctx = arena.context();
+        ++arena.frame;
+        const uint32_t before = ctx.seed;
+        vuduza_shots_beam_update(ctx, kBeamRow);
+        return test::lcg_steps(before, ctx.seed);
+    }
+    uint32_t tick_counted() {
+        ServicesContext ctx = arena.context();
+        ++arena.frame;
+        const uint32_t before = ctx.seed;
+        vuduza_shots_beam_frame(ctx, kBeamRow, fake);
+        return test::lcg_steps(before, ctx.seed);
     }
     uint64_t count(uint8_t type) {
         const auto it = game().particle_types.counts.find(type);
@@ -229,6 +257,103 @@ TEST(VuduzaShotsBeam, TheCoreFacesTheViewPositionWithEndlessLanesClamped) {
     EXPECT_EQ(pvar_read_u32(r.t(), kBeamRow, vbeam_p::kFacingPad), 0u);
 }
 
+// The draws of the beam's frames: none while held; on a flight frame the
+// three sparks (a direction and nine floats each, and one more as each is
+// spawned in this arena) and the bolt end's direction, then the bolt's step;
+// a burst adds a hundred sparks of five draws (and the spawn's one), fifty
+// embers of ten, and the three debris pieces' rotations.
+// The draws of the game's bolt step alone, from `seed` in a fresh arena.
+uint32_t beam_bolt_draws(uint32_t seed, const Ps2Vec& from, const Ps2Vec& to) {
+    VuduzaBeamRig r;
+    r.place(1, vbeam_p::kBlock, from);
+    ServicesContext ctx = r.arena.context();
+    ctx.seed = seed;
+    VuduzaBeamLiveNeighbours live;
+    live.bolt_step(ctx, from, to);
+    return test::lcg_steps(seed, ctx.seed);
+}
+
+TEST(VuduzaShotsBeam, DrawsOfTheHeldFlyingAndBurstingFrames) {
+    struct Case {
+        const char* what;
+        uint8_t state;
+        float gap;          // to the target
+        uint32_t own;       // the frame's draws without the bolt step and the debris
+        uint32_t debris;    // the debris pieces' draws
+    };
+    const Case cases[] = {
+        {"held", 0, 0.0f, 0, 0},
+        {"flying", 1, 40.0f, 3 * 13 + 3, 0},
+        {"bursting", 1, 0.5f, 3 * 13 + 3 + 100 * 6 + 50 * 10, 9},
+    };
+    for (const Case& c : cases) {
+        VuduzaBeamRig faked, live;
+        for (VuduzaBeamRig* r : {&faked, &live}) {
+            r->place(c.state, vbeam_p::kBlock, beam_test_point(100, 100, 30));
+            r->set(vbeam_p::kHold, 10);
+            r->fire_at(beam_test_point(100.0f + c.gap, 100, 30), 50);
+        }
+        EXPECT_EQ(faked.tick_counted(), c.own) << c.what;
+        const uint32_t bolt = faked.fake.bolt_seeds.empty() ? 0
+                                                            : beam_bolt_draws(faked.fake.bolt_seeds[0],
+                                                                              faked.fake.bolts[0].first,
+                                                                              faked.fake.bolts[0].second);
+        if (c.state == 1) {
+            EXPECT_GE(bolt, 94u) << c.what;
+        }
+        EXPECT_EQ(live.tick_live(), c.own + bolt + c.debris) << c.what;
+    }
+}
+
+TEST(VuduzaShotsBeam, TheGamesBurstLeavesThreeDebrisPiecesOfTheExplosionsClass) {
+    VuduzaBeamRig r;
+    MobySpawnTemplate shell;
+    shell.scale = beam_test_word(0.5f);
+    r.arena.level.classes->templates[kBeamTestDebrisClass] = shell;
+    r.place(1, vbeam_p::kBlock, beam_test_point(100, 100, 30));
+    r.fire_at(beam_test_point(100.5f, 100, 30), 50);
+    r.tick_live();
+    ASSERT_TRUE(moby_state::is_removed(r.m().state));
+    struct Piece {
+        float value;
+        uint8_t last;
+    };
+    const Piece pieces[] = {{10.0f, 64}, {15.0f, 64}, {25.0f, 32}};
+    std::vector<uint64_t> rows;
+    for (uint64_t s = 0; s < r.t().size(); ++s)
+        if (r.t()[s].class_id == kBeamTestDebrisClass && !moby_state::is_removed(r.t()[s].state)) rows.push_back(s);
+    ASSERT_EQ(rows.size(), 3u);
+    const float unit = 0.5f;  // the class's scale
+    for (size_t i = 0; i < 3; ++i) {
+        const MobyRecord& d = r.t()[rows[i]];
+        EXPECT_EQ(d.position, beam_test_point(100, 100, 30));
+        EXPECT_EQ(d.colour, (std::array<uint8_t, 4>{16, 64, 192, 0})) << i;
+        EXPECT_EQ(d.alpha, pieces[i].last) << i;
+        EXPECT_FLOAT_EQ(pvar_read_word(r.t(), rows[i], 24).to_host(), pieces[i].value * unit) << i;
+        EXPECT_EQ(pvar_read_u32(r.t(), rows[i], 16), kBeamRow + 1) << "the beam's pieces";
+        EXPECT_EQ(pvar_read_u32(r.t(), rows[i], 20), 30u) << "30 frames";
+        EXPECT_EQ(pvar_read_vec4(r.t(), rows[i], 0), Ps2Vec{}) << "no velocity";
+    }
+    size_t flashes = 0;
+    for (const MobyRecord& m : r.t().records)
+        if (m.class_id == kVuduzaFlashClass && !moby_state::is_removed(m.state)) ++flashes;
+    EXPECT_EQ(flashes, 1u);
+}
+
+TEST(VuduzaShotsBeam, TheGamesFlightLaysTheSharedBoltFromTheBeamToItsEnd) {
+    VuduzaBeamRig r;
+    r.place(1, vbeam_p::kBlock, beam_test_point(100, 100, 30), 1.5f);
+    r.fire_at(beam_test_point(110, 100, 30), 50);
+    r.game().bolt_record = tesla_bolt_fresh();
+    r.tick_live();
+    const BoltRecord& b = r.game().bolt_record;
+    EXPECT_EQ(b.beam.start, (V3f{100, 100, 30})) << "from where the beam was";
+    EXPECT_EQ(b.beam.dirty, 0) << "laid";
+    EXPECT_NE(b.beam.main_path, BoltRecord{}.beam.main_path);
+    EXPECT_NEAR(b.beam.phase[0], 0.34906584f, 1e-6f);
+    EXPECT_GT(r.count(53), 0u) << "the bolt's sparks";
+}
+
 // ---- Core hook -------------------------------------------------------------------------------
 
 // The plain model: the square's two half-axes are (0, s, 0) and (0, 0, s)
@@ -336,16 +461,25 @@ TEST(VuduzaShotsBeamCore, NothingForARowOutOfTheTableOrAnotherClass) {
 
 // 600 ticks: every 75 ticks a beam is placed at the boss's base, held for a
 // varying count of frames (some run out), then fired at the hero's spot or
-// at a point beside it; the routine comes from the routine table.
+// at a point beside it; the routine comes from the routine table. Each tick
+// starts as a moby run does, with the drain of the last tick's calls (the
+// strands' refresh), and ends with the strands drawn for the calls queued.
 struct VuduzaBeamRun {
     test::Zideva2Arena arena;
     std::vector<DeferredCall> queued, second;
+    std::vector<FxPrimBatch> strands;
+    VuduzaBeamRun() {
+        arena.level.rig->routines.unit_hooks = &default_unit_hooks();
+        beam_test_take_row(arena.level.table);
+    }
     void tick(uint64_t t) {
         MobyArray& tab = arena.level.table;
         const float a = static_cast<float>(t) * 0.03f;
         arena.hero_at(100.0f + 6.0f * std::cos(a), 115.0f + 6.0f * std::sin(a), 20.0f);
         ServicesContext ctx = arena.context();
+        ctx.hero.view_axis = {beam_test_word(std::sin(a)), beam_test_word(std::cos(a)), beam_test_word(0.5f)};
         ++arena.frame;
+        deferred_calls_drain(ctx);
         MobyRecord& beam = tab.records[kBeamRow];
         const uint64_t phase = t % 75;
         if (phase == 1) {
@@ -372,8 +506,11 @@ struct VuduzaBeamRun {
         }
         queued = arena.level.game.deferred.calls;
         second = arena.level.game.deferred.second;
-        arena.level.game.deferred.calls.clear();
-        arena.level.game.deferred.second.clear();
+        strands.clear();
+        for (const DeferredCall& c : second)
+            if (c.kind == deferred_kind::kBatches)
+                for (FxPrimBatch& b : unit_fx_hooks_b(tab, arena.level.game, c.value, c.argument))
+                    strands.push_back(std::move(b));
     }
 };
 
@@ -385,14 +522,21 @@ void vuduza_beam_digest(Digest& d, const std::unique_ptr<VuduzaBeamRun>& r) {
     for (const ShakeRequest& s : l.game.shake_requests) d.add(s.strength, s.duration, s.flag);
     for (const auto& [type, n] : l.game.particle_types.counts) d.add(type, n);
     for (const FlashSprite& f : l.game.flash_sprites) d.add(f.frame, f.position, f.size, f.colour);
+    const BoltRecord& b = l.game.bolt_record;
+    d.add(b.beam.start, b.beam.main_path, b.beam.glow_path, b.beam.branches, b.beam.branch_alpha, b.beam.colour,
+          b.beam.dirty, b.scroll, b.life, b.reference_point, b.reference_vector, b.end_jitter);
+    for (const FxPrimBatch& batch : r->strands) {
+        d.add(batch.texture, batch.prims.size());
+        for (const FxPrim& q : batch.prims) d.add(q.corners, q.colours, q.uv);
+    }
     d.add(l.seed);
 }
 
 const test::GoldenDigests kVuduzaBeamGoldens[] = {
-    {"VuduzaBeam", 600, 0x74567c7c4d2eb620,
-     {0x8529f139526c09a0, 0x6959ea5357695b5b, 0x841e103911583453, 0x9a51bc030128463b, 0x0f474909362890a6,
-      0x7f9820421ccb3dd8, 0x9438b8263cbd4200, 0x4ddad58cc602dda8, 0x54ca5c4dd40f5894, 0xe4fb3140848f8048,
-      0x1d888cb277e75632}},
+    {"VuduzaBeam", 600, 0xa1d0067696406e49,
+     {0xdb44035471995a77, 0x67b03edea9dc756b, 0x9b39dd0520988458, 0xf47ce4cadf162f50, 0x2856476516959808,
+      0x2e3b3f8093945527, 0xe0b447ef2bcc323b, 0x67e3ad5d0d2ac89a, 0x85f5fa3fb891597e, 0x1d33c0d372ac65af,
+      0x319618297b57ce6d}},
 };
 
 TEST(VuduzaShotsBeamHeadless, HeldAndFiredBeamsRunRepeatablyAndAsPinned) {
@@ -404,15 +548,21 @@ TEST(VuduzaShotsBeamHeadless, HeldAndFiredBeamsRunRepeatablyAndAsPinned) {
     EXPECT_GT(test::distinct_digests(digests), 400u);
     // Both endings happen: bursts (embers) and beams that shrink away short of their target.
     VuduzaBeamRun run;
-    uint64_t shrunk = 0;
+    uint64_t shrunk = 0, drawn = 0, debris = 0;
     for (uint64_t t = 1; t <= 600; ++t) {
         const bool flying = run.arena.level.table.records[kBeamRow].state == 1;
         const float size = pvar_read_word(run.arena.level.table, kBeamRow, vbeam_p::kSize).to_host();
         run.tick(t);
         if (flying && pvar_read_word(run.arena.level.table, kBeamRow, vbeam_p::kSize).to_host() < size) ++shrunk;
+        if (run.strands.size() == 3) ++drawn;
+        for (const MobyRecord& m : run.arena.level.table.records)
+            if (m.class_id == kBeamTestDebrisClass && m.state == 0) ++debris;
     }
     EXPECT_GT(run.arena.level.game.particle_types.counts[11], 0u);
     EXPECT_GT(shrunk, 0u);
+    EXPECT_GT(drawn, 50u) << "the strands drawn on flight frames";
+    EXPECT_GT(debris, 0u) << "the bursts' debris";
+    EXPECT_EQ(run.arena.level.game.bolt_record.life, 20u) << "refreshed by the drained frame hooks";
 }
 
 }  // namespace
