@@ -18,7 +18,9 @@
 #include "qz-game/src/moby_update/classes/units/zideva2/shots.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/tesla_bolt.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
+#include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/moby_run_fakes.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 #include "qz-game/tests/support/zideva2_arena.hpp"
 
@@ -354,6 +356,106 @@ TEST(VuduzaShotsBeam, TheGamesFlightLaysTheSharedBoltFromTheBeamToItsEnd) {
     EXPECT_GT(r.count(53), 0u) << "the bolt's sparks";
 }
 
+// The burst's particle records against a plain model that replays the
+// draws in their order: each spark's elevation, angle, speed and two
+// factors (and the recording spawn's own draw), each ember's speed,
+// elevation, two angles, two radii, two colour picks and two lives.
+TEST(VuduzaShotsBeam, BurstSparksAndEmbersFollowTheirDraws) {
+    VuduzaBeamRig r;
+    r.place(1, vbeam_p::kBlock, beam_test_point(100, 100, 30));
+    r.fire_at(beam_test_point(100.5f, 100, 30), 50);
+    test::RecordingParticles& fake = r.arena.level.rig->particles;
+    fake.type02.clear();
+    fake.type11.clear();
+    r.tick();
+    ASSERT_EQ(fake.type02.size(), 103u);
+    ASSERT_EQ(fake.type11.size(), 50u);
+    // Replay from the seed the last flight spark's spawn left: the three
+    // flight sparks and the bolt end came first.
+    VuduzaBeamRig m;
+    uint32_t seed = m.arena.level.seed;
+    for (int i = 0; i < 3 * 13 + 3; ++i) rand_next(seed);
+    const auto fl = [&](float a, float b) { return ps2_rand_float(seed, beam_test_word(a), beam_test_word(b)).to_host(); };
+    const auto angle = [&] { return ps2_rand_angle(seed).to_host(); };
+    const auto pick = [&](uint32_t n) { return rand_field15(rand_next(seed)) % n; };
+    for (size_t i = 0; i < 100; ++i) {
+        const float el = fl(-0.34906584f, 0.34906584f), az = angle(), v = fl(10.0f, 30.0f) / 60.0f;
+        const float g1 = fl(0.8f, 1.2f), g2 = fl(0.8f, 1.2f);
+        rand_next(seed);  // the recording spawn's draw
+        const Type02Params& got = fake.type02[3 + i];
+        const float vx = std::cos(az) * v * std::cos(el), vy = std::sin(az) * v * std::cos(el), vz = std::sin(el) * v;
+        EXPECT_EQ(got.position, beam_test_point(100, 100, 30));
+        EXPECT_NEAR(got.velocity[0].to_host(), vx, 1e-5f) << i;
+        EXPECT_NEAR(got.velocity[1].to_host(), vy, 1e-5f) << i;
+        EXPECT_NEAR(got.velocity[2].to_host(), vz, 1e-5f) << i;
+        EXPECT_NEAR(got.end_velocity[0].to_host(), 0.02f * vx, 1e-6f) << i;
+        EXPECT_NEAR(got.end_velocity[2].to_host(), g1 * 2.0f / 60.0f + 0.02f * vz, 1e-6f) << i;
+        EXPECT_EQ(got.start_size.to_host(), 0.25f);
+        EXPECT_EQ(got.start_colour, 0x60c08010u);
+        EXPECT_EQ(got.end_colour, 0x50c08010u);
+        EXPECT_EQ(got.time_a, static_cast<int32_t>(30.0f * g2)) << i;
+        EXPECT_EQ(got.time_c, static_cast<int32_t>(240.0f * g2)) << i;
+    }
+    const uint32_t first[6] = {0x4fff8f00u, 0x4fff8f00u, 0x4fff7f00u, 0x4fff6f00u, 0x2fffffffu, 0x2fffffffu};
+    const uint32_t second[6] = {0x2f7f5f00u, 0x2f7f4f00u, 0x2f7f3f00u, 0x2f4f4f4fu, 0x2fc0c0c0u, 0x3fc0c0c0u};
+    for (size_t i = 0; i < 50; ++i) {
+        const float v = fl(20.0f, 50.0f) / 60.0f, el = fl(1.0471976f, 1.3962634f);
+        const float az1 = angle(), az2 = angle(), r1 = fl(0.0f, 10.0f), r2 = fl(0.0f, 10.0f);
+        const uint32_t c1 = first[pick(6)], c2 = second[pick(6)];
+        const int32_t life1 = static_cast<int32_t>(pick(31)) + 30, life2 = static_cast<int32_t>(pick(31)) + 30;
+        const test::RecordingParticles::Type11Spawn& got = fake.type11[i];
+        EXPECT_EQ(got.a.to_host(), 1200000.0f);
+        EXPECT_NEAR(got.b.to_host(), v, 1e-6f) << i;
+        EXPECT_NEAR(got.position.x.to_host(), 100.0f + std::cos(az2) * r1, 1e-4f) << i;
+        EXPECT_NEAR(got.position.y.to_host(), 100.0f + std::sin(az2) * r2, 1e-4f) << i;
+        EXPECT_EQ(got.position.z.to_host(), 30.0f);
+        EXPECT_NEAR(got.vector.x.to_host(), std::cos(az1) * v * std::cos(el), 1e-5f) << i;
+        EXPECT_NEAR(got.vector.y.to_host(), std::sin(az1) * v * std::cos(el), 1e-5f) << i;
+        EXPECT_NEAR(got.vector.z.to_host(), std::sin(el) * v, 1e-5f) << i;
+        EXPECT_EQ(got.ints, (std::array<int32_t, 6>{static_cast<int32_t>(c1), static_cast<int32_t>(c2), life1, life2,
+                                                     0, 0}))
+            << i;
+    }
+}
+
+// The flight sparks against the same kind of model: a direction of length
+// 0.1 to 0.2, then nine floats, then the recording spawn's draw.
+TEST(VuduzaShotsBeam, FlightSparksFollowTheirDraws) {
+    VuduzaBeamRig r;
+    r.place(1, vbeam_p::kBlock, beam_test_point(100, 100, 30));
+    r.fire_at(beam_test_point(100, 110, 30), 50);
+    test::RecordingParticles& fake = r.arena.level.rig->particles;
+    fake.type02.clear();
+    r.tick();
+    ASSERT_EQ(fake.type02.size(), 3u);
+    VuduzaBeamRig m;
+    uint32_t seed = m.arena.level.seed;
+    const auto fl = [&](float a, float b) { return ps2_rand_float(seed, beam_test_word(a), beam_test_word(b)).to_host(); };
+    for (size_t i = 0; i < 3; ++i) {
+        Ps2Vec k{};
+        ps2_rand_direction(seed, beam_test_word(0.1f), beam_test_word(0.2f), k);
+        const float mz = fl(0.0333f, 0.0667f), n = fl(1.0f, 5.0f), a = fl(20.0f, 30.0f), b = fl(30.0f, 45.0f);
+        const float s1 = fl(0.333f, 0.5f), s2 = fl(0.2f, 0.333f), t = fl(0.0f, 1.0f), c = fl(0.0f, 1.0f),
+                    e = fl(0.0f, 1.0f);
+        rand_next(seed);
+        const Type02Params& got = fake.type02[i];
+        EXPECT_NEAR(got.position.y.to_host(), 100.0f + t, 1e-5f) << "along the way to the target: " << i;
+        EXPECT_EQ(got.position.x.to_host(), 100.0f);
+        EXPECT_EQ(got.velocity, (std::array<Ps2Float, 3>{k.x, k.y, k.z}));
+        EXPECT_NEAR(got.end_velocity[2].to_host(), 0.1f * k.z.to_host() - mz, 1e-6f) << i;
+        EXPECT_NEAR(got.start_size.to_host(), s1, 1e-7f);
+        EXPECT_NEAR(got.end_size.to_host(), s2, 1e-7f);
+        const uint32_t red = static_cast<uint32_t>(96.0f * (1.0f - c));
+        EXPECT_EQ(got.start_colour, red | 112u << 8 | 128u << 16 | 128u << 24) << i;
+        const uint32_t r2 = static_cast<uint32_t>(32.0f - 16.0f * e), g2 = static_cast<uint32_t>(80.0f - 48.0f * e);
+        EXPECT_EQ(got.end_colour, r2 | g2 << 8 | 128u << 16 | 128u << 24) << i;
+        EXPECT_EQ(got.time_a, static_cast<int32_t>(n));
+        EXPECT_EQ(got.time_b, static_cast<int32_t>(a));
+        EXPECT_EQ(got.time_c, static_cast<int32_t>(b));
+        EXPECT_EQ(got.options, 53);
+    }
+}
+
 // ---- Core hook -------------------------------------------------------------------------------
 
 // The plain model: the square's two half-axes are (0, s, 0) and (0, 0, s)
@@ -416,15 +518,16 @@ TEST(VuduzaShotsBeamCore, SquaresStandAcrossTheLineToTheFacingPoint) {
         r.set_f(vbeam_p::kFacing + 4, 100.0f + c.facing[1]);
         r.set_f(vbeam_p::kFacing + 8, 30.0f + c.facing[2]);
         r.set_f(vbeam_p::kRollA, c.roll_a);
+        r.set_f(vbeam_p::kRollB, -0.5f * c.roll_a);
         const std::vector<FxPrimBatch> out = vuduza_shots_beam_core_hook(r.t(), r.game(), kBeamRow);
         ASSERT_EQ(out.size(), 4u);
         const double dx = c.facing[0], dy = c.facing[1], dz = c.facing[2];
         const double yaw = dx == 0 && dy == 0 ? 0.0 : std::atan2(dy, dx);
         const double flat = std::sqrt(dx * dx + dy * dy);
         const double pitch = dz == 0 && flat == 0 ? 0.0 : std::atan2(dz, flat);
-        const double scales[] = {2.0, 1.0, 3.0};
-        const double rolls[] = {0.0, 0.0, c.roll_a};
-        for (size_t layer = 0; layer < 3; ++layer) {
+        const double scales[] = {2.0, 1.0, 3.0, 3.0};
+        const double rolls[] = {0.0, 0.0, c.roll_a, -0.5 * double(c.roll_a)};
+        for (size_t layer = 0; layer < 4; ++layer) {
             const double s = 1.25 * scales[layer];
             const auto b = beam_model_turn(yaw, pitch, rolls[layer], {0, s, 0});
             const auto a = beam_model_turn(yaw, pitch, rolls[layer], {0, 0, s});
