@@ -356,6 +356,55 @@ TEST(VuduzaShotsBeam, TheGamesFlightLaysTheSharedBoltFromTheBeamToItsEnd) {
     EXPECT_GT(r.count(53), 0u) << "the bolt's sparks";
 }
 
+// Flying, the beam burns what is at it and under it on its owner's behalf:
+// two sphere queries of radius 2 (at the beam, then on the ground below:
+// height 0 with no ground), each hit of strength 5; none without a live
+// owner.
+TEST(VuduzaShotsBeam, FlightBurnsAtTheBeamAndBelowOnItsOwnersBehalf) {
+    struct Case {
+        const char* what;
+        uint32_t owner;
+        uint8_t owner_state;
+        bool hits;
+    };
+    const Case cases[] = {
+        {"the boss", test::kZideva2BossRow + 1, 12, true},
+        {"an owner in state 252", test::kZideva2BossRow + 1, 252, true},
+        {"a removed owner", test::kZideva2BossRow + 1, 253, false},
+        {"no owner", 0, 12, false},
+        {"an owner past the table", 200, 12, false},
+    };
+    for (const Case& c : cases) {
+        VuduzaBeamRig r;
+        r.place(1, vbeam_p::kBlock, beam_test_point(100, 100, 30));
+        r.fire_at(beam_test_point(110, 100, 30), 50);
+        r.set(vbeam_p::kOwner, c.owner);
+        r.arena.m(test::kZideva2BossRow).state = c.owner_state;
+        auto& query = r.arena.level.rig->neighbours;
+        query.sphere_answer = {test::kZideva2FirstDrone};
+        r.arena.m(test::kZideva2FirstDrone).flags |= 0x4000;  // takes hits
+        r.tick();
+        ASSERT_EQ(query.sphere_asked.size(), c.hits ? 2u : 0u) << c.what;
+        if (!c.hits) continue;
+        const float x = 100.0f + 1.1666667f;
+        for (size_t q = 0; q < 2; ++q) {
+            EXPECT_EQ(query.sphere_asked[q].radius.to_host(), 2.0f) << c.what;
+            EXPECT_NEAR(query.sphere_asked[q].centre.x.to_host(), x, 1e-5f) << "where the beam went";
+            EXPECT_EQ(query.sphere_asked[q].ignore_index, test::kZideva2BossRow) << "on the owner's behalf";
+        }
+        EXPECT_EQ(query.sphere_asked[0].centre.z.to_host(), 30.0f);
+        EXPECT_EQ(query.sphere_asked[1].centre.z.to_host(), 0.0f) << "no ground: height 0";
+        const MobyRecord& drone = r.arena.m(test::kZideva2FirstDrone);
+        ASSERT_NE(drone.damage_slot, 255) << c.what;
+        const DamageRecord& d = r.game().damage_table.records.at(drone.damage_slot);
+        EXPECT_EQ(d.source, test::kZideva2BossRow);
+        EXPECT_EQ(d.strength.to_host(), 5.0f);
+        EXPECT_EQ(d.hit_kind, 0x00010001);
+        EXPECT_EQ(d.byte_a, 0);
+        EXPECT_EQ(d.byte_b, 1);
+    }
+}
+
 // The burst's particle records against a plain model that replays the
 // draws in their order: each spark's elevation, angle, speed and two
 // factors (and the recording spawn's own draw), each ember's speed,
@@ -442,6 +491,8 @@ TEST(VuduzaShotsBeam, FlightSparksFollowTheirDraws) {
         EXPECT_NEAR(got.position.y.to_host(), 100.0f + t, 1e-5f) << "along the way to the target: " << i;
         EXPECT_EQ(got.position.x.to_host(), 100.0f);
         EXPECT_EQ(got.velocity, (std::array<Ps2Float, 3>{k.x, k.y, k.z}));
+        EXPECT_NEAR(got.end_velocity[0].to_host(), 0.1f * k.x.to_host(), 1e-7f) << i;
+        EXPECT_NEAR(got.end_velocity[1].to_host(), 0.1f * k.y.to_host(), 1e-7f) << i;
         EXPECT_NEAR(got.end_velocity[2].to_host(), 0.1f * k.z.to_host() - mz, 1e-6f) << i;
         EXPECT_NEAR(got.start_size.to_host(), s1, 1e-7f);
         EXPECT_NEAR(got.end_size.to_host(), s2, 1e-7f);
