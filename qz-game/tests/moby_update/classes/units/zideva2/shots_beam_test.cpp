@@ -218,6 +218,20 @@ TEST(VuduzaShotsBeam, ATargetWithinOneStepBurstsOnTheFirstFlightFrame) {
     }
 }
 
+// Exactly one step away is not within one step: the beam flies onto the
+// target and bursts there on the next frame.
+TEST(VuduzaShotsBeam, ATargetExactlyOneStepAwayIsReachedThenBurstsNextFrame) {
+    VuduzaBeamRig r;
+    r.place(1, vbeam_p::kBlock, beam_test_point(0, 100, 30));
+    r.fire_at(beam_test_point(1.1666667f, 100, 30), 50);
+    r.tick();
+    EXPECT_FALSE(moby_state::is_removed(r.m().state));
+    EXPECT_EQ(r.m().position.x.to_host(), 1.1666667f);
+    r.tick();
+    EXPECT_TRUE(moby_state::is_removed(r.m().state));
+    EXPECT_EQ(r.fake.debris_calls.size(), 3u);
+}
+
 TEST(VuduzaShotsBeam, AfterItsFlightFramesTheSizeShrinksToZeroEitherWay) {
     struct Case {
         float size;
