@@ -67,7 +67,7 @@ struct TbtRig {
         for (size_t s = 0; s < kBeamBranches; ++s)
             for (size_t k = 0; k < 5; ++k)
                 b.branches[s][k] = {2.0f * static_cast<float>(s) + 0.5f * static_cast<float>(k), 1.0f, 10.0f};
-        b.branch_alpha = {static_cast<uint16_t>(-5), 0, 100, 200};
+        b.branch_alpha = {static_cast<uint16_t>(-5), 1, 100, 200};
         b.colour = 0x00102030u;
         bolt().scroll = -1.5f;
         bolt().reference_point = {5.0f, -10.0f, 10.0f};
@@ -236,7 +236,7 @@ TEST(VuduzaBeamStrands, RibbonsThenStripGlowsThenEndGlowsInThreeBatches) {
         {"main bolt", 5, 5, 0x807f7f7fu, 0x40102030u, 0.05f, 0.4f, 0.9f, 0.75f},
         {"second bolt", 18 + 5, 19 + 5, 0x107f7f7fu, 0x20102030u, 0.05f, 0.3f, 0.1f, 0.75f},
         {"strand 0 (alpha below 0)", 36 + 1, 38 + 1, 0x007f7f7fu, 0x00102030u, 0.05f, 0.3f, 0.2f, 0.5f},
-        {"strand 1", 39 + 1, 42 + 1, 0x007f7f7fu, 0x00102030u, 0.05f, 0.3f, 0.2f, 0.5f},
+        {"strand 1 (alpha 1)", 39 + 1, 42 + 1, 0x017f7f7fu, 0x01102030u, 0.05f, 0.3f, 0.2f, 0.5f},
         {"strand 2", 42 + 1, 46 + 1, 0x647f7f7fu, 0x64102030u, 0.05f, 0.3f, 0.2f, 0.5f},
         {"strand 3", 45 + 1, 50 + 1, 0xc87f7f7fu, 0xc8102030u, 0.05f, 0.3f, 0.2f, 0.5f},
     };
