@@ -115,8 +115,8 @@ public:
     virtual ~VuduzaRingContacts() = default;
     virtual void record(ServicesContext& ctx, float radius, uint64_t row) = 0;
 };
-// The game's: the frame's blob shadows (at most 32), which the ground
-// contacts are.
+// The game's: the moby joins the frame's blob shadows (at most 32 a
+// frame), which are the frame's push-back contacts.
 class VuduzaRingLiveContacts final : public VuduzaRingContacts {
 public:
     void record(ServicesContext& ctx, float radius, uint64_t row) override;
