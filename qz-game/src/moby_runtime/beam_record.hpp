@@ -35,7 +35,8 @@ struct BeamRecord {
 
 // The shared bolt: the beam (its start and 19 points), the strip's texture
 // scroll, the life the frame hook sets, the start and end last handed to it,
-// and the point and the down vector it was last seen from.
+// the point and the down vector it was last seen from, and the two random
+// size offsets of the glows at its end.
 struct BoltRecord {
     BeamRecord beam{};
     float scroll = 0;
@@ -44,6 +45,7 @@ struct BoltRecord {
     V3f end_copy{};
     V3f reference_point{};
     V3f reference_vector{};
+    std::array<float, 2> end_jitter{};
     friend bool operator==(const BoltRecord&, const BoltRecord&) = default;
 };
 

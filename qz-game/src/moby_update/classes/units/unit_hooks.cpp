@@ -59,6 +59,7 @@
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/shots.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/orb.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/tesla_bolt.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/finale_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/fan.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/force_field.hpp"
@@ -384,6 +385,15 @@ FxBillboards LevelUnitHooks::vazida_u545_541_glow_billboard_hook(std::span<const
 FxBatches LevelUnitHooks::zideva2_983_beam_core_batch_hook(const MobyArray& table, const GameState& game,
                                                            uint64_t slot) {
     return vuduza_shots_beam_core_hook(table, game, slot);
+}
+
+FxBatches LevelUnitHooks::zideva2_983_beam_strands_batch_hook(const MobyArray& table, const GameState& game,
+                                                              uint64_t slot) {
+    return vuduza_shots_beam_strands_hook(table, game, slot);
+}
+
+void LevelUnitHooks::zideva2_983_beam_strands_frame_hook(ServicesContext& ctx, uint64_t slot) {
+    vuduza_shots_beam_frame_hook(ctx, slot);
 }
 
 FxBatch LevelUnitHooks::ririz_u224_302_bubble_batch_hook(const MobyArray& table, const GameState& game,

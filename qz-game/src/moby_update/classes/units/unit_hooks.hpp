@@ -303,6 +303,9 @@ public:
     FxBillboards rarovi_u528_44_eyes_billboard_hook(const MobyRecord& moby, uint32_t first, uint32_t end) override;
     FxBatch zideva2_628_aura_bands_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     FxBatches zideva2_983_beam_core_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
+    FxBatches zideva2_983_beam_strands_batch_hook(const MobyArray& table, const GameState& game,
+                                                  uint64_t slot) override;
+    void zideva2_983_beam_strands_frame_hook(ServicesContext& ctx, uint64_t slot) override;
     FxBatch zideva2_564_lob_marker_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     FxBatch zideva2_624_ring_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     FxBillboards zideva2_u572_1906_glow_billboard_hook(const MobyArray& table, const GameState& game,

@@ -115,10 +115,11 @@ public:
     virtual ~VuduzaRingContacts() = default;
     virtual void record(ServicesContext& ctx, float radius, uint64_t row) = 0;
 };
-// No contacts are kept yet: nothing.
-class VuduzaRingContactsStandIn final : public VuduzaRingContacts {
+// The game's: the moby joins the frame's blob shadows (at most 32 a
+// frame), which are the frame's push-back contacts.
+class VuduzaRingLiveContacts final : public VuduzaRingContacts {
 public:
-    void record(ServicesContext&, float, uint64_t) override {}
+    void record(ServicesContext& ctx, float radius, uint64_t row) override;
 };
 
 // One frame of the ring bomb (nothing under 56 bytes; removed at once in a
@@ -156,9 +157,9 @@ void vuduza_shots_flash_update(ServicesContext& ctx, uint64_t row);
 // colour A to B by clamp(progress - 1, 0, 1).
 FlashSprite vuduza_shots_flash_record(const ServicesContext& ctx, uint64_t row);
 
-// The beam's neighbours not built yet: the bolt record's step on the
-// flight segment (its points laid and its sparks), and the burst's debris
-// pieces of the shared debris descriptor.
+// The beam's neighbours: the shared bolt's step on the flight segment (its
+// points laid and its sparks), and the burst's debris pieces of the shared
+// debris descriptor.
 class VuduzaBeamNeighbours {
 public:
     virtual ~VuduzaBeamNeighbours() = default;
@@ -166,11 +167,15 @@ public:
     virtual void debris(ServicesContext& ctx, uint64_t row, float value, const Ps2Vec& at, int32_t frames,
                         std::array<int32_t, 4> words) = 0;
 };
-// No bolt record and no debris yet: nothing.
-class VuduzaBeamNeighboursStandIn final : public VuduzaBeamNeighbours {
+// The game's: the bolt step of the strands (its sparks the particle
+// system's type-53 spawn), and debris mobys of the explosion's descriptor
+// (grow 4 frames, class 112) with no velocity, the words their red, green,
+// blue and last byte.
+class VuduzaBeamLiveNeighbours final : public VuduzaBeamNeighbours {
 public:
-    void bolt_step(ServicesContext&, const Ps2Vec&, const Ps2Vec&) override {}
-    void debris(ServicesContext&, uint64_t, float, const Ps2Vec&, int32_t, std::array<int32_t, 4>) override {}
+    void bolt_step(ServicesContext& ctx, const Ps2Vec& start, const Ps2Vec& end) override;
+    void debris(ServicesContext& ctx, uint64_t row, float value, const Ps2Vec& at, int32_t frames,
+                std::array<int32_t, 4> words) override;
 };
 
 // One frame of the beam (nothing under 56 bytes): both roll angles on;

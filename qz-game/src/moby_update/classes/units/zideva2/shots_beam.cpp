@@ -10,8 +10,11 @@
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_runtime/services_context.hpp"
+#include "qz-game/src/moby_update/classes/explosions.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/shots.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/tesla_bolt.hpp"
 #include "qz-game/src/moby_update/creature/attack/area_hits.hpp"
+#include "qz-game/src/moby_update/creature/fx/lightning_beam.hpp"
 #include "qz-game/src/moby_update/creature/shots.hpp"
 #include "qz-game/src/moby_update/creature/turning.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
@@ -19,6 +22,7 @@
 #include "qz-game/src/moby_update/services/collision_services.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
 #include "qz-game/src/moby_update/services/particle_wrappers.hpp"
+#include "qz-game/src/moby_update/services/spawn_helpers.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/rng/rng.hpp"
@@ -34,6 +38,7 @@ using host_words::h;
 constexpr float kVuduzaBeamStep = 1.1666667f;
 constexpr uint16_t kVuduzaBeamBossClass = 1422;
 constexpr uint32_t kVuduzaBeamWord = 53;
+constexpr EffectMobyTemplate kVuduzaBeamDebris{4, kBlastShellClass};
 constexpr std::array<uint32_t, 6> kVuduzaBeamEmberFirst{0x4fff8f00u, 0x4fff8f00u, 0x4fff7f00u,
                                                         0x4fff6f00u, 0x2fffffffu, 0x2fffffffu};
 constexpr std::array<uint32_t, 6> kVuduzaBeamEmberSecond{0x2f7f5f00u, 0x2f7f4f00u, 0x2f7f3f00u,
@@ -219,6 +224,18 @@ std::array<float, 3> beam_rotate(double yaw, double pitch, double roll, double y
 
 }  // namespace
 
+void VuduzaBeamLiveNeighbours::bolt_step(ServicesContext& ctx, const Ps2Vec& start, const Ps2Vec& end) {
+    ParticleBeamSparks sparks;
+    tesla_bolt_step(ctx, sparks, {h(start.x), h(start.y), h(start.z)}, {h(end.x), h(end.y), h(end.z)});
+}
+
+void VuduzaBeamLiveNeighbours::debris(ServicesContext& ctx, uint64_t row, float value, const Ps2Vec& at,
+                                      int32_t frames, std::array<int32_t, 4> words) {
+    spawn_effect_moby(ctx, kVuduzaBeamDebris, value, row, at, Ps2Vec{}, frames, wrapping_cast<uint8_t>(words[0]),
+                      wrapping_cast<uint8_t>(words[1]), wrapping_cast<uint8_t>(words[2]),
+                      wrapping_cast<uint8_t>(words[3]));
+}
+
 void vuduza_shots_beam_frame(ServicesContext& ctx, uint64_t row, VuduzaBeamNeighbours& neighbours) {
     MobyArray& t = ctx.table;
     if (t[row].pvars.size() < vbeam::kUpdateBlock) return;
@@ -246,7 +263,7 @@ void vuduza_shots_beam_frame(ServicesContext& ctx, uint64_t row, VuduzaBeamNeigh
 }
 
 void vuduza_shots_beam_update(ServicesContext& ctx, uint64_t row) {
-    VuduzaBeamNeighboursStandIn neighbours;
+    VuduzaBeamLiveNeighbours neighbours;
     vuduza_shots_beam_frame(ctx, row, neighbours);
 }
 

@@ -19,6 +19,7 @@
 #include "qz-game/src/moby_update/services/collision_services.hpp"
 #include "qz-game/src/moby_update/services/moby_events.hpp"
 #include "qz-game/src/moby_update/services/particle_wrappers.hpp"
+#include "qz-game/src/moby_update/services/sound_fx.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
 #include "qz-game/src/rng/rng.hpp"
@@ -229,8 +230,12 @@ void vuduza_shots_ring_frame(ServicesContext& ctx, uint64_t row, VuduzaRingConta
     }
 }
 
+void VuduzaRingLiveContacts::record(ServicesContext& ctx, float radius, uint64_t row) {
+    moby_blob_shadow(ctx, radius, row);
+}
+
 void vuduza_shots_ring_update(ServicesContext& ctx, uint64_t row) {
-    VuduzaRingContactsStandIn contacts;
+    VuduzaRingLiveContacts contacts;
     vuduza_shots_ring_frame(ctx, row, contacts);
 }
 

@@ -19,6 +19,7 @@
 #include "qz-game/src/moby_update/classes/units/zideva2/shots.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/unit_registry.hpp"
+#include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 #include "qz-game/src/rng/rng.hpp"
@@ -68,6 +69,40 @@ struct VuduzaRingRig {
 };
 
 // ---- Bounce ----------------------------------------------------------------------------------
+
+// The game's contacts are the frame's blob shadows: the bouncing bomb over a
+// floor 4 units below leaves its shadow there, sized by its height; with no
+// floor, or while not always active, none.
+TEST(VuduzaShotsRing, TheGamesContactIsTheBombsShadowOnTheFloor) {
+    struct Case {
+        const char* what;
+        bool floor;
+        uint8_t always_active;
+        bool shadow;
+    };
+    for (const Case c : {Case{"over a floor", true, 1, true}, Case{"no floor", false, 1, false},
+                         Case{"not always active", true, 0, false}}) {
+        VuduzaRingRig r;
+        r.m().always_active = c.always_active;
+        if (c.floor) {
+            test::LevelBuilder floor;
+            floor.floor(6, 14, 6, 14, 46.0);
+            r.arena.level.world->level = floor.build();
+        }
+        ServicesContext ctx = r.arena.context();
+        vuduza_shots_ring_update(ctx, kRingRow);
+        EXPECT_EQ(r.m().state, 0) << c.what;
+        const std::vector<BlobShadow>& shadows = r.game().blob_shadows.entries;
+        ASSERT_EQ(shadows.size(), c.shadow ? 1u : 0u) << c.what;
+        if (!c.shadow) continue;
+        const float z = r.m().position.z.to_host();
+        EXPECT_EQ(shadows[0].slot, kRingRow);
+        EXPECT_NEAR(shadows[0].height, 46.025f, 1e-4f);
+        EXPECT_NEAR(shadows[0].size, (8.0f - (z - 46.0f)) * 0.125f, 1e-4f) << "radius 1, by its height";
+        EXPECT_FLOAT_EQ(shadows[0].x, r.m().position.x.to_host());
+    }
+}
+
 
 TEST(VuduzaShotsRing, BouncesUnderGravityAndEndsBelowHeightTen) {
     VuduzaRingRig r;
