@@ -408,11 +408,15 @@ TEST(VuduzaSinkPads, BubblesComeFromOnePointWithTheirDrawsInOrder) {
         VsptRig r;
         r.tick();
         MobyRecord& m = r.m();
-        // Turned a quarter about z: forward (0, 1, 0), side (-1, 0, 0), up (0, 0, 2).
+        // Turned a quarter about z: forward (0, 1, 0), side (-1, 0, 0); its up
+        // axis (0.6, -0.3, 2) leans and is longer than one.
         m.matrix = {};
         m.matrix[1] = vspt_f(1.0f);
         m.matrix[4] = vspt_f(-1.0f);
+        m.matrix[8] = vspt_f(0.6f);
+        m.matrix[9] = vspt_f(-0.3f);
         m.matrix[10] = vspt_f(2.0f);
+        const double up_length = std::sqrt(0.36 + 0.09 + 4.0);
         r.level.seed = seed;
         r.level.game.frame_time_factor = vspt_f(1.5f);
         ServicesContext ctx = r.level.context(2);
@@ -446,10 +450,10 @@ TEST(VuduzaSinkPads, BubblesComeFromOnePointWithTheirDrawsInOrder) {
             EXPECT_EQ(b.position.z, m.position.z) << "the pad's plane is level";
             EXPECT_EQ(b.position.w, m.position.w);
             // A drift plus a rise of 0.04..0.16 up the pad's axis.
-            const float rise = (b1 + 1.0f) * 6.0f / 60.0f;
-            EXPECT_NEAR(vspt_w(b.velocity[0]), vspt_w(d.x), 1e-6f);
-            EXPECT_NEAR(vspt_w(b.velocity[1]), vspt_w(d.y), 1e-6f);
-            EXPECT_NEAR(vspt_w(b.velocity[2]), vspt_w(d.z) + rise, 1e-6f);
+            const double rise = (b1 + 1.0) * 6.0 / 60.0 / up_length;
+            EXPECT_NEAR(vspt_w(b.velocity[0]), vspt_w(d.x) + 0.6 * rise, 1e-6);
+            EXPECT_NEAR(vspt_w(b.velocity[1]), vspt_w(d.y) - 0.3 * rise, 1e-6);
+            EXPECT_NEAR(vspt_w(b.velocity[2]), vspt_w(d.z) + 2.0 * rise, 1e-6);
             const double d1 = std::hypot(double(vspt_w(b.velocity[0])), double(vspt_w(b.velocity[1])),
                                          double(vspt_w(b.velocity[2])));
             const double g = (b2 + 1.0) * 2.0 / 60.0 / d1;
@@ -473,9 +477,22 @@ TEST(VuduzaSinkPads, AFlatPadOrAStillDriftGivesNoNaN) {
     VsptRig r;
     r.tick();
     r.m().matrix = {};  // no axes at all: no rise, and a drift of length 0 drops straight down
+    // A seed whose first bubble draws a drift of length 0: the fourth step's
+    // field is 0.
+    uint32_t seed = 1;
+    for (;; ++seed) {
+        uint32_t s = seed;
+        for (int k = 0; k < 3; ++k) rand_next(s);
+        if (rand_field15(rand_next(s)) == 0) break;
+    }
+    r.level.seed = seed;
     ServicesContext ctx = r.level.context(2);
-    r.level.seed = 0;
     vuduza_sink_pads_bubbles(ctx, kVsptPad);
+    ASSERT_FALSE(r.level.rig->particles.type02.empty());
+    const Type02Params& first = r.level.rig->particles.type02[0];
+    EXPECT_EQ(first.velocity, (std::array<Ps2Float, 3>{}));
+    EXPECT_EQ(first.end_velocity[0].to_host(), 0.0f);
+    EXPECT_EQ(first.end_velocity[2].to_host(), -0.083333336f);
     for (const Type02Params& b : r.level.rig->particles.type02) {
         for (const Ps2Float v : b.velocity) EXPECT_FALSE(std::isnan(vspt_w(v)));
         for (const Ps2Float v : b.end_velocity) EXPECT_FALSE(std::isnan(vspt_w(v)));
