@@ -301,6 +301,12 @@
 #include "qz-game/src/moby_update/classes/units/zideva2/flyby.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/mine.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/orb.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/sink_pads.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/flip_props.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/scene_sparks.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/platform.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/hidden_prop.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/flow_request.hpp"
 #include "qz-game/src/moby_update/classes/teleport_booth.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/convoy.hpp"
@@ -556,6 +562,7 @@ enum class PvarsKind : uint16_t {
     VuduzaPatrolBot,
     VuduzaDropship, VuduzaDropshipShot, VuduzaForceField, VuduzaFan,
     VuduzaFlyby,
+    VuduzaSinkPad, VuduzaFlipProp, VuduzaSceneSparks, VuduzaPlatform, VuduzaHiddenProp, VuduzaFlowRequest,
     RaroviShockPool,
     RirizBotPad,
     DodivMortar, DodivBomb, DodivSpark, DodivEmber,
@@ -1067,6 +1074,13 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kVuduzaForceFieldClass, kVuduzaForceFieldClass, kVuduzaForceFieldLinkClass, kVuduzaForceFieldClass}},
     {PvarsKind::VuduzaFan, {kVuduzaFanClass, kVuduzaFanClass, kVuduzaFanQuietClass, kVuduzaFanClass}},
     {PvarsKind::VuduzaFlyby, {kVuduzaFlybyClass, kVuduzaFlybyClass, kVuduzaFlybyClass, kVuduzaFlybyClass}},
+    {PvarsKind::VuduzaSinkPad, {kVuduzaSinkPadClass, kVuduzaSinkPadClass, kVuduzaSinkPadClass, kVuduzaSinkPadClass}},
+    {PvarsKind::VuduzaFlipProp, {1434, 1435, 1434, 1435}},
+    {PvarsKind::VuduzaSceneSparks, {1799, 1799, 1799, 1799}},
+    {PvarsKind::VuduzaPlatform,
+     {kVuduzaPlatformClass, kVuduzaPlatformChildClass, kVuduzaPlatformClass, kVuduzaPlatformClass}},
+    {PvarsKind::VuduzaHiddenProp, {1432, 1432, 1432, 1432}},
+    {PvarsKind::VuduzaFlowRequest, {1750, 1750, 1750, 1750}},
     {PvarsKind::RaroviShockPool, {kShockPoolClass, kShockPoolPadClass, kShockPoolClass, kShockPoolButtonClass}},
     {PvarsKind::RirizBotPad, {1302, 1302, 1302, 1302}},
     {PvarsKind::DodivMortar, {kDodivMortarClass, kDodivMortarClass, kDodivMortarClass, kDodivMortarClass}},
@@ -1586,6 +1600,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VuduzaForceField: return around(vuduza_force_field_pvar::kBlock);
         case PvarsKind::VuduzaFan: return around(vuduza_fan_pvar::kBlock);
         case PvarsKind::VuduzaFlyby: return around(vuduza_flyby_pvar::kBlock);
+        case PvarsKind::VuduzaSinkPad: return around(vuduza_sink_pads_pvar::kBlock);
+        case PvarsKind::VuduzaPlatform: return around(vuduza_platform_pvar::kBlock);
         case PvarsKind::RaroviShockPool: return around(shock_pool_pvar::kBlock);
         case PvarsKind::RirizBotPad: return around(bot_pad_pvar::kBlock);
         // The mortar's, the bomb's, the spark trail's and the ember's units
@@ -2018,6 +2034,12 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VuduzaForceField: return true;
         case PvarsKind::VuduzaFan: return true;
         case PvarsKind::VuduzaFlyby: return true;
+        case PvarsKind::VuduzaSinkPad:
+        case PvarsKind::VuduzaFlipProp:
+        case PvarsKind::VuduzaSceneSparks:
+        case PvarsKind::VuduzaPlatform:
+        case PvarsKind::VuduzaHiddenProp:
+        case PvarsKind::VuduzaFlowRequest: return true;
         case PvarsKind::RaroviShockPool: return true;
         case PvarsKind::RirizBotPad: return true;
         case PvarsKind::DodivMortar:
@@ -3155,6 +3177,41 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
                 ctx.game.help_state.open = open;
             }
             return;
+        case PvarsKind::VuduzaSinkPad:
+            // Now and then in one of its states (or past them), the hero on
+            // it (or its neighbour) and the fall count set for its tick.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 7);
+            {
+                const uint64_t kind = ctx.hero.ground_hit_kind, on = ctx.hero.ground_hit_moby;
+                if ((entry & 48) == 48) {
+                    ctx.hero.ground_hit_kind = (entry >> 6) & 1;
+                    ctx.hero.ground_hit_moby = slot + ((entry >> 7) & 1);
+                }
+                if ((entry & 12) == 12) ctx.game.console_globals[kVuduzaSinkPadFallsGlobal] = entry;
+                vuduza_sink_pads_update(ctx, slot);
+                ctx.hero.ground_hit_kind = kind;
+                ctx.hero.ground_hit_moby = on;
+            }
+            return;
+        case PvarsKind::VuduzaFlipProp:
+            // Now and then in one of its states (or past them), flipped.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
+            if ((entry & 48) == 48) ctx.game.console_globals[kVuduzaFlippedGlobal] = entry >> 6;
+            vuduza_flip_props_update(ctx, slot);
+            return;
+        case PvarsKind::VuduzaSceneSparks:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            vuduza_scene_sparks_update(ctx, slot);
+            return;
+        case PvarsKind::VuduzaPlatform:
+            // Now and then in one of its states (or past them), its template
+            // flag set.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            if ((entry & 48) == 48) ctx.table[slot].template_byte = static_cast<uint8_t>(entry >> 6);
+            vuduza_platform_update(ctx, slot);
+            return;
+        case PvarsKind::VuduzaHiddenProp: vuduza_hidden_prop_update(ctx, slot); return;
+        case PvarsKind::VuduzaFlowRequest: vuduza_flow_request_update(ctx, slot); return;
         case PvarsKind::RaroviShockPool:
             // Now and then in one of its states (or past them), the hero in
             // the water or hanging from a ledge for its tick.

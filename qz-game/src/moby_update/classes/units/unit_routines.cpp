@@ -151,6 +151,12 @@
 #include "qz-game/src/moby_update/classes/units/zideva2/flyby.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/mine.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/orb.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/sink_pads.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/flip_props.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/scene_sparks.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/platform.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/hidden_prop.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/flow_request.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/help.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/help.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/carriers.hpp"
@@ -779,6 +785,12 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U593 1392", &vuduza_force_field_update},
     BuiltUnit{"U519 1890", &vuduza_fan_update},
     BuiltUnit{"U557 644", &vuduza_flyby_update},
+    BuiltUnit{"U556 587", &vuduza_sink_pads_update},
+    BuiltUnit{"U597 1434", &vuduza_flip_props_update},
+    BuiltUnit{"U602 1799", &vuduza_scene_sparks_update},
+    BuiltUnit{"U563", &vuduza_platform_update},
+    BuiltUnit{"U559", &vuduza_hidden_prop_update},
+    BuiltUnit{"U570 1750", &vuduza_flow_request_update},
     BuiltUnit{"U480 1403", &zidedi_small_update},
     BuiltUnit{"U448 6", &zidedi_trigger_box_update},
     BuiltUnit{"U477 1270", &zidedi_tilt_lift_update},
