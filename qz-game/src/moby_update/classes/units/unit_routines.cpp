@@ -149,6 +149,8 @@
 #include "qz-game/src/moby_update/classes/units/zideva2/fan.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/force_field.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/flyby.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/pylon.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/countdown_pad.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/help.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/help.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/carriers.hpp"
@@ -775,6 +777,8 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U593 1392", &vuduza_force_field_update},
     BuiltUnit{"U519 1890", &vuduza_fan_update},
     BuiltUnit{"U557 644", &vuduza_flyby_update},
+    BuiltUnit{"U554 583", &vuduza_pylon_update},
+    BuiltUnit{"U555 586", &vuduza_countdown_pad_update},
     BuiltUnit{"U480 1403", &zidedi_small_update},
     BuiltUnit{"U448 6", &zidedi_trigger_box_update},
     BuiltUnit{"U477 1270", &zidedi_tilt_lift_update},
