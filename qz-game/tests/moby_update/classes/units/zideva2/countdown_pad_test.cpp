@@ -252,6 +252,26 @@ TEST(VuduzaCountdownPadHook, ShowsTheTimeLeftAtItsPlace) {
     }
 }
 
+// The timer call queued in a tick runs when the next moby run drains the
+// queue: the time it shows is the one the tick left, one tick behind the
+// countdown's start.
+TEST(VuduzaCountdownPadHook, TheQueuedCallShowsTheTimeTheTickLeft) {
+    VcdptRig r;
+    r.run.routines.unit_hooks = &default_unit_hooks();
+    r.tick();
+    r.start(600, -1);
+    r.tick();
+    ASSERT_EQ(r.timer_calls(), 1u);
+    EXPECT_TRUE(r.game().countdown_texts.empty()) << "nothing drawn in the tick itself";
+    const uint32_t seed = r.ctx.seed;
+    deferred_calls_drain(r.ctx);
+    VcdptRig expected;
+    expected.ctx.frame = r.ctx.frame;
+    expected.ctx.seed = seed;
+    push_countdown_text(expected.ctx, 599, 260, 80, uint64_t{0x804040ffu} << 32 | 0x80c0c0c0u);
+    EXPECT_EQ(r.game().countdown_texts, expected.game().countdown_texts);
+}
+
 TEST(VuduzaCountdownPad, DoesNothingWithAShortBlockOrPastItsStates) {
     struct Case {
         const char* what;

@@ -132,6 +132,34 @@ TEST(VuduzaPylon, SettlesOnTheFloorAndSpawnsItsThreeParts) {
     EXPECT_EQ(vpylt_h::f(r.moby(rows[0]).position.x), 100.0f);
 }
 
+// The heading of the second half, 3.14159 on from the pylon's, is wrapped
+// once into [-pi, pi).
+TEST(VuduzaPylon, TheTurnedHalfsHeadingWrapsOnce) {
+    const float pi = 3.1415927f;
+    // The heading that the turn takes exactly onto pi.
+    float onto = pi - 3.14159f;
+    for (int k = 0; k < 64 && onto + 3.14159f != pi; ++k) onto = std::nextafter(onto, onto + 3.14159f < pi ? 1.0f : -1.0f);
+    ASSERT_EQ(onto + 3.14159f, pi);
+    struct Case {
+        const char* what;
+        float heading;
+        float turned;
+    };
+    const Case cases[] = {
+        {"past pi", 0.5f, ((0.5f + 3.14159f) - pi) - pi},
+        {"inside", -3.0f, -3.0f + 3.14159f},
+        {"onto pi", onto, (pi - pi) - pi},
+        {"below -pi", -6.5f, ((-6.5f + 3.14159f) + pi) + pi},
+    };
+    for (const Case& c : cases) {
+        VpyltRig r;
+        r.p().rotation.z = vpylt_h::w(c.heading);
+        r.tick();
+        EXPECT_EQ(vpylt_h::f(r.moby(*r.part(vpylt_p::kHalfB)).rotation.z), c.turned) << c.what;
+        EXPECT_EQ(vpylt_h::f(r.moby(*r.part(vpylt_p::kHalfA)).rotation.z), c.heading) << c.what;
+    }
+}
+
 TEST(VuduzaPylon, KnowsWhenItStandsOnAMoby) {
     VpyltRig r;
     // A flat 4 x 4 deck two units over the floor under the pylon.
@@ -316,6 +344,26 @@ TEST(VuduzaPylon, SceneThreeTakesAPylonOnAMobyAwayWithItsParts) {
             EXPECT_EQ(r.events(), 0u) << c.what;
         }
     }
+}
+
+// Links name rows 0 up to the table's last; 0 and those past it name none.
+TEST(VuduzaPylon, LinksReachFromTheFirstRowToTheLast) {
+    VpyltRig r;
+    r.tick();
+    const uint64_t last = r.ctx.table.size() - 1;
+    for (uint64_t s : {uint64_t{0}, last}) {
+        r.moby(s).class_id = 99;
+        r.moby(s).state = 1;
+    }
+    r.set_i32(vpylt_p::kHalfA, 1);
+    r.set_i32(vpylt_p::kHalfB, 0);
+    r.set_i32(vpylt_p::kBasePiece, static_cast<int32_t>(last) + 1);
+    pvar_write_u32(r.ctx.table, kVpyltPylon, vpylt_p::kOnMoby, 1);
+    r.scene(2, 3);
+    r.tick();
+    EXPECT_TRUE(r.gone(0)) << "link 1: row 0";
+    EXPECT_TRUE(r.gone(last)) << "the table's last row";
+    EXPECT_TRUE(r.gone(kVpyltPylon));
 }
 
 TEST(VuduzaPylon, ALinkPastTheTableIsSkipped) {
