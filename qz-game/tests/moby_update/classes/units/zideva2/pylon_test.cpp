@@ -160,14 +160,30 @@ TEST(VuduzaPylon, TheTurnedHalfsHeadingWrapsOnce) {
     }
 }
 
+// The ground probe starts half a unit over the raised pylon (12 + 1): a
+// deck below that start carries it and marks it as standing on a moby; one
+// above it is missed and the floor carries it.
 TEST(VuduzaPylon, KnowsWhenItStandsOnAMoby) {
-    VpyltRig r;
-    // A flat 4 x 4 deck two units over the floor under the pylon.
-    r.mesh_moby(kVpyltProp, 77, 100, 100, 10, {{-2048, -2048, 0}, {-2048, 2048, 0}, {2048, -2048, 0}, {2048, 2048, 0}});
-    r.tick();
-    EXPECT_EQ(r.i32(vpylt_p::kOnMoby), 1);
-    EXPECT_NEAR(vpylt_h::f(r.p().position.z), 10.0f, 1e-4f) << "on top of the deck";
-    EXPECT_EQ(r.word(vpylt_p::kBaseHeight), vpylt_h::f(r.p().position.z));
+    struct Case {
+        const char* what;
+        float deck;
+        float z;
+        int32_t on_moby;
+    };
+    const Case cases[] = {
+        {"a deck under it", 10.0f, 10.0f, 1},
+        {"a deck just under the probe's start", 13.45f, 13.45f, 1},
+        {"a deck just over the probe's start", 13.55f, kVpyltFloor, 0},
+    };
+    for (const Case& c : cases) {
+        VpyltRig r;
+        r.mesh_moby(kVpyltProp, 77, 100, 100, c.deck,
+                    {{-2048, -2048, 0}, {-2048, 2048, 0}, {2048, -2048, 0}, {2048, 2048, 0}});
+        r.tick();
+        EXPECT_EQ(r.i32(vpylt_p::kOnMoby), c.on_moby) << c.what;
+        EXPECT_NEAR(vpylt_h::f(r.p().position.z), c.z, 1e-4f) << c.what;
+        EXPECT_EQ(r.word(vpylt_p::kBaseHeight), vpylt_h::f(r.p().position.z)) << c.what;
+    }
 }
 
 TEST(VuduzaPylon, SpawnsThatFailLeaveTheirLinksEmpty) {
