@@ -169,15 +169,17 @@ TEST(VuduzaPylon, KnowsWhenItStandsOnAMoby) {
         float deck;
         float z;
         int32_t on_moby;
+        uint64_t row = kVpyltProp;
     };
     const Case cases[] = {
         {"a deck under it", 10.0f, 10.0f, 1},
         {"a deck just under the probe's start", 13.45f, 13.45f, 1},
         {"a deck just over the probe's start", 13.55f, kVpyltFloor, 0},
+        {"the first row's deck: no moby is skipped", 10.0f, 10.0f, 1, 0},
     };
     for (const Case& c : cases) {
         VpyltRig r;
-        r.mesh_moby(kVpyltProp, 77, 100, 100, c.deck,
+        r.mesh_moby(c.row, 77, 100, 100, c.deck,
                     {{-2048, -2048, 0}, {-2048, 2048, 0}, {2048, -2048, 0}, {2048, 2048, 0}});
         r.tick();
         EXPECT_EQ(r.i32(vpylt_p::kOnMoby), c.on_moby) << c.what;
