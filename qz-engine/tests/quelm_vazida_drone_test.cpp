@@ -168,6 +168,8 @@ bool blasted(const PlayTraceTick& t) { return t.line.find(" blast shells ") != s
 // state 1), stays where it was let go and sinks to 0.7 over the deck,
 // hovering there while he grinds, until he grazes it: on the next tick it
 // explodes and is gone, and he rides on to the rail's end and falls off.
+// The touch blast reaches him, but a hit that meets him grinding only marks
+// the grind: it hurts him not, and his health stays 8.
 // Without the boots he stands in the trigger cuboid and the mine goes on
 // the tick of its release, without a blast. Two runs trace alike; the
 // digests are pinned.

@@ -297,6 +297,8 @@
 #include "qz-game/src/moby_update/classes/units/zideva2/patrol_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/dropship.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/fan.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/pylon.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/countdown_pad.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/force_field.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/flyby.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/mine.hpp"
@@ -563,6 +565,7 @@ enum class PvarsKind : uint16_t {
     VuduzaDropship, VuduzaDropshipShot, VuduzaForceField, VuduzaFan,
     VuduzaFlyby,
     VuduzaSinkPad, VuduzaFlipProp, VuduzaSceneSparks, VuduzaPlatform, VuduzaHiddenProp, VuduzaFlowRequest,
+    VuduzaPylon, VuduzaCountdownPad,
     RaroviShockPool,
     RirizBotPad,
     DodivMortar, DodivBomb, DodivSpark, DodivEmber,
@@ -1081,6 +1084,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kVuduzaPlatformClass, kVuduzaPlatformChildClass, kVuduzaPlatformClass, kVuduzaPlatformClass}},
     {PvarsKind::VuduzaHiddenProp, {1432, 1432, 1432, 1432}},
     {PvarsKind::VuduzaFlowRequest, {1750, 1750, 1750, 1750}},
+    {PvarsKind::VuduzaPylon, {kVuduzaPylonClass, kVuduzaPylonClass, kVuduzaPylonHalfClass, kVuduzaPylonClass}},
+    {PvarsKind::VuduzaCountdownPad,
+     {kVuduzaCountdownPadClass, kVuduzaCountdownPadClass, kVuduzaCountdownPadClass, kVuduzaCountdownPadClass}},
     {PvarsKind::RaroviShockPool, {kShockPoolClass, kShockPoolPadClass, kShockPoolClass, kShockPoolButtonClass}},
     {PvarsKind::RirizBotPad, {1302, 1302, 1302, 1302}},
     {PvarsKind::DodivMortar, {kDodivMortarClass, kDodivMortarClass, kDodivMortarClass, kDodivMortarClass}},
@@ -1602,6 +1608,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VuduzaFlyby: return around(vuduza_flyby_pvar::kBlock);
         case PvarsKind::VuduzaSinkPad: return around(vuduza_sink_pads_pvar::kBlock);
         case PvarsKind::VuduzaPlatform: return around(vuduza_platform_pvar::kBlock);
+        case PvarsKind::VuduzaPylon: return around(vuduza_pylon_pvar::kBlock);
+        case PvarsKind::VuduzaCountdownPad: return around(vuduza_countdown_pad_pvar::kBlock);
         case PvarsKind::RaroviShockPool: return around(shock_pool_pvar::kBlock);
         case PvarsKind::RirizBotPad: return around(bot_pad_pvar::kBlock);
         // The mortar's, the bomb's, the spark trail's and the ember's units
@@ -2040,6 +2048,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VuduzaPlatform:
         case PvarsKind::VuduzaHiddenProp:
         case PvarsKind::VuduzaFlowRequest: return true;
+        case PvarsKind::VuduzaPylon:
+        case PvarsKind::VuduzaCountdownPad: return true;
         case PvarsKind::RaroviShockPool: return true;
         case PvarsKind::RirizBotPad: return true;
         case PvarsKind::DodivMortar:
@@ -3212,6 +3222,37 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             return;
         case PvarsKind::VuduzaHiddenProp: vuduza_hidden_prop_update(ctx, slot); return;
         case PvarsKind::VuduzaFlowRequest: vuduza_flow_request_update(ctx, slot); return;
+        case PvarsKind::VuduzaPylon:
+            // Now and then in one of its states (or past them), and now and
+            // then with the stomp landed for its tick; the links and the
+            // charge words are the fuzzed block's.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            {
+                const uint32_t state = ctx.hero.state;
+                if ((entry & 48) == 48) ctx.hero.state = 34;
+                vuduza_pylon_update(ctx, slot);
+                ctx.hero.state = state;
+            }
+            return;
+        case PvarsKind::VuduzaCountdownPad:
+            // Now and then in one of its states (or past them), the hero's
+            // stomp landed on it or held for its tick; its timer after.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 8);
+            {
+                const uint32_t state = ctx.hero.state;
+                const uint64_t kind = ctx.hero.ground_hit_kind, on = ctx.hero.ground_hit_moby;
+                if ((entry & 48) == 48) {
+                    ctx.hero.state = (entry & 64) != 0 ? 114 : 34;
+                    ctx.hero.ground_hit_kind = 1;
+                    ctx.hero.ground_hit_moby = slot;
+                }
+                vuduza_countdown_pad_update(ctx, slot);
+                ctx.hero.state = state;
+                ctx.hero.ground_hit_kind = kind;
+                ctx.hero.ground_hit_moby = on;
+            }
+            vuduza_countdown_pad_timer_hook(ctx, slot);
+            return;
         case PvarsKind::RaroviShockPool:
             // Now and then in one of its states (or past them), the hero in
             // the water or hanging from a ledge for its tick.

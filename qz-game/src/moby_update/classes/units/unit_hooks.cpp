@@ -64,6 +64,7 @@
 #include "qz-game/src/moby_update/classes/units/zideva2/fan.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/force_field.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/escape_pool.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/countdown_pad.hpp"
 #include "qz-game/src/moby_update/unit_registry.hpp"
 #include "qz-game/src/moby_update/classes/units/zidedi/ring_beast.hpp"
 #include "qz-game/src/moby_update/classes/units/vazida/trooper.hpp"
@@ -424,6 +425,10 @@ FxBatch LevelUnitHooks::ririz_u238_1068_wave_batch_hook(const MobyArray& table, 
 
 void LevelUnitHooks::ririz_u242_1108_countdown_frame_hook(ServicesContext& ctx, uint64_t slot) {
     escape_countdown_hook(ctx, slot);
+}
+
+void LevelUnitHooks::zideva2_u555_586_countdown_frame_hook(ServicesContext& ctx, uint64_t slot) {
+    vuduza_countdown_pad_timer_hook(ctx, slot);
 }
 
 FxBatches LevelUnitHooks::zezadu_u254_batch_hook(const MobyArray& table, const GameState& game, uint32_t address,

@@ -256,6 +256,7 @@ public:
                                                     uint64_t slot) override;
     FxBatch ririz_u224_302_bubble_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     void ririz_u242_1108_countdown_frame_hook(ServicesContext& ctx, uint64_t slot) override;
+    void zideva2_u555_586_countdown_frame_hook(ServicesContext& ctx, uint64_t slot) override;
     FxBatches zezadu_u254_batch_hook(const MobyArray& table, const GameState& game, uint32_t address,
                                      uint64_t slot) override;
     void zezadu_u254_1106_frame_hook(ServicesContext& ctx, uint32_t address, uint64_t slot) override;

@@ -157,6 +157,8 @@
 #include "qz-game/src/moby_update/classes/units/zideva2/platform.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/hidden_prop.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/flow_request.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/pylon.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/countdown_pad.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/help.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/help.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/carriers.hpp"
@@ -791,6 +793,8 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U563", &vuduza_platform_update},
     BuiltUnit{"U559", &vuduza_hidden_prop_update},
     BuiltUnit{"U570 1750", &vuduza_flow_request_update},
+    BuiltUnit{"U554 583", &vuduza_pylon_update},
+    BuiltUnit{"U555 586", &vuduza_countdown_pad_update},
     BuiltUnit{"U480 1403", &zidedi_small_update},
     BuiltUnit{"U448 6", &zidedi_trigger_box_update},
     BuiltUnit{"U477 1270", &zidedi_tilt_lift_update},
