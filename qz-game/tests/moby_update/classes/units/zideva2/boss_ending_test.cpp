@@ -671,8 +671,8 @@ struct VbeEndingRun {
 void vbe_digest(Digest& d, const std::unique_ptr<VbeEndingRun>& r) {
     const test::MobyRunLevel& l = r->rig.arena.level;
     for (const MobyRecord& m : l.table.records)
-        d.add(m.state, m.position, m.rotation, m.flags, m.kept_in_grid, m.template_byte, m.anim.current_sequence,
-              m.anim.target_sequence, m.pvars);
+        d.add(m.class_id, m.state, m.position, m.rotation, m.scale, m.flags, m.kept_in_grid, m.template_byte,
+              m.anim.current_sequence, m.anim.target_sequence, m.pvars);
     for (const FlowRequest& f : l.game.flow_requests) d.add(f.kind, f.value, f.extra);
     d.add(static_cast<uint64_t>(l.game.scene_requests.size()), static_cast<uint64_t>(l.game.sound_requests.size()));
     d.add(l.game.flow_mode, l.game.front_point.set, l.game.front_point.position, l.game.front_point.heading);
@@ -682,10 +682,10 @@ void vbe_digest(Digest& d, const std::unique_ptr<VbeEndingRun>& r) {
 }
 
 const test::GoldenDigests kVbeGoldens[] = {
-    {"VuduzaBossEnding", 600, 0x1789adf4a5f542ef,
-     {0x32a3b5dbc9f2cc23, 0x0a9b2bb90bc2c6ca, 0x7bb9c5433073403e, 0x49a9eedeb6aa177a, 0x19073493bb22c1de,
-      0xb744f843a30e534a, 0x02cb8627af1a58d3, 0x1ab5b181b40f071e, 0x1ab5b181b40f071e, 0x1ab5b181b40f071e,
-      0x1ab5b181b40f071e}},
+    {"VuduzaBossEnding", 600, 0x0d191669a0e4a23b,
+     {0xbc74d92711de042f, 0x0cac13fece556c54, 0x51fdd9597bcf6494, 0x9853b5dc85ec6266, 0x0f55cc1ecbc59f04,
+      0x72ab31dbb3d29df9, 0xdeab62b992e9a5aa, 0x1f73035a5a673395, 0x1f73035a5a673395, 0x1f73035a5a673395,
+      0x1f73035a5a673395}},
 };
 
 TEST(VuduzaBossEndingHeadless, FromTheDefeatToTheRemovalRunsRepeatablyAndAsPinned) {
