@@ -457,7 +457,7 @@ bool PauseMediaRoutines::slideshow_system(menu_render::Slideshow&) {
 }
 
 std::string PauseMediaRoutines::run_media_requests(Play& play) {
-    std::string out = gameplay::run_media_requests(play.game.game.flow_requests, run_.title_events, *run_.movies);
+    std::string out = gameplay::run_media_requests(play.game.game, run_.title_events, *run_.movies);
     pause_events_to_front_end(run_);
     return out;
 }
@@ -561,6 +561,20 @@ std::string run_media_requests(std::vector<game::FlowRequest>& flow, std::deque<
     for (const game::FlowRequest& r : flow)
         if (handle_media_request(r.kind, r.value, events, movies, out)) kept.push_back(r);
     flow = std::move(kept);
+    return out;
+}
+
+std::string run_media_requests(game::GameState& game, std::deque<TitleWorldEvent>& events, MovieRequests& movies) {
+    std::string out;
+    std::vector<game::FlowRequest> kept;
+    for (const game::FlowRequest& r : game.flow_requests) {
+        if (handle_media_request(r.kind, r.value, events, movies, out)) {
+            kept.push_back(r);
+        } else {
+            game.flow_mode = 0;
+        }
+    }
+    game.flow_requests = std::move(kept);
     return out;
 }
 

@@ -89,6 +89,9 @@ bool handle_media_request(uint32_t kind, int32_t value, std::deque<TitleWorldEve
 // their order; the lines it printed.
 std::string run_media_requests(std::vector<game::FlowRequest>& flow, std::deque<TitleWorldEvent>& events,
                                MovieRequests& movies);
+// The same over the game's level flow; once a media request has been served
+// the pending-flow mode returns to 0, which those who queued it wait for.
+std::string run_media_requests(game::GameState& game, std::deque<TitleWorldEvent>& events, MovieRequests& movies);
 
 struct PauseRun;
 

@@ -120,7 +120,7 @@ void slideshow_system(SlideshowState& state, const game::SlideshowScript& script
 
 std::string run_media_requests(gameplay::Play& play, gameplay::MovieRequests& movies) {
     std::deque<gameplay::TitleWorldEvent> events;
-    std::string out = gameplay::run_media_requests(play.game.game.flow_requests, events, movies);
+    std::string out = gameplay::run_media_requests(play.game.game, events, movies);
     for (const gameplay::TitleWorldEvent& e : events) {
         if (e.kind == 0) push_slideshow_request(game::wrapping_cast<uint8_t>(e.value));
         if (e.kind == 1) push_menu_mode_request(game::wrapping_cast<uint32_t>(e.value));

@@ -1270,6 +1270,35 @@ TEST(PauseWatch, TheMenusServeTheMediaRequestsOfTheLevelFlow) {
     EXPECT_EQ(run_media_requests(empty, events, movies), "");
 }
 
+// Over the game's level flow: serving a media request returns the pending
+// mode to 0; a flow holding none of kinds 7 to 9 keeps its mode and requests.
+TEST(PauseWatch, AServedMediaRequestReturnsThePendingFlowModeToZero) {
+    struct Case {
+        const char* name;
+        std::vector<game::FlowRequest> flow;
+        uint32_t mode_after;
+        size_t kept;
+    };
+    const Case cases[] = {
+        {"slideshow", {{7, 0, 0}}, 0, 0},
+        {"movie", {{8, 11, 0}}, 0, 0},
+        {"menu mode", {{9, 33, 0}}, 0, 0},
+        {"menu mode behind a level exit", {{11, 2, 0}, {9, 33, 0}}, 0, 1},
+        {"no media request", {{0, 5, 4}, {1, 3, 0}}, 7, 2},
+        {"nothing queued", {}, 7, 0},
+    };
+    for (const Case& c : cases) {
+        game::GameState game;
+        game.flow_requests = c.flow;
+        game.flow_mode = 7;
+        std::deque<TitleWorldEvent> events;
+        RecordingMovieRequests movies;
+        run_media_requests(game, events, movies);
+        EXPECT_EQ(game.flow_mode, c.mode_after) << c.name;
+        EXPECT_EQ(game.flow_requests.size(), c.kept) << c.name;
+    }
+}
+
 // In the watch: an EnterMenuMode request opens the pause menu with its kind;
 // the slideshow, asked for first, wins and the menu-mode event popped in the
 // same run is dropped; the show fades in for 8 frames, Start skips it in its

@@ -517,6 +517,7 @@ enum class PvarsKind : uint16_t {
     RaroviGuard, RaroviGuardShot,
     RaroviAlarm,
     VuduzaBoss, VuduzaAura, VuduzaFlash, VuduzaLob, VuduzaRing,
+    VuduzaBossEnding,
     ZaduvoMeteors, ZaduvoMeteorDebris,
     RererPlatform, ZaduvoRaft, ZaduvoFloat, ZaduvoSunkenFloat,
     DodivCurtain, DodivCurtainSheet, DodivCurtainStrands,
@@ -975,6 +976,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kRaroviGuardShotClass, kRaroviGuardShotClass, kRaroviGuardShotClass, kRaroviGuardShotClass}},
     {PvarsKind::RaroviAlarm, {kRaroviAlarmClass, kRaroviAlarmClass, kRaroviAlarmClass, kRaroviAlarmClass}},
     {PvarsKind::VuduzaBoss, {1422, 1422, 1422, 1422}},
+    {PvarsKind::VuduzaBossEnding, {1422, 1422, 1422, 1422}},
     {PvarsKind::VuduzaAura, {628, 628, 628, 628}},
     {PvarsKind::VuduzaFlash, {1898, 1898, 1898, 1898}},
     {PvarsKind::VuduzaLob, {564, 564, 564, 564}},
@@ -1535,6 +1537,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RaroviGuardShot: return around(rarovi_guard_shot_pvar::kBlock);
         case PvarsKind::RaroviAlarm: return around(rarovi_alarm_pvar::kBlock);
         case PvarsKind::VuduzaBoss: return around(vuduza_boss_pvar::kMinBlock);
+        case PvarsKind::VuduzaBossEnding: return around(vuduza_boss_pvar::kBlock);
         case PvarsKind::VuduzaAura: return around(vuduza_aura_pvar::kBlock);
         case PvarsKind::VuduzaFlash: return around(vuduza_flash_pvar::kBlock);
         case PvarsKind::VuduzaLob: return around(vuduza_lob_pvar::kBlock);
@@ -1964,6 +1967,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RaroviHover: return true;
         case PvarsKind::RaroviJetBot: return true;
         case PvarsKind::VuduzaBoss:
+        case PvarsKind::VuduzaBossEnding:
         case PvarsKind::VuduzaAura:
         case PvarsKind::VuduzaFlash:
         case PvarsKind::VuduzaLob:
@@ -2821,6 +2825,14 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::VuduzaBoss:
             // Now and then in one of its states, or past them.
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 32);
+            vuduza_boss_update(ctx, slot);
+            return;
+        case PvarsKind::VuduzaBossEnding:
+            // In the defeat or the ending, at one of its steps or past them,
+            // its pylon group, countdown row and finale cuboid the block's.
+            ctx.table[slot].state = static_cast<uint8_t>(26 + (entry & 1));
+            if (ctx.table[slot].pvars.size() >= vuduza_boss_pvar::kBlock && (entry & 2) != 0)
+                pvar_write_u32(ctx.table, slot, vuduza_boss_pvar::kStage, 6 + (entry >> 2) % 7);
             vuduza_boss_update(ctx, slot);
             return;
         case PvarsKind::VuduzaAura: vuduza_shots_aura_update(ctx, slot); return;

@@ -73,6 +73,23 @@ void level_request_3(ServicesContext& ctx, uint32_t argument) { flow_push(ctx, 3
 
 void level_request_5(ServicesContext& ctx) { flow_push(ctx, 5, 0); }
 
+void level_request_7(ServicesContext& ctx) {
+    ctx.game.flow_mode = 7;
+    flow_push(ctx, 7, 0);
+}
+
+void level_request_8(ServicesContext& ctx, int32_t argument) {
+    if (argument < 0) return;
+    flow_close_help(ctx.game.help_state);
+    ctx.game.flow_mode = 1;
+    flow_push(ctx, 8, argument);
+}
+
+void level_request_9(ServicesContext& ctx, int32_t argument) {
+    ctx.game.flow_mode = 3;
+    flow_push(ctx, 9, argument);
+}
+
 void level_request_10(ServicesContext& ctx, int32_t argument) {
     if (argument < 0) return;
     if (ctx.hero.health == 0) {

@@ -4,7 +4,7 @@
 // later, and write overrides into the frame's hero snapshot.
 //
 // Level-flow requests (FlowRequest): kind 0 value = the caller's byte, extra
-// = its code; kinds 1, 3 and 10 value = the argument; kind 2 value = the
+// = its code; kinds 1, 3, 8, 9 and 10 value = the argument; kind 2 value = the
 // group; kind 5 nothing. Scene requests: see scene_kind.
 #pragma once
 
@@ -45,6 +45,12 @@ void level_request_2(ServicesContext& ctx, uint8_t group);
 void level_request_3(ServicesContext& ctx, uint32_t argument);
 void level_request_5(ServicesContext& ctx);
 void level_request_10(ServicesContext& ctx, int32_t argument);
+// The ending's media requests: kind 7 the slideshow (pending-flow mode 7);
+// kind 8 movie a + 40 (mode 1, an open help message closed first; nothing
+// for a negative a); kind 9 menu mode a (mode 3).
+void level_request_7(ServicesContext& ctx);
+void level_request_8(ServicesContext& ctx, int32_t argument);
+void level_request_9(ServicesContext& ctx, int32_t argument);
 // Whether group g counts as done: a kind-2 request for it queued, or its
 // state 255 in the level's group table on the current level; false above 255.
 bool level_request_pending(const ServicesContext& ctx, uint32_t group);

@@ -81,6 +81,12 @@ TEST(LevelFlowRequests, EachKindFillsItsRecord) {
         {"kind 10 of 0", [](ServicesContext& c) { level_request_10(c, 0); }, 4, {{10, 0, 0}}, 0, true, no},
         {"kind 10 without health", [](ServicesContext& c) { level_request_10(c, 31); }, 0, {}, 0, false,
          {3, 255, 255, 255}},
+        {"kind 7", [](ServicesContext& c) { level_request_7(c); }, 4, {{7, 0, 0}}, 7, false, no},
+        {"kind 8", [](ServicesContext& c) { level_request_8(c, 11); }, 4, {{8, 11, 0}}, 1, true, no},
+        {"kind 8 of 0", [](ServicesContext& c) { level_request_8(c, 0); }, 0, {{8, 0, 0}}, 1, true, no},
+        {"kind 8 negative", [](ServicesContext& c) { level_request_8(c, -1); }, 4, {}, 0, false, no},
+        {"kind 9", [](ServicesContext& c) { level_request_9(c, 33); }, 4, {{9, 33, 0}}, 3, false, no},
+        {"kind 9 negative", [](ServicesContext& c) { level_request_9(c, -2); }, 4, {{9, -2, 0}}, 3, false, no},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -198,7 +198,7 @@ void vuduza_boss_frame(ServicesContext& ctx, uint64_t row, VuduzaBossSteps& step
 }
 
 void vuduza_boss_update(ServicesContext& ctx, uint64_t row) {
-    VuduzaBossStepsStandIn steps;
+    VuduzaBossBuiltSteps steps;
     vuduza_boss_frame(ctx, row, steps);
 }
 

@@ -16,8 +16,8 @@
 // in groups set loose; the muzzle and impact dust.
 //
 // The fall watch, the hit and camera steps and the states themselves are the
-// boss's steps (`VuduzaBossSteps`); until they are built the stand-in does
-// nothing and every state answers true.
+// boss's steps (`VuduzaBossSteps`); the built ones play the defeat and the
+// ending, the stand-in does nothing and every state answers true.
 //
 // Block: nothing under 1,088 bytes; grown to 1,284. Plain single precision;
 // the glow colour's int() saturates (NaN 0). The exhaust's particles draw
@@ -27,6 +27,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-formats/src/numerics/ps2_vec.hpp"
@@ -43,21 +44,27 @@ constexpr uint64_t kHitBlock = 32;
 constexpr uint64_t kHeadManip = 192;
 constexpr uint64_t kBodyManip = 320;
 constexpr uint64_t kChildScaleManip = 448;
+constexpr uint64_t kPylonGroup = 512;
 constexpr uint64_t kStageGroups = 516;  // u32 x 3
+constexpr uint64_t kCountdownIndex = 540;  // i32, a plain row
 constexpr uint64_t kStageCuboids = 592;  // u32 x 4
 constexpr uint64_t kStagePaths = 608;    // u32 x 4
+constexpr uint64_t kFinaleCuboid = 660;
 constexpr uint64_t kTargetRef = 176;
 constexpr uint64_t kPathIndex = 832;
 constexpr uint64_t kArenaCuboid = 836;
 constexpr uint64_t kPathPoint = 840;
 constexpr uint64_t kStage = 844;
+constexpr uint64_t kTimerB = 856;
 constexpr uint64_t kHealthInt = 876;
 constexpr uint64_t kTurnSpeed = 880;
 constexpr uint64_t kMoveSpeed = 884;
 constexpr uint64_t kHealth = 908;
 constexpr uint64_t kCurrentGroup = 920;
 constexpr uint64_t kChildARef = 928;
+constexpr uint64_t kResumeState = 924;
 constexpr uint64_t kChildBRef = 932;
+constexpr uint64_t kEndingCounter = 940;
 constexpr uint64_t kLoopSound = 944;
 constexpr uint64_t kGlowPhase = 948;
 constexpr uint64_t kGlowColour = 952;
@@ -101,7 +108,17 @@ public:
     void camera_step(ServicesContext&, uint64_t) override {}
 };
 
-// The routine of the registry row: the frame with the stand-in's steps.
+// The steps as far as they are built: the defeat (26) and the ending (27);
+// no fall watch, hit or camera step yet, and every other state answers true.
+class VuduzaBossBuiltSteps final : public VuduzaBossSteps {
+public:
+    void fall_watch(ServicesContext&, uint64_t) override {}
+    void hit_step(ServicesContext&, uint64_t) override {}
+    bool state(ServicesContext& ctx, uint64_t row, uint8_t state, bool target_valid, uint32_t target) override;
+    void camera_step(ServicesContext&, uint64_t) override {}
+};
+
+// The routine of the registry row: the frame with the built steps.
 void vuduza_boss_update(ServicesContext& ctx, uint64_t row);
 // The frame with the given steps.
 void vuduza_boss_frame(ServicesContext& ctx, uint64_t row, VuduzaBossSteps& steps);
@@ -220,5 +237,66 @@ bool vuduza_boss_launch_1906(ServicesContext& ctx, int64_t group, const Ps2Vec& 
 // Muzzle and impact dust at the point along the boss's facing: four smoke
 // puffs and a spark; the boss's template flag byte counted down.
 void vuduza_boss_impact_fx(ServicesContext& ctx, uint64_t row, const Ps2Vec& point);
+
+// ---- Defeat, ending, pylons, countdown and rails -----------------------------------
+
+inline constexpr uint16_t kVuduzaPylonClass = 583, kVuduzaCountdownClass = 586;
+inline constexpr uint16_t kVuduzaRailClass = 1381, kVuduzaRailCompanionClass = 1584;
+inline constexpr uint8_t kVuduzaBossDefeatState = 26, kVuduzaBossEndingState = 27;
+inline constexpr uint8_t kVuduzaBossSceneWaitState = 7;
+// The stomp, the hero state that starts the ending's last cut-scene on a pylon.
+inline constexpr uint32_t kVuduzaHeroStompState = 34;
+// Console globals the ending clears.
+inline constexpr uint32_t kVuduzaFinalApproachGlobal = 0x162360, kVuduzaPylonSceneGlobal = 0x1623a0;
+inline constexpr std::string_view kVuduzaRailCutCounter = "1381: the grind-path cuts 0x2f1d08 (G-HERO-039)";
+
+namespace vuduza_pylon_pvar {
+constexpr uint64_t kCharge = 36;     // f32, 1.5 charged
+constexpr uint64_t kDischarge = 44;  // i32 countdown
+constexpr uint64_t kHold = 48;       // u32
+constexpr uint64_t kMinBlock = 60;
+}  // namespace vuduza_pylon_pvar
+namespace vuduza_countdown_pvar {
+constexpr uint64_t kFrames = 108;  // i32 frames to count
+constexpr uint64_t kVoice = 112;   // i32, -1 none
+constexpr uint64_t kMinBlock = 116;
+}  // namespace vuduza_countdown_pvar
+namespace vuduza_rail_pvar {
+constexpr uint64_t kPathMarker = 12;  // i32, -1 none
+constexpr uint64_t kMinBlock = 16;
+}  // namespace vuduza_rail_pvar
+
+// Turns the boss toward the point (its heading seeking the bearing at the
+// turn speed of the block).
+void vuduza_boss_face(ServicesContext& ctx, uint64_t row, float x, float y);
+// State 26: hovering and facing the hero, small blasts every 20 frames, the
+// big one and the death animation at 120, the ending once the animation
+// reaches frame 30 (the countdown stopped).
+bool vuduza_boss_defeat(ServicesContext& ctx, uint64_t row);
+// State 27: the ending's steps 7 to 11 through the stage field; false once
+// the boss has removed itself with its children.
+bool vuduza_boss_ending(ServicesContext& ctx, uint64_t row);
+
+// The class-583 member of group n nearest to p (3-D, below 255.0, the
+// earlier of equals); none for a group outside a signed byte.
+std::optional<uint64_t> vuduza_boss_nearest_pylon(ServicesContext& ctx, const VuduzaPoint& p, int64_t group);
+// The class-583 member of group n whose bearing from a differs most from
+// b's (folded into 0..pi, above 0, the earlier of equals).
+std::optional<uint64_t> vuduza_boss_far_pylon(ServicesContext& ctx, const VuduzaPoint& a, const VuduzaPoint& b,
+                                              int64_t group);
+// One pylon singled out: discharge countdown 5, charge 1.5.
+void vuduza_boss_charge_pylon(ServicesContext& ctx, uint64_t pylon);
+// Every pylon of the group charged (1.5) and held.
+void vuduza_boss_charge_pylons(ServicesContext& ctx, int64_t group);
+// The countdown moby running (state 2) with the frames unless it already
+// runs; its ticking sound (18) started unless its voice still plays.
+void vuduza_boss_start_countdown(ServicesContext& ctx, uint64_t countdown, int32_t frames);
+// A running countdown stopped (state 3), its voice stopped and forgotten.
+void vuduza_boss_stop_countdown(ServicesContext& ctx, uint64_t countdown);
+// An intact rail (class 1381, state 1) cut (state 2), counted when it marks a
+// grind path, its group's companions marked.
+void vuduza_boss_cut_rail(ServicesContext& ctx, uint64_t rail);
+// The template flag byte of every class-1584 member of the group.
+void vuduza_boss_mark_group(ServicesContext& ctx, int64_t group, uint8_t value);
 
 }  // namespace qz::game
