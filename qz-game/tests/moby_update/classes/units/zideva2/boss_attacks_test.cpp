@@ -359,6 +359,51 @@ TEST(VuduzaBossMineThrow, ThrowsEveryFifteenFramesOntoGroundNearItsHeight) {
     }
 }
 
+// A mine thrown from 3 ahead of the boss and 3 up toward a point drawn
+// round the arena's centre (100, 100): the angle, then the distance 3..29.
+TEST(VuduzaBossMineThrow, TheMineLeavesAheadOfTheBossForItsDrawnPoint) {
+    struct Case {
+        float base_z;
+        bool on_ground;  // thrown only onto the ground at z 20, or only off it (height 0)
+    };
+    float lift = -1.0f;
+    for (const Case& c : {Case{22.0f, true}, Case{0.5f, false}, Case{24.9f, true}, Case{25.5f, true}}) {
+        int throws = 0;
+        for (uint32_t seed = 1; seed < 120; ++seed) {
+            LooseRig rig;
+            rig.base_z(c.base_z);
+            rig.arena.m().state = 16;
+            rig.set(vba::kTimerA, 1);
+            rig.set(vba::kTimerB, 100);
+            ServicesContext ctx = rig.arena.context();
+            ctx.seed = seed * 40503u;
+            uint32_t model = ctx.seed;
+            const float a = ps2_rand_angle(model).to_host();
+            const float d = ps2_rand_float(model, Ps2Float::from_host(3.0f), Ps2Float::from_host(29.0f)).to_host();
+            const float tx = 100.0f + d * std::cos(a), ty = 100.0f + d * std::sin(a);
+            vuduza_boss_state_16(ctx, kZideva2BossRow);
+            for (uint64_t i = 0; i < test::kZideva2MineCount; ++i) {
+                const uint64_t row = test::kZideva2FirstMine + i;
+                const MobyRecord& mine = rig.arena.level.table.records[row];
+                if (mine.state == 5) continue;
+                ++throws;
+                EXPECT_FLOAT_EQ(mine.position.x.to_host(), 113.0f);
+                EXPECT_FLOAT_EQ(mine.position.y.to_host(), 100.0f);
+                EXPECT_FLOAT_EQ(mine.position.z.to_host(), c.base_z + 3.0f);
+                const Ps2Vec land = pvar_read_vec4(rig.arena.level.table, row, vuduza_mine_launch::kLanding);
+                const float dx = tx - 113.0f, dy = ty - 100.0f, far = std::sqrt(dx * dx + dy * dy);
+                EXPECT_NEAR(land.x.to_host(), 113.0f + dx * (far - 2.5f) / far, 1e-3f);
+                EXPECT_NEAR(land.y.to_host(), 100.0f + dy * (far - 2.5f) / far, 1e-3f);
+                const bool over_ground = tx >= 80.0f && tx <= 144.0f && ty >= 80.0f && ty <= 144.0f;
+                EXPECT_EQ(over_ground, c.on_ground) << tx << ", " << ty;
+                if (lift < 0.0f) lift = land.z.to_host() - 20.0f;
+                EXPECT_FLOAT_EQ(land.z.to_host(), (c.on_ground ? 20.0f : 0.0f) + lift);
+            }
+        }
+        EXPECT_EQ(throws > 0, c.base_z < 25.0f) << c.base_z;
+    }
+}
+
 TEST(VuduzaBossMineThrow, TheFuseRunsEighteenToTwentySecondsScaled) {
     struct Case {
         float scale;
