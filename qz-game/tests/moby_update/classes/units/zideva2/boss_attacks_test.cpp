@@ -404,6 +404,24 @@ TEST(VuduzaBossMineThrow, TheMineLeavesAheadOfTheBossForItsDrawnPoint) {
     }
 }
 
+// Turning toward the hero a quarter turn away, far from braking: the turn
+// speed grows by 0.0017453292 a tick and the heading by the speed.
+TEST(VuduzaBossMineThrow, TheBossTurnsTowardTheHeroAtItsTurnRate) {
+    LooseRig rig;
+    rig.arena.hero_at(110, 130, 20);
+    rig.arena.m().state = 16;
+    rig.set(vba::kTimerA, 1000);
+    rig.set(vba::kTimerB, 1000);
+    float speed = 0.0f, heading = 0.0f;
+    for (int tick = 0; tick < 12; ++tick) {
+        ServicesContext ctx = rig.arena.context();
+        vuduza_boss_state_16(ctx, kZideva2BossRow);
+        speed += 0.0017453292f;
+        heading += speed;
+        EXPECT_EQ(rig.arena.m().rotation.z.to_host(), heading) << tick;
+    }
+}
+
 TEST(VuduzaBossMineThrow, TheFuseRunsEighteenToTwentySecondsScaled) {
     struct Case {
         float scale;
