@@ -360,7 +360,8 @@ TEST(VuduzaBossMineThrow, ThrowsEveryFifteenFramesOntoGroundNearItsHeight) {
 }
 
 // A mine thrown from 3 ahead of the boss and 3 up toward a point drawn
-// round the arena's centre (100, 100): the angle, then the distance 3..29.
+// round the centre (120, 100) of its arena, cuboid 2: the angle, then the
+// distance 3..29.
 TEST(VuduzaBossMineThrow, TheMineLeavesAheadOfTheBossForItsDrawnPoint) {
     struct Case {
         float base_z;
@@ -372,6 +373,7 @@ TEST(VuduzaBossMineThrow, TheMineLeavesAheadOfTheBossForItsDrawnPoint) {
         for (uint32_t seed = 1; seed < 120; ++seed) {
             LooseRig rig;
             rig.base_z(c.base_z);
+            rig.set(vba::kArenaCuboid, 2);
             rig.arena.m().state = 16;
             rig.set(vba::kTimerA, 1);
             rig.set(vba::kTimerB, 100);
@@ -380,7 +382,7 @@ TEST(VuduzaBossMineThrow, TheMineLeavesAheadOfTheBossForItsDrawnPoint) {
             uint32_t model = ctx.seed;
             const float a = ps2_rand_angle(model).to_host();
             const float d = ps2_rand_float(model, Ps2Float::from_host(3.0f), Ps2Float::from_host(29.0f)).to_host();
-            const float tx = 100.0f + d * std::cos(a), ty = 100.0f + d * std::sin(a);
+            const float tx = 120.0f + d * std::cos(a), ty = 100.0f + d * std::sin(a);
             vuduza_boss_state_16(ctx, kZideva2BossRow);
             for (uint64_t i = 0; i < test::kZideva2MineCount; ++i) {
                 const uint64_t row = test::kZideva2FirstMine + i;
