@@ -25,43 +25,64 @@ formats::ShapeRecord zideva2_box(float x, float y, float z) {
     return r;
 }
 
-// The ground at z 20 (cells of four units) and the orbs' deck at z 120.
-formats::LevelCollision zideva2_ground() {
+// Where the crowd stands and what it is doing: the fight's crowd at rest
+// before the boss wakes it, or the one the boss has set loose.
+struct Zideva2CrowdLayout {
+    uint8_t orb_state, mine_state;
+    float orb_x, orb_step, orb_y, orb_z;
+    float mine_x, mine_step, mine_y;
+    bool sequences;  // the creature classes' sequence tables
+    bool deck;       // the orbs' deck beside the ground
+};
+
+constexpr Zideva2CrowdLayout kZideva2AtRest{0, 0, 150, 2, 100, kZideva2OrbDeck + 1.0f, 100, 3, 90, true, true};
+constexpr Zideva2CrowdLayout kZideva2Loose{8, 5, 96, 2, 90, 40, 96, 2, 110, false, false};
+
+// The ground at z 20 (cells of four units), with the orbs' deck at z 120.
+formats::LevelCollision zideva2_ground(bool deck) {
     LevelBuilder b;
-    b.floor(15, 35, 15, 35, kZideva2Ground);
-    b.floor(36, 45, 15, 35, kZideva2OrbDeck);
+    if (deck) {
+        b.floor(15, 35, 15, 35, kZideva2Ground);
+        b.floor(36, 45, 15, 35, kZideva2OrbDeck);
+    } else {
+        b.floor(20, 35, 20, 35, kZideva2Ground);
+    }
     return b.build();
 }
 
-void zideva2_crowd(MobyRunLevel& level) {
+void zideva2_crowd(MobyRunLevel& level, const Zideva2CrowdLayout& at) {
     MobyArray& t = level.table;
+    level.game.groups.groups.resize(5);
     std::vector<uint16_t> orbs, mines;
     for (uint64_t i = 0; i < kZideva2OrbCount; ++i) {
         const uint64_t row = kZideva2FirstOrb + i;
         MobyRecord& o = t.records[row];
         o.class_id = 1906;
-        o.state = 0;
+        o.state = at.orb_state;
         o.group = kZideva2OrbGroup;
         o.pvars.assign(508, 0);
-        o.position = zideva2_point(150.0f + 2.0f * static_cast<float>(i), 100, kZideva2OrbDeck + 1.0f, 1);
-        pvar_write_u32(t, row, 480, 0xFFFFFFFFu);
+        o.position = zideva2_point(at.orb_x + at.orb_step * static_cast<float>(i), at.orb_y, at.orb_z, 1);
+        // At rest an orb has no region yet.
+        if (at.orb_state == 0) pvar_write_u32(t, row, 480, 0xFFFFFFFFu);
         orbs.push_back(static_cast<uint16_t>(row));
     }
     for (uint64_t i = 0; i < kZideva2MineCount; ++i) {
         const uint64_t row = kZideva2FirstMine + i;
         MobyRecord& m = t.records[row];
         m.class_id = 568;
-        m.state = 0;
+        m.state = at.mine_state;
         m.group = kZideva2MineGroup;
         m.pvars.assign(416, 0);
-        m.position = zideva2_point(100.0f + 3.0f * static_cast<float>(i), 90, kZideva2Ground, 1);
+        m.position = zideva2_point(at.mine_x + at.mine_step * static_cast<float>(i), at.mine_y, kZideva2Ground, 1);
         mines.push_back(static_cast<uint16_t>(row));
     }
     level.game.groups.groups[kZideva2OrbGroup] = orbs;
     level.game.groups.groups[kZideva2MineGroup] = mines;
-    level.classes->data[1906] = creature_class_data({20, 20, 20, 20});
-    level.classes->data[568] = creature_class_data({12, 12, 12});
-    level.world->level = zideva2_ground();
+    if (at.sequences) {
+        level.classes->data[1906] = creature_class_data({20, 20, 20, 20});
+        level.classes->data[568] = creature_class_data({12, 12, 12});
+    }
+    level.world->level = zideva2_ground(at.deck);
 }
 
 }  // namespace
@@ -116,7 +137,7 @@ Zideva2Arena::Zideva2Arena(uint64_t statics, uint64_t dynamic, bool crowd)
         pvar_write_u32(t, kZideva2BossRow, vbp::kStagePaths + 4 * s, s);
     pvar_write_u32(t, kZideva2BossRow, vbp::kStageCuboids + 4, 1);
 
-    level.game.groups.groups.assign(crowd ? 5 : 3, std::nullopt);
+    level.game.groups.groups.assign(3, std::nullopt);
     std::vector<uint16_t> drones, scenery;
     for (uint64_t i = 0; i < 6; ++i) {
         MobyRecord& d = t.records[kZideva2FirstDrone + i];
@@ -134,7 +155,7 @@ Zideva2Arena::Zideva2Arena(uint64_t statics, uint64_t dynamic, bool crowd)
     }
     level.game.groups.groups[kZideva2DroneGroup] = drones;
     level.game.groups.groups[kZideva2SceneryGroup] = scenery;
-    if (crowd) zideva2_crowd(level);
+    if (crowd) zideva2_crowd(level, kZideva2AtRest);
     hero_at(100, 130, 20);
 }
 
@@ -144,10 +165,8 @@ void Zideva2Arena::hero_at(float x, float y, float z) {
     level.view_position = level.hero.position;
 }
 
-Zideva2LaunchArena::Zideva2LaunchArena() : Zideva2Arena(30, 24) {
-    LevelBuilder ground;
-    ground.floor(20, 35, 20, 35, kZideva2GroundZ);
-    level.world->level = ground.build();
+Zideva2LaunchArena::Zideva2LaunchArena()
+    : Zideva2Arena(12 + kZideva2OrbCount + kZideva2MineCount, 24) {
     MobyArray& t = level.table;
     MobyRecord& boss = t.records[kZideva2BossRow];
     boss.matrix = {};
@@ -159,28 +178,7 @@ Zideva2LaunchArena::Zideva2LaunchArena() : Zideva2Arena(30, 24) {
         d.state = 1;
         d.pvars.assign(368, 0);
     }
-    level.game.groups.groups.resize(5);
-    std::vector<uint16_t> orbs, mines;
-    for (uint64_t i = 0; i < 12; ++i) {
-        MobyRecord& o = t.records[kZideva2FirstOrb + i];
-        o.class_id = 1906;
-        o.state = 8;
-        o.group = kZideva2OrbGroup;
-        o.pvars.assign(508, 0);
-        o.position = zideva2_point(96.0f + 2.0f * static_cast<float>(i), 90, 40, 1);
-        orbs.push_back(static_cast<uint16_t>(kZideva2FirstOrb + i));
-    }
-    for (uint64_t i = 0; i < 6; ++i) {
-        MobyRecord& m = t.records[kZideva2FirstMine + i];
-        m.class_id = 568;
-        m.state = 5;
-        m.group = kZideva2MineGroup;
-        m.pvars.assign(416, 0);
-        m.position = zideva2_point(96.0f + 2.0f * static_cast<float>(i), 110, kZideva2GroundZ, 1);
-        mines.push_back(static_cast<uint16_t>(kZideva2FirstMine + i));
-    }
-    level.game.groups.groups[kZideva2OrbGroup] = orbs;
-    level.game.groups.groups[kZideva2MineGroup] = mines;
+    zideva2_crowd(level, kZideva2Loose);
 }
 
 Zideva2FinaleStage::Zideva2FinaleStage() : level(MobyRunLevel::plain(11, 40)) {

@@ -85,17 +85,16 @@ struct Zideva2Arena {
     ServicesContext context() { return level.context(frame); }
 };
 
-// The arena with the mobys the boss sets loose, all on the ground at z 20
-// (floor cells over x 80..144, y 80..144):
+// The arena with the fight's crowd set loose by the boss, its cells over
+// x 80..144, y 80..144 at z 20 (no orbs' deck):
 //   rows 4-9   the six drones of group 1 idle (state 1), blocks of 368 bytes
-//   rows 13-24 twelve orbs (class 1906) of group 3 waiting (state 8) at
-//              (96 + 2 i, 90, 40), blocks of 508 bytes
-//   rows 25-30 six mines (class 568) of group 4 idle (state 5) at
-//              (96 + 2 i, 110, 20), blocks of 416 bytes
+//   rows 13-24 the twelve orbs waiting (state 8) at (96 + 2 i, 90, 40), their
+//              blocks zero
+//   rows 25-30 the six mines idle (state 5) at (96 + 2 i, 110, 20)
 //   rows 31-54 free
-// The boss faces +x (its first matrix row (1, 0, 0, 0)).
-inline constexpr uint64_t kZideva2LaunchFirstFree = 31;
-inline constexpr float kZideva2GroundZ = kZideva2Ground;
+// Neither creature class has sequences. The boss faces +x (its first matrix
+// row (1, 0, 0, 0)).
+inline constexpr uint64_t kZideva2LaunchFirstFree = kZideva2FirstMine + kZideva2MineCount;
 
 struct Zideva2LaunchArena : Zideva2Arena {
     Zideva2LaunchArena();

@@ -60,6 +60,7 @@
 #include "qz-game/src/moby_update/classes/units/zideva2/shots.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/orb.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/tesla_bolt.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/boss.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/finale_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/fan.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/force_field.hpp"
@@ -338,6 +339,11 @@ FxBatch LevelUnitHooks::zideva2_564_lob_marker_batch_hook(const MobyArray& table
 
 FxBatch LevelUnitHooks::zideva2_624_ring_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {
     return vuduza_shots_ring_hook(table, game, slot);
+}
+
+FxBillboards LevelUnitHooks::zideva2_u564_1422_glow_billboard_hook(const MobyArray& table, const GameState& game,
+                                                                   uint64_t slot) {
+    return vuduza_boss_glow_hook(table, game, slot);
 }
 
 FxBillboards LevelUnitHooks::zideva2_u572_1906_glow_billboard_hook(const MobyArray& table, const GameState& game,

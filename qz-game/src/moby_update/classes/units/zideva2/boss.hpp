@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-formats/src/numerics/ps2_vec.hpp"
@@ -36,6 +37,8 @@ namespace qz::game {
 
 using formats::Ps2Vec;
 
+struct FxBillboard;
+struct GameState;
 struct MobyArray;
 struct ServicesContext;
 
@@ -128,6 +131,14 @@ bool vuduza_boss_step(ServicesContext& ctx, uint64_t row, VuduzaBossSteps& steps
                       uint32_t target);
 // Whether state s has a behaviour in the state table.
 bool vuduza_boss_state_has_behaviour(uint8_t s);
+
+// The glow of "U564 1422 glow": two pulsing glows on child A (points 0
+// and 1), two more at the attack joints while the glow-extra word is set
+// (points 2 and 3), then eight body glows in the stored glow colour. The
+// pulses beat by the frame stamp of the clock global (0 when absent) over
+// S(60) and S(30) frames (1 frame below 2). Nothing for a row outside the
+// table, another class or a block under 1,284 bytes.
+std::vector<FxBillboard> vuduza_boss_glow_hook(const MobyArray& table, const GameState& game, uint64_t row);
 
 // A +1 reference: the row (value - 1) below the moby count, its state at
 // most 252.
@@ -298,5 +309,51 @@ void vuduza_boss_stop_countdown(ServicesContext& ctx, uint64_t countdown);
 void vuduza_boss_cut_rail(ServicesContext& ctx, uint64_t rail);
 // The template flag byte of every class-1584 member of the group.
 void vuduza_boss_mark_group(ServicesContext& ctx, int64_t group, uint8_t value);
+
+// ---- Attack hub and attacks ----------------------------------------------------------
+
+// The block words of the hub and its attacks.
+namespace vuduza_boss_attack_pvar {
+constexpr uint64_t kTargetRef = 176;
+constexpr uint64_t kOrbGroup = 528;
+constexpr uint64_t kDroneGroup = 532;
+constexpr uint64_t kStageCuboids = 592;  // u32 x 4; the fourth the intro arena
+constexpr uint64_t kDiveCuboids = 640;   // u32 x 3
+constexpr uint64_t kMineGroup = 668;
+constexpr uint64_t kAuraRef = 824;
+constexpr uint64_t kArenaCuboid = 836;
+constexpr uint64_t kStage = 844;
+constexpr uint64_t kLastAttack = 848;
+constexpr uint64_t kTimerA = 852;
+constexpr uint64_t kTimerB = 856;
+constexpr uint64_t kTimerC = 860;
+constexpr uint64_t kCloseViewDone = 868;
+constexpr uint64_t kDiveCuboid = 936;
+constexpr uint64_t kShotSide = 956;
+constexpr uint64_t kBasePos = 960;
+}  // namespace vuduza_boss_attack_pvar
+
+// The attack the hub starts next: up to 100 draws of k = r mod 6 (one
+// generator step each) against the stage's allowed attacks, never the last
+// attack again, the orb launch never right after the beam sweep, the chase
+// only while the close view is not done and the hero is within 32 of the
+// intro arena's centre. The state of the 100th draw when every draw was
+// refused. States: 13 ring volley, 14 beam sweep, 15 lob barrage, 16 mine
+// throw, 17 orb launch, 19 chase.
+uint8_t vuduza_boss_pick_attack(ServicesContext& ctx, uint64_t row);
+// The hub (state 12): faces the target (the moby of the target reference
+// while it is in the table, else the hero) and hovers; each completed
+// animation cycle starts the drawn attack with its timers (the beam sweep
+// by the dive, state 18, to the dive cuboid across from the hero). True.
+bool vuduza_boss_state_12(ServicesContext& ctx, uint64_t row);
+// The mine throw (state 16): facing the hero and hovering, every S(15)
+// frames a mine from the mine group thrown to a random point of the arena
+// whose ground lies within 5 of the boss's height; back to the hub once its
+// second timer ends. True.
+bool vuduza_boss_state_16(ServicesContext& ctx, uint64_t row);
+// The drone release (state 20): every S(20) frames the idle drones of the
+// drone group sent off from above the base point; the hub once none was
+// idle. True.
+bool vuduza_boss_state_20(ServicesContext& ctx, uint64_t row);
 
 }  // namespace qz::game

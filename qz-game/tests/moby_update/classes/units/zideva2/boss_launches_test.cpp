@@ -739,7 +739,7 @@ struct VuduzaVolleyRun {
         if (t == 200 || t == 600) answers.push_back(vuduza_boss_spawn_aura(ctx, 5.8f, row, boss).has_value());
         if (t >= 250 && t <= 430 && (t - 250) % 30 == 0) {
             const float k = static_cast<float>((t - 250) / 30);
-            const Ps2Vec to = launch_point(95.0f + 3.0f * k, 125.0f, test::kZideva2GroundZ);
+            const Ps2Vec to = launch_point(95.0f + 3.0f * k, 125.0f, test::kZideva2Ground);
             const float dx = to.x.to_host() - boss.x.to_host(), dy = to.y.to_host() - boss.y.to_host();
             const float fuse_draw = ps2_rand_float(ctx.seed, launch_word(18.0f), launch_word(20.0f)).to_host();
             const int32_t fuse = saturating_cast<int32_t>(fuse_draw * 60.0f);
@@ -751,7 +751,7 @@ struct VuduzaVolleyRun {
         if (t >= 500 && t <= 800 && (t - 500) % 25 == 0) {
             const float k = static_cast<float>((t - 500) / 25);
             answers.push_back(vuduza_boss_launch_1906(ctx, kZideva2OrbGroup, boss,
-                                                      launch_point(90.0f + 2.0f * k, 120.0f, test::kZideva2GroundZ), 0.2f));
+                                                      launch_point(90.0f + 2.0f * k, 120.0f, test::kZideva2Ground), 0.2f));
         }
         if (t == 700) {
             const float yaw = ps2_rand_signed(ctx.seed, launch_word(0.5235988f), launch_word(0.7853982f)).to_host();
