@@ -4,6 +4,7 @@
 // wait and the event to the boss, the spreading ring with its edge sparks
 // only while small, its request and end, the wall's fade, the guards, and a
 // headless run.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-game/src/cameras/console_vectors.hpp"
+#include "qz-game/src/cameras/view_record.hpp"
 #include "qz-game/src/core/host_math.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
@@ -20,6 +23,7 @@
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/unit_registry.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
+#include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 #include "qz-game/src/rng/rng.hpp"
@@ -115,6 +119,12 @@ TEST(VuduzaShotsRing, BouncesUnderGravityAndEndsBelowHeightTen) {
     ASSERT_EQ(r.contacts.calls.size(), 1u);
     EXPECT_EQ(r.contacts.calls[0], (std::pair<float, uint64_t>{1.0f, kRingRow}));
     EXPECT_GT(r.game().particle_types.counts.at(2), 0u) << "a spark a frame";
+    {
+        VuduzaRingRig w;
+        pvar_write_vec4(w.t(), kRingRow, vrp::kVelocity, ring_point(0.0f, 0.0f, 0.2f, 0.25f));
+        w.tick();
+        EXPECT_FLOAT_EQ(w.m().position.w.to_host(), 1.25f) << "all four words move";
+    }
 
     const struct {
         float z, vz;
@@ -200,6 +210,150 @@ TEST(VuduzaShotsRing, RingGrowsRequestsItsWallAndThrowsSparksOnlyWhileSmall) {
     end.tick();
     EXPECT_TRUE(end.gone());
     EXPECT_EQ(unit_registry()[kRingRegistryRow].name, "624 ring");
+}
+
+// The edge sparks of a small ring seen by a narrow view that cuts it: every
+// pair sits on a chord of the ring at z + 0.5 (never past its ends, never
+// on a chord the view leaves out), flies off radially at the growth, the
+// second flat, living 45 and 120 frames.
+TEST(VuduzaShotsRing, EdgeSparksLieOnTheVisibleChordsAndFlyOutward) {
+    constexpr float kChord = 0.09817469f;
+    const ViewRecord view = view_frustum_record({40.0f, 20.0f, 50.5f}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, 0.1f, 0.1f);
+    size_t sparks = 0, hidden_chords = 0;
+    for (const float radius : {0.9f, 1.6f, 2.4f, 2.8f}) {
+        VuduzaRingRig r(2);
+        r.set_f(vrp::kRadius, radius);
+        ServicesContext ctx = r.arena.context();
+        ctx.view = &view;
+        vuduza_shots_ring_frame(ctx, kRingRow, r.contacts);
+        const float rr = radius + 0.1f;
+        std::vector<bool> hidden;
+        float a = -3.14159f;
+        for (int k = 0; k < 64; ++k) {
+            const float n = a + kChord;
+            const float sx = 40.0f + rr * host::cos_f32(a), sy = 40.0f + rr * host::sin_f32(a);
+            const float ex = 40.0f + rr * host::cos_f32(n), ey = 40.0f + rr * host::sin_f32(n);
+            const float half = std::hypot(ex - sx, ey - sy) * 0.5f;
+            hidden.push_back(sphere_outside_view(view, ring_word(48.0f),
+                                                 ring_point((sx + ex) * 0.5f, (sy + ey) * 0.5f, 50.5f, half)));
+            a = n;
+        }
+        for (const bool h : hidden) hidden_chords += h ? 1 : 0;
+        const auto& got = r.arena.level.rig->particles.type60;
+        ASSERT_EQ(got.size() % 2, 0u);
+        sparks += got.size() / 2;
+        for (size_t i = 0; i < got.size(); i += 2) {
+            const auto& one = got[i];
+            const auto& two = got[i + 1];
+            const float dx = one.position.x.to_host() - 40.0f, dy = one.position.y.to_host() - 40.0f;
+            const float d = std::hypot(dx, dy);
+            EXPECT_LE(d, rr + 1e-4f) << radius << ": on the chord, never past its end";
+            EXPECT_GE(d, rr * std::cos(kChord / 2) - 1e-4f) << radius;
+            EXPECT_EQ(one.position.z.to_host(), 50.5f);
+            EXPECT_EQ(one.position.w.to_host(), 1.0f);
+            float angle = std::atan2(dy, dx);
+            const auto k = static_cast<size_t>(std::clamp((angle + 3.14159f) / kChord, 0.0f, 63.0f));
+            EXPECT_FALSE(hidden[k]) << radius << " chord " << k << ": out of view";
+            const float len = std::sqrt(d * d + 0.25f);
+            EXPECT_NEAR(one.velocity.x.to_host(), dx / len * 0.1f, 1e-6f);
+            EXPECT_NEAR(one.velocity.y.to_host(), dy / len * 0.1f, 1e-6f);
+            EXPECT_NEAR(one.velocity.z.to_host(), 0.5f / len * 0.1f, 1e-6f);
+            EXPECT_EQ(one.velocity.w.to_host(), 0.0f);
+            EXPECT_EQ(two.position, one.position);
+            EXPECT_EQ(two.velocity.x, one.velocity.x);
+            EXPECT_EQ(two.velocity.y, one.velocity.y);
+            EXPECT_EQ(two.velocity.z.to_host(), 0.0f) << "the second stays flat";
+            EXPECT_EQ(one.size.to_host(), 2.0f);
+            EXPECT_EQ(one.ints[0], two.ints[0]) << "one colour for the pair";
+            EXPECT_EQ(static_cast<uint32_t>(one.ints[0]) & 0xffff00ffu, 0x80100080u);
+            EXPECT_EQ(one.ints[1], 45);
+            EXPECT_EQ(two.ints[1], 120);
+            for (const auto* s : {&one, &two}) {
+                EXPECT_GE(s->ints[2], 0);
+                EXPECT_LT(s->ints[2], 255);
+                EXPECT_EQ(s->ints[3], 0);
+            }
+        }
+    }
+    EXPECT_GT(sparks, 20u) << "about a quarter of the visible chords";
+    EXPECT_GT(hidden_chords, 40u) << "the view cuts the ring";
+    EXPECT_LT(hidden_chords, 4u * 64u - 40u);
+
+    // A ring of no size at a height where half a unit is lost throws its
+    // sparks from its centre: they have no direction and stay put.
+    VuduzaRingRig flat(2, 16777216.0f);
+    flat.set_f(vrp::kGrowth, 0.0f);
+    flat.tick();
+    const auto& got = flat.arena.level.rig->particles.type60;
+    ASSERT_FALSE(got.empty());
+    for (const auto& s : got) {
+        EXPECT_EQ(s.velocity.x.to_host(), 0.0f);
+        EXPECT_EQ(s.velocity.y.to_host(), 0.0f);
+        EXPECT_EQ(s.velocity.z.to_host(), 0.0f);
+    }
+}
+
+// The wall of a grown ring (radius 6 round (40, 40), at height 50.5) hits
+// what its edge crosses: a small ball on the edge that takes hits is hit,
+// one at the centre, above or below the wall is not; the owner is spared
+// while it is valid; a ball that takes no hits does not shield one behind it
+// on the same chord.
+TEST(VuduzaShotsRing, WallHitsWhatCrossesItsEdge) {
+    constexpr uint16_t kBallClass = 3901;
+    constexpr uint64_t kTarget = test::kZideva2FirstScenery, kBlocker = test::kZideva2FirstScenery + 1;
+    struct Case {
+        const char* what;
+        float x, y, z, size;
+        uint32_t owner;  // the ring's owner word
+        uint8_t target_state;
+        bool blocker, hit;
+    };
+    const Case cases[] = {
+        {"on the edge", 46.0f, 40.0f, 50.5f, 1.0f, test::kZideva2BossRow + 1, 0, false, true},
+        {"at the centre", 40.0f, 40.0f, 50.5f, 1.0f, test::kZideva2BossRow + 1, 0, false, false},
+        {"above the wall", 46.0f, 40.0f, 52.0f, 1.0f, test::kZideva2BossRow + 1, 0, false, false},
+        {"below the wall", 46.0f, 40.0f, 30.0f, 1.0f, test::kZideva2BossRow + 1, 0, false, false},
+        {"the owner", 46.0f, 40.0f, 50.5f, 1.0f, kTarget + 1, 0, false, false},
+        {"an owner in state 252", 46.0f, 40.0f, 50.5f, 1.0f, kTarget + 1, 252, false, false},
+        {"a removed owner", 46.0f, 40.0f, 50.5f, 1.0f, kTarget + 1, 253, false, true},
+        {"no owner", 46.0f, 40.0f, 50.5f, 1.0f, 0, 0, false, true},
+        {"behind a ball that takes no hits", 45.977f, 40.47f, 50.5f, 0.1f, test::kZideva2BossRow + 1, 0, true,
+         true},
+    };
+    for (const Case& c : cases) {
+        VuduzaRingRig r(2);
+        r.set_f(vrp::kRadius, 5.9f);
+        r.set(vrp::kOwner, c.owner);
+        auto map = r.game().class_collisions ? std::make_shared<ClassCollisionMap>(*r.game().class_collisions)
+                                             : std::make_shared<ClassCollisionMap>();
+        test::ClassCollisionSpec ball;
+        ball.primitives = {test::fixed_sphere({0, 0, 0}, 1024.0f)};
+        (*map)[kBallClass] = test::read_class_collision(ball);
+        r.game().class_collisions = map;
+        const auto place = [&](uint64_t row, float x, float y, float z, float size, uint16_t flags) {
+            MobyRecord& m = r.arena.m(row);
+            m.class_id = kBallClass;
+            m.state = 0;
+            m.position = ring_point(x, y, z);
+            m.scale = ring_word(size);
+            m.kept_in_grid = 1;
+            m.always_active = 1;
+            m.flags = flags;
+            m.bounds = {ring_word(x * 1024.0f), ring_word(y * 1024.0f), ring_word(z * 1024.0f),
+                        ring_word(2.0f * size * 1024.0f)};
+            m.matrix = {ps2::kOne, {}, {}, {}, {}, ps2::kOne, {}, {}, {}, {}, ps2::kOne, {}, {}, {}, {}, {}};
+        };
+        place(kTarget, c.x, c.y, c.z, c.size, moby_flag::kTakesHits);
+        if (c.blocker) place(kBlocker, 45.994f, 40.118f, 50.5f, 0.1f, 0);
+        r.arena.level.build_grid();
+        r.arena.m(kTarget).state = c.target_state;
+        const auto before = r.game().damage_table.head;
+        r.tick();
+        EXPECT_EQ(r.game().damage_table.head != before, c.hit) << c.what;
+        if (c.hit) {
+            EXPECT_NE(r.arena.m(kTarget).damage_slot, 255) << c.what;
+        }
+    }
 }
 
 TEST(VuduzaShotsRing, GuardsShortBlocksHoldsCutScenesAndOtherStates) {
@@ -306,6 +460,8 @@ TEST(VuduzaShotsRing, WallFadesOverItsLastTwentyGrowthSteps) {
     ASSERT_TRUE(reference.has_value());
     EXPECT_EQ(reference->prims.size(), 144u) << "36 segments of four bands";
     EXPECT_EQ(reference->texture, 14u);
+    EXPECT_EQ(reference->flag_a, 1u);
+    EXPECT_EQ(reference->flag_b, 0u);
     for (const auto& c : cases) {
         VuduzaRingRig r(2);
         r.set_f(vrp::kRadius, c.radius);
