@@ -113,6 +113,15 @@ struct FshDock : test::BotRoom {
         }
         return out;
     }
+    // The kind-1 camera requests' records, byte by byte.
+    std::vector<uint8_t> camera_bytes() {
+        std::vector<uint8_t> out;
+        for (const SceneRequest& r : game().scene_requests) {
+            if (r.code != scene_kind::kRecords) continue;
+            for (const auto& rec : std::get<SceneRecordPair>(r.body).records) out.insert(out.end(), rec.begin(), rec.end());
+        }
+        return out;
+    }
     // Flies to the end; the number of ticks spent in the flying state.
     int fly() {
         int ticks = 0;
@@ -219,8 +228,13 @@ TEST(FleetShuttle, TakeOffQueuesTheCameraAndParksTheHero) {
     EXPECT_EQ(p.point[0].to_host(), 200.0f);
     EXPECT_FLOAT_EQ(p.second[2].to_host(), std::atan2(40.0f, 0.0f));
     EXPECT_FLOAT_EQ(p.second[1].to_host(), -std::atan2(-20.0f, 40.0f));
+    EXPECT_EQ(p.second[0].bits, 0u);
     EXPECT_EQ(r.ctx.view_position.y.to_host(), 60.0f);
-    EXPECT_EQ(r.game().scene_requests[1].code, scene_kind::kVectorPair);
+    ASSERT_EQ(r.game().scene_requests[1].code, scene_kind::kVectorPair);
+    uint32_t pair[6] = {};
+    std::memcpy(pair, std::get<ScenePayload>(r.game().scene_requests[1].body).bytes.data(), sizeof(pair));
+    const float pair_values[6] = {1.0f, 0.001f, 1.0f, 1.0f, 0.001f, 1.0f};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(pair[i], host_words::f(pair_values[i]).bits) << i;
     EXPECT_EQ(r.camera_moves(), (std::vector<std::pair<uint32_t, uint32_t>>{{1, 1}}));
     const HeroSnapshot& s = r.game().hero_snapshot_cache->second;
     EXPECT_EQ(s.pose_position[2].to_host(), 20.0f) << "held at matrix 2";
@@ -313,12 +327,15 @@ TEST(FleetShuttle, OnceFlownItWaitsAtTheNearerStation) {
     EXPECT_EQ(r.word(fsh_pv::kPathSet), set ^ 1u);
 }
 
-// A one-point flight path holds the shuttle on it; an empty one flies it at
-// the origin and it still arrives at its station.
+// A one-point flight path holds the shuttle on it; an empty one, or an
+// index past the path table or below 0, flies it at the origin and it still
+// arrives at its station.
 TEST(FleetShuttle, ShortAndEmptyFlightPaths) {
-    for (const size_t points : {size_t{1}, size_t{0}}) {
+    for (const int points : {1, 0, -1, -2}) {
         FshDock r;
-        r.game().path_table[5].resize(points);
+        if (points >= 0) r.game().path_table[5].resize(size_t(points));
+        if (points == -1) r.set_i32(fsh_pv::kFlightPaths + 4, 99);
+        if (points == -2) r.set_i32(fsh_pv::kFlightPaths + 4, -3);
         r.tick();
         r.press();
         r.tick();
@@ -336,6 +353,7 @@ TEST(FleetShuttle, ShortAndEmptyFlightPaths) {
 struct FshRun {
     FshDock r;
     FshRun() { r.ctx.seed = 0x1234u; }
+    std::vector<uint8_t> camera;
     // Rides B to A, walks over to B and back (the shuttle follows), rides A
     // to B and walks on past B.
     void tick(uint64_t k) {
@@ -346,26 +364,28 @@ struct FshRun {
         if (k == 950) r.hero_at(190, 100, 8);
         if (k == 980) r.hero_at(110, 100, 8);
         if (k == 1905) r.hero_at(195, 100, 8);
+        r.game().scene_requests.clear();
         r.tick();
+        camera = r.camera_bytes();
     }
 };
 
 void fsh_run_digest(Digest& d, const std::unique_ptr<FshRun>& run) {
     FshDock& r = run->r;
     const MobyRecord& m = r.shuttle();
-    d.add(m.state, m.position, m.rotation, m.scale, m.pvars, r.ctx.seed, r.game().scene_requests.size(),
+    d.add(m.state, m.position, m.rotation, m.scale, m.pvars, r.ctx.seed, run->camera, r.game().scene_requests.size(),
           r.game().flow_requests.size(), r.game().moby_events.size(), r.game().destroyed_ids.size());
 }
 
 const test::GoldenDigests kFshGoldens[] = {
-    {"FleetShuttleRoundTrip", 1950, 0x62be70971136e30d,
-     {0x32c5eb56206d7b37, 0x4fff7eec9216ee41, 0x04f58497854e84fe, 0xf87db5d4cbfc4213, 0xe5444052668a96e4,
-      0xaca09acabe94765c, 0x7509aa603fb30441, 0xecf98ecf15304257, 0x29c60b55474639ed, 0x469264da7ee7d338,
-      0x5bab0453dc1a3337, 0xbf673b2bd76045fe, 0xed4370aad090943c, 0xaef8e18f9b5cf103, 0x2e2913838bee0352,
-      0x0e881ac1f4ec3603, 0x22e78eeae1f8e5f3, 0xb11fb1de88cf1486, 0xb6c392d9c30aba28, 0xbe515195d30a64d2,
-      0x3e831f9e34f15619, 0x5a7b14f244f3873b, 0x7547eb1d9263cf97, 0x789f8e91a27b2946, 0x02ae95d00e0f43fd,
-      0x144c2a5a67bc0b40, 0xf85fd06c425a091e, 0xa6e82ae0004347dd, 0x3fd081b6f98e067d, 0x72ed6022cb0e922f,
-      0xf92bd39e3d0f0410, 0x85f9678c8507d98b, 0x455d3df944977690, 0x455d3df944977690}},
+    {"FleetShuttleRoundTrip", 1950, 0x1d1e905314a06c32,
+     {0xf57fa4bd88a3b57e, 0xcda314fb2a85b5de, 0xbd186710e6efd9c3, 0xf9804c9dcd9eea47, 0x35804f722b059e16,
+      0xb2a53ec55ed4e745, 0xf4ea8a738f23147e, 0xb001470af710ef81, 0xb4b0cbef808947be, 0x8703219c7e6a9f02,
+      0xfa3d6ff0c5a471d7, 0xf6c8a910ead56b53, 0x52904a407bdebee1, 0x26dfe339989462be, 0x459000d783ea1a0a,
+      0x1a157b8d99f6f283, 0x5786854949f8daba, 0x8c3c9b4fbdd71062, 0x3cf1289fa3d58260, 0x0cf0339983e1b797,
+      0x41f7f05a65541663, 0xe73ba92aef8a5cae, 0xafd80effe5efb373, 0xb30537fd92aeca7a, 0xd9fd9f2670bfad04,
+      0x92a275ba5a693277, 0xbe474b113f6751c0, 0x6ca092a2c2e81695, 0x052dabaefd1674cf, 0x350071d7acad8e0d,
+      0xdcf97d84b6ee5891, 0x93a700522238c9e6, 0x4f19a19d0292235a, 0x4f19a19d0292235a}},
 };
 
 TEST(FleetShuttle, ARoundTripIsPinned) {
