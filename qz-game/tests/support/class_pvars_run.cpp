@@ -171,6 +171,7 @@
 #include "qz-game/src/moby_update/classes/units/ririz/escape.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/shuttle.hpp"
 #include "qz-game/src/moby_update/classes/units/fleet/shuttle.hpp"
+#include "qz-game/src/moby_update/classes/units/fleet/lift.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/arcs.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/car.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/carrier.hpp"
@@ -605,7 +606,7 @@ enum class PvarsKind : uint16_t {
     ZidediArenaDirector,
     BoardMissile,
     ZidediLauncher, ZidediFixtureParts,
-    FleetShuttle,
+    FleetShuttle, FleetLift,
 };
 
 struct PvarsSlot {
@@ -1244,6 +1245,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kZidediLauncherClass, kZidediLauncherClass, kZidediLauncherClass, kZidediLauncherClass}},
     {PvarsKind::ZidediFixtureParts, {kZidediBoltClass, kZidediGuardClass, kZidediBoltClass, kZidediGuardClass}},
     {PvarsKind::FleetShuttle, {kFleetShuttleClass, kFleetShuttleClass, kFleetShuttleClass, kFleetShuttleClass}},
+    {PvarsKind::FleetLift, {kFleetLiftClass, kFleetLiftClass, kFleetLiftClass, kFleetLiftClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1719,7 +1721,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::ZidediArenaDirector: return byte % 201;
         case PvarsKind::ZidediLauncher:
         case PvarsKind::ZidediFixtureParts: return byte % 201;
-        case PvarsKind::FleetShuttle: return byte % 201;
+        case PvarsKind::FleetShuttle:
+        case PvarsKind::FleetLift: return byte % 201;
         case PvarsKind::BoardMissile: return around(board_missile_field::kSize);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
@@ -2103,7 +2106,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::ZidediArenaDirector: return true;
         case PvarsKind::ZidediLauncher:
         case PvarsKind::ZidediFixtureParts: return true;
-        case PvarsKind::FleetShuttle: return true;
+        case PvarsKind::FleetShuttle:
+        case PvarsKind::FleetLift: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -3779,6 +3783,16 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             pvar_write_u32(ctx.table, slot, fleet_shuttle_pvar::kStation, (entry >> 5) & 1);
             pvar_write_u32(ctx.table, slot, fleet_shuttle_pvar::kPathSet, (entry >> 6) & 1);
             fleet_shuttle_update(ctx, slot);
+            return;
+        case PvarsKind::FleetLift:
+            // Any state (or past them), normal or magnet, equal heights now
+            // and then, the hero's Reradazozi from the entry.
+            ctx.table[slot].state = static_cast<uint8_t>(entry % 11);
+            pvar_extend(ctx.table, slot, fleet_lift_pvar::kBlock);
+            pvar_write_u32(ctx.table, slot, fleet_lift_pvar::kMagnet, (entry >> 4) & 1);
+            if ((entry & 32) != 0) pvar_write_u32(ctx.table, slot, fleet_lift_pvar::kHeightB, pvar_read_u32(ctx.table, slot, fleet_lift_pvar::kHeightA));
+            ctx.hero.has_reradazozi = static_cast<uint8_t>((entry >> 6) & 1);
+            fleet_lift_update(ctx, slot);
             return;
         case PvarsKind::ZidediLauncher:
             // Now and then held or flying first.

@@ -69,10 +69,10 @@ struct FshDock : test::BotRoom {
         game().path_table.resize(6);
         for (int k = 0; k < 5; ++k) {
             const float x = float(k);
-            game().path_table[0].push_back(fshv(100 + 25 * x, 60, 30));
+            game().path_table[0].push_back(fshv(100 + 25 * x, 60, 30 + x));
             game().path_table[1].push_back(fshv(100 + 25 * x, 100, 10 + x));
             game().path_table[2].push_back(fshv(100 + 25 * x, 100 + 3 * x * x, 9 + 2 * x));
-            game().path_table[3].push_back(fshv(200 - 25 * x, 60, 30));
+            game().path_table[3].push_back(fshv(200 - 25 * x, 60, 30 + 2 * x));
             game().path_table[4].push_back(fshv(200 - 25 * x, 100, 10 + x));
             game().path_table[5].push_back(fshv(200 - 25 * x, 100 - 2 * x * x, 9 + x));
         }
@@ -188,6 +188,9 @@ TEST(FleetShuttle, MessagesAndWhatTriangleDoes) {
     r.tick();
     r.set_u32(kFshRow, fsh_pv::kStation, 5);
     r.set_u32(kFshRow, fsh_pv::kShown, 5);
+    r.aboard(true);
+    r.tick();
+    EXPECT_EQ(r.game().message_box_owner, 0u) << "the box is not claimed";
     r.press();
     EXPECT_EQ(r.state(), fsh_st::kFlying);
     EXPECT_EQ(r.game().message_box_text_id, 0);
@@ -378,14 +381,14 @@ void fsh_run_digest(Digest& d, const std::unique_ptr<FshRun>& run) {
 }
 
 const test::GoldenDigests kFshGoldens[] = {
-    {"FleetShuttleRoundTrip", 1950, 0x1d1e905314a06c32,
-     {0xf57fa4bd88a3b57e, 0xcda314fb2a85b5de, 0xbd186710e6efd9c3, 0xf9804c9dcd9eea47, 0x35804f722b059e16,
-      0xb2a53ec55ed4e745, 0xf4ea8a738f23147e, 0xb001470af710ef81, 0xb4b0cbef808947be, 0x8703219c7e6a9f02,
-      0xfa3d6ff0c5a471d7, 0xf6c8a910ead56b53, 0x52904a407bdebee1, 0x26dfe339989462be, 0x459000d783ea1a0a,
-      0x1a157b8d99f6f283, 0x5786854949f8daba, 0x8c3c9b4fbdd71062, 0x3cf1289fa3d58260, 0x0cf0339983e1b797,
-      0x41f7f05a65541663, 0xe73ba92aef8a5cae, 0xafd80effe5efb373, 0xb30537fd92aeca7a, 0xd9fd9f2670bfad04,
-      0x92a275ba5a693277, 0xbe474b113f6751c0, 0x6ca092a2c2e81695, 0x052dabaefd1674cf, 0x350071d7acad8e0d,
-      0xdcf97d84b6ee5891, 0x93a700522238c9e6, 0x4f19a19d0292235a, 0x4f19a19d0292235a}},
+    {"FleetShuttleRoundTrip", 1950, 0xed4278aed6eacdac,
+     {0xf57fa4bd88a3b57e, 0x5f07dc58c63cfc66, 0x2b52bbfb954d9425, 0xe6024e09edad9cc4, 0xa85d8d7eb88a3446,
+      0xbccdbccea98d3368, 0x17ac61f14cecdb21, 0x870da8ef93832903, 0x8ae3589f75e19de3, 0xaff026925480fa2a,
+      0xbe2350c69f5301b2, 0x557b74ac47079641, 0x77a9d438cf39b811, 0xfd0585be45593011, 0x7ae3786be0957182,
+      0x5a9e4dc6d15cf1b5, 0x5786854949f8daba, 0x6a67bb68d468b34f, 0xf95e3160b6e9a861, 0x6a0c4a988d313a76,
+      0x801a35ded378321a, 0x2d0c8ddb428da6e3, 0x2547144bf27458b3, 0xf49b9cf80ba6034f, 0xdf1773a0ecfa09d6,
+      0x930414d21c4611bb, 0x7df2cbb3e8af74c7, 0x3743945ea87c47af, 0x0b6753df3dc44335, 0x5b86addffc665f17,
+      0x7471c52b0d6fadf9, 0x4f4c0797266af79e, 0x4f19a19d0292235a, 0x4f19a19d0292235a}},
 };
 
 TEST(FleetShuttle, ARoundTripIsPinned) {
