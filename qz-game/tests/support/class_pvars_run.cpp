@@ -172,6 +172,7 @@
 #include "qz-game/src/moby_update/classes/units/ririz/shuttle.hpp"
 #include "qz-game/src/moby_update/classes/units/fleet/shuttle.hpp"
 #include "qz-game/src/moby_update/classes/units/fleet/lift.hpp"
+#include "qz-game/src/moby_update/classes/units/fleet/door.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/arcs.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/car.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/carrier.hpp"
@@ -606,7 +607,7 @@ enum class PvarsKind : uint16_t {
     ZidediArenaDirector,
     BoardMissile,
     ZidediLauncher, ZidediFixtureParts,
-    FleetShuttle, FleetLift,
+    FleetShuttle, FleetLift, FleetDoor,
 };
 
 struct PvarsSlot {
@@ -1246,6 +1247,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::ZidediFixtureParts, {kZidediBoltClass, kZidediGuardClass, kZidediBoltClass, kZidediGuardClass}},
     {PvarsKind::FleetShuttle, {kFleetShuttleClass, kFleetShuttleClass, kFleetShuttleClass, kFleetShuttleClass}},
     {PvarsKind::FleetLift, {kFleetLiftClass, kFleetLiftClass, kFleetLiftClass, kFleetLiftClass}},
+    {PvarsKind::FleetDoor, {1360, 1362, 1369, 1373}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1722,7 +1724,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::ZidediLauncher:
         case PvarsKind::ZidediFixtureParts: return byte % 201;
         case PvarsKind::FleetShuttle:
-        case PvarsKind::FleetLift: return byte % 201;
+        case PvarsKind::FleetLift:
+        case PvarsKind::FleetDoor: return byte % 201;
         case PvarsKind::BoardMissile: return around(board_missile_field::kSize);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
@@ -2107,7 +2110,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::ZidediLauncher:
         case PvarsKind::ZidediFixtureParts: return true;
         case PvarsKind::FleetShuttle:
-        case PvarsKind::FleetLift: return true;
+        case PvarsKind::FleetLift:
+        case PvarsKind::FleetDoor: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -3793,6 +3797,14 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 32) != 0) pvar_write_u32(ctx.table, slot, fleet_lift_pvar::kHeightB, pvar_read_u32(ctx.table, slot, fleet_lift_pvar::kHeightA));
             ctx.hero.has_reradazozi = static_cast<uint8_t>((entry >> 6) & 1);
             fleet_lift_update(ctx, slot);
+            return;
+        case PvarsKind::FleetDoor:
+            // Any state (or past them); the flag byte and the tilt from the
+            // entry.
+            ctx.table[slot].state = static_cast<uint8_t>(entry % 7);
+            ctx.table[slot].template_byte = static_cast<uint8_t>((entry >> 3) & 1);
+            if ((entry & 16) != 0) ctx.table[slot].rotation.x = Ps2Float::from_host(0.8f);
+            fleet_door_update(ctx, slot);
             return;
         case PvarsKind::ZidediLauncher:
             // Now and then held or flying first.
