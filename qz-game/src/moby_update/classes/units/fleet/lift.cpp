@@ -157,7 +157,7 @@ void fl_travel(ServicesContext& ctx, uint64_t row) {
     MobyRecord& m = ctx.table[row];
     if ((m.state == fl_st::kRideToA || m.state == fl_st::kRideToB) && fl_magnetised(ctx) && fl_stands(ctx, row))
         fl_outline(ctx, row);
-    for (size_t i = 0; i < 4; ++i)
+    for (size_t i = 0; i < m.colour.size(); ++i)
         m.colour[i] = saturating_cast<uint8_t>(float(m.colour[i]) * 0.9f + (i == 0 ? 6.4f : 12.8f));
     if (m.state == fl_st::kRideToA && !fl_stands(ctx, row)) m.state = fl_st::kEmptyToA;
     if (m.state == fl_st::kRideToB && !fl_stands(ctx, row)) m.state = fl_st::kEmptyToB;

@@ -16,6 +16,7 @@
 #include "qz-game/tests/support/bot_room.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/moby_run_fakes.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 
 namespace qz::game {
@@ -258,6 +259,12 @@ TEST(FleetDoor, FrozenInertAndRemovedDoors) {
     missing.hero_at(50, 50);
     missing.tick();
     EXPECT_EQ(missing.state(), fdt_st::kClosed);
+    FdtHall row0;
+    row0.set_i32(fdt_pv::kLinked, 0);
+    row0.moby(0).position = fdtv(50, 50, 5);
+    row0.tick();
+    row0.tick();
+    EXPECT_EQ(row0.state(), fdt_st::kOpening) << "row 0 is a row like any other";
     FdtHall far_link;
     far_link.set_i32(fdt_pv::kLinked, 4000);
     far_link.tick();
@@ -293,6 +300,23 @@ TEST(FleetDoor, TheTravelSound) {
         r.tick();
         EXPECT_EQ(r.game().moby_events.size(), 2u * enabled) << "again for the closing";
     }
+}
+
+// With a sound service: one voice while it slides, released by the door
+// when it stops.
+TEST(FleetDoor, TheTravelSoundWithASoundService) {
+    FdtHall r;
+    test::RecordingSound sound;
+    r.ctx.sound = &sound;
+    r.level.level.classes->templates[1360].priority = 1;
+    r.tick();
+    r.hero_at(50, 50);
+    r.tick();
+    EXPECT_EQ(int32_t(r.u32(kFdtRow, fdt_pv::kVoice)), 0);
+    r.run_while(fdt_st::kOpening);
+    EXPECT_EQ(r.game().moby_events.size(), 1u) << "the running voice is not asked for again";
+    EXPECT_EQ(sound.releases, (std::vector<std::pair<uint32_t, uint32_t>>{{0, uint32_t(kFdtRow)}}));
+    EXPECT_EQ(int32_t(r.u32(kFdtRow, fdt_pv::kVoice)), -1);
 }
 
 struct FdtRun {

@@ -179,6 +179,19 @@ TEST(FleetLift, BoardingAndCalling) {
     }
 }
 
+// The distance is measured over x and y together.
+TEST(FleetLift, BoardingDistanceIsHorizontal) {
+    for (const float dy : {0.39f, 0.41f}) {
+        FltShaft r;
+        r.tick();
+        r.hero_at(50.3f, 50.0f + dy, 10);
+        r.ctx.hero.position.z = test::f32(11.0f);
+        r.aboard(true);
+        r.tick();
+        EXPECT_EQ(r.state(), dy < 0.4f ? flt_st::kRideToB : flt_st::kAtA) << dy;
+    }
+}
+
 TEST(FleetLift, TheRestingLiftBlinks) {
     FltShaft r;
     r.tick();
