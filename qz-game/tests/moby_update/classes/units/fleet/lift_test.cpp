@@ -395,5 +395,45 @@ TEST(FleetLift, RidesArePinned) {
     EXPECT_EQ(ride.r.z(), 20.0f);
 }
 
+// A magnet lift at the origin ridden up by a magnetised hero, its deck
+// outline digested every tick.
+struct FltMagnetRun {
+    FltShaft r;
+    FltMagnetRun() {
+        r.lift().position = fltv(0, 0, 10);
+        r.set_u32(kFltRow, flt_pv::kMagnet, 1);
+        r.ctx.hero.has_reradazozi = 1;
+    }
+    void tick(uint64_t k) {
+        if (k == 3) {
+            r.hero_at(0, 0, 10);
+            r.aboard(true);
+        }
+        r.tick();
+    }
+};
+
+void flt_magnet_digest(Digest& d, const std::unique_ptr<FltMagnetRun>& run) {
+    FltShaft& r = run->r;
+    d.add(r.lift().state, r.lift().position, r.lift().rotation, r.game().path_table[0], r.ctx.seed);
+}
+
+const test::GoldenDigests kFltMagnetGoldens[] = {
+    {"FleetMagnetLiftRide", 120, 0x9be677646dc7c06e,
+     {0xf83f75e4232c460f, 0xafea64c6a7ea5168, 0x4f6098f056e7d121}},
+};
+
+TEST(FleetLift, AMagnetRideIsPinned) {
+    const auto build = [] { return std::make_unique<FltMagnetRun>(); };
+    const auto tick = [](std::unique_ptr<FltMagnetRun>& r, uint64_t k) { r->tick(k); };
+    const auto digests = test::run_headless(build, tick, flt_magnet_digest, 120);
+    EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, flt_magnet_digest, 120)));
+    EXPECT_TRUE(test::matches_golden(kFltMagnetGoldens, "FleetMagnetLiftRide", digests));
+    FltMagnetRun ride;
+    for (uint64_t k = 0; k < 120; ++k) ride.tick(k);
+    EXPECT_EQ(ride.r.state(), flt_st::kRideToB);
+    EXPECT_FLOAT_EQ(ride.r.game().path_table[0][3].x.to_host(), 2.667728f) << "the outline follows the deck";
+}
+
 }  // namespace
 }  // namespace qz::game
