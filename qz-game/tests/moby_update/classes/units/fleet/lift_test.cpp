@@ -278,6 +278,8 @@ TEST(FleetLift, TheMagnetLiftKeepsItsOutline) {
     r.lift().matrix = {};
     r.lift().matrix[1] = test::f32(1.0f);   // x row along +y
     r.lift().matrix[4] = test::f32(-1.0f);  // y row along -x
+    r.lift().matrix[2] = test::f32(0.5f);   // x row rising
+    r.lift().matrix[6] = test::f32(0.25f);  // y row rising
     r.hero_at(50, 50, 10);
     r.aboard(true);
     r.tick();
@@ -290,11 +292,20 @@ TEST(FleetLift, TheMagnetLiftKeepsItsOutline) {
     EXPECT_FLOAT_EQ(p[0].y.to_host(), 50.0f - 1.886368f);
     EXPECT_EQ(p[10].x.bits, p[0].x.bits);
     EXPECT_EQ(p[5].w.to_host(), 1.0f);
-    EXPECT_EQ(p[5].z.to_host(), 10.0f) << "the height before the tick's move";
+    EXPECT_FLOAT_EQ(p[3].z.to_host(), 10.0f + 2.667728f * 0.5f - 0.004372f * 0.25f)
+        << "from the height before the tick's move";
     EXPECT_EQ(r.lift().rotation.y.to_host(), 0.0f) << "never turns over";
     ASSERT_TRUE(r.game().hero_snapshot_cache.has_value());
     EXPECT_EQ(r.game().hero_snapshot_cache->first, r.ctx.frame);
+    // Riding down too; not on an empty trip, even with the hero on it.
+    for (const uint8_t st : {flt_st::kRideToA, flt_st::kEmptyToA, flt_st::kEmptyToB}) {
+        r.game().path_table[0].assign(11, fltv(0, 0, 0));
+        r.lift().state = st;
+        r.tick();
+        EXPECT_EQ(r.game().path_table[0][3].x.to_host() != 0.0f, st == flt_st::kRideToA) << int(st);
+    }
     // Without the Reradazozi nothing is written.
+    r.lift().state = flt_st::kRideToB;
     r.game().path_table[0].assign(11, fltv(0, 0, 0));
     r.ctx.hero.has_reradazozi = 0;
     r.tick();
