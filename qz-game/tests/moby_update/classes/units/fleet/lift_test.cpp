@@ -321,7 +321,7 @@ TEST(FleetLift, TheCameraHandOver) {
     r.lift().state = flt_st::kHandOver;
     r.lift().template_byte = flt_st::kAtB;
     r.ctx.view_position = fltv(60, 50, 30);
-    r.ctx.hero.input.camera_position = {test::f32(70), test::f32(50), test::f32(30)};
+    r.ctx.hero.input.camera_position = {test::f32(70), test::f32(60), test::f32(30)};
     r.ctx.camera_yaw = test::f32(1.0f);
     r.game().scene_requests.clear();
     r.tick();
@@ -335,7 +335,9 @@ TEST(FleetLift, TheCameraHandOver) {
     const float k = 1.0f - p;
     EXPECT_FLOAT_EQ(at[1], 52.5f + k * 7.5f);
     EXPECT_FLOAT_EQ(at[3], 11.5f + 18.5f * k);
-    EXPECT_FLOAT_EQ(angles[3], 1.0f * k) << "from yaw 0 (camera straight down x) toward the heading";
+    // From the camera's yaw seen from the point in front, toward the heading.
+    const float yaw_t = std::atan2(10.0f, 17.5f);
+    EXPECT_FLOAT_EQ(angles[3], yaw_t + (1.0f - yaw_t) * k);
     int ticks = 1;
     while (r.state() == flt_st::kHandOver && ticks < 500) {
         r.tick();
