@@ -170,6 +170,9 @@
 #include "qz-game/src/moby_update/classes/units/shared/gadgetbot_targets.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/escape.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/shuttle.hpp"
+#include "qz-game/src/moby_update/classes/units/fleet/shuttle.hpp"
+#include "qz-game/src/moby_update/classes/units/fleet/lift.hpp"
+#include "qz-game/src/moby_update/classes/units/fleet/door.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/arcs.hpp"
 #include "qz-game/src/moby_update/classes/units/shared/car.hpp"
 #include "qz-game/src/moby_update/classes/units/voruziz/carrier.hpp"
@@ -615,6 +618,7 @@ enum class PvarsKind : uint16_t {
     ZidediArenaDirector,
     BoardMissile,
     ZidediLauncher, ZidediFixtureParts,
+    FleetShuttle, FleetLift, FleetDoor,
 };
 
 struct PvarsSlot {
@@ -1263,6 +1267,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::ZidediLauncher,
      {kZidediLauncherClass, kZidediLauncherClass, kZidediLauncherClass, kZidediLauncherClass}},
     {PvarsKind::ZidediFixtureParts, {kZidediBoltClass, kZidediGuardClass, kZidediBoltClass, kZidediGuardClass}},
+    {PvarsKind::FleetShuttle, {kFleetShuttleClass, kFleetShuttleClass, kFleetShuttleClass, kFleetShuttleClass}},
+    {PvarsKind::FleetLift, {kFleetLiftClass, kFleetLiftClass, kFleetLiftClass, kFleetLiftClass}},
+    {PvarsKind::FleetDoor, {1360, 1362, 1369, 1373}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1743,6 +1750,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::ZidediArenaDirector: return byte % 201;
         case PvarsKind::ZidediLauncher:
         case PvarsKind::ZidediFixtureParts: return byte % 201;
+        case PvarsKind::FleetShuttle:
+        case PvarsKind::FleetLift:
+        case PvarsKind::FleetDoor: return byte % 201;
         case PvarsKind::BoardMissile: return around(board_missile_field::kSize);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
@@ -2135,6 +2145,9 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::ZidediArenaDirector: return true;
         case PvarsKind::ZidediLauncher:
         case PvarsKind::ZidediFixtureParts: return true;
+        case PvarsKind::FleetShuttle:
+        case PvarsKind::FleetLift:
+        case PvarsKind::FleetDoor: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -3874,6 +3887,34 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 64) != 0) ctx.game.level_bytes.assign((entry >> 2) % 2 == 0 ? 128 : 101, entry);
             if ((entry & 128) != 0) ctx.game.controlled = {1, uint64_t{entry} % (ctx.table.size() + 1)};
             arena_director_update(ctx, slot);
+            return;
+        case PvarsKind::FleetShuttle:
+            // Any state (or past them), the station shown and the stations
+            // and path sets from the entry.
+            ctx.table[slot].state = static_cast<uint8_t>(entry % 5);
+            pvar_extend(ctx.table, slot, fleet_shuttle_pvar::kBlock);
+            pvar_write_u32(ctx.table, slot, fleet_shuttle_pvar::kShown, (entry >> 3) % 7);
+            pvar_write_u32(ctx.table, slot, fleet_shuttle_pvar::kStation, (entry >> 5) & 1);
+            pvar_write_u32(ctx.table, slot, fleet_shuttle_pvar::kPathSet, (entry >> 6) & 1);
+            fleet_shuttle_update(ctx, slot);
+            return;
+        case PvarsKind::FleetLift:
+            // Any state (or past them), normal or magnet, equal heights now
+            // and then, the hero's Reradazozi from the entry.
+            ctx.table[slot].state = static_cast<uint8_t>(entry % 11);
+            pvar_extend(ctx.table, slot, fleet_lift_pvar::kBlock);
+            pvar_write_u32(ctx.table, slot, fleet_lift_pvar::kMagnet, (entry >> 4) & 1);
+            if ((entry & 32) != 0) pvar_write_u32(ctx.table, slot, fleet_lift_pvar::kHeightB, pvar_read_u32(ctx.table, slot, fleet_lift_pvar::kHeightA));
+            ctx.hero.has_reradazozi = static_cast<uint8_t>((entry >> 6) & 1);
+            fleet_lift_update(ctx, slot);
+            return;
+        case PvarsKind::FleetDoor:
+            // Any state (or past them); the flag byte and the tilt from the
+            // entry.
+            ctx.table[slot].state = static_cast<uint8_t>(entry % 7);
+            ctx.table[slot].template_byte = static_cast<uint8_t>((entry >> 3) & 1);
+            if ((entry & 16) != 0) ctx.table[slot].rotation.x = Ps2Float::from_host(0.8f);
+            fleet_door_update(ctx, slot);
             return;
         case PvarsKind::ZidediLauncher:
             // Now and then held or flying first.
