@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -299,6 +300,9 @@
 #include "qz-game/src/moby_update/classes/units/zideva2/fan.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/force_field.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/flyby.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/grind_rail.hpp"
+#include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude_rerer_shared.hpp"
 #include "qz-game/src/moby_update/classes/teleport_booth.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/convoy.hpp"
@@ -553,6 +557,7 @@ enum class PvarsKind : uint16_t {
     VuduzaPatrolBot,
     VuduzaDropship, VuduzaDropshipShot, VuduzaForceField, VuduzaFan,
     VuduzaFlyby,
+    VuduzaGrindRail,
     RaroviShockPool,
     RirizBotPad,
     DodivMortar, DodivBomb, DodivSpark, DodivEmber,
@@ -1062,6 +1067,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kVuduzaForceFieldClass, kVuduzaForceFieldClass, kVuduzaForceFieldLinkClass, kVuduzaForceFieldClass}},
     {PvarsKind::VuduzaFan, {kVuduzaFanClass, kVuduzaFanClass, kVuduzaFanQuietClass, kVuduzaFanClass}},
     {PvarsKind::VuduzaFlyby, {kVuduzaFlybyClass, kVuduzaFlybyClass, kVuduzaFlybyClass, kVuduzaFlybyClass}},
+    {PvarsKind::VuduzaGrindRail,
+     {kGrindPathClass, kVuduzaRailPieceClass, kVuduzaRailChildClass, kVuduzaRailPieceClass}},
     {PvarsKind::RaroviShockPool, {kShockPoolClass, kShockPoolPadClass, kShockPoolClass, kShockPoolButtonClass}},
     {PvarsKind::RirizBotPad, {1302, 1302, 1302, 1302}},
     {PvarsKind::DodivMortar, {kDodivMortarClass, kDodivMortarClass, kDodivMortarClass, kDodivMortarClass}},
@@ -1579,6 +1586,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VuduzaForceField: return around(vuduza_force_field_pvar::kBlock);
         case PvarsKind::VuduzaFan: return around(vuduza_fan_pvar::kBlock);
         case PvarsKind::VuduzaFlyby: return around(vuduza_flyby_pvar::kBlock);
+        case PvarsKind::VuduzaGrindRail: return around(vuduza_grind_rail_pvar::kBlock);
         case PvarsKind::RaroviShockPool: return around(shock_pool_pvar::kBlock);
         case PvarsKind::RirizBotPad: return around(bot_pad_pvar::kBlock);
         // The mortar's, the bomb's, the spark trail's and the ember's units
@@ -2009,6 +2017,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VuduzaForceField: return true;
         case PvarsKind::VuduzaFan: return true;
         case PvarsKind::VuduzaFlyby: return true;
+        case PvarsKind::VuduzaGrindRail: return true;
         case PvarsKind::RaroviShockPool: return true;
         case PvarsKind::RirizBotPad: return true;
         case PvarsKind::DodivMortar:
@@ -3115,6 +3124,20 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
             vuduza_force_field_update(ctx, slot);
             (void)vuduza_force_field_fx_hook(ctx.table, slot);
+            return;
+        case PvarsKind::VuduzaGrindRail:
+            // Now and then in one of its states (or past them), cut or
+            // falling, with the slide's words from the stream.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 6);
+            // A rubble counter between -1 and 1 (not 0) from the stream would
+            // reach the one-in-trunc(counter) draw with a divisor of 0, which
+            // stops the program by design; the section itself starts it at 10.
+            if (ctx.table[slot].pvars.size() >= vuduza_grind_rail_pvar::kBlock) {
+                const float c = creature_host::pvar_f32(ctx.table, slot, vuduza_grind_rail_pvar::kRubble);
+                if (c != 0.0f && !(std::fabs(c) >= 1.0f))
+                    creature_host::set_pvar_f32(ctx.table, slot, vuduza_grind_rail_pvar::kRubble, 10.0f);
+            }
+            vuduza_grind_rail_update(ctx, slot);
             return;
         case PvarsKind::VuduzaFan:
             // Now and then in one of its states (or past them) first; its
