@@ -301,6 +301,7 @@
 #include "qz-game/src/moby_update/classes/units/zideva2/force_field.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/flyby.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/grind_rail.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/rails.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude_rerer_shared.hpp"
 #include "qz-game/src/moby_update/classes/teleport_booth.hpp"
@@ -558,6 +559,7 @@ enum class PvarsKind : uint16_t {
     VuduzaDropship, VuduzaDropshipShot, VuduzaForceField, VuduzaFan,
     VuduzaFlyby,
     VuduzaGrindRail,
+    VuduzaRails,
     RaroviShockPool,
     RirizBotPad,
     DodivMortar, DodivBomb, DodivSpark, DodivEmber,
@@ -1067,6 +1069,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
      {kVuduzaForceFieldClass, kVuduzaForceFieldClass, kVuduzaForceFieldLinkClass, kVuduzaForceFieldClass}},
     {PvarsKind::VuduzaFan, {kVuduzaFanClass, kVuduzaFanClass, kVuduzaFanQuietClass, kVuduzaFanClass}},
     {PvarsKind::VuduzaFlyby, {kVuduzaFlybyClass, kVuduzaFlybyClass, kVuduzaFlybyClass, kVuduzaFlybyClass}},
+    {PvarsKind::VuduzaRails,
+     {kVuduzaRailsClass, kVuduzaRailsMarkerClass, kVuduzaRailsClass, kVuduzaRailsClass}},
     {PvarsKind::VuduzaGrindRail,
      {kGrindPathClass, kVuduzaRailPieceClass, kVuduzaRailChildClass, kVuduzaRailPieceClass}},
     {PvarsKind::RaroviShockPool, {kShockPoolClass, kShockPoolPadClass, kShockPoolClass, kShockPoolButtonClass}},
@@ -1587,6 +1591,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VuduzaFan: return around(vuduza_fan_pvar::kBlock);
         case PvarsKind::VuduzaFlyby: return around(vuduza_flyby_pvar::kBlock);
         case PvarsKind::VuduzaGrindRail: return around(vuduza_grind_rail_pvar::kBlock);
+        case PvarsKind::VuduzaRails: return around(vuduza_rails_pvar::kBlock);
         case PvarsKind::RaroviShockPool: return around(shock_pool_pvar::kBlock);
         case PvarsKind::RirizBotPad: return around(bot_pad_pvar::kBlock);
         // The mortar's, the bomb's, the spark trail's and the ember's units
@@ -2018,6 +2023,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VuduzaFan: return true;
         case PvarsKind::VuduzaFlyby: return true;
         case PvarsKind::VuduzaGrindRail: return true;
+        case PvarsKind::VuduzaRails: return true;
         case PvarsKind::RaroviShockPool: return true;
         case PvarsKind::RirizBotPad: return true;
         case PvarsKind::DodivMortar:
@@ -3124,6 +3130,11 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
             vuduza_force_field_update(ctx, slot);
             (void)vuduza_force_field_fx_hook(ctx.table, slot);
+            return;
+        case PvarsKind::VuduzaRails:
+            // Now and then set up again (or in a state past its two).
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            vuduza_rails_update(ctx, slot);
             return;
         case PvarsKind::VuduzaGrindRail:
             // Now and then in one of its states (or past them), cut or

@@ -150,6 +150,7 @@
 #include "qz-game/src/moby_update/classes/units/zideva2/force_field.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/flyby.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/grind_rail.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/rails.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/help.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/help.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/carriers.hpp"
@@ -776,6 +777,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U593 1392", &vuduza_force_field_update},
     BuiltUnit{"U519 1890", &vuduza_fan_update},
     BuiltUnit{"U565 1381", &vuduza_grind_rail_update},
+    BuiltUnit{"U581 582", &vuduza_rails_update},
     BuiltUnit{"U557 644", &vuduza_flyby_update},
     BuiltUnit{"U480 1403", &zidedi_small_update},
     BuiltUnit{"U448 6", &zidedi_trigger_box_update},

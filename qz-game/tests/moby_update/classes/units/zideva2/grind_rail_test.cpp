@@ -334,6 +334,43 @@ TEST(VuduzaGrindRail, FallsFasterEachFrameAndGoesWithItsPiecesBelowTwenty) {
     EXPECT_FALSE(r.gone(kVgrtOther)) << "a member of another class stays";
 }
 
+TEST(VuduzaGrindRail, AGroupWithoutPiecesSetsUpEmptyAndMovesNoOtherMoby) {
+    VgrtRig r;
+    r.group(kVgrtGroup, {kVgrtOther});
+    const Ps2Vec first = r.moby(0).position;
+    r.tick();
+    EXPECT_EQ(r.rail().state, vgrt_s::kIntact);
+    EXPECT_EQ(r.i(vgrt_p::kCount), 0);
+    r.set_f(vgrt_p::kProgress, 1.0f);
+    r.tick();
+    EXPECT_EQ(r.moby(0).position, first) << "no piece entry is read";
+    r.rail().state = vgrt_s::kFalling;
+    r.rail().position.z = vgrt_h::w(19.0f);
+    r.tick();
+    EXPECT_TRUE(r.gone(kVgrtRail));
+    EXPECT_FALSE(r.gone(0));
+}
+
+// The child word names the row + 1: 1 is row 0, 0 and rows past the table are none.
+TEST(VuduzaGrindRail, TakesThePiecesChildByItsWord) {
+    struct Case {
+        int32_t word;
+        bool row0_gone, child_gone;
+    };
+    for (const Case& c : {Case{1, true, false}, Case{0, false, false}, Case{int32_t(kVgrtChild + 1), false, true},
+                          Case{100000, false, false}, Case{-3, false, false}}) {
+        VgrtRig r;
+        r.tick();
+        pvar_write_u32(r.ctx.table, kVgrtPieceA, vgrt_p::kPieceChild, static_cast<uint32_t>(c.word));
+        r.rail().state = vgrt_s::kFalling;
+        r.rail().position.z = vgrt_h::w(19.0f);
+        r.tick();
+        EXPECT_TRUE(r.gone(kVgrtRail)) << c.word;
+        EXPECT_EQ(r.gone(0), c.row0_gone) << c.word;
+        EXPECT_EQ(r.gone(kVgrtChild), c.child_gone) << c.word;
+    }
+}
+
 TEST(VuduzaGrindRail, RemovesOnlyLivePiecesOfTheirClass) {
     VgrtRig r;
     r.tick();
