@@ -120,7 +120,6 @@ void vrl_setup(ServicesContext& ctx, uint64_t row) {
         MobyRecord& m = t[s.slot];
         m.activation_distance = kVrlMarkerRange;
         m.state = 0;
-        if (m.pvars.size() < kVrlMarkerSelf + 4) pvar_extend(t, s.slot, kVrlMarkerSelf + 4);
         pvar_write_u32(t, s.slot, kVrlMarkerSelf, wrapping_cast<uint32_t>(s.slot + 1));
         m.kept_in_grid = 0;
         m.flags = static_cast<uint16_t>(m.flags | kVrlMarkerFlags);

@@ -171,6 +171,11 @@ TEST(VuduzaRails, FindsAtMostFourJunctionsAndRecordsEightChanges) {
         EXPECT_EQ(r.b(k), int32_t(2 * k)) << k;
     }
     for (size_t p = 0; p < 10; ++p) EXPECT_EQ(r.radius(p), 0.0f) << p;
+    for (uint32_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(vrlt_h::pvar_f32(r.ctx.table, kVrltSwitch, vrlt_p::kRadiusA + 8 * k), 5.0f) << k;
+        EXPECT_EQ(vrlt_h::pvar_f32(r.ctx.table, kVrltSwitch, vrlt_p::kRadiusB + 8 * k), 4.0f) << k;
+    }
+    EXPECT_EQ(r.i(vrlt_p::kFirstMarker), 0) << "the fifth junction writes no slot";
     const auto c = r.changes();
     ASSERT_EQ(c.size(), 8u);
     for (size_t n = 0; n < 8; ++n) {
@@ -297,7 +302,9 @@ TEST(VuduzaRails, WritesItsOwnCopyOfThePathsAndSkipsPathsOutsideTheList) {
     std::vector<formats::GrindPath> paths;
     vrlt_junction(paths, 100, 100, 0.2f, 6, 7);
     VrltRig r(paths);
+    const std::shared_ptr<const SharedLevelRecord> held = r.game().shared_level_record;
     r.tick();
+    EXPECT_EQ(held->shapes.get(), r.engine_side.get()) << "a record held elsewhere is copied, not changed";
     EXPECT_EQ(Ps2Float::from_bits(r.engine_side->grind_paths[0].header[3]).to_host(), 6.0f)
         << "the engine side's paths are left as they were";
     EXPECT_NE(r.game().shared_level_record->shapes.get(), r.engine_side.get());
