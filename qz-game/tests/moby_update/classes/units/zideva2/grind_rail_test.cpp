@@ -369,6 +369,15 @@ TEST(VuduzaGrindRail, TakesThePiecesChildByItsWord) {
         EXPECT_EQ(r.gone(0), c.row0_gone) << c.word;
         EXPECT_EQ(r.gone(kVgrtChild), c.child_gone) << c.word;
     }
+    VgrtRig r;
+    r.tick();
+    r.moby(kVgrtPieceA).pvars.resize(vgrt_p::kPieceChild);  // too short to name a child
+    r.rail().state = vgrt_s::kFalling;
+    r.rail().position.z = vgrt_h::w(19.0f);
+    r.tick();
+    EXPECT_TRUE(r.gone(kVgrtPieceA));
+    EXPECT_FALSE(r.gone(0));
+    EXPECT_FALSE(r.gone(kVgrtChild));
 }
 
 TEST(VuduzaGrindRail, RemovesOnlyLivePiecesOfTheirClass) {

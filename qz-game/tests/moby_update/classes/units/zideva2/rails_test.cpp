@@ -208,6 +208,29 @@ TEST(VuduzaRails, SlotsWithoutAJunctionSwitchNothing) {
     }
 }
 
+TEST(VuduzaRails, TheLevelsFirstCuboidTakesAMarker) {
+    VrltRig r(std::vector<formats::GrindPath>{});
+    ASSERT_GT(r.first_cuboid, 0) << "the arena's own cuboids come first";
+    r.moby(kVrltSwitch).pvars.assign(vrlt_p::kBlock, 0);
+    r.set_i(vrlt_p::kFirstMarker, 0);
+    r.set_i(vrlt_p::kSecondMarker, -1);
+    r.tick();
+    size_t markers = 0;
+    for (uint64_t s = 0; s < r.ctx.table.size(); ++s)
+        markers += r.ctx.table[s].class_id == kVuduzaRailsMarkerClass && r.ctx.table[s].state < 253;
+    EXPECT_EQ(markers, 1u);
+}
+
+TEST(VuduzaRails, WithoutJunctionsItSwitchesNothing) {
+    VrltRig r({vrlt_path({{140, 140, 8}, {150, 150, 8}}, 9)});
+    r.moby(kVrltSwitch).pvars.assign(vrlt_p::kBlock, 0);
+    for (int n = 0; n < 4; ++n) {
+        r.tick();
+        EXPECT_EQ(r.radius(0), 9.0f) << n;
+        EXPECT_TRUE(r.changes().empty()) << n;
+    }
+}
+
 TEST(VuduzaRails, PlacesItsMarkersAtTheirCuboids) {
     struct Case {
         const char* what;
@@ -308,6 +331,10 @@ TEST(VuduzaRails, WritesItsOwnCopyOfThePathsAndSkipsPathsOutsideTheList) {
     EXPECT_EQ(Ps2Float::from_bits(r.engine_side->grind_paths[0].header[3]).to_host(), 6.0f)
         << "the engine side's paths are left as they were";
     EXPECT_NE(r.game().shared_level_record->shapes.get(), r.engine_side.get());
+    VrltRig q(paths);  // the record held only by the game state, its shapes also by the engine side
+    q.tick();
+    EXPECT_EQ(Ps2Float::from_bits(q.engine_side->grind_paths[1].header[3]).to_host(), 7.0f);
+    EXPECT_EQ(q.radius(1), 0.0f);
     const size_t before = r.changes().size();
     vuduza_rails_write_radius(r.ctx, 2, Ps2Float::from_host(3.0f));
     vuduza_rails_write_radius(r.ctx, -1, Ps2Float::from_host(3.0f));
