@@ -82,6 +82,14 @@ struct SnapshotWordRequest {
     friend bool operator==(const SnapshotWordRequest&, const SnapshotWordRequest&) = default;
 };
 
+// A grind path's sphere radius set by class code: `used` 0 marks a free slot.
+struct SnapshotPathChange {
+    uint32_t used = 0;
+    uint16_t path = 0;
+    formats::Ps2Float radius{};
+    friend bool operator==(const SnapshotPathChange&, const SnapshotPathChange&) = default;
+};
+
 struct SnapshotShortRequest {
     uint16_t present = 0;
     uint16_t value = 0;
@@ -185,6 +193,12 @@ struct HeroSnapshot {
     uint32_t side_word = 0;
     uint8_t shimmer_flag = 0;
     uint8_t shimmer_side = 0;
+    // New sphere radii of the level's grind paths, for the hero's copy of
+    // them: a change goes into the first free slot, dropped when all are used.
+    std::array<SnapshotPathChange, 8> path_changes{};
+    // When present, the hero's rail-catch word (its catch reaches farther
+    // while the word is not 0).
+    SnapshotShortRequest rail_catch_request{};
     friend bool operator==(const HeroSnapshot&, const HeroSnapshot&) = default;
 };
 

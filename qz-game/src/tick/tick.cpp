@@ -231,6 +231,17 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
                 for (size_t k = 0; k < 4; ++k) r[36 + k] = static_cast<uint8_t>(edit.value >> (8 * k));
             }
         }
+        // Grind-path radii class code changed: the hero's rail catch reads
+        // the tick's own copy of the paths.
+        for (const SnapshotPathChange& change : snapshot->path_changes) {
+            if (change.used == 0 || !t.level_tables.shapes ||
+                change.path >= t.level_tables.shapes->grind_paths.size())
+                continue;
+            if (t.level_tables.shapes.use_count() > 1)
+                t.level_tables.shapes = std::make_shared<formats::LevelShapes>(*t.level_tables.shapes);
+            auto& own = const_cast<formats::LevelShapes&>(*t.level_tables.shapes);
+            own.grind_paths[change.path].header[3] = change.radius.bits;
+        }
     }
 
     // 8. Camera overrides.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -312,6 +313,10 @@
 #include "qz-game/src/moby_update/classes/units/zideva2/platform.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/hidden_prop.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/flow_request.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/grind_rail.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/rails.hpp"
+#include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude_rerer_shared.hpp"
 #include "qz-game/src/moby_update/classes/teleport_booth.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/convoy.hpp"
@@ -570,6 +575,8 @@ enum class PvarsKind : uint16_t {
     VuduzaFlyby,
     VuduzaSinkPad, VuduzaFlipProp, VuduzaSceneSparks, VuduzaPlatform, VuduzaHiddenProp, VuduzaFlowRequest,
     VuduzaPylon, VuduzaCountdownPad,
+    VuduzaGrindRail,
+    VuduzaRails,
     RaroviShockPool,
     RirizBotPad,
     DodivMortar, DodivBomb, DodivSpark, DodivEmber,
@@ -1093,6 +1100,10 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VuduzaPylon, {kVuduzaPylonClass, kVuduzaPylonClass, kVuduzaPylonHalfClass, kVuduzaPylonClass}},
     {PvarsKind::VuduzaCountdownPad,
      {kVuduzaCountdownPadClass, kVuduzaCountdownPadClass, kVuduzaCountdownPadClass, kVuduzaCountdownPadClass}},
+    {PvarsKind::VuduzaRails,
+     {kVuduzaRailsClass, kVuduzaRailsMarkerClass, kVuduzaRailsClass, kVuduzaRailsClass}},
+    {PvarsKind::VuduzaGrindRail,
+     {kGrindPathClass, kVuduzaRailPieceClass, kVuduzaRailChildClass, kVuduzaRailPieceClass}},
     {PvarsKind::RaroviShockPool, {kShockPoolClass, kShockPoolPadClass, kShockPoolClass, kShockPoolButtonClass}},
     {PvarsKind::RirizBotPad, {1302, 1302, 1302, 1302}},
     {PvarsKind::DodivMortar, {kDodivMortarClass, kDodivMortarClass, kDodivMortarClass, kDodivMortarClass}},
@@ -1620,6 +1631,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VuduzaPlatform: return around(vuduza_platform_pvar::kBlock);
         case PvarsKind::VuduzaPylon: return around(vuduza_pylon_pvar::kBlock);
         case PvarsKind::VuduzaCountdownPad: return around(vuduza_countdown_pad_pvar::kBlock);
+        case PvarsKind::VuduzaGrindRail: return around(vuduza_grind_rail_pvar::kBlock);
+        case PvarsKind::VuduzaRails: return around(vuduza_rails_pvar::kBlock);
         case PvarsKind::RaroviShockPool: return around(shock_pool_pvar::kBlock);
         case PvarsKind::RirizBotPad: return around(bot_pad_pvar::kBlock);
         // The mortar's, the bomb's, the spark trail's and the ember's units
@@ -2064,6 +2077,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VuduzaFlowRequest: return true;
         case PvarsKind::VuduzaPylon:
         case PvarsKind::VuduzaCountdownPad: return true;
+        case PvarsKind::VuduzaGrindRail: return true;
+        case PvarsKind::VuduzaRails: return true;
         case PvarsKind::RaroviShockPool: return true;
         case PvarsKind::RirizBotPad: return true;
         case PvarsKind::DodivMortar:
@@ -3190,6 +3205,25 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 4);
             vuduza_force_field_update(ctx, slot);
             (void)vuduza_force_field_fx_hook(ctx.table, slot);
+            return;
+        case PvarsKind::VuduzaRails:
+            // Now and then set up again (or in a state past its two).
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            vuduza_rails_update(ctx, slot);
+            return;
+        case PvarsKind::VuduzaGrindRail:
+            // Now and then in one of its states (or past them), cut or
+            // falling, with the slide's words from the stream.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 6);
+            // A rubble counter between -1 and 1 (not 0) from the stream would
+            // reach the one-in-trunc(counter) draw with a divisor of 0, which
+            // stops the program by design; the section itself starts it at 10.
+            if (ctx.table[slot].pvars.size() >= vuduza_grind_rail_pvar::kBlock) {
+                const float c = creature_host::pvar_f32(ctx.table, slot, vuduza_grind_rail_pvar::kRubble);
+                if (c != 0.0f && !(std::fabs(c) >= 1.0f))
+                    creature_host::set_pvar_f32(ctx.table, slot, vuduza_grind_rail_pvar::kRubble, 10.0f);
+            }
+            vuduza_grind_rail_update(ctx, slot);
             return;
         case PvarsKind::VuduzaFan:
             // Now and then in one of its states (or past them) first; its

@@ -239,6 +239,38 @@ std::vector<Scenario> scenarios() {
     {
         Calls first = steps_to_moby_run(0);
         Calls after = steps_after_moby_run({});
+        after.insert(after.begin() + 1, call("items.snapshot_apply"));
+        append(first, after);
+        first.push_back(call("stages.overrides", 255));
+        append(first, steps_from_frame_update({}, 0));
+        auto engine_side = std::make_shared<formats::SharedLevelShapes>();
+        out.push_back({"snapshot grind-path radii into the tick's own paths", {},
+                       [engine_side](TickRun& r) {
+                           auto shapes = std::make_shared<formats::LevelShapes>();
+                           shapes->grind_paths.resize(2);
+                           shapes->grind_paths[0].header[3] = f(6.0f).bits;
+                           shapes->grind_paths[1].header[3] = f(7.0f).bits;
+                           r.play().tick.level_tables.shapes = shapes;
+                           *engine_side = shapes;
+                           HeroSnapshot s;
+                           s.path_changes[0] = {1, 1, f(0.0f)};
+                           s.path_changes[1] = {0, 0, f(3.0f)};  // a free slot
+                           s.path_changes[2] = {1, 2, f(3.0f)};  // past the end
+                           s.path_changes[3] = {1, 0, f(5.0f)};
+                           r.rig->state.snapshot = s;
+                       },
+                       first, [engine_side](TickRun& r, const TickOutcome&) {
+                           const formats::SharedLevelShapes& mine = r.play().tick.level_tables.shapes;
+                           ASSERT_NE(mine.get(), engine_side->get());
+                           EXPECT_EQ(mine->grind_paths[0].header[3], f(5.0f).bits);
+                           EXPECT_EQ(mine->grind_paths[1].header[3], f(0.0f).bits);
+                           EXPECT_EQ((*engine_side)->grind_paths[0].header[3], f(6.0f).bits);
+                           EXPECT_EQ((*engine_side)->grind_paths[1].header[3], f(7.0f).bits);
+                       }});
+    }
+    {
+        Calls first = steps_to_moby_run(0);
+        Calls after = steps_after_moby_run({});
         after[4] = call("camera.apply", std::string("72"), 0);
         append(first, after);
         first.push_back(call("hero.set_state", 12, 3, true));

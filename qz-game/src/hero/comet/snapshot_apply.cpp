@@ -100,6 +100,8 @@ void hero_snapshot_apply(const HeroSnapshot& s, HeroRecord& hero) {
     if (s.value_request_f.present == 1) hero.value_request_f = s.value_request_f.value;
     if (s.hydro_state != 2) hero.hydro_full = s.hydro_state;
     if (s.value_request_g.present == 1) hero.value_request_g = s.value_request_g.value;
+    if (s.rail_catch_request.present != 0)
+        hero.grind_request_countdown = wrapping_cast<int16_t>(s.rail_catch_request.value);
     if (s.pair_request.present == 1) {
         hero.pair_request_word = s.pair_request.word;
         hero.pair_request_value = s.pair_request.value;

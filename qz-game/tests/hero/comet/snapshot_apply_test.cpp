@@ -173,6 +173,10 @@ TEST(HeroSnapshotApply, FieldByField) {
              h.value_request_f = 6;
              h.value_request_g = 7;
          }},
+        {"the rail-catch request", [](HeroSnapshot& s) { s.rail_catch_request = {1, 5}; },
+         [](HeroRecord& h) { h.grind_request_countdown = 5; }},
+        {"a rail-catch value without its flag", [](HeroSnapshot& s) { s.rail_catch_request = {0, 5}; },
+         [](HeroRecord&) {}},
         {"the two pair requests",
          [](HeroSnapshot& s) {
              s.pair_request = {1, 21, snap_f(-2.5f)};

@@ -162,6 +162,8 @@
 #include "qz-game/src/moby_update/classes/units/zideva2/flow_request.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/pylon.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/countdown_pad.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/grind_rail.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/rails.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/help.hpp"
 #include "qz-game/src/moby_update/classes/units/dedaza/help.hpp"
 #include "qz-game/src/moby_update/classes/units/ravazi/carriers.hpp"
@@ -792,6 +794,8 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U599 1563", &vuduza_finale_fx_update},
     BuiltUnit{"U593 1392", &vuduza_force_field_update},
     BuiltUnit{"U519 1890", &vuduza_fan_update},
+    BuiltUnit{"U565 1381", &vuduza_grind_rail_update},
+    BuiltUnit{"U581 582", &vuduza_rails_update},
     BuiltUnit{"U557 644", &vuduza_flyby_update},
     BuiltUnit{"U556 587", &vuduza_sink_pads_update},
     BuiltUnit{"U597 1434", &vuduza_flip_props_update},
