@@ -58,6 +58,7 @@
 #include "qz-game/src/moby_update/classes/units/zurorad/flame.hpp"
 #include "qz-game/src/moby_update/scheduler/moby_routines.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/shots.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/drones.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/finale_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/fan.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/force_field.hpp"
@@ -335,6 +336,16 @@ FxBatch LevelUnitHooks::zideva2_564_lob_marker_batch_hook(const MobyArray& table
 
 FxBatch LevelUnitHooks::zideva2_624_ring_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {
     return vuduza_shots_ring_hook(table, game, slot);
+}
+
+FxBillboards LevelUnitHooks::zideva2_u567_1355_billboard_hook(const MobyArray& table, const GameState& game,
+                                                              uint64_t slot) {
+    return vuduza_drones_glow_hook(table, game, slot);
+}
+
+FxBatch LevelUnitHooks::zideva2_u567_1355_trail_batch_hook(const MobyArray& table, const GameState& game,
+                                                           uint64_t slot) {
+    return vuduza_drones_trail_hook(table, game, slot);
 }
 
 FxBatch LevelUnitHooks::dodiv_u357_1067_draw_batch_hook(const MobyArray& table, const GameState& game,

@@ -142,6 +142,7 @@
 #include "qz-game/src/moby_update/classes/units/zideva2/shatter_piece.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/boss.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/shots.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/drones.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/tank.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/patrol_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/dropship.hpp"
@@ -628,6 +629,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U349 1544", &dodiv_vent_emitter_update},
     BuiltUnit{"U359 318", &dadurude_transporter_update},
     BuiltUnit{"983 beam", &vuduza_shots_beam_update},
+    BuiltUnit{"U567 1355", &vuduza_drones_update},
     BuiltUnit{"Giant Zinko 0x100", &giant_missile_update},
     BuiltUnit{"Giant Zinko 0x593", &giant_shockwave_update},
     BuiltUnit{"Giant Zinko 0x5f3", &giant_beam_update},
