@@ -198,6 +198,7 @@ TEST(VuduzaDrones, CirclingTurnsClimbsAndFliesAThirdOfAUnit) {
         {"to the left", 100, 120, 30, 0.0f, 0.00087266474f},
         {"to the right", 100, 80, 25, 0.0f, -0.00087266474f},
         {"ahead with a heading offset", 120, 100, 30, -1.0f, -0.00087266474f},
+        {"straight above: wanted heading 0", 100, 100, 40, 0.0f, 0.0f},
     };
     for (const auto& c : cases) {
         VuduzaDroneRig r;
@@ -228,6 +229,7 @@ TEST(VuduzaDrones, NewTargetNearTheTargetOrWhenTheCountdownRunsOut) {
     } cases[] = {
         {"within 2", 101.0f, 31.5f, 50, 180, true, 4},
         {"just outside 2", 101.5f, 31.5f, 50, 49, false, 1},
+        {"exactly 2", 102.0f, 30.0f, 50, 49, false, 1},
         {"countdown 2", 120.0f, 30.0f, 2, 1, false, 1},
         {"countdown 1", 120.0f, 30.0f, 1, 180, true, 4},
         {"countdown 0", 120.0f, 30.0f, 0, 180, true, 4},
@@ -368,6 +370,9 @@ TEST(VuduzaDrones, DiveLandsOnceTheNoseIsBelowHome) {
         {"nose up: not yet", 20.5f, {0, 0, 3}, false, 20.5f - 0.6666667f},
         {"nose down: early", 21.6f, {0, 0, -2}, true, 21.6f - 0.6666667f},
         {"nose level", 20.5f, {2, 0, 0}, true, 20.7f},
+        // Nose -0.8 (a forward axis of length 5): down to 20.73 lands, to 20.93 does not.
+        {"nose tipped down", 21.4f, {3, 0, -4}, true, 21.4f - 0.6666667f},
+        {"nose tipped down, higher", 21.6f, {3, 0, -4}, false, 21.6f - 0.6666667f},
     };
     for (const auto& c : cases) {
         VuduzaDroneRig r;
