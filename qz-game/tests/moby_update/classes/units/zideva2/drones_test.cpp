@@ -268,6 +268,7 @@ TEST(VuduzaDrones, TargetMovesAwayFromAnOwnerWithinFourAndAHalf) {
         // Where the drone's first third of a unit along x takes it.
         {"owner at the drone", test::kZideva2BossRow + 1, 100.0f + 20.0f * 0.016666668f, 100, true},
         {"owner 4.53 away", test::kZideva2BossRow + 1, 95.8f, 100, false},
+        {"owner exactly 4.5 across", test::kZideva2BossRow + 1, 100.0f + 20.0f * 0.016666668f, 95.5f, false},
         {"no owner", 0, 97, 100, false},
         {"owner past the table", 22, 97, 100, false},
     };
@@ -467,6 +468,9 @@ TEST(VuduzaDrones, BlastHitsOnTheOwnersBehalfOnlyWithAValidOwner) {
         r.m().state = 4;
         r.m().position = drone_point(100, 100, 20.7f);
         pvar_write_u32(r.t(), kDroneRow, vdrp::kOwner, c.owner);
+        MobySpawnTemplate shell;
+        shell.scale = drone_word(1.0f);
+        r.arena.level.classes->templates[112] = shell;
         const size_t events = r.game().moby_events.size();
         r.tick();
         bool boss_sound = false;
@@ -474,6 +478,12 @@ TEST(VuduzaDrones, BlastHitsOnTheOwnersBehalfOnlyWithAValidOwner) {
             boss_sound |= r.game().moby_events[i].slot == test::kZideva2BossRow &&
                           r.game().moby_events[i].sound == 2;
         EXPECT_EQ(boss_sound, c.hits) << c.what;
+        // The blast's shells (the view far off: the two far ones as well) and
+        // its flash, their sizes at byte 24.
+        std::vector<float> shells;
+        for (uint64_t row = 0; row < r.t().size(); ++row)
+            if (r.m(row).class_id == 112 && r.m(row).state < 128) shells.push_back(r.f32(24, row));
+        EXPECT_EQ(shells, c.hits ? (std::vector<float>{1.5f, 1.5f, 1.5f, 0.5f}) : std::vector<float>{}) << c.what;
         EXPECT_GT(r.game().particle_types.counts.size(), 0u) << c.what << ": the debris all the same";
     }
 }
@@ -664,10 +674,21 @@ TEST(VuduzaDrones, TrailHookJoinsTheRingsNewestPointsAndFadesThem) {
     pvar_write_u16(two.t(), kDroneRow, vdrp::kTrailCount, 2);
     pvar_write_u16(two.t(), kDroneRow + 5, vdrp::kTrailCount, 3);
     EXPECT_EQ(vuduza_drones_trail_hook(two.t(), two.game(), kDroneRow)->prims.size(), 5u);
-    // Nothing for a row past the table, a group past the lists or not in use.
-    EXPECT_FALSE(vuduza_drones_trail_hook(two.t(), two.game(), 500).has_value());
-    two.m().group = 120;
-    EXPECT_FALSE(vuduza_drones_trail_hook(two.t(), two.game(), kDroneRow).has_value());
+    // Nothing for a row past the table, a group past the lists or not in use,
+    // or one of 128 and up (listed or not).
+    EXPECT_FALSE(vuduza_drones_trail_hook(two.t(), two.game(), two.t().size()).has_value());
+    EXPECT_TRUE(vuduza_drones_glow_hook(two.t(), two.game(), two.t().size()).empty());
+    for (const uint8_t group : {uint8_t{3}, uint8_t{120}, uint8_t{128}}) {
+        two.game().groups.groups.resize(3);
+        if (group == 128) {
+            two.game().groups.groups.resize(130);
+            two.game().groups.groups[128] = two.game().groups.groups[1];
+        }
+        two.m().group = group;
+        EXPECT_FALSE(vuduza_drones_trail_hook(two.t(), two.game(), kDroneRow).has_value()) << int{group};
+        EXPECT_TRUE(vuduza_drones_glow_hook(two.t(), two.game(), kDroneRow).empty()) << int{group};
+    }
+    two.game().groups.groups.resize(3);
     two.m().group = 0;
     EXPECT_FALSE(vuduza_drones_trail_hook(two.t(), two.game(), kDroneRow).has_value());
     two.m().group = 2;
