@@ -387,7 +387,7 @@ TEST(VuduzaDrones, DiveLandsOnceTheNoseIsBelowHome) {
         r.tick();
         EXPECT_EQ(r.m().state, c.lands ? 4 : 3) << c.what;
         EXPECT_NEAR(r.m().position.z.to_host(), c.z_after, 1e-5f) << c.what;
-        EXPECT_EQ(r.game().moby_events.size(), events + (c.lands ? 1 : 0)) << c.what;
+        ASSERT_EQ(r.game().moby_events.size(), events + (c.lands ? 1 : 0)) << c.what;
         if (c.lands) {
             EXPECT_EQ(r.game().moby_events.back().sound, 1) << c.what;
             EXPECT_EQ(r.game().moby_events.back().slot, kDroneRow) << c.what;
