@@ -102,6 +102,8 @@ TEST(VuduzaDrones, SetUpFindsHomeOnTheGroundAndWaitsHidden) {
         {"ground below", 20.0, 25.0f, 1.0f, 20.0f, 180.0f},
         {"ground just under the probe's start", 24.0, 19.0f, 1.0f, 24.0f, 180.0f},
         {"ground above the probe's start", 24.0, 18.0f, 1.0f, 0.0f, 180.0f},
+        {"ground 0.05 above the probe's start", 24.0, 18.45f, 1.0f, 0.0f, 180.0f},
+        {"ground just above the probe's end", 0.015625, 2.0f, 1.0f, 0.015625f, 180.0f},
         {"half the frame rate", 20.0, 25.0f, 0.5f, 20.0f, 90.0f},
     };
     for (const auto& c : cases) {
@@ -118,7 +120,12 @@ TEST(VuduzaDrones, SetUpFindsHomeOnTheGroundAndWaitsHidden) {
         EXPECT_EQ(r.m().always_active, 0) << c.what;
         EXPECT_EQ(r.m().kept_in_grid, 0) << c.what;
         EXPECT_EQ(r.m().spawn_mark, 255) << c.what;
-        EXPECT_EQ(r.vec(vdrp::kHome), (std::array<float, 4>{101, 99, c.home, 3})) << c.what;
+        // The hit height as the probe finds it (within its rounding).
+        const std::array<float, 4> home = r.vec(vdrp::kHome);
+        EXPECT_EQ(home[0], 101.0f) << c.what;
+        EXPECT_EQ(home[1], 99.0f) << c.what;
+        EXPECT_NEAR(home[2], c.home, 1e-5f) << c.what;
+        EXPECT_EQ(home[3], 3.0f) << c.what;
         EXPECT_EQ(r.i32(vdrp::kCountdown), c.countdown) << c.what;
         EXPECT_EQ(r.f32(vdrp::kTurnAccel), 0.00087266474f);
         EXPECT_EQ(r.f32(vdrp::kTurnTop), 0.20943953f);
@@ -133,7 +140,7 @@ TEST(VuduzaDrones, SetUpFindsHomeOnTheGroundAndWaitsHidden) {
         EXPECT_EQ(seed, r.arena.level.seed) << c.what << ": four draws";
         EXPECT_EQ(r.vec(vdrp::kTarget), (std::array<float, 4>{101.0f + host::cos_f32(angle) * radius,
                                                               99.0f + host::sin_f32(angle) * radius,
-                                                              c.home + height, 3}))
+                                                              home[2] + height, 3}))
             << c.what;
         EXPECT_EQ(r.m().rotation.x.to_host(), 0.10471976f) << "rolled";
     }
@@ -199,6 +206,8 @@ TEST(VuduzaDrones, CirclingTurnsClimbsAndFliesAThirdOfAUnit) {
         {"to the right", 100, 80, 25, 0.0f, -0.00087266474f},
         {"ahead with a heading offset", 120, 100, 30, -1.0f, -0.00087266474f},
         {"straight above: wanted heading 0", 100, 100, 40, 0.0f, 0.0f},
+        {"behind: turning the short way past pi", 80, 100, 30, 0.0f, -0.00087266474f},
+        {"one across to the left, high above", 100, 101, 40, 0.0f, 0.00087266474f},
     };
     for (const auto& c : cases) {
         VuduzaDroneRig r;
@@ -271,13 +280,15 @@ TEST(VuduzaDrones, TargetMovesAwayFromAnOwnerWithinFourAndAHalf) {
         {"owner exactly 4.5 across", test::kZideva2BossRow + 1, 100.0f + 20.0f * 0.016666668f, 95.5f, false},
         {"no owner", 0, 97, 100, false},
         {"owner past the table", 22, 97, 100, false},
+        {"the hero's moby as owner", 1, 97, 100, true},
     };
     for (const auto& c : cases) {
         VuduzaDroneRig r;
         r.arena.level.seed = VuduzaDroneRig::dive_seed(false);
         r.circling(drone_point(100, 100, 30), drone_point(120, 100, 33));
         pvar_write_u32(r.t(), kDroneRow, vdrp::kOwner, c.owner);
-        r.m(test::kZideva2BossRow).position = drone_point(c.ox, c.oy, 30);
+        const uint64_t placed = c.owner >= 1 && c.owner <= r.t().size() ? c.owner - 1 : test::kZideva2BossRow;
+        r.m(placed).position = drone_point(c.ox, c.oy, 30);
         uint32_t seed = r.arena.level.seed;
         r.tick();
         const std::array<float, 4> target = r.vec(vdrp::kTarget);
@@ -374,6 +385,7 @@ TEST(VuduzaDrones, DiveLandsOnceTheNoseIsBelowHome) {
         // Nose -0.8 (a forward axis of length 5): down to 20.73 lands, to 20.93 does not.
         {"nose tipped down", 21.4f, {3, 0, -4}, true, 21.4f - 0.6666667f},
         {"nose tipped down, higher", 21.6f, {3, 0, -4}, false, 21.6f - 0.6666667f},
+        {"nose tipped down, turned, higher", 21.6f, {0, 3, -4}, false, 21.6f - 0.6666667f},
     };
     for (const auto& c : cases) {
         VuduzaDroneRig r;
@@ -390,10 +402,24 @@ TEST(VuduzaDrones, DiveLandsOnceTheNoseIsBelowHome) {
         ASSERT_EQ(r.game().moby_events.size(), events + (c.lands ? 1 : 0)) << c.what;
         if (c.lands) {
             EXPECT_EQ(r.game().moby_events.back().sound, 1) << c.what;
+            EXPECT_EQ(r.game().moby_events.back().kind, 0u) << c.what;
             EXPECT_EQ(r.game().moby_events.back().slot, kDroneRow) << c.what;
             EXPECT_EQ(r.i32(vdrp::kCountdown), 90) << c.what;
         }
     }
+}
+
+// A drone coming down exactly onto home height with a level nose has not
+// landed: the nose must be below home.
+TEST(VuduzaDrones, DiveOntoHomeHeightIsNotALanding) {
+    VuduzaDroneRig r;
+    r.m().state = 3;
+    r.m().position = drone_point(100, 100, 0.6666667f, 1);
+    r.set_vec(vdrp::kHome, drone_point(100, 100, 0, 1));
+    r.set_vec(vdrp::kCruise, drone_point(0, 0, -0.6666667f, 0));
+    r.tick();
+    EXPECT_EQ(r.m().position.z.to_host(), 0.0f);
+    EXPECT_EQ(r.m().state, 3);
 }
 
 // Cruising level and high, the nose never drops below home: the drone keeps
@@ -458,13 +484,17 @@ TEST(VuduzaDrones, BlastHitsOnTheOwnersBehalfOnlyWithAValidOwner) {
         const char* what;
         uint32_t owner;
         bool hits;
+        float view_x;  // the view at (view_x, 100, 20)
+        std::vector<float> shells;
     } cases[] = {
-        {"the boss", test::kZideva2BossRow + 1, true},
-        {"no owner", 0, false},
-        {"past the table", 40, false},
+        {"the boss", test::kZideva2BossRow + 1, true, 60, {1.5f, 1.5f, 1.5f, 0.5f}},
+        {"the boss, the view within 9", test::kZideva2BossRow + 1, true, 95, {1.5f, 0.5f}},
+        {"no owner", 0, false, 60, {}},
+        {"past the table", 40, false, 60, {}},
     };
     for (const auto& c : cases) {
         VuduzaDroneRig r;
+        r.arena.hero_at(c.view_x, 100, 20);
         r.m().state = 4;
         r.m().position = drone_point(100, 100, 20.7f);
         pvar_write_u32(r.t(), kDroneRow, vdrp::kOwner, c.owner);
@@ -483,7 +513,9 @@ TEST(VuduzaDrones, BlastHitsOnTheOwnersBehalfOnlyWithAValidOwner) {
         std::vector<float> shells;
         for (uint64_t row = 0; row < r.t().size(); ++row)
             if (r.m(row).class_id == 112 && r.m(row).state < 128) shells.push_back(r.f32(24, row));
-        EXPECT_EQ(shells, c.hits ? (std::vector<float>{1.5f, 1.5f, 1.5f, 0.5f}) : std::vector<float>{}) << c.what;
+        EXPECT_EQ(shells, c.shells) << c.what;
+        EXPECT_TRUE(r.game().shake_requests.empty()) << c.what << ": no shake";
+        for (const MobyRecord& m : r.t().records) EXPECT_NE(m.class_id, 122) << c.what << ": no debris mobys";
         EXPECT_GT(r.game().particle_types.counts.size(), 0u) << c.what << ": the debris all the same";
     }
 }
@@ -637,7 +669,7 @@ TEST(VuduzaDrones, TrailHookJoinsTheRingsNewestPointsAndFadesThem) {
     } cases[] = {
         {"no clock", std::nullopt, 0.1875f, 4, 2, 4},  {"clock 1", 1, 0.0f, 4, 2, 4},
         {"clock 6", 6, 0.0625f, 3, 0, 3},              {"clock 8", 8, 0.1875f, 1, 15, 1},
-        {"count 20", 2, 0.0625f, 20, 5, 16},           {"count -3", 2, 0.0625f, -3, 5, 0},
+        {"count 20", 2, 0.0625f, 20, 5, 16},           {"count 17", 2, 0.0625f, 17, 5, 16},           {"count -3", 2, 0.0625f, -3, 5, 0},
     };
     for (const auto& c : cases) {
         VuduzaDroneRig r;
