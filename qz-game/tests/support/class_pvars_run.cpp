@@ -297,6 +297,7 @@
 #include "qz-game/src/moby_update/classes/floor_switch.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/boss.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/shots.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/drones.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/tank.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/patrol_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/dropship.hpp"
@@ -536,6 +537,7 @@ enum class PvarsKind : uint16_t {
     DadurudeTransporter,
     VuduzaBeam,
     VuduzaOrb, VuduzaMine,
+    VuduzaDrones,
     GiantMissile,
     GiantShockwave,
     GiantBeam,
@@ -1015,6 +1017,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VuduzaBeam, {983, 983, 983, 983}},
     {PvarsKind::VuduzaOrb, {1906, 1906, 1906, 1906}},
     {PvarsKind::VuduzaMine, {568, 568, 568, 568}},
+    {PvarsKind::VuduzaDrones, {kVuduzaDroneClass, kVuduzaDroneClass, kVuduzaDroneClass, 99}},
     {PvarsKind::GiantMissile, {kGiantMissileClass, kGiantMissileClass, kGiantMissileClass, kGiantMissileClass}},
     {PvarsKind::GiantShockwave,
      {kGiantShockwaveClass, kGiantShockwaveClass, kGiantShockwaveClass, kGiantShockwaveClass}},
@@ -1567,6 +1570,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VuduzaBeam: return around(vuduza_beam_pvar::kBlock);
         case PvarsKind::VuduzaOrb: return around(vuduza_orb_pvar::kMinBlock);
         case PvarsKind::VuduzaMine: return around(vuduza_mine_pvar::kBlock);
+        case PvarsKind::VuduzaDrones: return around(vuduza_drone_pvar::kBlock);
         case PvarsKind::GiantMissile: return around(giant_missile_pvar::kBlock);
         case PvarsKind::GiantShockwave: return around(giant_shockwave_pvar::kBlock);
         case PvarsKind::GiantBeam: return around(giant_beam_pvar::kBlock);
@@ -1997,7 +2001,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VuduzaRing:
         case PvarsKind::VuduzaBeam:
         case PvarsKind::VuduzaOrb:
-        case PvarsKind::VuduzaMine: return true;
+        case PvarsKind::VuduzaMine:
+        case PvarsKind::VuduzaDrones: return true;
         case PvarsKind::ZaduvoMeteors:
         case PvarsKind::ZaduvoMeteorDebris: return true;
         case PvarsKind::RererPlatform:
@@ -2885,6 +2890,28 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::VuduzaMine:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 7);
             vuduza_mine_update(ctx, slot);
+            return;
+        case PvarsKind::VuduzaDrones:
+            // Now and then in one of its states (or past them), its ring
+            // index and count from the block, now and then the level flow's
+            // scene 3; then the group's glows and trails.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 6);
+            if ((entry & 0x30) == 0x30 && ctx.table[slot].pvars.size() >= vuduza_drone_pvar::kBlock)
+                pvar_write_u16(ctx.table, slot, vuduza_drone_pvar::kTrailCount,
+                               static_cast<uint16_t>(0x8000u | entry));
+            {
+                const uint32_t mode = ctx.game.flow_mode;
+                const std::optional<PendingScene> scene = ctx.game.pending_scene;
+                if ((entry & 0xC0) == 0xC0) {
+                    ctx.game.flow_mode = 2;
+                    ctx.game.pending_scene = PendingScene{{}, 3, 0};
+                }
+                vuduza_drones_update(ctx, slot);
+                ctx.game.flow_mode = mode;
+                ctx.game.pending_scene = scene;
+            }
+            (void)unit_fx_hooks_a(ctx.table, ctx.game, 126, slot);
+            (void)unit_fx_hooks_b2(ctx.table, ctx.game, 127, slot);
             return;
         case PvarsKind::RoriveRiser:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
@@ -4404,6 +4431,7 @@ ClassPvarsOutcome run_class_pvars(const uint8_t* data, size_t size) {
         if (s.kind == PvarsKind::RaroviSeeker) pvars_seeker_group(b.level, slot, next(), next());
         if (s.kind == PvarsKind::FieldBeamsHook || s.kind == PvarsKind::FighterTrailsHook)
             pvars_hook_group(b.level, slot, s.kind == PvarsKind::FieldBeamsHook ? 9 : 10, next());
+        if (s.kind == PvarsKind::VuduzaDrones) pvars_hook_group(b.level, slot, 13, next());
         // The panel and the relay linked to the watcher, and the relay's
         // target the panel, as often as not.
         if ((s.kind == PvarsKind::ZidediFadePanel || s.kind == PvarsKind::ZidediRelay) && m.pvars.size() >= 4 &&

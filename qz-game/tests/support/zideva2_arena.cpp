@@ -7,6 +7,8 @@
 #include "qz-game/src/moby_update/classes/units/zideva2/boss.hpp"
 #include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/creature_rig.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/drones.hpp"
+#include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
 
 namespace qz::game::test {
@@ -180,6 +182,38 @@ Zideva2LaunchArena::Zideva2LaunchArena()
     }
     zideva2_crowd(level, kZideva2Loose);
 }
+
+void Zideva2Arena::drones_ready() {
+    for (uint64_t i = 0; i < kZideva2DroneCount; ++i) {
+        MobyRecord& d = level.table.records[kZideva2FirstDrone + i];
+        d.pvars.assign(vuduza_drone_pvar::kBlock, 0);
+        d.position = zideva2_point(100.0f + 2.0f * static_cast<float>(i), 100, 25, 1);
+    }
+}
+
+bool Zideva2Arena::launch_drones(const Ps2Vec& point, bool owned) {
+    namespace vdrp = vuduza_drone_pvar;
+    MobyArray& t = level.table;
+    bool none = true;
+    const auto& members = level.game.groups.groups[kZideva2DroneGroup];
+    if (!members) return none;
+    for (uint16_t row : *members) {
+        MobyRecord& d = t.records[row];
+        if (d.class_id != kVuduzaDroneClass || d.pvars.size() < vdrp::kBlock || d.state != 1) continue;
+        d.position = point;
+        for (uint64_t k = 0; k < 4; ++k) pvar_write_vec4(t, row, vdrp::kTrail + 16 * k, point);
+        pvar_write_u32(t, row, vdrp::kOwner, owned ? static_cast<uint32_t>(kZideva2BossRow + 1) : 0u);
+        const std::optional<MobySpawnTemplate> tpl = level.classes->class_spawn_template(kVuduzaDroneClass);
+        d.kept_in_grid = tpl ? tpl->kept_in_grid : 0;
+        d.always_active = 1;
+        d.flags = static_cast<uint16_t>(d.flags & ~1u);
+        d.state = 2;
+        none = false;
+    }
+    return none;
+}
+
+void Zideva2Arena::ground_at(double z) { level.world->level = LevelBuilder().floor(16, 40, 16, 40, z).build(); }
 
 Zideva2FinaleStage::Zideva2FinaleStage() : level(MobyRunLevel::plain(11, 40)) {
     level.game.current_level = 18;

@@ -72,6 +72,8 @@ struct RecordingRingContacts final : VuduzaRingContacts {
     void record(ServicesContext&, float radius, uint64_t row) override { calls.emplace_back(radius, row); }
 };
 
+inline constexpr uint64_t kZideva2DroneCount = 6;
+
 struct Zideva2Arena {
     MobyRunLevel level;
     uint64_t frame = 1;
@@ -82,6 +84,17 @@ struct Zideva2Arena {
     Zideva2Arena(uint64_t statics, uint64_t dynamic, bool crowd);
     MobyRecord& m(uint64_t row = kZideva2BossRow) { return level.table.records[row]; }
     void hero_at(float x, float y, float z);
+    // The six drones given their 368-byte blocks (zeroed), still in state 0
+    // where they stand: drone i at (100 + 2 i, 100, 25).
+    void drones_ready();
+    // The boss's launch of its drones: every idle drone of the group (class
+    // 1355, a full block, state 1) is put at the point with its first four
+    // trail points there, owned by the boss (row + 1) or by nobody (0),
+    // shown, its hidden bit cleared and its kept-in-grid byte from the
+    // class's template, in state 2. True when none was idle.
+    bool launch_drones(const Ps2Vec& point, bool owned);
+    // A level floor at height z over x, y 64 .. 160.
+    void ground_at(double z);
     ServicesContext context() { return level.context(frame); }
 };
 

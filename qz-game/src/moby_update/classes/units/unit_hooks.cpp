@@ -61,6 +61,7 @@
 #include "qz-game/src/moby_update/classes/units/zideva2/orb.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/tesla_bolt.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/boss.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/drones.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/finale_fx.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/fan.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/force_field.hpp"
@@ -353,6 +354,16 @@ FxBillboards LevelUnitHooks::zideva2_u572_1906_glow_billboard_hook(const MobyArr
 
 FxBatch LevelUnitHooks::zideva2_u572_1906_beam_batch_hook(const MobyArray& table, const GameState&, uint64_t slot) {
     return vuduza_orb_beam_hook(table, slot);
+}
+
+FxBillboards LevelUnitHooks::zideva2_u567_1355_billboard_hook(const MobyArray& table, const GameState& game,
+                                                              uint64_t slot) {
+    return vuduza_drones_glow_hook(table, game, slot);
+}
+
+FxBatch LevelUnitHooks::zideva2_u567_1355_trail_batch_hook(const MobyArray& table, const GameState& game,
+                                                           uint64_t slot) {
+    return vuduza_drones_trail_hook(table, game, slot);
 }
 
 FxBatch LevelUnitHooks::dodiv_u357_1067_draw_batch_hook(const MobyArray& table, const GameState& game,

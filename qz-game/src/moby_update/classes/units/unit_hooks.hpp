@@ -314,6 +314,9 @@ public:
     FxBillboards zideva2_u564_1422_glow_billboard_hook(const MobyArray& table, const GameState& game,
                                                        uint64_t slot) override;
     FxBatch zideva2_u572_1906_beam_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
+    FxBillboards zideva2_u567_1355_billboard_hook(const MobyArray& table, const GameState& game,
+                                                  uint64_t slot) override;
+    FxBatch zideva2_u567_1355_trail_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     FxBatch dodiv_u357_1067_draw_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     FxBatch rerer_u436_1259_bolts_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     FxBatch rarovi_u470_77_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;

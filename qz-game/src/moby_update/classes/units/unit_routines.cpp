@@ -145,6 +145,7 @@
 #include "qz-game/src/moby_update/classes/units/zideva2/shatter_piece.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/boss.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/shots.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/drones.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/tank.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/patrol_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/dropship.hpp"
@@ -648,6 +649,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"983 beam", &vuduza_shots_beam_update},
     BuiltUnit{"U572 1906", &vuduza_orb_update},
     BuiltUnit{"U553 mine", &vuduza_mine_update},
+    BuiltUnit{"U567 1355", &vuduza_drones_update},
     BuiltUnit{"Giant Zinko 0x100", &giant_missile_update},
     BuiltUnit{"Giant Zinko 0x593", &giant_shockwave_update},
     BuiltUnit{"Giant Zinko 0x5f3", &giant_beam_update},
