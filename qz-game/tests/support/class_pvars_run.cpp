@@ -321,6 +321,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_shockwave.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_beam.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
+#include "qz-game/src/moby_update/classes/units/fleet/rotor.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/hover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/jet_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
@@ -611,6 +612,7 @@ enum class PvarsKind : uint16_t {
     ZidediArenaDirector,
     BoardMissile,
     ZidediLauncher, ZidediFixtureParts,
+    FleetRotor,
 };
 
 struct PvarsSlot {
@@ -1255,6 +1257,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::ZidediLauncher,
      {kZidediLauncherClass, kZidediLauncherClass, kZidediLauncherClass, kZidediLauncherClass}},
     {PvarsKind::ZidediFixtureParts, {kZidediBoltClass, kZidediGuardClass, kZidediBoltClass, kZidediGuardClass}},
+    {PvarsKind::FleetRotor, {kFleetRotorClass, kFleetRotorClass, kFleetRotorClass, kFleetRotorClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1732,6 +1735,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::ZidediArenaDirector: return byte % 201;
         case PvarsKind::ZidediLauncher:
         case PvarsKind::ZidediFixtureParts: return byte % 201;
+        case PvarsKind::FleetRotor: return around(fleet_rotor_pvar::kBlock);
         case PvarsKind::BoardMissile: return around(board_missile_field::kSize);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
@@ -2121,6 +2125,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::ZidediArenaDirector: return true;
         case PvarsKind::ZidediLauncher:
         case PvarsKind::ZidediFixtureParts: return true;
+        case PvarsKind::FleetRotor: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -3821,6 +3826,18 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 64) != 0) ctx.game.level_bytes.assign((entry >> 2) % 2 == 0 ? 128 : 101, entry);
             if ((entry & 128) != 0) ctx.game.controlled = {1, uint64_t{entry} % (ctx.table.size() + 1)};
             arena_director_update(ctx, slot);
+            return;
+        case PvarsKind::FleetRotor:
+            // Now and then in one of its states (or past them) first, the
+            // hero in the water on half the ticks.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            {
+                const auto kind = ctx.hero.state_kind;
+                if ((entry & 16) != 0) ctx.hero.state_kind = 17 + ((entry >> 5) & 1);
+                fleet_turret_rotor_update(ctx, slot);
+                ctx.hero.state_kind = kind;
+            }
+            (void)fleet_turret_rotor_hook(ctx.table, ctx.game, slot);
             return;
         case PvarsKind::ZidediLauncher:
             // Now and then held or flying first.

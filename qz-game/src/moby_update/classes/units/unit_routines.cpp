@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "qz-game/src/moby_update/classes/units/fleet/map_pickup.hpp"
+#include "qz-game/src/moby_update/classes/units/fleet/rotor.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/flame_tank.hpp"
 #include "qz-game/src/moby_update/classes/burning_wreck.hpp"
 #include "qz-game/src/moby_update/classes/flyer.hpp"
@@ -383,6 +384,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U82", &rozozuz_hints_update},
     BuiltUnit{"U119 help", &vazera_help_update},
     BuiltUnit{"U561 1428", &map_pickup_update},
+    BuiltUnit{"U542 669", &fleet_turret_rotor_update},
     BuiltUnit{"U130 833", &ravazi_trooper_shot_update},
     BuiltUnit{"U130 574", &ravazi_trooper_update},
     BuiltUnit{"U129 573", &ravazi_hound_update},
