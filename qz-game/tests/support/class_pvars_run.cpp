@@ -332,6 +332,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_shockwave.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_beam.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
+#include "qz-game/src/moby_update/classes/units/fleet/rotor.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/hover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/jet_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
@@ -628,6 +629,7 @@ enum class PvarsKind : uint16_t {
     BoardMissile,
     ZidediLauncher, ZidediFixtureParts,
     FleetShuttle, FleetLift, FleetDoor,
+    FleetRotor,
 };
 
 struct PvarsSlot {
@@ -1284,6 +1286,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::FleetShuttle, {kFleetShuttleClass, kFleetShuttleClass, kFleetShuttleClass, kFleetShuttleClass}},
     {PvarsKind::FleetLift, {kFleetLiftClass, kFleetLiftClass, kFleetLiftClass, kFleetLiftClass}},
     {PvarsKind::FleetDoor, {1360, 1362, 1369, 1373}},
+    {PvarsKind::FleetRotor, {kFleetRotorClass, kFleetRotorClass, kFleetRotorClass, kFleetRotorClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1770,6 +1773,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::FleetShuttle:
         case PvarsKind::FleetLift:
         case PvarsKind::FleetDoor: return byte % 201;
+        case PvarsKind::FleetRotor: return around(fleet_rotor_pvar::kBlock);
         case PvarsKind::BoardMissile: return around(board_missile_field::kSize);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
@@ -2168,6 +2172,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::FleetShuttle:
         case PvarsKind::FleetLift:
         case PvarsKind::FleetDoor: return true;
+        case PvarsKind::FleetRotor: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -3976,6 +3981,18 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             ctx.table[slot].template_byte = static_cast<uint8_t>((entry >> 3) & 1);
             if ((entry & 16) != 0) ctx.table[slot].rotation.x = Ps2Float::from_host(0.8f);
             fleet_door_update(ctx, slot);
+            return;
+        case PvarsKind::FleetRotor:
+            // Now and then in one of its states (or past them) first, the
+            // hero in the water on half the ticks.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            {
+                const auto kind = ctx.hero.state_kind;
+                if ((entry & 16) != 0) ctx.hero.state_kind = 17 + ((entry >> 5) & 1);
+                fleet_turret_rotor_update(ctx, slot);
+                ctx.hero.state_kind = kind;
+            }
+            (void)fleet_turret_rotor_hook(ctx.table, ctx.game, slot);
             return;
         case PvarsKind::ZidediLauncher:
             // Now and then held or flying first.

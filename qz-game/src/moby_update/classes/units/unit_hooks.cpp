@@ -17,6 +17,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/building.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
+#include "qz-game/src/moby_update/classes/units/fleet/rotor.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/shock_pool.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/seeker.hpp"
@@ -275,6 +276,10 @@ FxBatch LevelUnitHooks::rorive_u184_79_trails_batch_hook(const MobyArray& table,
 
 FxBatch LevelUnitHooks::rarovi_u474_123_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {
     return beam_mover_ribbon_fx(table, game, slot);
+}
+
+FxBatch LevelUnitHooks::fleet_u542_669_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {
+    return fleet_turret_rotor_hook(table, game, slot);
 }
 
 FxBatch LevelUnitHooks::rarovi_u470_77_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {

@@ -324,6 +324,7 @@ public:
     void rerer_u441_1345_curtain_frame_hook(ServicesContext& ctx, uint64_t slot) override;
     FxBatch rerer_u441_1345_curtain_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     FxBatch rarovi_u474_123_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
+    FxBatch fleet_u542_669_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     void zidedi_u475_1262_ring_frame_hook(ServicesContext& ctx, uint64_t slot) override;
     FxBatch zidedi_u475_1262_ring_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     void rarovi_u546_655_frame_hook(ServicesContext& ctx, uint64_t slot) override;

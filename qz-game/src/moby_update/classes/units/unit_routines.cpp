@@ -7,6 +7,7 @@
 #include "qz-game/src/moby_update/classes/units/fleet/door.hpp"
 #include "qz-game/src/moby_update/classes/units/fleet/lift.hpp"
 #include "qz-game/src/moby_update/classes/units/fleet/shuttle.hpp"
+#include "qz-game/src/moby_update/classes/units/fleet/rotor.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/flame_tank.hpp"
 #include "qz-game/src/moby_update/classes/burning_wreck.hpp"
 #include "qz-game/src/moby_update/classes/flyer.hpp"
@@ -394,6 +395,7 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U614 1448", &fleet_shuttle_update},
     BuiltUnit{"U611 1380", &fleet_lift_update},
     BuiltUnit{"U533", &fleet_door_update},
+    BuiltUnit{"U542 669", &fleet_turret_rotor_update},
     BuiltUnit{"U130 833", &ravazi_trooper_shot_update},
     BuiltUnit{"U130 574", &ravazi_trooper_update},
     BuiltUnit{"U129 573", &ravazi_hound_update},
