@@ -32,6 +32,9 @@
 
 #include "qz-formats/src/numerics/ps2_float.hpp"
 #include "qz-formats/src/numerics/ps2_vec.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/countdown_pad.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/grind_rail.hpp"
+#include "qz-game/src/moby_update/classes/units/zideva2/pylon.hpp"
 
 namespace qz::game {
 
@@ -251,8 +254,9 @@ void vuduza_boss_impact_fx(ServicesContext& ctx, uint64_t row, const Ps2Vec& poi
 
 // ---- Defeat, ending, pylons, countdown and rails -----------------------------------
 
-inline constexpr uint16_t kVuduzaPylonClass = 583, kVuduzaCountdownClass = 586;
-inline constexpr uint16_t kVuduzaRailClass = 1381, kVuduzaRailCompanionClass = 1584;
+// The pylons, the countdown pad and the rail pieces are their own units
+// (pylon.hpp, countdown_pad.hpp, grind_rail.hpp); the rail section is class 1381.
+inline constexpr uint16_t kVuduzaRailClass = 1381;
 inline constexpr uint8_t kVuduzaBossDefeatState = 26, kVuduzaBossEndingState = 27;
 inline constexpr uint8_t kVuduzaBossSceneWaitState = 7;
 // The stomp, the hero state that starts the ending's last cut-scene on a pylon.
@@ -261,21 +265,6 @@ inline constexpr uint32_t kVuduzaHeroStompState = 34;
 inline constexpr uint32_t kVuduzaFinalApproachGlobal = 0x162360, kVuduzaPylonSceneGlobal = 0x1623a0;
 inline constexpr std::string_view kVuduzaRailCutCounter = "1381: the grind-path cuts 0x2f1d08 (G-HERO-039)";
 
-namespace vuduza_pylon_pvar {
-constexpr uint64_t kCharge = 36;     // f32, 1.5 charged
-constexpr uint64_t kDischarge = 44;  // i32 countdown
-constexpr uint64_t kHold = 48;       // u32
-constexpr uint64_t kMinBlock = 60;
-}  // namespace vuduza_pylon_pvar
-namespace vuduza_countdown_pvar {
-constexpr uint64_t kFrames = 108;  // i32 frames to count
-constexpr uint64_t kVoice = 112;   // i32, -1 none
-constexpr uint64_t kMinBlock = 116;
-}  // namespace vuduza_countdown_pvar
-namespace vuduza_rail_pvar {
-constexpr uint64_t kPathMarker = 12;  // i32, -1 none
-constexpr uint64_t kMinBlock = 16;
-}  // namespace vuduza_rail_pvar
 
 // Turns the boss toward the point (its heading seeking the bearing at the
 // turn speed of the block).

@@ -248,8 +248,8 @@ std::optional<uint64_t> vuduza_boss_far_pylon(ServicesContext& ctx, const Vuduza
 
 void vuduza_boss_charge_pylon(ServicesContext& ctx, uint64_t pylon) {
     namespace vp = vuduza_pylon_pvar;
-    if (!vbe_block_at_least(ctx.table, pylon, vp::kMinBlock)) return;
-    pvar_write_u32(ctx.table, pylon, vp::kDischarge, kVbeDischarge);
+    if (!vbe_block_at_least(ctx.table, pylon, vp::kBlock)) return;
+    pvar_write_u32(ctx.table, pylon, vp::kCountdown, kVbeDischarge);
     pvar_write_f32(ctx.table, pylon, vp::kCharge, f(kVbeCharge));
 }
 
@@ -257,19 +257,19 @@ void vuduza_boss_charge_pylons(ServicesContext& ctx, int64_t group) {
     namespace vp = vuduza_pylon_pvar;
     if (!vbe_signed_byte(group)) return;
     for (uint64_t m : group_members(ctx, static_cast<int32_t>(group))) {
-        if (ctx.table[m].class_id != kVuduzaPylonClass || !vbe_block_at_least(ctx.table, m, vp::kMinBlock)) continue;
+        if (ctx.table[m].class_id != kVuduzaPylonClass || !vbe_block_at_least(ctx.table, m, vp::kBlock)) continue;
         pvar_write_f32(ctx.table, m, vp::kCharge, f(kVbeCharge));
         pvar_write_u32(ctx.table, m, vp::kHold, 1);
     }
 }
 
 void vuduza_boss_start_countdown(ServicesContext& ctx, uint64_t countdown, int32_t frames) {
-    namespace vc = vuduza_countdown_pvar;
+    namespace vc = vuduza_countdown_pad_pvar;
     MobyArray& t = ctx.table;
-    if (!vbe_block_at_least(t, countdown, vc::kMinBlock)) return;
+    if (!vbe_block_at_least(t, countdown, vc::kBlock)) return;
     if (t[countdown].state != kVbeCountdownRunning) {
         t[countdown].state = kVbeCountdownRunning;
-        pvar_write_u32(t, countdown, vc::kFrames, wrapping_cast<uint32_t>(frames));
+        pvar_write_u32(t, countdown, vc::kTicks, wrapping_cast<uint32_t>(frames));
     }
     const uint32_t voice = pvar_read_u32(t, countdown, vc::kVoice);
     if (ctx.sound != nullptr) {
@@ -281,9 +281,9 @@ void vuduza_boss_start_countdown(ServicesContext& ctx, uint64_t countdown, int32
 }
 
 void vuduza_boss_stop_countdown(ServicesContext& ctx, uint64_t countdown) {
-    namespace vc = vuduza_countdown_pvar;
+    namespace vc = vuduza_countdown_pad_pvar;
     MobyArray& t = ctx.table;
-    if (!vbe_block_at_least(t, countdown, vc::kMinBlock) || t[countdown].state != kVbeCountdownRunning) return;
+    if (!vbe_block_at_least(t, countdown, vc::kBlock) || t[countdown].state != kVbeCountdownRunning) return;
     t[countdown].state = kVbeCountdownStopped;
     const uint32_t voice = pvar_read_u32(t, countdown, vc::kVoice);
     if (voice != kVbeNoVoice && ctx.sound != nullptr)
@@ -292,10 +292,10 @@ void vuduza_boss_stop_countdown(ServicesContext& ctx, uint64_t countdown) {
 }
 
 void vuduza_boss_cut_rail(ServicesContext& ctx, uint64_t rail) {
-    namespace vr = vuduza_rail_pvar;
+    namespace vr = vuduza_grind_rail_pvar;
     MobyArray& t = ctx.table;
     if (rail >= t.size() || t[rail].class_id != kVuduzaRailClass || t[rail].state != kVbeRailIntact) return;
-    if (vbe_block_at_least(t, rail, vr::kMinBlock) && pvar_read_u32(t, rail, vr::kPathMarker) != kVbeNoVoice)
+    if (vbe_block_at_least(t, rail, vr::kMarker + 4) && pvar_read_u32(t, rail, vr::kMarker) != kVbeNoVoice)
         bump_named_counter(ctx.game, kVuduzaRailCutCounter);
     t[rail].state = kVbeRailCut;
     vuduza_boss_mark_group(ctx, t[rail].group, 1);
@@ -303,7 +303,7 @@ void vuduza_boss_cut_rail(ServicesContext& ctx, uint64_t rail) {
 
 void vuduza_boss_mark_group(ServicesContext& ctx, int64_t group, uint8_t value) {
     for (uint64_t m : group_members(ctx, wrapping_cast<int32_t>(group)))
-        if (ctx.table[m].class_id == kVuduzaRailCompanionClass) ctx.table[m].template_byte = value;
+        if (ctx.table[m].class_id == kVuduzaRailPieceClass) ctx.table[m].template_byte = value;
 }
 
 }  // namespace qz::game

@@ -34,7 +34,7 @@ namespace vdl = vuduza_drone_launch;
 namespace vol = vuduza_orb_launch;
 namespace vlp = vuduza_lob_pvar;
 namespace vrp = vuduza_ring_pvar;
-namespace vbe = vuduza_beam_pvar;
+namespace vlbeam = vuduza_beam_pvar;
 namespace vap = vuduza_aura_pvar;
 using host_words::f;
 using host_words::h;
@@ -177,10 +177,10 @@ std::optional<uint64_t> vuduza_boss_spawn_beam(ServicesContext& ctx, uint64_t ow
     MobyRecord& m = t[s.slot];
     m.activation_distance = 255;
     m.position = point;
-    pvar_write_u32(t, s.slot, vbe::kOwner, wrapping_cast<uint32_t>(owner + 1));
-    pvar_write_u32(t, s.slot, vbe::kHold, 5);
-    pvar_write_u32(t, s.slot, vbe::kFlight, wrapping_cast<uint32_t>(flight));
-    pvar_write_f32(t, s.slot, vbe::kSize, f(0.0f));
+    pvar_write_u32(t, s.slot, vlbeam::kOwner, wrapping_cast<uint32_t>(owner + 1));
+    pvar_write_u32(t, s.slot, vlbeam::kHold, 5);
+    pvar_write_u32(t, s.slot, vlbeam::kFlight, wrapping_cast<uint32_t>(flight));
+    pvar_write_f32(t, s.slot, vlbeam::kSize, f(0.0f));
     return s.slot;
 }
 
@@ -190,13 +190,13 @@ void vuduza_boss_aim_beam(ServicesContext& ctx, uint64_t beam, const Ps2Vec& pos
     if (beam >= t.size() || t[beam].pvars.size() < kVuduzaLaunchAimBlock) return;
     MobyRecord& m = t[beam];
     m.position = position;
-    pvar_write_u32(t, beam, vbe::kHold,
+    pvar_write_u32(t, beam, vlbeam::kHold,
                    wrapping_cast<uint32_t>(formats::ps2_scale_frames(ctx.game.frame_time_factor, 5)));
-    pvar_write_f32(t, beam, vbe::kSize, f(size));
+    pvar_write_f32(t, beam, vlbeam::kSize, f(size));
     if (!fire || m.state != 0) return;
     m.state = 1;
-    pvar_write_u32(t, beam, vbe::kHold, 0);
-    pvar_write_vec4(t, beam, vbe::kTarget, target);
+    pvar_write_u32(t, beam, vlbeam::kHold, 0);
+    pvar_write_vec4(t, beam, vlbeam::kTarget, target);
 }
 
 std::optional<uint64_t> vuduza_boss_spawn_aura(ServicesContext& ctx, float radius, uint64_t owner,

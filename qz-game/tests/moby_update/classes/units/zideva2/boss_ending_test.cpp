@@ -66,23 +66,23 @@ struct VbeRig {
             p.group = kVbePylonGroup;
             p.position = Ps2Vec{Ps2Float::from_host(pylons[i][0]), Ps2Float::from_host(pylons[i][1]),
                                 Ps2Float::from_host(20.0f), Ps2Float::from_host(1.0f)};
-            p.pvars.assign(vuduza_pylon_pvar::kMinBlock, 0);
+            p.pvars.assign(vuduza_pylon_pvar::kBlock, 0);
             pylon_rows.push_back(static_cast<uint16_t>(kVbeFirstPylon + i));
         }
         arena.level.game.groups.groups[kVbePylonGroup] = pylon_rows;
         MobyRecord& c = t.records[kVbeCountdownRow];
-        c.class_id = kVuduzaCountdownClass;
+        c.class_id = kVuduzaCountdownPadClass;
         c.state = 1;
-        c.pvars.assign(vuduza_countdown_pvar::kMinBlock, 0);
-        pvar_write_u32(t, kVbeCountdownRow, vuduza_countdown_pvar::kVoice, kVbeNoVoice);
-        const uint16_t rail_classes[] = {kVuduzaRailClass, kVuduzaRailCompanionClass, 99};
+        c.pvars.assign(vuduza_countdown_pad_pvar::kBlock, 0);
+        pvar_write_u32(t, kVbeCountdownRow, vuduza_countdown_pad_pvar::kVoice, kVbeNoVoice);
+        const uint16_t rail_classes[] = {kVuduzaRailClass, kVuduzaRailPieceClass, 99};
         for (uint64_t i = 0; i < 3; ++i) {
             MobyRecord& r = t.records[kVbeRailRow + i];
             r.class_id = rail_classes[i];
             r.state = 1;
             r.group = kVbeRailGroup;
             r.template_byte = 0;
-            r.pvars.assign(vuduza_rail_pvar::kMinBlock, 0);
+            r.pvars.assign((vuduza_grind_rail_pvar::kMarker + 4), 0);
         }
         arena.level.game.groups.groups[kVbeRailGroup] = {static_cast<uint16_t>(kVbeRailRow),
                                                          static_cast<uint16_t>(kVbeCompanionRow),
@@ -189,7 +189,7 @@ TEST(VuduzaBossEnding, DeathAnimationAtFrameThirtyStartsTheEndingAndStopsTheCoun
         r.m().state = kVuduzaBossDefeatState;
         r.set(vbp::kCountdownIndex, static_cast<uint32_t>(c.countdown));
         r.m(kVbeCountdownRow).state = 2;
-        r.set(vuduza_countdown_pvar::kVoice, 4, kVbeCountdownRow);
+        r.set(vuduza_countdown_pad_pvar::kVoice, 4, kVbeCountdownRow);
         r.sound.voices[4] = {true, static_cast<uint32_t>(kVbeCountdownRow), 18};
         uint64_t ended = 0;
         for (uint64_t i = 1; i <= 200 && ended == 0; ++i) {
@@ -200,7 +200,7 @@ TEST(VuduzaBossEnding, DeathAnimationAtFrameThirtyStartsTheEndingAndStopsTheCoun
         EXPECT_GT(ended, 120u) << c.name;
         EXPECT_EQ(r.m(kVbeCountdownRow).state, c.countdown_state_after) << c.name;
         const bool stopped = c.countdown_state_after == 3;
-        EXPECT_EQ(r.u32(vuduza_countdown_pvar::kVoice, kVbeCountdownRow), stopped ? kVbeNoVoice : 4u) << c.name;
+        EXPECT_EQ(r.u32(vuduza_countdown_pad_pvar::kVoice, kVbeCountdownRow), stopped ? kVbeNoVoice : 4u) << c.name;
         EXPECT_EQ(r.sound.releases.size(), stopped ? 1u : 0u) << c.name;
     }
 }
@@ -488,7 +488,7 @@ TEST(VuduzaBossEnding, ChargingPylonsNeedsTheirBlockAndClass) {
 // ---- Countdown -------------------------------------------------------------------------
 
 TEST(VuduzaBossEnding, StartingTheCountdownRunsItAndItsSoundOnce) {
-    namespace vc = vuduza_countdown_pvar;
+    namespace vc = vuduza_countdown_pad_pvar;
     struct Case {
         const char* name;
         bool provider;
@@ -538,7 +538,7 @@ TEST(VuduzaBossEnding, StartingTheCountdownRunsItAndItsSoundOnce) {
 }
 
 TEST(VuduzaBossEnding, StoppingTheCountdownOnlyStopsARunningOne) {
-    namespace vc = vuduza_countdown_pvar;
+    namespace vc = vuduza_countdown_pad_pvar;
     struct Case {
         const char* name;
         bool provider;
@@ -602,7 +602,7 @@ TEST(VuduzaBossEnding, CuttingARailCountsMarkedPathsAndMarksItsCompanions) {
         MobyRecord& rail = r.m(kVbeRailRow);
         rail.class_id = c.cls;
         rail.state = c.state;
-        r.set(vuduza_rail_pvar::kPathMarker, c.marker, kVbeRailRow);
+        r.set(vuduza_grind_rail_pvar::kMarker, c.marker, kVbeRailRow);
         rail.pvars.resize(c.block);
         r.call([](ServicesContext& x) {
             vuduza_boss_cut_rail(x, kVbeRailRow);
@@ -646,7 +646,7 @@ struct VbeEndingRun {
         rig.with_sound = true;
         rig.m().state = kVuduzaBossDefeatState;
         rig.m(kVbeCountdownRow).state = 2;
-        rig.set(vuduza_countdown_pvar::kVoice, 3, kVbeCountdownRow);
+        rig.set(vuduza_countdown_pad_pvar::kVoice, 3, kVbeCountdownRow);
         rig.sound.voices[3] = {true, static_cast<uint32_t>(kVbeCountdownRow), 18};
     }
     void tick(uint64_t t) {
