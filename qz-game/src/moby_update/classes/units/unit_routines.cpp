@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "qz-game/src/moby_update/classes/units/fleet/map_pickup.hpp"
+#include "qz-game/src/moby_update/classes/units/fleet/mine.hpp"
+#include "qz-game/src/moby_update/classes/units/fleet/exhaust.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/flame_tank.hpp"
 #include "qz-game/src/moby_update/classes/burning_wreck.hpp"
 #include "qz-game/src/moby_update/classes/flyer.hpp"
@@ -385,6 +387,8 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U82", &rozozuz_hints_update},
     BuiltUnit{"U119 help", &vazera_help_update},
     BuiltUnit{"U561 1428", &map_pickup_update},
+    BuiltUnit{"U606 835", &fleet_mine_update},
+    BuiltUnit{"U616 1562", &fleet_exhaust_update},
     BuiltUnit{"U130 833", &ravazi_trooper_shot_update},
     BuiltUnit{"U130 574", &ravazi_trooper_update},
     BuiltUnit{"U129 573", &ravazi_hound_update},
