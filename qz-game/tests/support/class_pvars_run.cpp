@@ -307,6 +307,8 @@
 #include "qz-game/src/moby_update/classes/units/zideva2/force_field.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/flyby.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/mine.hpp"
+#include "qz-game/src/moby_update/classes/units/fleet/exhaust.hpp"
+#include "qz-game/src/moby_update/classes/units/fleet/mine.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/orb.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/sink_pads.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/flip_props.hpp"
@@ -539,6 +541,7 @@ enum class PvarsKind : uint16_t {
     VuduzaBeam,
     VuduzaOrb, VuduzaMine,
     VuduzaDrones,
+    FleetMine, FleetExhaust,
     GiantMissile,
     GiantShockwave,
     GiantBeam,
@@ -1020,6 +1023,8 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VuduzaOrb, {1906, 1906, 1906, 1906}},
     {PvarsKind::VuduzaMine, {568, 568, 568, 568}},
     {PvarsKind::VuduzaDrones, {kVuduzaDroneClass, kVuduzaDroneClass, kVuduzaDroneClass, 99}},
+    {PvarsKind::FleetMine, {kFleetMineClass, kFleetMineClass, kFleetMineClass, kFleetMineClass}},
+    {PvarsKind::FleetExhaust, {kFleetExhaustClass, kFleetExhaustClass, kFleetExhaustClass, kFleetExhaustClass}},
     {PvarsKind::GiantMissile, {kGiantMissileClass, kGiantMissileClass, kGiantMissileClass, kGiantMissileClass}},
     {PvarsKind::GiantShockwave,
      {kGiantShockwaveClass, kGiantShockwaveClass, kGiantShockwaveClass, kGiantShockwaveClass}},
@@ -1574,6 +1579,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VuduzaOrb: return around(vuduza_orb_pvar::kMinBlock);
         case PvarsKind::VuduzaMine: return around(vuduza_mine_pvar::kBlock);
         case PvarsKind::VuduzaDrones: return around(vuduza_drone_pvar::kBlock);
+        case PvarsKind::FleetMine: return around(fleet_mine_pvar::kBlock);
+        case PvarsKind::FleetExhaust: return around(0);
         case PvarsKind::GiantMissile: return around(giant_missile_pvar::kBlock);
         case PvarsKind::GiantShockwave: return around(giant_shockwave_pvar::kBlock);
         case PvarsKind::GiantBeam: return around(giant_beam_pvar::kBlock);
@@ -2007,6 +2014,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VuduzaOrb:
         case PvarsKind::VuduzaMine:
         case PvarsKind::VuduzaDrones: return true;
+        case PvarsKind::FleetMine:
+        case PvarsKind::FleetExhaust: return true;
         case PvarsKind::ZaduvoMeteors:
         case PvarsKind::ZaduvoMeteorDebris: return true;
         case PvarsKind::RererPlatform:
@@ -2917,6 +2926,14 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             }
             (void)unit_fx_hooks_a(ctx.table, ctx.game, 126, slot);
             (void)unit_fx_hooks_b2(ctx.table, ctx.game, 127, slot);
+            return;
+        case PvarsKind::FleetMine:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            fleet_mine_update(ctx, slot);
+            return;
+        case PvarsKind::FleetExhaust:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            fleet_exhaust_update(ctx, slot);
             return;
         case PvarsKind::RoriveRiser:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
