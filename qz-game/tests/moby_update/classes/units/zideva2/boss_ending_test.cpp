@@ -462,7 +462,7 @@ TEST(VuduzaBossEnding, ChargingPylonsNeedsTheirBlockAndClass) {
     });
     EXPECT_EQ(r.f32(vp::kCharge, kVbeFirstPylon), 1.5f);
     EXPECT_EQ(r.u32(vp::kHold, kVbeFirstPylon), 1u);
-    EXPECT_EQ(r.u32(vp::kDischarge, kVbeFirstPylon), 0u) << "the group is held, not discharged";
+    EXPECT_EQ(r.u32(vp::kCountdown, kVbeFirstPylon), 0u) << "the group is held, not discharged";
     EXPECT_EQ(r.m(kVbeFirstPylon + 1).pvars, std::vector<uint8_t>(59, 0)) << "a short block";
     EXPECT_EQ(r.u32(vp::kHold, kVbeFirstPylon + 2), 0u) << "not a pylon";
 
@@ -474,7 +474,7 @@ TEST(VuduzaBossEnding, ChargingPylonsNeedsTheirBlockAndClass) {
         return 0;
     });
     EXPECT_EQ(q.u32(vp::kHold, kVbeFirstPylon), 0u) << "a group past a signed byte";
-    EXPECT_EQ(q.u32(vp::kDischarge, kVbeFirstPylon + 1), 5u);
+    EXPECT_EQ(q.u32(vp::kCountdown, kVbeFirstPylon + 1), 5u);
     EXPECT_EQ(q.f32(vp::kCharge, kVbeFirstPylon + 1), 1.5f);
     EXPECT_EQ(q.u32(vp::kHold, kVbeFirstPylon + 1), 0u);
     q.m(kVbeFirstPylon).pvars.assign(59, 0);
@@ -510,7 +510,7 @@ TEST(VuduzaBossEnding, StartingTheCountdownRunsItAndItsSoundOnce) {
         VbeRig r;
         r.with_sound = c.provider;
         r.m(kVbeCountdownRow).state = c.state;
-        r.set(vc::kFrames, 33, kVbeCountdownRow);
+        r.set(vc::kTicks, 33, kVbeCountdownRow);
         r.set(vc::kVoice, c.voice, kVbeCountdownRow);
         if (c.voice_plays) r.sound.voices[4] = {true, static_cast<uint32_t>(kVbeCountdownRow), 18};
         r.call([](ServicesContext& x) {
@@ -518,7 +518,7 @@ TEST(VuduzaBossEnding, StartingTheCountdownRunsItAndItsSoundOnce) {
             return 0;
         });
         EXPECT_EQ(r.m(kVbeCountdownRow).state, 2) << c.name;
-        EXPECT_EQ(r.u32(vc::kFrames, kVbeCountdownRow), c.frames_after) << c.name;
+        EXPECT_EQ(r.u32(vc::kTicks, kVbeCountdownRow), c.frames_after) << c.name;
         EXPECT_EQ(r.u32(vc::kVoice, kVbeCountdownRow), c.voice_after) << c.name;
         ASSERT_EQ(r.game().sound_requests.size(), c.sounds) << c.name;
         if (c.sounds == 1) {
@@ -569,7 +569,7 @@ TEST(VuduzaBossEnding, StoppingTheCountdownOnlyStopsARunningOne) {
             return 0;
         });
         EXPECT_EQ(r.m(kVbeCountdownRow).state, c.state_after) << c.name;
-        if (c.block >= vc::kMinBlock) { EXPECT_EQ(r.u32(vc::kVoice, kVbeCountdownRow), c.voice_after) << c.name; }
+        if (c.block >= vc::kBlock) { EXPECT_EQ(r.u32(vc::kVoice, kVbeCountdownRow), c.voice_after) << c.name; }
         EXPECT_EQ(r.sound.releases.size(), c.releases) << c.name;
         if (c.releases == 1) {
             EXPECT_EQ(r.sound.releases[0], std::make_pair(4u, static_cast<uint32_t>(kVbeCountdownRow))) << c.name;
