@@ -18,6 +18,7 @@
 #include "qz-engine/tests/support/pinned_digests.hpp"
 #include "qz-engine/tests/support/play_trace_ticks.hpp"
 #include "qz-engine/tests/support/process.hpp"
+#include "qz-engine/tests/support/rarovi_giant_play.hpp"
 #include "qz-engine/tests/support/traced_play.hpp"
 
 namespace qz::engine {
@@ -27,22 +28,8 @@ using namespace qz::engine::test_support;
 namespace fs = std::filesystem;
 using D = DemoLevel;
 
-struct QuelmDemoRaroviGunship : ::testing::Test {
-    fs::path dir = fresh_dir(std::string("demo-rarovi-gunship-") +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::path data = dir / "data";
-    void SetUp() override { write_demo_folder(data, {.rarovi_giant = true, .rarovi_gunship = true}); }
-
-    // A traced run on level 15 at the pad, facing east, with the script.
-    TracedPlayRun play(uint64_t frames, const char* script) {
-        return traced_play_whole({.data = data,
-                                  .dir = dir,
-                                  .level = 15,
-                                  .hero_at = D::kRaroviGiantHeroSpot,
-                                  .yaw = 0.0f,
-                                  .script = script,
-                                  .frames = frames});
-    }
+struct QuelmDemoRaroviGunship : RaroviGiantPlay {
+    QuelmDemoRaroviGunship() : RaroviGiantPlay("demo-rarovi-gunship-", {.rarovi_giant = true, .rarovi_gunship = true}) {}
 };
 
 // A fighter's segment of a trace line: its state, place, hit points and

@@ -17,6 +17,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -35,6 +36,16 @@ namespace {
 using namespace qz::engine::test_support;
 namespace fs = std::filesystem;
 using D = DemoLevel;
+
+// The settings of a traced run with the camera left alone, play on and the
+// mobys within 100 of the hero dumped at `dump_at`.
+std::map<std::string, std::string> zezadu_dump_settings(uint64_t dump_at) {
+    return {{"QZ_CAM", ""},
+            {"QZ_PLAY_FLY", ""},
+            {"QZ_PLAY", "1"},
+            {"QZ_MOBY_DUMP_AT", std::to_string(dump_at)},
+            {"QZ_MOBY_DUMP_RADIUS", "100"}};
+}
 
 struct QuelmDemoZezaduProps : ::testing::Test {
     fs::path dir = fresh_dir(std::string("demo-zezadu-props-") +
@@ -56,11 +67,7 @@ struct QuelmDemoZezaduProps : ::testing::Test {
                                               .yaw = yaw,
                                               .script = script,
                                               .frames = frames,
-                                              .more = {{"QZ_CAM", ""},
-                                                       {"QZ_PLAY_FLY", ""},
-                                                       {"QZ_PLAY", "1"},
-                                                       {"QZ_MOBY_DUMP_AT", std::to_string(dump_at)},
-                                                       {"QZ_MOBY_DUMP_RADIUS", "100"}}});
+                                              .more = zezadu_dump_settings(dump_at)});
         return r.out;
     }
 };
@@ -192,6 +199,8 @@ TEST(QuelmDemoZezaduPropsLift, TheLiftRisesOnceTheRingLockIsOpened) {
     write_demo_folder(data, {.lock_item_model = true, .zezadu_props = true});
     constexpr uint64_t kFrames = 380, kTake = 90, kRight = 220, kOpen = 330;
     const auto run = [&](uint64_t dump_at) {
+        std::map<std::string, std::string> more = zezadu_dump_settings(dump_at);
+        more["QZ_GIVE_ITEMS"] = std::to_string(D::kLockItem);
         const ProgramRun r = traced_play_run(
             {.data = data,
              .dir = dir,
@@ -199,12 +208,7 @@ TEST(QuelmDemoZezaduPropsLift, TheLiftRisesOnceTheRingLockIsOpened) {
              .script = fmt::format("10-50:stick 0 -127,{}-{}:press circle,{}:press right,{}:press r2", kTake, kTake + 2,
                                    kRight, kOpen),
              .frames = kFrames,
-             .more = {{"QZ_CAM", ""},
-                      {"QZ_PLAY_FLY", ""},
-                      {"QZ_PLAY", "1"},
-                      {"QZ_MOBY_DUMP_AT", std::to_string(dump_at)},
-                      {"QZ_MOBY_DUMP_RADIUS", "100"},
-                      {"QZ_GIVE_ITEMS", std::to_string(D::kLockItem)}}});
+             .more = std::move(more)});
         return r.out;
     };
     const auto& spot = D::kZezaduLockLiftSpot;

@@ -225,14 +225,14 @@ TEST_F(QuelmDemoZuroradUnits, ItsSheetAndItsLightShowOnTheFloor) {
 }
 
 // The traced run on the folder `data` of `frames` frames with the hero
-// placed at `at` facing north, the play script `script`, the mobys dumped
-// at `dump_at`.
-std::string zurorad_mine_run(const fs::path& dir, const fs::path& data, uint64_t frames, uint64_t dump_at,
-                             const std::string& script) {
+// placed at `at` facing `yaw`, the play script `script`, the mobys dumped
+// at `dump_at`: its output.
+std::string zurorad_dumped_run(const fs::path& dir, const fs::path& data, const std::array<float, 3>& at, float yaw,
+                               uint64_t frames, uint64_t dump_at, const std::string& script) {
     const ProgramRun r = traced_play_run({.data = data,
                                           .dir = dir,
-                                          .hero_at = D::kZuroradMineStrikeAt,
-                                          .yaw = 1.5708f,
+                                          .hero_at = at,
+                                          .yaw = yaw,
                                           .script = script,
                                           .frames = frames,
                                           .more = {{"QZ_CAM", ""},
@@ -242,6 +242,14 @@ std::string zurorad_mine_run(const fs::path& dir, const fs::path& data, uint64_t
                                                    {"QZ_MOBY_DUMP_RADIUS", "100"}}});
     EXPECT_EQ(r.status, 0) << r.err;
     return r.out;
+}
+
+// The traced run on the folder `data` of `frames` frames with the hero
+// placed at `at` facing north, the play script `script`, the mobys dumped
+// at `dump_at`.
+std::string zurorad_mine_run(const fs::path& dir, const fs::path& data, uint64_t frames, uint64_t dump_at,
+                             const std::string& script) {
+    return zurorad_dumped_run(dir, data, D::kZuroradMineStrikeAt, 1.5708f, frames, dump_at, script);
 }
 
 // Left alone the mine lifts itself off the floor at its start and rests
@@ -289,19 +297,8 @@ TEST_F(QuelmDemoZuroradUnits, TheGrindMineRestsUntilTheWrenchStrikesIt) {
 std::string zurorad_talker_run(const fs::path& dir, const fs::path& data, uint64_t frames, uint64_t dump_at,
                                const std::string& script) {
     const auto& at = D::kZuroradTalkerSpots[0];
-    const ProgramRun r = traced_play_run({.data = data,
-                                          .dir = dir,
-                                          .hero_at = std::array<float, 3>{at[0] + D::kZuroradTalkerGap, at[1], at[2]},
-                                          .yaw = 3.14159f,
-                                          .script = script,
-                                          .frames = frames,
-                                          .more = {{"QZ_CAM", ""},
-                                                   {"QZ_PLAY_FLY", ""},
-                                                   {"QZ_PLAY", "1"},
-                                                   {"QZ_MOBY_DUMP_AT", std::to_string(dump_at)},
-                                                   {"QZ_MOBY_DUMP_RADIUS", "100"}}});
-    EXPECT_EQ(r.status, 0) << r.err;
-    return r.out;
+    return zurorad_dumped_run(dir, data, {at[0] + D::kZuroradTalkerGap, at[1], at[2]}, 3.14159f, frames, dump_at,
+                              script);
 }
 
 // The three talkers stand at their spots. With the hero in front of the
