@@ -800,11 +800,11 @@ void vuduza_volley_digest(Digest& d, const std::unique_ptr<VuduzaVolleyRun>& r) 
 }
 
 const test::GoldenDigests kVuduzaVolleyGoldens[] = {
-    {"VuduzaBossVolley", 900, 0x579fe4803a0f0d45,
-     {0x1f7d09797e2aa227, 0xb58b1a5527c7905c, 0xf881f717b67ae16d, 0xca27340103e52ac2, 0x1987db97f14ee595,
-      0x846163cf33b5741d, 0xf47b48805a7f148d, 0x96a768743c926099, 0xe83e2bacdb993f76, 0x9101183723b86daa,
-      0xdfc540143c9866d6, 0x799d7f67c7473b29, 0x5a8563898e8a91cd, 0xfeabd6dd9bca9eda, 0x52c33ae5c8958dd8,
-      0x60f5dd6f97247f7e}},
+    {"VuduzaBossVolley", 900, 0x8dce886efdad8777,
+     {0x1f7d09797e2aa227, 0xf274b3a1fed8220b, 0xb208510e96707878, 0xc0db52d65702606a, 0xf530f61896de462c,
+      0xf4dfacc4a2493d26, 0x016e1f38228b52e2, 0x3fffa9a86eb4d8d3, 0x330a65a25e09f8e2, 0x92fcf54ce9c54acd,
+      0x0aa25e6cd8872d61, 0x67b50abc8fef0f7a, 0xb98387a28f04e3a4, 0xacf146a982a8345f, 0x682c22d317b586f4,
+      0xd2ee04a3f49c6cee}},
 };
 
 TEST(VuduzaBossLaunchesHeadless, VolleyOfEveryKindRunsRepeatablyAndAsPinned) {
