@@ -141,13 +141,8 @@ struct ZrShift {
 };
 ZrShift zr_shift(const platform::PngPicture& now, const platform::PngPicture& was, const PictureBand& band) {
     ZrShift out;
-    if (now.width != was.width || now.height != was.height || now.channels != was.channels || now.channels < 3)
-        return out;
-    std::vector<std::array<int, 3>> seen;
-    for_each_pixel(was, band, [&](int r, int g, int b) { seen.push_back({r, g, b}); });
-    size_t k = 0;
-    for_each_pixel(now, band, [&](int r, int g, int b) {
-        const std::array<int, 3>& o = seen[k++];
+    for_each_pixel_pair(now, was, band, [&](const std::array<int, 3>& n, const std::array<int, 3>& o) {
+        const int r = n[0], g = n[1], b = n[2];
         ++out.pixels;
         out.differing += std::abs(r - o[0]) > 24 || std::abs(g - o[1]) > 24 || std::abs(b - o[2]) > 24 ? 1 : 0;
         out.redder += r - o[0] > 24 ? 1 : 0;

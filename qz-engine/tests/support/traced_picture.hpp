@@ -55,6 +55,24 @@ void for_each_pixel(const platform::PngPicture& a, const PictureBand& band, Visi
         }
 }
 
+// `visit(now, was)` on each pixel of the band in two pictures of one size,
+// each pixel as its three channels; false, visiting none, when the pictures
+// differ in size or are not colour pictures.
+template <class Visit>
+bool for_each_pixel_pair(const platform::PngPicture& now, const platform::PngPicture& was, const PictureBand& band,
+                         Visit&& visit) {
+    if (now.width != was.width || now.height != was.height || now.channels != was.channels || now.channels < 3)
+        return false;
+    for (size_t y = now.height * band.y0 / band.yd; y < now.height * band.y1 / band.yd; ++y)
+        for (size_t x = now.width * band.x0 / band.xd; x < now.width * band.x1 / band.xd; ++x) {
+            const size_t p = (y * now.width + x) * now.channels;
+            const std::array<int, 3> a{int(now.pixels[p]), int(now.pixels[p + 1]), int(now.pixels[p + 2])};
+            const std::array<int, 3> b{int(was.pixels[p]), int(was.pixels[p + 1]), int(was.pixels[p + 2])};
+            visit(a, b);
+        }
+    return true;
+}
+
 // The band's pixels whose colour `pick(r, g, b)` accepts.
 template <class Pick>
 size_t count_pixels(const platform::PngPicture& a, const PictureBand& band, Pick&& pick) {
