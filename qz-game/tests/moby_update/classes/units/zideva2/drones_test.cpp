@@ -330,7 +330,7 @@ TEST(VuduzaDrones, DiveRollKeepsTheCruiseVelocity) {
 // plate of a moby's own mesh at height 22 under the drone is its ground,
 // whichever row the moby holds (row 0, the first of the table, as well).
 TEST(VuduzaDrones, SetUpFindsHomeOnAMobyUnderItInAnyRow) {
-    constexpr uint16_t kPlateClass = 951;
+    constexpr uint16_t kDronePlateClass = 951;
     for (const uint64_t row : {uint64_t{0}, test::kZideva2FirstScenery}) {
         VuduzaDroneRig r;
         r.arena.ground_at(20.0);
@@ -339,10 +339,10 @@ TEST(VuduzaDrones, SetUpFindsHomeOnAMobyUnderItInAnyRow) {
         plate.faces = {{0, 1, 2, 1}, {1, 3, 2, 1}, {0, 2, 1, 1}, {1, 2, 3, 1}};
         auto map = r.game().class_collisions ? std::make_shared<ClassCollisionMap>(*r.game().class_collisions)
                                              : std::make_shared<ClassCollisionMap>();
-        (*map)[kPlateClass] = test::read_class_collision(plate);
+        (*map)[kDronePlateClass] = test::read_class_collision(plate);
         r.game().class_collisions = map;
         MobyRecord& m = r.m(row);
-        m.class_id = kPlateClass;
+        m.class_id = kDronePlateClass;
         m.state = 0;
         m.position = drone_point(101, 99, 22);
         m.scale = ps2::kOne;
