@@ -16,12 +16,15 @@
 #include <gtest/gtest.h>
 
 #include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/game_state/damage.hpp"
+#include "qz-game/src/moby_runtime/moby.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_routines.hpp"
 #include "qz-game/src/moby_update/scheduler/deferred.hpp"
 #include "qz-game/src/moby_update/unit_registry.hpp"
 #include "qz-game/src/rng/rng.hpp"
+#include "qz-game/tests/support/collision_fixtures.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/rng_steps.hpp"
 #include "qz-game/tests/support/zideva2_arena.hpp"
@@ -323,6 +326,38 @@ TEST(VuduzaDrones, DiveRollKeepsTheCruiseVelocity) {
     EXPECT_EQ(r.f32(vdrp::kDiveBlend), 0.0f);
 }
 
+// The ground probe of the set-up sees mobys too, none left out: a flat
+// plate of a moby's own mesh at height 22 under the drone is its ground,
+// whichever row the moby holds (row 0, the first of the table, as well).
+TEST(VuduzaDrones, SetUpFindsHomeOnAMobyUnderItInAnyRow) {
+    constexpr uint16_t kDronePlateClass = 951;
+    for (const uint64_t row : {uint64_t{0}, test::kZideva2FirstScenery}) {
+        VuduzaDroneRig r;
+        r.arena.ground_at(20.0);
+        test::ClassCollisionSpec plate;
+        plate.vertices = {{-1024, -1024, 0}, {1024, -1024, 0}, {-1024, 1024, 0}, {1024, 1024, 0}};
+        plate.faces = {{0, 1, 2, 1}, {1, 3, 2, 1}, {0, 2, 1, 1}, {1, 2, 3, 1}};
+        auto map = r.game().class_collisions ? std::make_shared<ClassCollisionMap>(*r.game().class_collisions)
+                                             : std::make_shared<ClassCollisionMap>();
+        (*map)[kDronePlateClass] = test::read_class_collision(plate);
+        r.game().class_collisions = map;
+        MobyRecord& m = r.m(row);
+        m.class_id = kDronePlateClass;
+        m.state = 0;
+        m.position = drone_point(101, 99, 22);
+        m.scale = ps2::kOne;
+        m.kept_in_grid = 1;
+        m.bounds = {drone_word(101.0f * 1024.0f), drone_word(99.0f * 1024.0f), drone_word(22.0f * 1024.0f),
+                    drone_word(1.5f * 1024.0f)};
+        m.matrix = {ps2::kOne, {}, {}, {}, {}, ps2::kOne, {}, {}, {}, {}, ps2::kOne, {}, {}, {}, {}, ps2::kOne};
+        r.arena.level.build_grid();
+        r.m().position = drone_point(101, 99, 25, 3);
+        r.tick();
+        EXPECT_EQ(r.m().state, 1) << row;
+        EXPECT_NEAR(r.vec(vdrp::kHome)[2], 22.0f, 1e-4f) << "row " << row << ": the plate, not the ground at 20";
+    }
+}
+
 // ---- Dive, landing and the blast ------------------------------------------------------------
 
 // The model: velocity = E + blend (cruise - E), E the step of 2/3 straight
@@ -517,6 +552,59 @@ TEST(VuduzaDrones, BlastHitsOnTheOwnersBehalfOnlyWithAValidOwner) {
         EXPECT_TRUE(r.game().shake_requests.empty()) << c.what << ": no shake";
         for (const MobyRecord& m : r.t().records) EXPECT_NE(m.class_id, 122) << c.what << ": no debris mobys";
         EXPECT_GT(r.game().particle_types.counts.size(), 0u) << c.what << ": the debris all the same";
+    }
+}
+
+// The blast's reach and weight: a small ball that takes hits, kept in the
+// grid, a given distance east of the landed drone at (100, 100, 20.7), is
+// hit within a unit of the blast (not beyond), on the owner's behalf, with
+// strength 1 and the blast's kind word.
+TEST(VuduzaDrones, BlastHitsWhatLiesWithinAUnitWithStrengthOne) {
+    constexpr uint16_t kDroneBallClass = 3902;
+    constexpr uint64_t kBall = test::kZideva2FirstScenery;
+    const struct {
+        float distance;
+        bool hit;
+    } cases[] = {{0.0f, true}, {0.5f, true}, {0.95f, true}, {1.05f, false}, {1.5f, false}, {3.0f, false}};
+    for (const auto& c : cases) {
+        VuduzaDroneRig r;
+        r.m().state = 4;
+        r.m().position = drone_point(100, 100, 20.7f);
+        pvar_write_u32(r.t(), kDroneRow, vdrp::kOwner, test::kZideva2BossRow + 1);
+        MobySpawnTemplate shell;
+        shell.scale = drone_word(1.0f);
+        r.arena.level.classes->templates[112] = shell;
+        auto map = r.game().class_collisions ? std::make_shared<ClassCollisionMap>(*r.game().class_collisions)
+                                             : std::make_shared<ClassCollisionMap>();
+        constexpr float kRadius = 0.01f;
+        test::ClassCollisionSpec spec;
+        spec.primitives = {test::fixed_sphere({0, 0, 0}, kRadius * 1024.0f)};
+        (*map)[kDroneBallClass] = test::read_class_collision(spec);
+        r.game().class_collisions = map;
+        const float x = 100.0f + c.distance;
+        MobyRecord& ball = r.m(kBall);
+        ball.class_id = kDroneBallClass;
+        ball.state = 0;
+        ball.position = drone_point(x, 100, 20.7f);
+        ball.scale = ps2::kOne;
+        ball.kept_in_grid = 1;
+        ball.always_active = 1;
+        ball.flags = moby_flag::kTakesHits;
+        ball.bounds = {drone_word(x * 1024.0f), drone_word(100.0f * 1024.0f), drone_word(20.7f * 1024.0f),
+                       drone_word(kRadius * 1024.0f)};
+        ball.matrix = {ps2::kOne, {}, {}, {}, {}, ps2::kOne, {}, {}, {}, {}, ps2::kOne, {}, {}, {}, {}, ps2::kOne};
+        r.arena.level.build_grid();
+        r.arena.level.rig->neighbours.real_sphere = true;
+        r.tick();
+        const uint8_t slot = r.m(kBall).damage_slot;
+        EXPECT_EQ(slot != 255, c.hit) << c.distance;
+        if (!c.hit || slot == 255) continue;
+        ASSERT_LT(slot, kDamageRingSize) << c.distance;
+        const DamageRecord& hit = r.game().damage_table.records[slot];
+        EXPECT_EQ(hit.target, kBall) << c.distance;
+        EXPECT_EQ(hit.source, test::kZideva2BossRow) << c.distance << ": on the owner's behalf";
+        EXPECT_EQ(hit.strength.to_host(), 1.0f) << c.distance;
+        EXPECT_EQ(hit.hit_kind, 0x00810001) << c.distance;
     }
 }
 

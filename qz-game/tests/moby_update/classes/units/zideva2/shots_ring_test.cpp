@@ -15,6 +15,7 @@
 #include "qz-game/src/cameras/console_vectors.hpp"
 #include "qz-game/src/cameras/view_record.hpp"
 #include "qz-game/src/core/host_math.hpp"
+#include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/hero_state/hero_record.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
@@ -129,12 +130,17 @@ TEST(VuduzaShotsRing, BouncesUnderGravityAndEndsBelowHeightTen) {
     const struct {
         float z, vz;
         bool gone;
-    } cases[] = {{10.2f, -0.1f, false}, {10.05f, -0.1f, true}, {9.0f, 0.5f, true}, {0.2f, 0.0f, true}};
+    } cases[] = {{10.2f, -0.1f, false}, {10.05f, -0.1f, true}, {9.0f, 0.5f, true}, {0.2f, 0.0f, true},
+                 // Gravity takes the climb to nothing: it stays at exactly 10, not below.
+                 {10.0f, 0.002777778f, false}};
     for (const auto& c : cases) {
         VuduzaRingRig q(0, c.z);
         pvar_write_vec4(q.t(), kRingRow, vrp::kVelocity, ring_point(0, 0, c.vz, 0));
         q.tick();
         EXPECT_EQ(q.gone(), c.gone) << c.z << " " << c.vz;
+        if (!c.gone) {
+            EXPECT_EQ(q.m().state, 0) << c.z;
+        }
         EXPECT_EQ(q.contacts.calls.size(), c.gone ? 0u : 1u) << c.z;
     }
     // Flying on, the bomb falls and ends below 10 without landing.
@@ -293,13 +299,37 @@ TEST(VuduzaShotsRing, EdgeSparksLieOnTheVisibleChordsAndFlyOutward) {
     }
 }
 
+// A small ball of class kRingBallClass for the wall to cross: the class's
+// collision a sphere, the moby kept in the grid at (x, y, z).
+constexpr uint16_t kRingBallClass = 3901;
+void ring_ball_class(VuduzaRingRig& r) {
+    auto map = r.game().class_collisions ? std::make_shared<ClassCollisionMap>(*r.game().class_collisions)
+                                         : std::make_shared<ClassCollisionMap>();
+    test::ClassCollisionSpec ball;
+    ball.primitives = {test::fixed_sphere({0, 0, 0}, 1024.0f)};
+    (*map)[kRingBallClass] = test::read_class_collision(ball);
+    r.game().class_collisions = map;
+}
+void ring_place_ball(VuduzaRingRig& r, uint64_t row, float x, float y, float z, float size, uint16_t flags) {
+    MobyRecord& m = r.arena.m(row);
+    m.class_id = kRingBallClass;
+    m.state = 0;
+    m.position = ring_point(x, y, z);
+    m.scale = ring_word(size);
+    m.kept_in_grid = 1;
+    m.always_active = 1;
+    m.flags = flags;
+    m.bounds = {ring_word(x * 1024.0f), ring_word(y * 1024.0f), ring_word(z * 1024.0f),
+                ring_word(2.0f * size * 1024.0f)};
+    m.matrix = {ps2::kOne, {}, {}, {}, {}, ps2::kOne, {}, {}, {}, {}, ps2::kOne, {}, {}, {}, {}, {}};
+}
+
 // The wall of a grown ring (radius 6 round (40, 40), at height 50.5) hits
 // what its edge crosses: a small ball on the edge that takes hits is hit,
 // one at the centre, above or below the wall is not; the owner is spared
 // while it is valid; a ball that takes no hits does not shield one behind it
 // on the same chord.
 TEST(VuduzaShotsRing, WallHitsWhatCrossesItsEdge) {
-    constexpr uint16_t kBallClass = 3901;
     constexpr uint64_t kTarget = test::kZideva2FirstScenery, kBlocker = test::kZideva2FirstScenery + 1;
     struct Case {
         const char* what;
@@ -324,27 +354,9 @@ TEST(VuduzaShotsRing, WallHitsWhatCrossesItsEdge) {
         VuduzaRingRig r(2);
         r.set_f(vrp::kRadius, 5.9f);
         r.set(vrp::kOwner, c.owner);
-        auto map = r.game().class_collisions ? std::make_shared<ClassCollisionMap>(*r.game().class_collisions)
-                                             : std::make_shared<ClassCollisionMap>();
-        test::ClassCollisionSpec ball;
-        ball.primitives = {test::fixed_sphere({0, 0, 0}, 1024.0f)};
-        (*map)[kBallClass] = test::read_class_collision(ball);
-        r.game().class_collisions = map;
-        const auto place = [&](uint64_t row, float x, float y, float z, float size, uint16_t flags) {
-            MobyRecord& m = r.arena.m(row);
-            m.class_id = kBallClass;
-            m.state = 0;
-            m.position = ring_point(x, y, z);
-            m.scale = ring_word(size);
-            m.kept_in_grid = 1;
-            m.always_active = 1;
-            m.flags = flags;
-            m.bounds = {ring_word(x * 1024.0f), ring_word(y * 1024.0f), ring_word(z * 1024.0f),
-                        ring_word(2.0f * size * 1024.0f)};
-            m.matrix = {ps2::kOne, {}, {}, {}, {}, ps2::kOne, {}, {}, {}, {}, ps2::kOne, {}, {}, {}, {}, {}};
-        };
-        place(kTarget, c.x, c.y, c.z, c.size, moby_flag::kTakesHits);
-        if (c.blocker) place(kBlocker, 45.994f, 40.118f, 50.5f, 0.1f, 0);
+        ring_ball_class(r);
+        ring_place_ball(r, kTarget, c.x, c.y, c.z, c.size, moby_flag::kTakesHits);
+        if (c.blocker) ring_place_ball(r, kBlocker, 45.994f, 40.118f, 50.5f, 0.1f, 0);
         r.arena.level.build_grid();
         r.arena.m(kTarget).state = c.target_state;
         const auto before = r.game().damage_table.head;
@@ -353,6 +365,48 @@ TEST(VuduzaShotsRing, WallHitsWhatCrossesItsEdge) {
         if (c.hit) {
             EXPECT_NE(r.arena.m(kTarget).damage_slot, 255) << c.what;
         }
+    }
+}
+
+// The wall's hit pushes toward the hero: across (hero - ring) scaled to a
+// fifteenth of a unit (nothing across when he stands on the centre), up a
+// fifteenth, the hero's w less the ring's; strength 3, kind 0x00010001, the
+// ring its source. A plain model of the push against the hit the ball takes.
+TEST(VuduzaShotsRing, WallHitPushesTowardTheHeroAtAFifteenth) {
+    constexpr uint64_t kTarget = test::kZideva2FirstScenery;
+    const struct {
+        const char* what;
+        float x, y, w;
+    } heroes[] = {{"south-west", 0.0f, 0.0f, 1.0f},
+                  {"on the centre", 40.0f, 40.0f, 1.0f},
+                  {"east, w 2.5", 43.0f, 36.0f, 2.5f},
+                  {"north", 40.0f, 47.0f, 0.25f}};
+    for (const auto& c : heroes) {
+        VuduzaRingRig r(2);
+        r.set_f(vrp::kRadius, 5.9f);
+        r.arena.hero_at(c.x, c.y, 20.0f);
+        r.arena.level.hero.position.w = ring_word(c.w);
+        ring_ball_class(r);
+        ring_place_ball(r, kTarget, 46.0f, 40.0f, 50.5f, 1.0f, moby_flag::kTakesHits);
+        r.arena.level.build_grid();
+        r.tick();
+        const uint8_t slot = r.arena.m(kTarget).damage_slot;
+        ASSERT_LT(slot, kDamageRingSize) << c.what;
+        const DamageRecord& hit = r.game().damage_table.records[slot];
+        const float dx = c.x - 40.0f, dy = c.y - 40.0f;
+        const float len = std::sqrt(dx * dx + dy * dy);
+        const float fifteenth = 1.0f / 15.0f;
+        const float px = len == 0.0f ? 0.0f : dx / len * fifteenth, py = len == 0.0f ? 0.0f : dy / len * fifteenth;
+        EXPECT_NEAR(hit.direction.x.to_host(), px, 1e-7f) << c.what;
+        EXPECT_NEAR(hit.direction.y.to_host(), py, 1e-7f) << c.what;
+        EXPECT_EQ(hit.direction.z.to_host(), fifteenth) << c.what;
+        EXPECT_EQ(hit.direction.w.to_host(), c.w - 1.0f) << c.what;
+        EXPECT_EQ(hit.strength.to_host(), 3.0f) << c.what;
+        EXPECT_EQ(hit.hit_kind, 0x00010001) << c.what;
+        EXPECT_EQ(hit.direction_present, 1u) << c.what;
+        EXPECT_EQ(hit.source_kind, 1u) << c.what;
+        EXPECT_EQ(hit.source, kRingRow) << c.what;
+        EXPECT_EQ(hit.target, kTarget) << c.what;
     }
 }
 
@@ -415,36 +469,57 @@ TEST(VuduzaShotsRing, DrawsPerFrame) {
     }
 }
 
-// The bomb's spark against the record the draws make, in their order.
+// The bomb's spark against the record the draws make, in their order, over
+// seeds enough that every draw's range shows in the whole frame counts it
+// is cut to.
 TEST(VuduzaShotsRing, SparkRecordFollowsItsDraws) {
-    VuduzaRingRig r;
-    uint32_t seed = r.arena.level.seed;
-    r.tick();
-    ASSERT_EQ(r.arena.level.rig->particles.type02.size(), 1u);
-    const Type02Params& got = r.arena.level.rig->particles.type02[0];
-    const auto w = [](float v) { return Ps2Float::from_host(v); };
-    const auto draw = [&](float lo, float hi) { return ps2_rand_float(seed, w(lo), w(hi)).to_host(); };
-    Ps2Vec a{}, b{};
-    ps2_rand_direction(seed, w(0.0f), w(0.016666668f), a);
-    ps2_rand_direction(seed, w(0.0f), w(0.5f), b);
-    const float w1 = draw(0.75f, 0.5f), w2 = draw(0.333f, 0.25f);
-    const float c = draw(0, 1), d = draw(0, 1), o = draw(0, 1), p = draw(-0.5f, 0.5f), q = draw(-0.5f, 0.5f);
-    const int32_t life = static_cast<int32_t>((p + 1.0f) * 30.0f);
-    EXPECT_NEAR(got.position.x.to_host(), 40.0f + b.x.to_host(), 1e-5f);
-    EXPECT_NEAR(got.position.z.to_host(), 50.0f + b.z.to_host(), 1e-5f);
-    EXPECT_NEAR(got.velocity[0].to_host(), 0.05f + a.x.to_host(), 1e-6f) << "half the bomb's velocity";
-    EXPECT_NEAR(got.velocity[2].to_host(), 0.1f + a.z.to_host(), 1e-6f);
-    EXPECT_EQ(got.start_size.to_host(), w1);
-    EXPECT_EQ(got.end_size.to_host(), w2);
-    EXPECT_NEAR(got.end_velocity[2].to_host(), static_cast<float>(life) * -0.0011111113f, 1e-7f);
-    const auto byte = [](float v) { return static_cast<uint32_t>(static_cast<int32_t>(v)); };
-    EXPECT_EQ(got.start_colour, 255u | byte(128.0f + 127.0f * c) << 8 | 64u << 16 | 128u << 24);
-    EXPECT_EQ(got.end_colour, byte(64.0f + 64.0f * d) | byte(64.0f - 32.0f * d) << 8 | byte(16.0f * (1.0f - d)) << 16 |
-                                  128u << 24);
-    EXPECT_EQ(got.time_a, static_cast<int32_t>(o + 1.0f));
-    EXPECT_EQ(got.time_b, life);
-    EXPECT_EQ(got.time_c, static_cast<int32_t>((q + 1.0f) * 10.0f));
-    EXPECT_EQ(got.options, 0x00010019);
+    std::vector<int32_t> lives, tails;
+    for (const uint32_t start : {0u, 1u, 7u, 12345u, 0x9e3779b9u, 0xdeadbeefu, 0x01020304u, 0x7fffffffu, 0x80000000u,
+                                 0xffffffffu, 424242u, 31337u, 0x55aa55aau, 0xa5a5a5a5u, 99u, 1000003u}) {
+        SCOPED_TRACE(start);
+        VuduzaRingRig r;
+        r.arena.level.seed = start;
+        uint32_t seed = start;
+        r.tick();
+        ASSERT_EQ(r.arena.level.rig->particles.type02.size(), 1u);
+        const Type02Params& got = r.arena.level.rig->particles.type02[0];
+        const auto w = [](float v) { return Ps2Float::from_host(v); };
+        const auto draw = [&](float lo, float hi) { return ps2_rand_float(seed, w(lo), w(hi)).to_host(); };
+        Ps2Vec a{}, b{};
+        ps2_rand_direction(seed, w(0.0f), w(0.016666668f), a);
+        ps2_rand_direction(seed, w(0.0f), w(0.5f), b);
+        const float w1 = draw(0.75f, 0.5f), w2 = draw(0.333f, 0.25f);
+        const float c = draw(0, 1), d = draw(0, 1), o = draw(0, 1), p = draw(-0.5f, 0.5f), q = draw(-0.5f, 0.5f);
+        const int32_t life = static_cast<int32_t>((p + 1.0f) * 30.0f);
+        EXPECT_NEAR(got.position.x.to_host(), 40.0f + b.x.to_host(), 1e-5f);
+        EXPECT_NEAR(got.position.z.to_host(), 50.0f + b.z.to_host(), 1e-5f);
+        EXPECT_NEAR(got.velocity[0].to_host(), 0.05f + a.x.to_host(), 1e-6f) << "half the bomb's velocity";
+        EXPECT_NEAR(got.velocity[2].to_host(), 0.1f + a.z.to_host(), 1e-6f);
+        EXPECT_EQ(got.start_size.to_host(), w1);
+        EXPECT_EQ(got.end_size.to_host(), w2);
+        EXPECT_NEAR(got.end_velocity[2].to_host(), static_cast<float>(life) * -0.0011111113f, 1e-7f);
+        const auto byte = [](float v) { return static_cast<uint32_t>(static_cast<int32_t>(v)); };
+        EXPECT_EQ(got.start_colour, 255u | byte(128.0f + 127.0f * c) << 8 | 64u << 16 | 128u << 24);
+        EXPECT_EQ(got.end_colour, byte(64.0f + 64.0f * d) | byte(64.0f - 32.0f * d) << 8 |
+                                      byte(16.0f * (1.0f - d)) << 16 | 128u << 24);
+        EXPECT_EQ(got.time_a, static_cast<int32_t>(o + 1.0f));
+        EXPECT_EQ(got.time_b, life);
+        EXPECT_EQ(got.time_c, static_cast<int32_t>((q + 1.0f) * 10.0f));
+        EXPECT_EQ(got.options, 0x00010019);
+        lives.push_back(got.time_b);
+        tails.push_back(got.time_c);
+    }
+    // Lives of 15 to 44 frames and tails of 5 to 14, and not all alike.
+    for (const int32_t l : lives) {
+        EXPECT_GE(l, 15);
+        EXPECT_LE(l, 44);
+    }
+    for (const int32_t t : tails) {
+        EXPECT_GE(t, 5);
+        EXPECT_LE(t, 14);
+    }
+    EXPECT_GT(*std::ranges::max_element(tails) - *std::ranges::min_element(tails), 4);
+    EXPECT_GT(*std::ranges::max_element(lives) - *std::ranges::min_element(lives), 12);
 }
 
 // ---- Wall hook ----------------------------------------------------------------------------------
