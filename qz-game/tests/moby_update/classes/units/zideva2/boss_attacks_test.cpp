@@ -435,6 +435,42 @@ TEST(VuduzaBossMineThrow, TheBossTurnsTowardTheHeroAtItsTurnRate) {
     }
 }
 
+// The start lies 3 along the facing however long the matrix row is.
+TEST(VuduzaBossMineThrow, TheStartIsThreeAlongTheFacingRow) {
+    struct Case {
+        float rx, ry, rz;
+        float sx, sy, sz;  // the start less the boss's position
+    };
+    const Case cases[] = {{0, 2, 0, 0, 3, 3}, {-0.6f, 0.8f, 0, -1.8f, 2.4f, 3}, {0, 0, 4, 0, 0, 6},
+                          {0, 0, 0, 0, 0, 3}};
+    for (const Case& c : cases) {
+        int thrown = 0;
+        for (uint32_t seed = 1; seed < 40 && thrown == 0; ++seed) {
+            LooseRig rig;
+            MobyRecord& boss = rig.arena.m();
+            boss.matrix[0] = Ps2Float::from_host(c.rx);
+            boss.matrix[1] = Ps2Float::from_host(c.ry);
+            boss.matrix[2] = Ps2Float::from_host(c.rz);
+            boss.state = 16;
+            rig.set(vba::kTimerA, 1);
+            rig.set(vba::kTimerB, 100);
+            ServicesContext ctx = rig.arena.context();
+            ctx.seed = seed * 40503u;
+            vuduza_boss_state_16(ctx, kZideva2BossRow);
+            for (uint64_t i = 0; i < test::kZideva2MineCount; ++i) {
+                const MobyRecord& mine = rig.arena.level.table.records[test::kZideva2FirstMine + i];
+                if (mine.state == 5) continue;
+                ++thrown;
+                const MobyRecord& b = rig.arena.m();
+                EXPECT_NEAR(mine.position.x.to_host() - b.position.x.to_host(), c.sx, 1e-4f) << c.rx << c.ry;
+                EXPECT_NEAR(mine.position.y.to_host() - b.position.y.to_host(), c.sy, 1e-4f) << c.rx << c.ry;
+                EXPECT_NEAR(mine.position.z.to_host() - b.position.z.to_host(), c.sz, 1e-4f) << c.rx << c.ry;
+            }
+        }
+        EXPECT_EQ(thrown, 1) << c.rx << " " << c.ry << " " << c.rz;
+    }
+}
+
 TEST(VuduzaBossMineThrow, TheFuseRunsEighteenToTwentySecondsScaled) {
     struct Case {
         float scale;
@@ -1004,6 +1040,9 @@ TEST(VuduzaBossOrbLaunch, ElevenLooseOrbsPauseItAndFewerThanThreeThenEndIt) {
         {"two loose in the pause: over", 2, 900, 500, 899, 0, 12},
         {"two loose outside the pause", 2, 50, 500, 49, 499, 17},
         {"three loose in the pause", 3, 900, 500, 899, 499, 17},
+        {"two loose at the pause's edge", 2, 61, 500, 60, 499, 17},
+        {"two loose just inside the pause", 2, 62, 500, 61, 0, 12},
+        {"eleven loose at the pause's edge", 11, 61, 500, 60, 499, 17},
         {"the attack's time out", 5, 40, 1, 39, 0, 12},
     };
     for (const Case& c : cases) {
@@ -1023,6 +1062,27 @@ TEST(VuduzaBossOrbLaunch, ElevenLooseOrbsPauseItAndFewerThanThreeThenEndIt) {
             EXPECT_EQ(r.get(vba::kLastAttack), 17);
             EXPECT_EQ(r.m().anim.target_sequence, 13);
         }
+    }
+}
+
+// A group number past a signed byte names no group, even where its low
+// byte would name the orbs' (3 + 256): in the pause, with eleven orbs
+// loose, it counts none and the attack ends.
+TEST(VuduzaBossOrbLaunch, AGroupPastASignedByteCountsNoOrbs) {
+    struct Case {
+        int32_t group;
+        uint8_t state;
+    };
+    for (const Case& c : {Case{test::kZideva2OrbGroup, 17}, Case{test::kZideva2OrbGroup + 256, 12}}) {
+        VbaFight r;
+        for (uint64_t i = 0; i + 1 < test::kZideva2OrbCount; ++i) r.m(test::kZideva2FirstOrb + i).state = 2;
+        r.set(vba::kOrbGroup, c.group);
+        r.m().state = 17;
+        r.at_frame(12, 4);
+        r.set(vba::kTimerA, 900);
+        r.set(vba::kTimerB, 500);
+        r.run(vuduza_boss_state_17);
+        EXPECT_EQ(r.m().state, c.state) << c.group;
     }
 }
 
