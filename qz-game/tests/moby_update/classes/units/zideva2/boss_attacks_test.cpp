@@ -731,6 +731,7 @@ TEST(VuduzaBossDive, FliesToTheDiveCuboidThenSweepsAtTheTarget) {
         const Ps2Vec aim = r.vec(vba::kAimPoint);
         if (c.state == 14) {
             EXPECT_EQ(r.m().anim.target_sequence, 7);
+            EXPECT_NEAR(r.m().anim.step.to_host(), 1.0f / 20.0f, 1e-6f) << "blended over 20 frames";
             EXPECT_EQ(aim.x.to_host(), 90.0f);
             EXPECT_EQ(aim.y.to_host(), 120.0f);
         } else {
@@ -765,7 +766,7 @@ TEST(VuduzaBossBeamSweep, SpawnsHoldsAndFiresItsBeams) {
         r.at_frame(8, 2);
         r.set(vba::kTimerA, c.a);
         r.set(vba::kTimerB, c.b);
-        const Ps2Vec old_aim{Ps2Float::from_host(110), Ps2Float::from_host(60), Ps2Float::from_host(20),
+        const Ps2Vec old_aim{Ps2Float::from_host(130), Ps2Float::from_host(60), Ps2Float::from_host(20),
                              Ps2Float::from_host(3)};
         pvar_write_vec4(r.t(), kZideva2BossRow, vba::kAimPoint, old_aim);
         std::optional<uint64_t> beam;
@@ -793,7 +794,7 @@ TEST(VuduzaBossBeamSweep, SpawnsHoldsAndFiresItsBeams) {
         if (!c.beam) {
             EXPECT_EQ(r.get(vba::kBeamRef), static_cast<int32_t>(b + 1));
             EXPECT_EQ(static_cast<int32_t>(pvar_read_u32(r.t(), b, vuduza_beam_pvar::kFlight)), 85);
-            EXPECT_EQ(aim.x.to_host(), 110.0f) << "no aim before the beam is held";
+            EXPECT_EQ(aim.x.to_host(), 130.0f) << "no aim before the beam is held";
         } else if (c.a_after != 120) {
             EXPECT_EQ(r.get(vba::kBeamRef), static_cast<int32_t>(b + 1));
             EXPECT_EQ(bm.state, 0);
@@ -801,21 +802,46 @@ TEST(VuduzaBossBeamSweep, SpawnsHoldsAndFiresItsBeams) {
             EXPECT_NEAR(pvar_read_word(r.t(), b, vuduza_beam_pvar::kSize).to_host(),
                         1.0f - static_cast<float>(c.a_after) / 90.0f, 1e-6f);
             const bool follows = c.a_after > 15;
-            EXPECT_EQ(aim.x.to_host(), follows ? 140.0f : 110.0f);
+            EXPECT_EQ(aim.x.to_host(), follows ? 140.0f : 130.0f);
             EXPECT_EQ(aim.y.to_host(), follows ? 130.0f : 60.0f);
         } else {
             EXPECT_EQ(r.get(vba::kBeamRef), 0);
             EXPECT_EQ(bm.state, 1);
             EXPECT_EQ(r.m().anim.target_sequence, 9);
+            EXPECT_EQ(r.m().anim.phase.to_host(), 0.0f) << "no blend";
             // 180 along the aim's bearing from joint 1, 2 above it.
             const Ps2Vec to = pvar_read_vec4(r.t(), b, vuduza_beam_pvar::kTarget);
-            const float dx = 110.0f - j1[0], dy = 60.0f - j1[1], n = std::sqrt(dx * dx + dy * dy);
+            const float dx = 130.0f - j1[0], dy = 60.0f - j1[1], n = std::sqrt(dx * dx + dy * dy);
             EXPECT_NEAR(to.x.to_host(), j1[0] + dx / n * 180.0f, 1e-3f);
             EXPECT_NEAR(to.y.to_host(), j1[1] + dy / n * 180.0f, 1e-3f);
             EXPECT_FLOAT_EQ(to.z.to_host(), j1[2] + 2.0f);
             EXPECT_EQ(to.w.to_host(), 3.0f);
         }
     }
+}
+
+// Aimed straight down at joint 1 the beam has no bearing: fired at the
+// joint itself, 2 above it.
+TEST(VuduzaBossBeamSweep, ABeamAimedAtItsJointFiresStraightUp) {
+    VbaFight r;
+    r.m().state = 14;
+    r.at_frame(9, 2);
+    r.set(vba::kTimerA, 1);
+    r.set(vba::kTimerB, 300);
+    const HostVec4 j1 = r.joint(1);
+    pvar_write_vec4(r.t(), kZideva2BossRow, vba::kAimPoint,
+                    {Ps2Float::from_host(j1[0]), Ps2Float::from_host(j1[1]), Ps2Float::from_host(5),
+                     Ps2Float::from_host(2)});
+    ServicesContext ctx = r.context();
+    const uint64_t beam = *vuduza_boss_spawn_beam(ctx, kZideva2BossRow, {}, 85);
+    r.set(vba::kBeamRef, static_cast<int32_t>(beam + 1));
+    r.run(vuduza_boss_state_14);
+    const Ps2Vec to = pvar_read_vec4(r.t(), beam, vuduza_beam_pvar::kTarget);
+    EXPECT_EQ(r.m(beam).state, 1);
+    EXPECT_EQ(to.x.to_host(), j1[0]);
+    EXPECT_EQ(to.y.to_host(), j1[1]);
+    EXPECT_FLOAT_EQ(to.z.to_host(), j1[2] + 2.0f);
+    EXPECT_EQ(to.w.to_host(), 2.0f);
 }
 
 TEST(VuduzaBossBeamSweep, TheBodyTurnsAtTheAimPointFromItsJoint) {
@@ -900,6 +926,11 @@ TEST(VuduzaBossLobBarrage, FiresAtFramesOneAndSixteenAtPointsAboutTheTarget) {
                 EXPECT_LE(vba_flat(q.x.to_host(), q.y.to_host(), 100, 100), 29.0f + 1e-3f);
                 ++about;
             } else {
+                uint32_t m2 = rand_step(model);
+                const float angle = ps2_rand_angle(m2).to_host();
+                const float dd = ps2_rand_float(m2, Ps2Float::from_host(1.0f), Ps2Float::from_host(10.0f)).to_host();
+                EXPECT_NEAR(q.x.to_host(), ax + dd * std::cos(angle), 1e-4f);
+                EXPECT_NEAR(q.y.to_host(), ay + dd * std::sin(angle), 1e-4f);
                 EXPECT_GE(d, 1.0f - 1e-4f);
                 EXPECT_LE(d, 10.0f + 1e-4f);
                 ++about;
@@ -996,6 +1027,7 @@ TEST(VuduzaBossOrbLaunch, SetsOrbsDownBesideItAtThirtyAndZero) {
     };
     const Case cases[] = {
         {"the right side at 30", 12, 31, 20.5f, 104.3f, 30},
+        {"the right side, the boss turned", 12, 31, 20.5f, -4.3f, 30},
         {"the left side at 0", 12, 1, 20.5f, 95.7f, 60},
         {"between", 12, 20, 20.5f, 0, 19},
         {"the ground too far below", 12, 1, 21.6f, 0, 0},
@@ -1005,6 +1037,13 @@ TEST(VuduzaBossOrbLaunch, SetsOrbsDownBesideItAtThirtyAndZero) {
         SCOPED_TRACE(c.what);
         VbaFight r;
         r.base(110, 100, c.base_z);
+        const bool turned = c.y < 0;  // facing +y: its second row -x
+        if (turned) {
+            r.m().matrix[0] = Ps2Float::from_host(0.0f);
+            r.m().matrix[1] = Ps2Float::from_host(1.0f);
+            r.m().matrix[4] = Ps2Float::from_host(-1.0f);
+            r.m().matrix[5] = Ps2Float::from_host(0.0f);
+        }
         r.m().state = 17;
         r.at_frame(c.sequence, 4);
         r.set(vba::kTimerA, c.a);
@@ -1016,8 +1055,8 @@ TEST(VuduzaBossOrbLaunch, SetsOrbsDownBesideItAtThirtyAndZero) {
         const uint64_t orb = test::kZideva2FirstOrb;
         const MobyRecord& o = r.m(orb);
         const Ps2Vec b = r.vec(vba::kBasePos);  // where the hover left it
-        EXPECT_NEAR(o.position.x.to_host(), b.x.to_host(), 1e-4f);
-        EXPECT_NEAR(o.position.y.to_host() - b.y.to_host(), c.y - 100.0f, 1e-4f);
+        EXPECT_NEAR(o.position.x.to_host() - b.x.to_host(), turned ? c.y : 0.0f, 1e-4f);
+        EXPECT_NEAR(o.position.y.to_host() - b.y.to_host(), turned ? 0.0f : c.y - 100.0f, 1e-4f);
         EXPECT_FLOAT_EQ(o.position.z.to_host(), 20.0f) << "on the ground below";
         // Start and target are one point: no velocity from the launch.
         for (uint64_t k = 0; k < 3; ++k)
@@ -1061,6 +1100,7 @@ TEST(VuduzaBossOrbLaunch, ElevenLooseOrbsPauseItAndFewerThanThreeThenEndIt) {
         if (c.state == 12) {
             EXPECT_EQ(r.get(vba::kLastAttack), 17);
             EXPECT_EQ(r.m().anim.target_sequence, 13);
+            EXPECT_NEAR(r.m().anim.step.to_host(), 1.0f / 20.0f, 1e-6f) << "blended over 20 frames";
         }
     }
 }
