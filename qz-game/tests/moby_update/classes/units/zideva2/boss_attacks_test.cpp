@@ -22,6 +22,7 @@
 #include "qz-game/tests/support/creature_rig.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_fakes.hpp"
+#include "qz-game/tests/support/shape_records.hpp"
 #include "qz-game/tests/support/zideva2_arena.hpp"
 
 namespace qz::game {
@@ -279,6 +280,7 @@ TEST(VuduzaBossHub, TheDiveGoesToTheCuboidFarthestRoundFromTheHero) {
         {130, 100, 2, 3, 1, 3},   // the hero behind 2 and 1: nothing between them
         {120, 100, 1, 2, 3, 3},
         {0, 0, 9, 9, 9, 77},      // all at the hero's bearing: none taken
+        {110, 130, 1, 3, 3, 3},   // 1 three quarters round, folded to a quarter; 3 wider
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chosen);
@@ -544,6 +546,16 @@ struct VbaFight {
     }
     MobyArray& t() { return arena.level.table; }
     MobyRecord& m(uint64_t row = kZideva2BossRow) { return arena.m(row); }
+    // The boss's arena moved to a new cuboid at (x, y, z), so that its hover
+    // holds the height z.
+    void arena_at(float x, float y, float z) {
+        auto record = std::make_shared<SharedLevelRecord>(*arena.level.game.shared_level_record);
+        auto shapes = std::make_shared<formats::LevelShapes>(*record->shapes);
+        shapes->cuboids.push_back(test::cuboid_at(x, y, z));
+        set(vba::kArenaCuboid, static_cast<int32_t>(shapes->cuboids.size() - 1));
+        record->shapes = shapes;
+        arena.level.game.shared_level_record = record;
+    }
     void base(float x, float y, float z) {
         const Ps2Vec b{Ps2Float::from_host(x), Ps2Float::from_host(y), Ps2Float::from_host(z),
                        Ps2Float::from_host(1.0f)};
@@ -1031,12 +1043,15 @@ TEST(VuduzaBossOrbLaunch, SetsOrbsDownBesideItAtThirtyAndZero) {
         {"the left side at 0", 12, 1, 20.5f, 95.7f, 60},
         {"between", 12, 20, 20.5f, 0, 19},
         {"the ground too far below", 12, 1, 21.6f, 0, 0},
+        {"the ground 1 below", 12, 1, 21.0f, 0, 0},
+        {"the ground just under 1 below", 12, 1, 20.999f, 95.7f, 60},
         {"not yet in its animation", 11, 1, 20.5f, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         VbaFight r;
         r.base(110, 100, c.base_z);
+        r.arena_at(100, 100, c.base_z);
         const bool turned = c.y < 0;  // facing +y: its second row -x
         if (turned) {
             r.m().matrix[0] = Ps2Float::from_host(0.0f);
@@ -1147,8 +1162,10 @@ struct VbaChaseRig : VbaFight {
     VbaChaseRig() {
         m().state = 19;
         at_frame(1, 2);
-        // The third stage's arena is cuboid 0 at (100, 100, 30).
+        // The third stage's arena is cuboid 0 at (100, 100, 30); the intro
+        // arena beside it another.
         set(vba::kStageCuboids + 8, 0);
+        set(vba::kStageCuboids + 12, 3);
         ServicesContext ctx = context();
         aura = *vuduza_boss_spawn_aura(ctx, 5.8f, kZideva2BossRow, {});
         set(vba::kAuraRef, static_cast<int32_t>(aura + 1));
