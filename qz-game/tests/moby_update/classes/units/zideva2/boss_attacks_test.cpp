@@ -820,7 +820,8 @@ TEST(VuduzaBossBeamSweep, SpawnsHoldsAndFiresItsBeams) {
             EXPECT_EQ(r.get(vba::kBeamRef), 0);
             EXPECT_EQ(bm.state, 1);
             EXPECT_EQ(r.m().anim.target_sequence, 9);
-            EXPECT_EQ(r.m().anim.phase.to_host(), 0.0f) << "no blend";
+            EXPECT_EQ(r.m().anim.step, formats::ps2_div(formats::ps2::kOne, formats::ps2_int_to_float(0)))
+                << "no blend";
             // 180 along the aim's bearing from joint 1, 2 above it.
             const Ps2Vec to = pvar_read_vec4(r.t(), b, vuduza_beam_pvar::kTarget);
             const float dx = 130.0f - j1[0], dy = 60.0f - j1[1], n = std::sqrt(dx * dx + dy * dy);
@@ -1128,8 +1129,14 @@ TEST(VuduzaBossOrbLaunch, AGroupPastASignedByteCountsNoOrbs) {
         int32_t group;
         uint8_t state;
     };
-    for (const Case& c : {Case{test::kZideva2OrbGroup, 17}, Case{test::kZideva2OrbGroup + 256, 12}}) {
+    for (const Case& c : {Case{test::kZideva2OrbGroup, 17}, Case{test::kZideva2OrbGroup + 256, 12}, Case{127, 17},
+                          Case{128, 12}, Case{-1, 12}}) {
         VbaFight r;
+        // Groups 127 and 128 hold the orbs as well.
+        auto& groups = r.arena.level.game.groups.groups;
+        if (groups.size() < 129) groups.resize(129);
+        groups[127] = groups[static_cast<size_t>(test::kZideva2OrbGroup)];
+        groups[128] = groups[static_cast<size_t>(test::kZideva2OrbGroup)];
         for (uint64_t i = 0; i + 1 < test::kZideva2OrbCount; ++i) r.m(test::kZideva2FirstOrb + i).state = 2;
         r.set(vba::kOrbGroup, c.group);
         r.m().state = 17;
@@ -1145,7 +1152,7 @@ TEST(VuduzaBossOrbLaunch, ItsAnimationStartsAfterTheOpeningCycle) {
     struct Case {
         uint8_t sequence, flags, after;
     };
-    for (const Case& c : {Case{11, 0, 11}, Case{11, 0x2, 12}, Case{12, 0x2, 12}}) {
+    for (const Case& c : {Case{11, 0, 11}, Case{11, 0x2, 12}, Case{12, 0x2, 12}, Case{13, 0x2, 12}}) {
         VbaFight r;
         r.m().state = 17;
         r.at_frame(c.sequence, 3, c.flags);
