@@ -3,6 +3,7 @@
 // release), each state run directly on the arena's boss; and a headless run
 // of the hub choosing and running attacks, pinned.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -43,6 +44,7 @@ struct AttackRig {
     AttackRig() : arena(12, 8) {
         arena.level.classes->data[1422] = test::creature_class_data(14, 8);
         set(vba::kStageCuboids + 12, 0);  // the intro arena: cuboid 0 at (100, 100, 30)
+        set(vba::kStageCuboids - 12, 1);  // a rail row before the arenas, another cuboid's number
     }
     void set(uint64_t at, uint32_t v) { pvar_write_u32(arena.level.table, kZideva2BossRow, at, v); }
     uint32_t get(uint64_t at) { return pvar_read_u32(arena.level.table, kZideva2BossRow, at); }
@@ -661,14 +663,28 @@ TEST(VuduzaBossRingVolley, TheOpeningLeadsIntoTheShotAnimation) {
 }
 
 // Frame 1 of animation 4 fires a ring bomb from joint 0 along the facing
-// (+x) bent by the side offset along the second row (+y): at most 30 units
-// over 60 frames, half the horizontal distance to the target.
+// (the first matrix row) bent by the side offset along the second row: at
+// most 30 units over 60 frames, half the horizontal distance to the target.
 TEST(VuduzaBossRingVolley, TheShotFliesAlongTheBentFacingAtHalfTheTargetsDistance) {
     struct Case {
         float hero_x, side;
+        std::array<float, 4> r0, r1;
     };
-    for (const Case& c : {Case{130, 0.25f}, Case{300, -0.3f}, Case{111, 0.0f}}) {
+    const Case cases[] = {
+        {130, 0.25f, {1, 0, 0, 0}, {0, 1, 0, 0}},
+        {300, -0.3f, {1, 0, 0, 0}, {0, 1, 0, 0}},
+        {111, 0.0f, {1, 0, 0, 0}, {0, 1, 0, 0}},
+        {130, 0.25f, {0.6f, 0.8f, 0, 0.5f}, {-0.8f, 0.6f, 0, 0.25f}},
+        {130, 0.3f, {1, 0, 0, 0}, {0, 0.6f, 0.8f, 0}},
+        {130, 0.3f, {0, 2, 0, 0}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hero_x << " " << c.r0[0] << " " << c.r1[2]);
         VbaFight r;
+        for (size_t i = 0; i < 4; ++i) {
+            r.m().matrix[i] = Ps2Float::from_host(c.r0[i]);
+            r.m().matrix[4 + i] = Ps2Float::from_host(c.r1[i]);
+        }
         r.arena.hero_at(c.hero_x, 100, 20);
         r.m().state = 13;
         r.at_frame(4, 1);
@@ -679,16 +695,21 @@ TEST(VuduzaBossRingVolley, TheShotFliesAlongTheBentFacingAtHalfTheTargetsDistanc
         const HostVec4 j = r.joint(0);
         r.run(vuduza_boss_state_13);
         const std::vector<uint64_t> rings = r.spawned(kVuduzaRingClass);
-        ASSERT_EQ(rings.size(), 1u) << c.hero_x;
+        ASSERT_EQ(rings.size(), 1u);
         const MobyRecord& ring = r.m(rings[0]);
         EXPECT_FLOAT_EQ(ring.position.x.to_host(), j[0]);
         EXPECT_FLOAT_EQ(ring.position.z.to_host(), j[2]);
+        // The model: D = R0 + R1 scaled to the side offset, scaled to the speed.
+        const float n1 = std::sqrt(c.r1[0] * c.r1[0] + c.r1[1] * c.r1[1] + c.r1[2] * c.r1[2]);
+        float d[3];
+        for (int i = 0; i < 3; ++i) d[i] = c.r0[i] + (n1 == 0.0f ? 0.0f : c.r1[i] / n1 * c.side);
+        const float nd = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
         const float speed = std::min(30.0f, 0.5f * vba_flat(j[0], j[1], c.hero_x, 100)) / 60.0f;
-        const float n = std::sqrt(1.0f + c.side * c.side);
         const Ps2Vec v = pvar_read_vec4(r.t(), rings[0], vuduza_ring_pvar::kVelocity);
-        EXPECT_NEAR(v.x.to_host(), speed / n, 1e-6f) << c.hero_x;
-        EXPECT_NEAR(v.y.to_host(), speed * c.side / n, 1e-6f) << c.hero_x;
-        EXPECT_EQ(v.z.to_host(), 0.0f);
+        EXPECT_NEAR(v.x.to_host(), d[0] / nd * speed, 1e-6f);
+        EXPECT_NEAR(v.y.to_host(), d[1] / nd * speed, 1e-6f);
+        EXPECT_NEAR(v.z.to_host(), d[2] / nd * speed, 1e-6f);
+        EXPECT_FLOAT_EQ(v.w.to_host(), c.r0[3] + c.r1[3]);
         EXPECT_FLOAT_EQ(pvar_read_word(r.t(), rings[0], vuduza_ring_pvar::kMaxRadius).to_host(), 64.0f);
         EXPECT_FLOAT_EQ(pvar_read_word(r.t(), rings[0], vuduza_ring_pvar::kGrowth).to_host(), 0.3f);
         EXPECT_EQ(pvar_read_u32(r.t(), rings[0], vuduza_ring_pvar::kOwner), kZideva2BossRow + 1);
@@ -822,6 +843,8 @@ TEST(VuduzaBossBeamSweep, SpawnsHoldsAndFiresItsBeams) {
             EXPECT_EQ(r.m().anim.target_sequence, 9);
             EXPECT_EQ(r.m().anim.step, formats::ps2_div(formats::ps2::kOne, formats::ps2_int_to_float(0)))
                 << "no blend";
+            EXPECT_EQ(r.m().anim.next_frame, 0) << "from its first frame";
+            EXPECT_EQ(pvar_read_word(r.t(), b, vuduza_beam_pvar::kSize).to_host(), 1.0f);
             // 180 along the aim's bearing from joint 1, 2 above it.
             const Ps2Vec to = pvar_read_vec4(r.t(), b, vuduza_beam_pvar::kTarget);
             const float dx = 130.0f - j1[0], dy = 60.0f - j1[1], n = std::sqrt(dx * dx + dy * dy);
@@ -1130,7 +1153,7 @@ TEST(VuduzaBossOrbLaunch, AGroupPastASignedByteCountsNoOrbs) {
         uint8_t state;
     };
     for (const Case& c : {Case{test::kZideva2OrbGroup, 17}, Case{test::kZideva2OrbGroup + 256, 12}, Case{127, 17},
-                          Case{128, 12}, Case{-1, 12}}) {
+                          Case{128, 12}, Case{-1, 12}, Case{-129, 12}}) {
         VbaFight r;
         // Groups 127 and 128 hold the orbs as well.
         auto& groups = r.arena.level.game.groups.groups;
