@@ -1140,6 +1140,7 @@ TEST(VuduzaBossOrbLaunch, ElevenLooseOrbsPauseItAndFewerThanThreeThenEndIt) {
             EXPECT_EQ(r.get(vba::kLastAttack), 17);
             EXPECT_EQ(r.m().anim.target_sequence, 13);
             EXPECT_NEAR(r.m().anim.step.to_host(), 1.0f / 20.0f, 1e-6f) << "blended over 20 frames";
+            EXPECT_EQ(r.m().anim.next_frame, 0) << "from its first frame";
         }
     }
 }
@@ -1323,6 +1324,27 @@ TEST(VuduzaBossChase, LeavesOnItsTimersTheRailsEndACloseHeroOrAFarOne) {
             EXPECT_EQ(r.get(vba::kLoopSound), 6);
             EXPECT_TRUE(r.sound.releases.empty());
         }
+    }
+}
+
+// The third arena at the origin: the hero exactly 35.8 from it is still near.
+TEST(VuduzaBossChase, TheHeroExactlyAtTheArenasReachKeepsTheChase) {
+    struct Case {
+        float hero_y;
+        uint8_t state;
+    };
+    for (const Case& c : {Case{35.8f, 19}, Case{35.81f, 12}}) {
+        VbaChaseRig r;
+        auto record = std::make_shared<SharedLevelRecord>(*r.arena.level.game.shared_level_record);
+        auto shapes = std::make_shared<formats::LevelShapes>(*record->shapes);
+        shapes->cuboids.push_back(test::cuboid_at(0, 0, 0));
+        r.set(vba::kStageCuboids + 8, static_cast<int32_t>(shapes->cuboids.size() - 1));
+        record->shapes = shapes;
+        r.arena.level.game.shared_level_record = record;
+        r.set(vba::kTimerA, 50);
+        r.arena.hero_at(0, c.hero_y, 20);
+        r.run(vuduza_boss_state_19);
+        EXPECT_EQ(r.m().state, c.state) << c.hero_y;
     }
 }
 
