@@ -529,7 +529,7 @@ enum class PvarsKind : uint16_t {
     RaroviGuard, RaroviGuardShot,
     RaroviAlarm,
     VuduzaBoss, VuduzaAura, VuduzaFlash, VuduzaLob, VuduzaRing,
-    VuduzaBossEnding,
+    VuduzaBossEnding, VuduzaBossAttacks,
     ZaduvoMeteors, ZaduvoMeteorDebris,
     RererPlatform, ZaduvoRaft, ZaduvoFloat, ZaduvoSunkenFloat,
     DodivCurtain, DodivCurtainSheet, DodivCurtainStrands,
@@ -995,6 +995,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::RaroviAlarm, {kRaroviAlarmClass, kRaroviAlarmClass, kRaroviAlarmClass, kRaroviAlarmClass}},
     {PvarsKind::VuduzaBoss, {1422, 1422, 1422, 1422}},
     {PvarsKind::VuduzaBossEnding, {1422, 1422, 1422, 1422}},
+    {PvarsKind::VuduzaBossAttacks, {1422, 1422, 1422, 1422}},
     {PvarsKind::VuduzaAura, {628, 628, 628, 628}},
     {PvarsKind::VuduzaFlash, {1898, 1898, 1898, 1898}},
     {PvarsKind::VuduzaLob, {564, 564, 564, 564}},
@@ -1567,6 +1568,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::RaroviAlarm: return around(rarovi_alarm_pvar::kBlock);
         case PvarsKind::VuduzaBoss: return around(vuduza_boss_pvar::kMinBlock);
         case PvarsKind::VuduzaBossEnding: return around(vuduza_boss_pvar::kBlock);
+        case PvarsKind::VuduzaBossAttacks: return around(vuduza_boss_pvar::kBlock);
         case PvarsKind::VuduzaAura: return around(vuduza_aura_pvar::kBlock);
         case PvarsKind::VuduzaFlash: return around(vuduza_flash_pvar::kBlock);
         case PvarsKind::VuduzaLob: return around(vuduza_lob_pvar::kBlock);
@@ -2006,6 +2008,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::RaroviJetBot: return true;
         case PvarsKind::VuduzaBoss:
         case PvarsKind::VuduzaBossEnding:
+        case PvarsKind::VuduzaBossAttacks:
         case PvarsKind::VuduzaAura:
         case PvarsKind::VuduzaFlash:
         case PvarsKind::VuduzaLob:
@@ -2872,6 +2875,21 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::VuduzaBoss:
             // Now and then in one of its states, or past them.
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 32);
+            vuduza_boss_update(ctx, slot);
+            return;
+        case PvarsKind::VuduzaBossAttacks:
+            // In the hub or one of its attacks, now and then at a stage past
+            // the table or with its timers, groups and references the entry's.
+            ctx.table[slot].state = static_cast<uint8_t>(12 + entry % 9);
+            if (ctx.table[slot].pvars.size() >= vuduza_boss_pvar::kBlock && (entry & 0x10) != 0) {
+                namespace vba = vuduza_boss_attack_pvar;
+                pvar_write_u32(ctx.table, slot, vba::kStage, (entry >> 5) % 8);
+                for (const uint64_t at : {vba::kTimerA, vba::kTimerB, vba::kTimerC})
+                    pvar_write_u32(ctx.table, slot, at, (entry & 0x20) != 0 ? 0xFFFFFFFFu : entry % 40u);
+                for (const uint64_t at : {vba::kOrbGroup, vba::kMineGroup, vba::kDroneGroup, vba::kDiveCuboid,
+                                          vba::kAuraRef, vba::kBeamRef})
+                    pvar_write_u32(ctx.table, slot, at, (entry & 0x40) != 0 ? 0x80u + entry : entry % 4u);
+            }
             vuduza_boss_update(ctx, slot);
             return;
         case PvarsKind::VuduzaBossEnding:

@@ -114,8 +114,9 @@ public:
     void camera_step(ServicesContext&, uint64_t) override {}
 };
 
-// The steps as far as they are built: the defeat (26) and the ending (27);
-// no fall watch, hit or camera step yet, and every other state answers true.
+// The steps as far as they are built: the attack hub and its attacks (12 to
+// 20), the defeat (26) and the ending (27); no fall watch, hit or camera step
+// yet, and every other state answers true.
 class VuduzaBossBuiltSteps final : public VuduzaBossSteps {
 public:
     void fall_watch(ServicesContext&, uint64_t) override {}
@@ -303,23 +304,33 @@ void vuduza_boss_mark_group(ServicesContext& ctx, int64_t group, uint8_t value);
 
 // The block words of the hub and its attacks.
 namespace vuduza_boss_attack_pvar {
+constexpr uint64_t kTargetPoint = 112;  // vec4, the last target search's point
 constexpr uint64_t kTargetRef = 176;
+constexpr uint64_t kTargetKind = 180;   // 2: the hero
+constexpr uint64_t kHeadYaw = 296;      // f32 of the head manipulator
+constexpr uint64_t kBodyYaw = 424;      // f32 of the body manipulator
 constexpr uint64_t kOrbGroup = 528;
 constexpr uint64_t kDroneGroup = 532;
 constexpr uint64_t kStageCuboids = 592;  // u32 x 4; the fourth the intro arena
 constexpr uint64_t kDiveCuboids = 640;   // u32 x 3
 constexpr uint64_t kMineGroup = 668;
+constexpr uint64_t kAimPoint = 800;  // vec4
 constexpr uint64_t kAuraRef = 824;
+constexpr uint64_t kBeamRef = 828;
 constexpr uint64_t kArenaCuboid = 836;
 constexpr uint64_t kStage = 844;
 constexpr uint64_t kLastAttack = 848;
 constexpr uint64_t kTimerA = 852;
 constexpr uint64_t kTimerB = 856;
 constexpr uint64_t kTimerC = 860;
+constexpr uint64_t kCloseViewTimer = 864;
 constexpr uint64_t kCloseViewDone = 868;
+constexpr uint64_t kDamageGrinding = 912;  // f32
 constexpr uint64_t kDiveCuboid = 936;
+constexpr uint64_t kLoopSound = 944;       // i32, -1 none
 constexpr uint64_t kShotSide = 956;
 constexpr uint64_t kBasePos = 960;
+constexpr uint64_t kBobBias = 984;
 }  // namespace vuduza_boss_attack_pvar
 
 // The attack the hub starts next: up to 100 draws of k = r mod 6 (one
@@ -335,6 +346,40 @@ uint8_t vuduza_boss_pick_attack(ServicesContext& ctx, uint64_t row);
 // animation cycle starts the drawn attack with its timers (the beam sweep
 // by the dive, state 18, to the dive cuboid across from the hero). True.
 bool vuduza_boss_state_12(ServicesContext& ctx, uint64_t row);
+// The ring volley (state 13): facing the target and hovering, the head
+// turned by the shot side while the timers run; animation 2 leads into 4,
+// whose frame 1 fires a ring bomb from joint 0 along the facing bent by the
+// side offset (at most 30 units over 60 frames, half the target's distance);
+// 3 between shots. The hub once the second and third timers end. True.
+bool vuduza_boss_state_13(ServicesContext& ctx, uint64_t row);
+// The beam sweep (state 14): the body turned at the aim point, hovering 3
+// lower; each beam spawned at joint 1 is held there, growing and following
+// the target, then fired 180 ahead along the aim and 2 up; the hub when a
+// beam fires after the second timer has run out. True.
+bool vuduza_boss_state_14(ServicesContext& ctx, uint64_t row);
+// The lob barrage (state 15): at frames 1 and 16 of its animation a lob at
+// the target point (one draw in five) or a point drawn 1 to 10 about the
+// target, kept within 29 of the arena while the hero grinds, when its
+// ground lies within 5 of the boss's height; the hub once the second timer
+// ends or, up to stage 3, the damage taken while grinding passes 25. True.
+bool vuduza_boss_state_15(ServicesContext& ctx, uint64_t row);
+// The orb launch (state 17): in animation 12, an orb of the orb group set
+// down 4.3 to either side of the base point at the first timer's 30 and 0;
+// eleven loose orbs pause the throws for 1,000 frames, fewer than three
+// during the pause end the attack. The hub once the second timer ends. True.
+bool vuduza_boss_state_17(ServicesContext& ctx, uint64_t row);
+// The dive (state 18): facing the target point, on to the dive cuboid's
+// centre at 0.2 a frame; the beam sweep on arrival, aimed at the target. True.
+bool vuduza_boss_state_18(ServicesContext& ctx, uint64_t row);
+// The chase (state 19): facing the hero, after the hero once the first timer
+// ends, the aura kept on the base point and the looping sound kept playing;
+// the hub once the second timer ends (the third as well while the hero
+// grinds), when the hero nears his rail's end or is within 12 in state 22,
+// or whenever he is more than 35.8 from the third stage's arena. True.
+bool vuduza_boss_state_19(ServicesContext& ctx, uint64_t row);
+// States 12 to 20; true for any other state.
+bool vuduza_boss_attack_state(ServicesContext& ctx, uint64_t row, uint8_t state);
+
 // The mine throw (state 16): facing the hero and hovering, every S(15)
 // frames a mine from the mine group thrown to a random point of the arena
 // whose ground lies within 5 of the boss's height; back to the hub once its

@@ -206,6 +206,7 @@ bool vuduza_boss_ending(ServicesContext& ctx, uint64_t row) {
 bool VuduzaBossBuiltSteps::state(ServicesContext& ctx, uint64_t row, uint8_t state, bool, uint32_t) {
     if (state == kVuduzaBossDefeatState) return vuduza_boss_defeat(ctx, row);
     if (state == kVuduzaBossEndingState) return vuduza_boss_ending(ctx, row);
+    if (state >= 12 && state <= 20) return vuduza_boss_attack_state(ctx, row, state);
     return true;
 }
 

@@ -1,8 +1,13 @@
 // The level-18 boss's frame, drawn and hovering about its arena across from
-// the hero, one tick (target: under 15 us); and a firing tick of it, a lob
-// from its joint with the muzzle dust (target: under 15 us).
+// the hero, one tick (target: under 15 us); a firing tick of it, a lob
+// from its joint with the muzzle dust (target: under 15 us); and a tick of
+// the chase through its own steps, with its children and aura (target:
+// under 25 us).
+#include <optional>
+
 #include <benchmark/benchmark.h>
 
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/boss.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
@@ -74,6 +79,36 @@ void BM_VuduzaBossFiringFrame(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_VuduzaBossFiringFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_VuduzaBossChaseTick(benchmark::State& state) {
+    namespace vba = vuduza_boss_attack_pvar;
+    test::Zideva2LaunchArena arena;
+    MobyArray& t = arena.level.table;
+    const uint64_t boss = test::kZideva2BossRow;
+    t.records[boss].state = 19;
+    arena.hero_at(115, 108, 20);
+    {
+        ServicesContext ctx = arena.context();
+        const std::optional<uint64_t> aura = vuduza_boss_spawn_aura(ctx, 5.8f, boss, {});
+        pvar_write_u32(t, boss, vba::kAuraRef, aura ? static_cast<uint32_t>(*aura + 1) : 0u);
+    }
+    pvar_write_u32(t, boss, vba::kTimerA, 0);
+    for (auto _ : state) {
+        // The chase never runs out.
+        pvar_write_u32(t, boss, vba::kTimerB, 600);
+        pvar_write_u32(t, boss, vba::kTimerC, 600);
+        ServicesContext ctx = arena.context();
+        ++arena.frame;
+        vuduza_boss_update(ctx, boss);
+        arena.level.game.deferred.calls.clear();
+        arena.level.game.moby_events.clear();
+        if (arena.level.game.event_log.entries.size() > 512) arena.level.game.event_log.entries.clear();
+        benchmark::DoNotOptimize(t.records.data());
+    }
+    if (t.records[boss].state != 19) state.SkipWithError("the chase ended");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_VuduzaBossChaseTick)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace qz::game

@@ -333,11 +333,13 @@ TEST(VuduzaBoss, ShadowByteNearTheViewWhileDrawn) {
 
 // ---- Headless -------------------------------------------------------------------------------
 
-// The boss on the routine table's stand-in steps, drawn, for 600 ticks; at
+// The boss's frame on steps that do nothing (the recording fake), drawn,
+// for 600 ticks; at
 // tick 200 it is hidden, at 400 drawn again, sequence 12 from 300, past
 // stage 1 from 450; child B's head scaled from 100 to 500.
 struct VuduzaBossFrameRun {
     test::Zideva2Arena arena;
+    test::RecordingBossSteps steps;
     std::vector<DeferredCall> queued;
     void tick(uint64_t t) {
         MobyRecord& m = arena.m();
@@ -349,7 +351,8 @@ struct VuduzaBossFrameRun {
         if (t == 450) pvar_write_u32(arena.level.table, kZideva2BossRow, vbp::kStage, 2);
         ServicesContext ctx = arena.context();
         ++arena.frame;
-        vuduza_boss_update(ctx, kZideva2BossRow);
+        steps.calls.clear();
+        vuduza_boss_frame(ctx, kZideva2BossRow, steps);
         queued = arena.level.game.deferred.calls;
         arena.level.game.deferred.calls.clear();
     }
