@@ -203,6 +203,20 @@ TEST(FleetBeast, TheCuboidsSwitchItOnAndOff) {
     }
 }
 
+TEST(FleetBeast, TheGroundProbeRunsWithinReachOfTheView) {
+    for (const auto& [dx, probed] : {std::pair{28.9f, true}, std::pair{29.0f, false}}) {
+        FbtRig r;
+        r.ready(kFbtBeast, 110, 110);
+        r.moby(kFbtBeast).shadow_byte = 0;
+        r.moby(kFbtBeast).ground_band = {};
+        r.hero_at(110 + dx, 110, 8);
+        fleet_beast_update(r.ctx, kFbtBeast);
+        SCOPED_TRACE(dx);
+        EXPECT_EQ(r.moby(kFbtBeast).shadow_byte, probed ? 23 : 0);
+        EXPECT_EQ(fbth::f(r.moby(kFbtBeast).ground_band[1]) != 0.0f, probed) << "the floor's band";
+    }
+}
+
 TEST(FleetBeast, AnInactiveBeastStillTakesHitsAndRunsItsKnockBack) {
     FbtRig r;
     r.ready(kFbtBeast, 110, 110);
@@ -224,6 +238,7 @@ TEST(FleetBeast, AnInactiveBeastStillTakesHitsAndRunsItsKnockBack) {
 TEST(FleetBeast, AnyHitKnocksItBackOnceWithTheWrittenLaunch) {
     FbtRig r;
     r.ready(kFbtBeast, 110, 110);
+    pvar_write_u8(r.ctx.table, kFbtBeast, fbtp::kMotion + 61, 7);
     r.hit(kFbtBeast, 0.1f, false);
     fleet_beast_update(r.ctx, kFbtBeast);
     EXPECT_EQ(r.moby(kFbtBeast).state, fbts::kKnockedBack) << "whatever the damage";
@@ -231,6 +246,7 @@ TEST(FleetBeast, AnyHitKnocksItBackOnceWithTheWrittenLaunch) {
     EXPECT_EQ(r.f(kFbtBeast, fbtp::kMotion + 16), 0.011666669f);
     EXPECT_EQ(r.f(kFbtBeast, fbtp::kMotion + 20), 0.0066666678f);
     EXPECT_EQ(pvar_read_u32(r.ctx.table, kFbtBeast, fbtp::kMotion + 36), 9u);
+    EXPECT_EQ(fbth::pvar_u8(r.ctx.table, kFbtBeast, fbtp::kMotion + 61), 0);
     EXPECT_EQ(r.f(kFbtBeast, 368), -1.0f);
     EXPECT_EQ(r.f(kFbtBeast, 372), -1.0f);
     EXPECT_EQ(r.moby(kFbtBeast).flags & moby_flag::kCollected, 0) << "cleared by the knock-back state";
