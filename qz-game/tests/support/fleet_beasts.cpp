@@ -24,8 +24,8 @@ formats::ShapeRecord fleet_beast_box(float cx, float cy, float cz, float hx, flo
     return r;
 }
 
-// The beasts' class: 12 sequences of 40 frames, two ticks a frame (so its
-// strike frame, 17.5, is passed through).
+// The beasts' class: 12 sequences of 40 frames (the idle sequence 0 of 36),
+// two ticks a frame (so its strike frame, 17.5, is passed through).
 formats::MobyBindPose fleet_beast_class_data() {
     formats::test::ClassSpec spec;
     spec.joint_count = 1;
@@ -33,7 +33,7 @@ formats::MobyBindPose fleet_beast_class_data() {
     spec.common = {{}};
     for (int s = 0; s < 12; ++s) {
         formats::test::SequenceSpec sequence;
-        for (int k = 0; k < 40; ++k) {
+        for (int k = 0; k < (s == 0 ? 36 : 40); ++k) {
             formats::test::FrameSpec frame;
             frame.step = 0.5f;
             frame.quats = {{0, 0, 0, 0x7fff}};

@@ -6,7 +6,8 @@
 //                  half-size 4
 //   pen            9 around (90, 146, 8), half-size 6: the level's pen that
 //                  its help unit counts the beasts against
-// The beasts' class has 12 sequences of 40 frames, two ticks a frame.
+// The beasts' class has 12 sequences of 40 frames (sequence 0 of 36), two
+// ticks a frame.
 #pragma once
 
 #include <cstdint>

@@ -133,8 +133,8 @@ TEST(FleetBeast, SetupWritesItsRecordAndRestartsSequenceZeroAtARandomFrame) {
     EXPECT_EQ(r.i(kFbtBeast, fbtp::kRegionB), test::kFleetBeastRegion) << "copied from the home region";
     EXPECT_EQ(r.ctx.seed, fbt_steps(seed, 2)) << "the charge speed and the start frame";
     uint32_t copy = fbt_steps(seed, 1);
-    const uint32_t frame = rand_field15(rand_next(copy)) % 40;
-    EXPECT_EQ(r.start_frame(kFbtBeast), frame) << "restarted at draw mod 40";
+    const uint32_t frame = rand_field15(rand_next(copy)) % 36;
+    EXPECT_EQ(r.start_frame(kFbtBeast), frame) << "restarted at draw mod 36";
     EXPECT_EQ(m.anim.step.bits, 0x7fffffffu) << "without a blend: the console's quotient by 0 frames";
     // A second region that the level gives is kept.
     FbtRig q;
@@ -297,8 +297,8 @@ TEST(FleetBeast, TheKnockBackHeadsAlongThePushScaledByTheMarker) {
 TEST(FleetBeast, AHitFromAClass99MobyThrowsItTowardHome) {
     for (const uint16_t source_class : {uint16_t{99}, uint16_t{98}}) {
         FbtRig r;
-        r.ready(kFbtBeast, 110, 110);
-        r.place(kFbtBeast, 110, 118, 8);  // home lies along -y
+        r.ready(kFbtBeast, 104, 110);
+        r.place(kFbtBeast, 104, 118, 8);  // home lies along -y
         r.moby(kFbtOther).class_id = source_class;
         r.moby(kFbtOther).state = 1;
         r.place(kFbtOther, 104, 118, 8);
@@ -340,6 +340,7 @@ TEST(FleetBeast, TheSightByteByLineConeAndRange) {
         const char* name;
         float bx, by, hx, hy, hz;
         uint8_t sight;
+        float bz = 8.0f;
     };
     const float c59 = 10.0f * std::cos(1.0297443f), s59 = 10.0f * std::sin(1.0297443f);
     const float c61 = 10.0f * std::cos(1.0646508f), s61 = 10.0f * std::sin(1.0646508f);
@@ -352,10 +353,15 @@ TEST(FleetBeast, TheSightByteByLineConeAndRange) {
         {"63.5 from its aim point", 110, 110, 110, 46.5f, 7, 1},
         {"64 from it: kept", 110, 110, 110, 46, 7, 3},
         {"far: kept", 110, 110, 200, 110, 8, 3},
+        // Over the wall's top (z 16) from a beast at z 14: the line starts 1
+        // above it.
+        {"just under the top", 110, 150, 110, 170, 15.6f, 0, 14.0f},
+        {"just over it", 110, 150, 110, 170, 16.6f, 1, 14.0f},
     };
     for (const Case& c : cases) {
         FbtRig r;
         r.ready(kFbtBeast, c.bx, c.by);
+        r.place(kFbtBeast, c.bx, c.by, c.bz);
         r.set_sight(kFbtBeast, 3);
         r.hero_at(c.hx, c.hy, c.hz);
         fleet_beast_update(r.ctx, kFbtBeast);
@@ -365,6 +371,44 @@ TEST(FleetBeast, TheSightByteByLineConeAndRange) {
         EXPECT_EQ(pvar_read_u32(r.ctx.table, kFbtBeast, fbtp::kTargetKind), 0u);
         EXPECT_EQ(fbth::pvar_vec(r.ctx.table, kFbtBeast, fbtp::kTargetAim), fbth::vec(r.ctx.hero.head_point));
         EXPECT_EQ(fbth::pvar_vec(r.ctx.table, kFbtBeast, fbtp::kTargetAimB), fbth::vec(r.ctx.hero.look_point));
+    }
+}
+
+TEST(FleetBeast, ADecoyWithin128TakesTheHerosPlace) {
+    for (const auto& [distance, decoy] : {std::pair{127.5f, true}, std::pair{128.5f, false}}) {
+        FbtRig r;
+        r.ready(kFbtBeast, 110, 110);
+        r.moby(kFbtOther).class_id = 203;
+        r.moby(kFbtOther).state = 3;
+        r.place(kFbtOther, 110 - distance, 110, 8);
+        fleet_beast_update(r.ctx, kFbtBeast);
+        SCOPED_TRACE(distance);
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, kFbtBeast, fbtp::kTargetKind), decoy ? 1u : 0u);
+        EXPECT_EQ(pvar_read_u32(r.ctx.table, kFbtBeast, fbtp::kTarget), decoy ? kFbtOther + 1 : 1u);
+    }
+}
+
+TEST(FleetBeast, TheHomeRegionHoldsTheHero) {
+    struct Case {
+        const char* name;
+        int32_t region;
+        float hx;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"inside", test::kFleetBeastRegion, 112, true},
+        {"outside", test::kFleetBeastRegion, 126, false},
+        {"region 0 is a region", test::kUnitTerritory, 112, true},
+        {"none", -1, 112, false},
+        {"past the table", 40, 112, false},
+    };
+    for (const Case& c : cases) {
+        FbtRig r;
+        r.beast(kFbtBeast, 110, 110);
+        pvar_write_u32(r.ctx.table, kFbtBeast, fbtp::kRegion, static_cast<uint32_t>(c.region));
+        r.hero_at(c.hx, 112);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fleet_beast_hero_in_region(r.ctx, kFbtBeast), c.inside);
     }
 }
 
@@ -737,7 +781,7 @@ TEST(FleetBeast, TheStrikeLandsInItsWindowConeReachAndHeight) {
     };
     for (const Case& c : cases) {
         FbtRig r;
-        r.ready(kFbtBeast, 110, 110);
+        r.ready(kFbtBeast, 110, 104);
         r.moby(kFbtBeast).state = fbts::kStrike;
         r.heading(kFbtBeast, c.heading);
         moby_play_anim(r.ctx, kFbtBeast, 10, 0, 0);
@@ -746,7 +790,7 @@ TEST(FleetBeast, TheStrikeLandsInItsWindowConeReachAndHeight) {
         a.next_frame = static_cast<uint8_t>(c.frame + 1);
         a.phase = fbth::w(c.phase);
         a.advance_flags = 0;
-        r.hero_at(c.hx, 110, c.hz);
+        r.hero_at(c.hx, 104, c.hz);
         fleet_beast_update(r.ctx, kFbtBeast);
         SCOPED_TRACE(c.name);
         EXPECT_EQ(r.attacked(kFbtBeast), c.lands);
@@ -756,7 +800,7 @@ TEST(FleetBeast, TheStrikeLandsInItsWindowConeReachAndHeight) {
             if (d.source != kFbtBeast || d.source_kind != 1) continue;
             EXPECT_EQ(d.hit_kind, 1);
             EXPECT_EQ(fbth::f(d.strength), 1.0f);
-            EXPECT_EQ(fbth::vec(d.hit_point), (fbth::Vec4{c.hx, 110, c.hz + 0.75f, 1}));
+            EXPECT_EQ(fbth::vec(d.hit_point), (fbth::Vec4{c.hx, 104, c.hz + 0.75f, 1}));
             EXPECT_NEAR(fbth::f(d.direction.x), 0.2f * std::cos(c.heading), 1e-6f);
             EXPECT_NEAR(fbth::f(d.direction.y), 0.2f * std::sin(c.heading), 1e-6f);
         }
@@ -940,7 +984,7 @@ TEST(FleetBeast, TheSettleReturnsToIdleWhenItsSequenceEnds) {
     EXPECT_EQ(r.moby(kFbtBeast).state, fbts::kIdle);
     EXPECT_EQ(r.requested(kFbtBeast), 0);
     uint32_t copy = seed;
-    EXPECT_EQ(r.start_frame(kFbtBeast), rand_field15(rand_next(copy)) % 39) << "randi of 40 - 1";
+    EXPECT_EQ(r.start_frame(kFbtBeast), rand_field15(rand_next(copy)) % 35) << "randi of 36 - 1";
     // Already on sequence 0: no draw.
     r.moby(kFbtBeast).state = fbts::kSettle;
     r.ended(kFbtBeast);
@@ -953,7 +997,7 @@ TEST(FleetBeast, TheSettleReturnsToIdleWhenItsSequenceEnds) {
 TEST(FleetBeast, TheIdleFramesComeFromTheClass) {
     FbtRig r;
     r.beast(kFbtBeast, 110, 110);
-    EXPECT_EQ(fleet_beast_idle_frames(r.ctx, kFbtBeast), 40);
+    EXPECT_EQ(fleet_beast_idle_frames(r.ctx, kFbtBeast), 36);
     r.moby(kFbtBeast).class_id = 1381;  // no class data
     EXPECT_EQ(fleet_beast_idle_frames(r.ctx, kFbtBeast), 1);
     // Without data the set-up still draws its start frame.
@@ -983,7 +1027,8 @@ TEST(FleetBeast, AKnockBackBurstsWhereItLandsOrFallsOutOfTheWorld) {
         for (uint64_t s = 0; s < r.ctx.table.size(); ++s)
             if (!r.gone(s)) made.insert(r.moby(s).class_id);
         EXPECT_EQ(made.count(1742) + made.count(1743), over_floor ? 2u : 0u) << ticks << " ticks";
-        EXPECT_EQ(made.count(1917) > 0, over_floor);
+        EXPECT_EQ(made.count(1917), over_floor ? 1u : 0u);
+        EXPECT_EQ(made.count(1918), 0u) << "one piece of one class";
     }
 }
 
