@@ -315,7 +315,7 @@ bool fleet_beast_states(ServicesContext& ctx, uint64_t m) {
         case fbss::kSettle:
             if (!fbs_ended(t, m)) break;
             t[m].state = fbss::kIdle;
-            if (t[m].anim.target_sequence == 0) {
+            if (t[m].anim.target_sequence != 0) {
                 const int32_t n = std::max(fleet_beast_idle_frames(ctx, m), 2) - 1;
                 moby_play_anim(ctx, m, 0, ps2_randi(ctx.seed, n), fbs_frames(ctx, 10));
             }

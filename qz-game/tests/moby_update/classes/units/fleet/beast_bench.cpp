@@ -6,7 +6,7 @@
 
 #include "qz-game/src/game_state/game_state.hpp"
 #include "qz-game/src/moby_update/classes/units/fleet/beast.hpp"
-#include "qz-game/src/moby_update/services/animation.hpp"
+#include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/tests/support/fleet_beasts.hpp"
 
 namespace qz::game {
