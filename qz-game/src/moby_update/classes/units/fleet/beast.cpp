@@ -277,7 +277,7 @@ std::vector<FxBillboard> fleet_beast_eyes(const MobyRecord& beast, uint32_t firs
         for (uint64_t k = 0; k < 3; ++k) {
             uint32_t bits = 0;
             for (uint64_t j = 0; j < 4; ++j) bits |= uint32_t{qz::at(beast.pvars, at + 4 * k + j)} << (8 * j);
-            b.position[k] = std::bit_cast<float>(bits);
+            qz::at(b.position, k) = std::bit_cast<float>(bits);
         }
         b.colour = colour;
         out.push_back(b);

@@ -116,6 +116,7 @@ TEST(FleetBeast, SetupWritesItsRecordAndRestartsSequenceZeroAtARandomFrame) {
     r.beast(kFbtBeast, 110, 104);
     moby_play_anim(r.ctx, kFbtBeast, 0, 0, 0);  // sequence 0 already requested
     r.moby(kFbtBeast).anim.advance_flags = 0;
+    pvar_write_u8(r.ctx.table, kFbtBeast, 41, 5);
     const uint32_t seed = r.ctx.seed;
     fleet_beast_update(r.ctx, kFbtBeast);
     const MobyRecord& m = r.moby(kFbtBeast);
@@ -190,6 +191,8 @@ TEST(FleetBeast, TheCuboidsSwitchItOnAndOff) {
         r.hero_at(c.hx, c.hy);
         r.moby(kFbtBeast).colour_override = 0;
         pvar_write_u32(r.ctx.table, kFbtBeast, fbtp::kTarget, 0);
+        r.game().manipulators_enabled = 1;
+        r.setf(kFbtBeast, fbtp::kHeadManip + 112, 0.0f);
         const size_t calls = r.game().deferred.calls.size();
         fleet_beast_update(r.ctx, kFbtBeast);
         SCOPED_TRACE(c.name);
@@ -200,6 +203,7 @@ TEST(FleetBeast, TheCuboidsSwitchItOnAndOff) {
         EXPECT_EQ(r.game().deferred.calls.size(), calls + (c.active ? 1 : 0));
         EXPECT_EQ(pvar_read_u32(r.ctx.table, kFbtBeast, fbtp::kTarget) != 0, c.active)
             << "an inactive beast does not look for its target";
+        EXPECT_EQ(r.f(kFbtBeast, fbtp::kHeadManip + 112), c.active ? 2.1f : 0.0f) << "the head record's scale";
     }
 }
 
@@ -771,6 +775,9 @@ TEST(FleetBeast, TheStrikeLandsInItsWindowConeReachAndHeight) {
         {"17.25", 0.25f, 17, 0, 112, 8, true},
         {"17.75", 0.75f, 17, 0, 112, 8, true},
         {"17.2", 0.2f, 17, 0, 112, 8, false},
+        {"17.245", 0.245f, 17, 0, 112, 8, false},
+        {"17.755", 0.755f, 17, 0, 112, 8, false},
+        {"facing it across the seam", 0.5f, 17, -3.1f, 108, 8, true},
         {"17.8", 0.8f, 17, 0, 112, 8, false},
         {"14 degrees off", 0.5f, 17, 0.24434610f, 112, 8, true},
         {"16 degrees off", 0.5f, 17, 0.27925268f, 112, 8, false},
