@@ -992,6 +992,7 @@ TEST(FleetBeast, TheSettleReturnsToIdleWhenItsSequenceEnds) {
     EXPECT_EQ(r.requested(kFbtBeast), 0);
     uint32_t copy = seed;
     EXPECT_EQ(r.start_frame(kFbtBeast), rand_field15(rand_next(copy)) % 35) << "randi of 36 - 1";
+    EXPECT_FLOAT_EQ(fbth::f(r.moby(kFbtBeast).anim.step), 0.1f) << "blended over 10 frames";
     // Already on sequence 0: no draw.
     r.moby(kFbtBeast).state = fbts::kSettle;
     r.ended(kFbtBeast);
@@ -1034,6 +1035,7 @@ TEST(FleetBeast, AKnockBackBurstsWhereItLandsOrFallsOutOfTheWorld) {
         for (uint64_t s = 0; s < r.ctx.table.size(); ++s)
             if (!r.gone(s)) made.insert(r.moby(s).class_id);
         EXPECT_EQ(made.count(1742) + made.count(1743), over_floor ? 2u : 0u) << ticks << " ticks";
+        EXPECT_GT(ticks, 1) << "alive above 2.0";
         EXPECT_EQ(made.count(1917), over_floor ? 1u : 0u);
         EXPECT_EQ(made.count(1918), 0u) << "one piece of one class";
     }
@@ -1043,7 +1045,7 @@ TEST(FleetBeast, ATumbleSearchesWhenItLandsAndDiesBelowTheWorld) {
     for (const bool over_floor : {true, false}) {
         FbtRig r;
         r.ready(kFbtBeast, over_floor ? 110.0f : 60.0f, 110);
-        r.place(kFbtBeast, over_floor ? 110.0f : 60.0f, 110, over_floor ? 9.0f : 2.2f);
+        r.place(kFbtBeast, over_floor ? 110.0f : 60.0f, 110, over_floor ? 9.0f : 2.6f);
         r.moby(kFbtBeast).state = fbts::kTumble;
         r.setf(kFbtBeast, fbtp::kMotion + 16, 0.011666669f);
         int ticks = 0;
@@ -1056,6 +1058,7 @@ TEST(FleetBeast, ATumbleSearchesWhenItLandsAndDiesBelowTheWorld) {
             EXPECT_EQ(r.moby(kFbtBeast).state, fbts::kSearch);
         } else {
             EXPECT_TRUE(r.gone(kFbtBeast));
+            EXPECT_GT(ticks, 1) << "alive above 2.0";
             std::multiset<uint16_t> made;
             for (uint64_t s = 0; s < r.ctx.table.size(); ++s)
                 if (!r.gone(s)) made.insert(r.moby(s).class_id);
