@@ -221,6 +221,25 @@ TEST(FleetBeast, TheGroundProbeRunsWithinReachOfTheView) {
     }
 }
 
+TEST(FleetBeast, TheRigHoldIgnoresTheCuboidsAndLeavesTheGlowAlone) {
+    FbtRig r;
+    r.ready(kFbtBeast, 110, 110);
+    r.beast_volumes(kFbtBeast, test::kFleetBeastWakeCuboid, -1, -1, -1);
+    r.hero_at(150, 110);  // outside the wake cuboid
+    r.moby(kFbtBeast).state = fbts::kRig;
+    r.moby(kFbtBeast).colour_override = 0x80102030u;
+    pvar_write_u32(r.ctx.table, kFbtBeast, fbtp::kTarget, 0);
+    r.game().deferred.calls.clear();
+    fleet_beast_update(r.ctx, kFbtBeast);
+    const MobyRecord& m = r.moby(kFbtBeast);
+    EXPECT_EQ(m.always_active, 1);
+    EXPECT_EQ(m.flags & 1u, 0u);
+    EXPECT_EQ(pvar_read_u32(r.ctx.table, kFbtBeast, fbtp::kTarget), 1u) << "its senses run in full";
+    EXPECT_EQ(m.colour_override, 0x80102030u);
+    EXPECT_TRUE(r.game().deferred.calls.empty()) << "no eye request";
+    EXPECT_EQ(m.state, fbts::kRig) << "held while the rig does not let go";
+}
+
 TEST(FleetBeast, AnInactiveBeastStillTakesHitsAndRunsItsKnockBack) {
     FbtRig r;
     r.ready(kFbtBeast, 110, 110);
