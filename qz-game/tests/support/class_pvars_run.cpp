@@ -335,6 +335,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/giant_beam.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
 #include "qz-game/src/moby_update/classes/units/fleet/rotor.hpp"
+#include "qz-game/src/moby_update/classes/units/fleet/beast.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/hover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/jet_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
@@ -633,6 +634,7 @@ enum class PvarsKind : uint16_t {
     ZidediLauncher, ZidediFixtureParts,
     FleetShuttle, FleetLift, FleetDoor,
     FleetRotor,
+    FleetBeast,
 };
 
 struct PvarsSlot {
@@ -1293,6 +1295,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::FleetLift, {kFleetLiftClass, kFleetLiftClass, kFleetLiftClass, kFleetLiftClass}},
     {PvarsKind::FleetDoor, {1360, 1362, 1369, 1373}},
     {PvarsKind::FleetRotor, {kFleetRotorClass, kFleetRotorClass, kFleetRotorClass, kFleetRotorClass}},
+    {PvarsKind::FleetBeast, {kFleetBeastClass, kFleetBeastClass, kFleetBeastClass, kFleetBeastClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1783,6 +1786,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::FleetLift:
         case PvarsKind::FleetDoor: return byte % 201;
         case PvarsKind::FleetRotor: return around(fleet_rotor_pvar::kBlock);
+        case PvarsKind::FleetBeast: return around(fleet_beast_pvar::kBlock);
         case PvarsKind::BoardMissile: return around(board_missile_field::kSize);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
@@ -2184,7 +2188,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::FleetShuttle:
         case PvarsKind::FleetLift:
         case PvarsKind::FleetDoor: return true;
-        case PvarsKind::FleetRotor: return true;
+        case PvarsKind::FleetRotor:
+        case PvarsKind::FleetBeast: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -4028,6 +4033,23 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
                 ctx.hero.state_kind = kind;
             }
             (void)fleet_turret_rotor_hook(ctx.table, ctx.game, slot);
+            return;
+        case PvarsKind::FleetBeast:
+            // Now and then in one of its states (or past them) first, an
+            // alarm requested, the hero in the disguise body on half the
+            // ticks; its eyes read back.
+            if (ctx.table[slot].pvars.size() >= fleet_beast_pvar::kBlock && (entry & 3) == 3)
+                ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 17);
+            if ((entry & 64) != 0 && ctx.table[slot].pvars.size() >= fleet_beast_pvar::kBlock)
+                pvar_write_u32(ctx.table, slot, fleet_beast_pvar::kAlarmRequest, 1);
+            {
+                const uint8_t body = ctx.hero.active_body;
+                if ((entry & 16) != 0) ctx.hero.active_body = kFleetBeastDisguiseBody;
+                fleet_beast_update(ctx, slot);
+                ctx.hero.active_body = body;
+            }
+            if (slot < ctx.table.size() && ctx.table[slot].pvars.size() >= fleet_beast_pvar::kBlock)
+                (void)fleet_beast_eyes(ctx.table[slot], 0, 3);
             return;
         case PvarsKind::ZidediLauncher:
             // Now and then held or flying first.

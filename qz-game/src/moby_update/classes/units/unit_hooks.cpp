@@ -18,6 +18,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/guard.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
 #include "qz-game/src/moby_update/classes/units/fleet/rotor.hpp"
+#include "qz-game/src/moby_update/classes/units/fleet/beast.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/shock_pool.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/seeker.hpp"
@@ -276,6 +277,11 @@ FxBatch LevelUnitHooks::rorive_u184_79_trails_batch_hook(const MobyArray& table,
 
 FxBatch LevelUnitHooks::rarovi_u474_123_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {
     return beam_mover_ribbon_fx(table, game, slot);
+}
+
+FxBillboards LevelUnitHooks::fleet_u612_1382_eyes_billboard_hook(const MobyRecord& moby, uint32_t first,
+                                                                  uint32_t end) {
+    return fleet_beast_eyes(moby, first, end);
 }
 
 FxBatch LevelUnitHooks::fleet_u542_669_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {
