@@ -199,6 +199,33 @@ TEST(FleetHeroShip, BoardsOnlyBesideItWithThePromptAndTriangleThisTick) {
     }
 }
 
+TEST(FleetHeroShip, BoardingTakesDownItsShownPromptAndNeedsAHero) {
+    for (const uint8_t showing : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(int(showing));
+        HeroShipRig r;
+        r.hero_at(331, 300, 210);
+        r.tick();
+        r.game().message_showing = showing;
+        r.game().message_box_state = 2;
+        const uint32_t released = r.game().message_box_released;
+        r.pad(hpad::kTriangle);
+        r.tick();
+        EXPECT_EQ(r.state(), hss::kBoarding);
+        EXPECT_EQ(r.game().message_box_owner, showing != 0 ? 0u : 7u);
+        EXPECT_EQ(r.game().message_box_state == 0, showing != 0);
+        EXPECT_EQ(r.game().message_box_released, released + showing);
+    }
+    // No hero: no prompt and no boarding, even with his moby beside it.
+    HeroShipRig r;
+    r.hero_at(331, 300, 210);
+    r.tick();
+    r.ctx.hero_found = false;
+    r.pad(hpad::kTriangle);
+    r.tick();
+    EXPECT_EQ(r.state(), hss::kParked);
+    EXPECT_EQ(r.game().message_box_owner, 0u);
+}
+
 TEST(FleetHeroShip, TheFadeTakesFifteenTicksAndTheBoardingTickFlies) {
     HeroShipRig r;
     r.walk_up_and_press();
