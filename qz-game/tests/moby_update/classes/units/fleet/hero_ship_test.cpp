@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -234,8 +235,19 @@ TEST(FleetHeroShip, TheFadeTakesFifteenTicksAndTheBoardingTickFlies) {
     EXPECT_NEAR(r.fv(hsp::kFade), 14 * 0.06666667f, 1e-5f);
     EXPECT_EQ(r.status().active, 0u);
     r.game().scene_requests.clear();
+    r.game().message_box_owner = 0;
     r.tick();
     EXPECT_EQ(r.state(), hss::kFlying);
+    EXPECT_EQ(r.game().message_box_owner, 6u);
+    const SceneRequest* points = nullptr;
+    for (const SceneRequest& q : r.game().scene_requests)
+        if (q.code == scene_kind::kPoints && points == nullptr) points = &q;
+    ASSERT_NE(points, nullptr);
+    const ScenePoints& sp0 = std::get<ScenePoints>(points->body);
+    EXPECT_EQ(sp0.sub_kind, 1);
+    EXPECT_EQ(sp0.point[0].to_host(), 320.0f);
+    EXPECT_EQ(sp0.second[1].to_host(), 0.0f);
+    EXPECT_EQ(sp0.second[2].to_host(), 0.25f);
     EXPECT_EQ(r.fv(hsp::kFade), 1.0f);
     EXPECT_EQ(r.game().fade_level.to_host(), 1.0f);
     const ShipStatus& s = r.status();
@@ -363,6 +375,10 @@ TEST(FleetHeroShip, ShotDownItWaitsThirtyTicksThenParksAgain) {
     EXPECT_EQ(r.at()[0], 330.0f);
     EXPECT_EQ(r.at()[2], 210.0f);
     EXPECT_EQ(r.requests(scene_kind::kLevel), 1u);
+    for (const SceneRequest& q : r.game().scene_requests)
+        if (q.code == scene_kind::kLevel) {
+            EXPECT_EQ(q.word, 0u);
+        }
     bool three = false;
     for (const HeroOverride& o : hero_snapshot(r.ctx).overrides) three |= o.kind == 3;
     EXPECT_TRUE(three);
@@ -382,6 +398,16 @@ TEST(FleetHeroShip, AHitWithItsPushBitShakesAndPushesTheShip) {
     // The push (0, 0.3, 0) is cut to 0.05.
     EXPECT_NEAR(r.at()[1] - before[1], 0.05f, 1e-4f);
     EXPECT_NE(r.fv(hsp::kYaw), yaw);
+    // A push across the course leaves it as it was; the pitch still moves a
+    // tenth of (damage x 0.05) toward the course's own climb, -pitch.
+    // Near the middle: no pull.
+    r.put_at(520, 512, 320);
+    r.set_f(hsp::kYaw, 0.0f);
+    r.set_f(hsp::kPitch, 0.2f);
+    r.hit(20, 0x1, 1, 1);
+    r.tick();
+    EXPECT_NEAR(r.fv(hsp::kYaw), 0.0f, 1e-6f);
+    EXPECT_NEAR(r.fv(hsp::kPitch), 0.2f + 0.1f * (-0.4f), 1e-5f);
 }
 
 TEST(FleetHeroShip, ShowsItsHealthAsAScoreOf200) {
@@ -537,6 +563,74 @@ TEST(FleetHeroShip, TheCombatAreaTurnsItBackBeforeTheEdge) {
     }
 }
 
+// From rest the first smoothing step moves an input 0.03 of the way to its
+// goal: the goal of the turn-back (k x side) and of the climb (p x t) shows
+// in the inputs after one tick. The area is 400 wide about (512, 512) and
+// spans z 70..570; the point looked at lies 24 ahead (0.4 x 60).
+TEST(FleetHeroShip, TheTurnBackGrowsOverTheLastTenUnits) {
+    struct Case {
+        const char* what;
+        float x, z, yaw, pitch;
+        float dx, dz;
+        float yaw_goal, pitch_goal;
+    };
+    const Case cases[] = {
+        {"ten short", 877, 320, 0, 0, 1, 0, 0, 0},
+        {"eight short", 880, 320, 0, 0, 1, 0, -0.2f, 0},
+        {"five short", 883, 320, 0, 0, 1, 0, -0.5f, 0},
+        {"past it", 908, 320, 0, 0, 1, 0, -1.0f, 0},
+        {"the far side", 141, 320, 3.0f, 0, -1, 0, 0.5f, 0},
+        {"below the top", 600, 562, 0, 0, 1, 0, 0, -0.2f},
+        {"near the top", 600, 565, 0, 0, 1, 0, 0, -0.5f},
+        {"climbing to it", 600, 541, 0, 0, 0, 1, 0, -0.5f},
+        {"near the top, nosed up", 600, 565, 0, 0.2617994f, 1, 0, 0, -0.25f},
+        {"above the bottom", 600, 78, 0, 0, 1, 0, 0, 0.2f},
+        {"near the bottom", 600, 75, 0, 0, 1, 0, 0, 0.5f},
+        {"near the bottom, nosed down", 600, 75, 0, -0.2617994f, 1, 0, 0, 0.25f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeroShipRig r;
+        r.board();
+        r.ticks(130);
+        r.set_i(hsp::kCentringCuboid, -1);
+        r.ship().scene_state = 1;
+        r.put_at(c.x, 512, c.z);
+        r.set_f(hsp::kYaw, c.yaw);
+        r.set_f(hsp::kPitch, c.pitch);
+        r.set_f(hsp::kDirection, c.dx);
+        r.set_f(hsp::kDirection + 4, 0);
+        r.set_f(hsp::kDirection + 8, c.dz);
+        r.set_f(hsp::kSpeed, 0.4f);
+        for (const uint64_t at : {hsp::kYawInput, hsp::kYawInputSpeed, hsp::kPitchInput, hsp::kPitchInputSpeed})
+            r.set_f(at, 0);
+        r.status().bytes[kShipFlags] = 0;
+        r.tick();
+        EXPECT_NEAR(r.fv(hsp::kYawInput), 0.03f * c.yaw_goal, 1e-6f);
+        EXPECT_NEAR(r.fv(hsp::kPitchInput), 0.03f * c.pitch_goal, 1e-6f);
+        EXPECT_EQ((r.status().bytes[kShipFlags] & 2) != 0, c.yaw_goal != 0 || c.pitch_goal != 0);
+    }
+}
+
+TEST(FleetHeroShip, TheFineBitScalesTheStickByPiOver200PerPiOver256) {
+    for (const bool fine : {false, true}) {
+        SCOPED_TRACE(fine);
+        HeroShipRig r;
+        r.board();
+        r.ticks(10);
+        r.set_i(hsp::kCombatCuboid, -1);
+        r.ship().scene_state = 1;
+        r.put_at(512, 512, 320);
+        for (const uint64_t at : {hsp::kYawInput, hsp::kYawInputSpeed, hsp::kPitchInput, hsp::kPitchInputSpeed})
+            r.set_f(at, 0);
+        r.pad(fine ? hpad::kFine : 0, 0.5f, -0.5f);
+        r.tick();
+        const float goal = fine ? 0.5f * 256.0f / 200.0f : 0.5f;
+        EXPECT_NEAR(r.fv(hsp::kYawInput), 0.03f * goal, 1e-6f);
+        EXPECT_NEAR(r.fv(hsp::kPitchInput), -0.03f * goal, 1e-6f);
+    }
+}
+
 TEST(FleetHeroShip, TheCentringPullIsMeasuredFromTheLevelMiddle) {
     struct Case {
         const char* what;
@@ -650,6 +744,12 @@ TEST(FleetHeroShip, ATurretOrTheLevelDestroysItAtOnce) {
             r.obstacle(347);
         }
         r.tick();
+        if (!level) {
+            bool blasted = false;
+            for (const DamageRecord& d : r.game().damage_table.records)
+                blasted |= d.target == kHsOther && d.strength.to_host() == 100.0f;
+            EXPECT_TRUE(blasted);
+        }
         EXPECT_EQ(r.state(), hss::kDestroyed);
         EXPECT_EQ(r.status().health, 0.0f);
         EXPECT_EQ(r.ship().flags & 0x41, 0x41);
@@ -749,7 +849,9 @@ TEST(FleetHeroShip, WithNoTargetLeftTheMissionEndsAndTheShipGoes) {
     r.tick();
     EXPECT_EQ(r.state(), hss::kGone);
     EXPECT_NEAR(r.at()[0], 700.0f, 1e-3f);
-    EXPECT_NEAR(r.at()[2], 300.57318f, 1e-3f);
+    EXPECT_EQ(r.at()[2], 300.0f + 0.57318f);
+    EXPECT_EQ(r.game().restart_record.rotation[1].to_host(), 0.0f);
+    EXPECT_EQ(r.game().restart_record.rotation[2].to_host(), 1.0f);
     EXPECT_EQ(r.ship().rotation.z.to_host(), -0.5f);
     EXPECT_TRUE(level_request_pending(r.ctx, 6));
     EXPECT_EQ(hero_snapshot(r.ctx).pose_position[0].to_host(), 300.0f);
