@@ -13,7 +13,8 @@ namespace {
 
 using formats::Ps2Float;
 
-formats::ShapeRecord fleet_box(float cx, float cy, float cz, float hx, float hy, float hz, float yaw) {
+formats::ShapeRecord fleet_box(float cx, float cy, float cz, float hx, float hy, float hz, float yaw,
+                               float roll = 0.0f) {
     formats::ShapeRecord r{};
     auto put = [&](size_t at, float v) { put_shape_float(r, at, v); };
     put(0, hx);
@@ -26,6 +27,7 @@ formats::ShapeRecord fleet_box(float cx, float cy, float cz, float hx, float hy,
     put(64, 1.0f / hx);
     put(84, 1.0f / hy);
     put(104, 1.0f / hz);
+    put(112, roll);
     put(120, yaw);
     return r;
 }
@@ -43,7 +45,7 @@ Ps2Vec fleet_sphere(float x, float y, float z, float r) {
 FleetArena::FleetArena(int statics) : ArenaRig(statics, SyntheticLevelBuilder().dynamic_slots(48)) {
     auto record = std::make_shared<SharedLevelRecord>();
     auto shapes = std::make_shared<formats::LevelShapes>();
-    shapes->cuboids = {fleet_box(300, 300, 200, 2, 2, 2, 1.0f), fleet_box(700, 700, 300, 2, 2, 2, -0.5f),
+    shapes->cuboids = {fleet_box(300, 300, 200, 2, 2, 2, 1.0f, 0.1f), fleet_box(700, 700, 20, 2, 2, 2, -0.5f),
                        fleet_box(512, 512, 320, 300, 300, 200, 0), fleet_box(320, 300, 210, 2, 2, 2, 0.25f),
                        fleet_box(512, 512, 320, 400, 400, 250, 0)};
     record->shapes = shapes;

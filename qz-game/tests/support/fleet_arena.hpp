@@ -1,7 +1,7 @@
 // The fleet level (17) for the hero ship's tests, in world units, high above
 // the creature arena's floor:
-//   cuboid 0  the hero's exit box at (300, 300, 200), angles (0, 0, 1.0)
-//   cuboid 1  the ship's return box at (700, 700, 300), angles (0, 0, -0.5)
+//   cuboid 0  the hero's exit box at (300, 300, 200), angles (0.1, 0, 1.0)
+//   cuboid 1  the ship's return box at (700, 700, 20), angles (0, 0, -0.5)
 //   cuboid 2  the centring area: centre (512, 512, 320), half-sizes 300 x 300 x 200
 //   cuboid 3  the flight's start at (320, 300, 210), angles (0, 0, 0.25)
 //   cuboid 4  the combat area: centre (512, 512, 320), half-sizes 400 x 400 x 250

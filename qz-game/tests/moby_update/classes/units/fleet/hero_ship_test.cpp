@@ -578,8 +578,10 @@ TEST(FleetHeroShip, TheTurnBackGrowsOverTheLastTenUnits) {
         {"ten short", 877, 320, 0, 0, 1, 0, 0, 0},
         {"eight short", 880, 320, 0, 0, 1, 0, -0.2f, 0},
         {"five short", 883, 320, 0, 0, 1, 0, -0.5f, 0},
+        {"five past it", 893, 320, 0, 0, 1, 0, -1.0f, 0},
         {"past it", 908, 320, 0, 0, 1, 0, -1.0f, 0},
         {"the far side", 141, 320, 3.0f, 0, -1, 0, 0.5f, 0},
+        {"at the top's margin", 600, 560, 0, 0, 1, 0, 0, 0},
         {"below the top", 600, 562, 0, 0, 1, 0, 0, -0.2f},
         {"near the top", 600, 565, 0, 0, 1, 0, 0, -0.5f},
         {"climbing to it", 600, 541, 0, 0, 0, 1, 0, -0.5f},
@@ -849,7 +851,8 @@ TEST(FleetHeroShip, WithNoTargetLeftTheMissionEndsAndTheShipGoes) {
     r.tick();
     EXPECT_EQ(r.state(), hss::kGone);
     EXPECT_NEAR(r.at()[0], 700.0f, 1e-3f);
-    EXPECT_EQ(r.at()[2], 300.0f + 0.57318f);
+    EXPECT_EQ(r.at()[2], 20.0f + 0.57318f);
+    EXPECT_EQ(r.game().restart_record.rotation[0].to_host(), 0.1f);
     EXPECT_EQ(r.game().restart_record.rotation[1].to_host(), 0.0f);
     EXPECT_EQ(r.game().restart_record.rotation[2].to_host(), 1.0f);
     EXPECT_EQ(r.ship().rotation.z.to_host(), -0.5f);
@@ -927,9 +930,9 @@ void hs_digest(Digest& d, const std::unique_ptr<HsRun>& r) {
 }
 
 const test::GoldenDigests kHsGoldens[] = {
-    {"FleetShipMission", 480, 0x02ded815228ee39e,
+    {"FleetShipMission", 480, 0xc69bbc558b13ff7f,
      {0x65a202de0b71e24d, 0x9af2a539ae000a5c, 0x4e752dd50328a8ea, 0x25dd6daaacc182d8, 0x1cb37d6605fdef9c,
-      0x5343ffd00d2ec050, 0xf26babec58bd4bf9, 0xffe653b1ad7a8aa3, 0x3a184254b37759b9}},
+      0x5343ffd00d2ec050, 0xf26babec58bd4bf9, 0xffe653b1ad7a8aa3, 0x0f3c1ac6b821077e}},
     {"FleetShipCrash", 320, 0xfde7db3fe9b63d97,
      {0x65a202de0b71e24d, 0x9af2a539ae000a5c, 0x4e752dd50328a8ea, 0x25dd6daaacc182d8, 0x1cb37d6605fdef9c,
       0xfcd4998bf3077581, 0xfcd4998bf3077581}},
