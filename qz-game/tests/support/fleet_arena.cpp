@@ -121,4 +121,14 @@ void FleetArena::pad(uint32_t held, float x, float y) {
     ctx.hero.stick = {Ps2Float::from_host(x), Ps2Float::from_host(y)};
 }
 
+void FleetArena::move_cuboid(size_t n, float cx, float cy, float cz) {
+    auto record = std::make_shared<SharedLevelRecord>(*game().shared_level_record);
+    auto shapes = std::make_shared<formats::LevelShapes>(*record->shapes);
+    put_shape_float(shapes->cuboids.at(n), 48, cx);
+    put_shape_float(shapes->cuboids.at(n), 52, cy);
+    put_shape_float(shapes->cuboids.at(n), 56, cz);
+    record->shapes = shapes;
+    game().shared_level_record = record;
+}
+
 }  // namespace qz::game::test

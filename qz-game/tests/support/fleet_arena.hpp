@@ -35,6 +35,8 @@ struct FleetArena : ArenaRig {
     // This tick's pad: held buttons (with their edges against the last
     // tick's) and the left stick.
     void pad(uint32_t held, float x = 0.0f, float y = 0.0f);
+    // Cuboid n's centre moved (its axes and angles kept).
+    void move_cuboid(size_t n, float cx, float cy, float cz);
 };
 
 }  // namespace qz::game::test

@@ -26,6 +26,7 @@
 #include "qz-game/src/moby_update/unit_registry_rows.hpp"
 #include "qz-game/tests/support/fleet_arena.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
+#include "qz-game/tests/support/moby_run_fakes.hpp"
 
 namespace qz::game {
 namespace {
@@ -92,13 +93,14 @@ struct HeroShipRig : test::FleetArena {
         for (const SceneRequest& r : game().scene_requests) n += r.code == code;
         return n;
     }
-    void hit(float strength, uint32_t mask, uint64_t source_kind = 1, uint8_t flags = 0) {
+    void hit(float strength, uint32_t mask, uint64_t source_kind = 1, uint8_t flags = 0, float px = 0.0f,
+             float py = 0.3f) {
         HitTemplate h;
         h.source_kind = source_kind;
         h.source = kHsOther;
         h.hit_kind = std::bit_cast<int32_t>(mask);
         h.strength = Ps2Float::from_host(strength);
-        h.direction = {Ps2Float::from_host(0.0f), Ps2Float::from_host(0.3f), Ps2Float::from_host(0.0f), {}};
+        h.direction = {Ps2Float::from_host(px), Ps2Float::from_host(py), Ps2Float::from_host(0.0f), {}};
         h.byte_a = flags;
         damage_submit(ctx.table, game().damage_table, kFleetShipRow, h);
     }
@@ -230,6 +232,7 @@ TEST(FleetHeroShip, BoardingTakesDownItsShownPromptAndNeedsAHero) {
 TEST(FleetHeroShip, TheFadeTakesFifteenTicksAndTheBoardingTickFlies) {
     HeroShipRig r;
     r.walk_up_and_press();
+    r.set_f(hsp::kCameraOffset + 4, 5.0f);
     r.ticks(14);
     EXPECT_EQ(r.state(), hss::kBoarding);
     EXPECT_NEAR(r.fv(hsp::kFade), 14 * 0.06666667f, 1e-5f);
@@ -260,6 +263,8 @@ TEST(FleetHeroShip, TheFadeTakesFifteenTicksAndTheBoardingTickFlies) {
     EXPECT_EQ(s.bytes, (std::array<uint8_t, 8>{10, 20, 20, 3, 3, 1, 0, 0}));
     EXPECT_EQ(s.hud_override, (HudOverrideStamp{1, r.frame - 1, 2}));
     EXPECT_EQ(r.iv(hsp::kBarLength), 255);
+    // The camera offsets start at (-3.75, 0, 1.0), then the first smoothing step.
+    EXPECT_NEAR(r.fv(hsp::kCameraOffset + 4), 0.0f, 1e-6f);
     EXPECT_EQ(r.hero_state_asked(), 50u);
     // Moved to the start box, raised by 3, a quarter of its size; the first
     // flight step ran (0.1 + 0.003) and queued its HUD hook.
@@ -361,6 +366,7 @@ TEST(FleetHeroShip, ShotDownItWaitsThirtyTicksThenParksAgain) {
     EXPECT_EQ(r.status().class_id, 0xffff);
     EXPECT_EQ(r.status().active, 0u);
     EXPECT_EQ(hero_snapshot(r.ctx).posed, 1u);
+    EXPECT_EQ(hero_snapshot(r.ctx).pose_position[2].to_host(), 210.2f);
     bool light = false;
     for (const auto& q : r.game().shake_requests) light |= q.strength.to_host() == 0.2f;
     EXPECT_TRUE(light);
@@ -408,6 +414,14 @@ TEST(FleetHeroShip, AHitWithItsPushBitShakesAndPushesTheShip) {
     r.tick();
     EXPECT_NEAR(r.fv(hsp::kYaw), 0.0f, 1e-6f);
     EXPECT_NEAR(r.fv(hsp::kPitch), 0.2f + 0.1f * (-0.4f), 1e-5f);
+    // A push against the course reflects it: the yaw turns a tenth of the
+    // way to the reflected heading, pi - 0.2.
+    r.put_at(520, 512, 320);
+    r.set_f(hsp::kYaw, 0.2f);
+    r.set_f(hsp::kPitch, 0.0f);
+    r.hit(20, 0x1, 1, 1, -0.3f, 0.0f);
+    r.tick();
+    EXPECT_NEAR(r.fv(hsp::kYaw), 0.2f + 0.1f * (3.1415927f - 0.4f), 1e-5f);
 }
 
 TEST(FleetHeroShip, ShowsItsHealthAsAScoreOf200) {
@@ -692,6 +706,56 @@ TEST(FleetHeroShip, MovesAlongItsCourseAndTurnsTheCamera) {
     EXPECT_EQ(r.at(), held);
 }
 
+TEST(FleetHeroShip, KeepsItsEngineSoundGoing) {
+    HeroShipRig r;
+    r.board();
+    r.ship().scene_state = 1;
+    // With the provider: a voice it does not own is started again.
+    size_t before = r.events(0);
+    r.set_i(hsp::kEngineVoice, 5);
+    r.tick();
+    ASSERT_EQ(r.events(0), before + 1);
+    EXPECT_EQ(r.game().moby_events.back().kind, 4u);
+    // Without: any voice but -1 is kept.
+    r.ctx.sound = nullptr;
+    before = r.events(0);
+    r.set_i(hsp::kEngineVoice, 5);
+    r.tick();
+    EXPECT_EQ(r.events(0), before);
+    r.set_i(hsp::kEngineVoice, -1);
+    r.tick();
+    EXPECT_EQ(r.events(0), before + 1);
+}
+
+TEST(FleetHeroShip, SetsTheMusicForTheFlightAndAfter) {
+    using Values = std::vector<std::pair<uint32_t, uint32_t>>;
+    HeroShipRig r;
+    test::RecordingSound sound;
+    r.ctx.sound = &sound;
+    Values& set = sound.values_set;
+    r.board();
+    EXPECT_EQ(set, (Values{{2, 4}}));
+    r.hit(255, 0x1);
+    r.ticks(30);
+    ASSERT_EQ(r.state(), hss::kSetUp);
+    EXPECT_EQ(set, (Values{{2, 4}, {0, 5}}));
+}
+
+TEST(FleetHeroShip, TheVerticalPullAimsAtTheCentringArea) {
+    HeroShipRig r;
+    r.board();
+    // The area's centre off the level's middle: (600, 400, 320), vertical
+    // radius 150; 280 above it the pull is whole.
+    r.move_cuboid(test::kFleetCentringCuboid, 600, 400, 320);
+    r.ship().scene_state = 1;
+    r.put_at(552, 512, 600);
+    r.set_f(hsp::kYaw, 1.0f);
+    r.set_f(hsp::kPitch, 0.0f);
+    r.tick();
+    EXPECT_EQ(r.fv(hsp::kYaw), 1.0f);  // 40 from (512, 512): no horizontal pull
+    EXPECT_NEAR(r.fv(hsp::kPitch), std::atan2(280.0f, std::hypot(48.0f, 112.0f)), 1e-5f);
+}
+
 TEST(FleetHeroShip, BumpsCostFiveOncePerTenTicksAndSomeClassesNothing) {
     struct Case {
         uint16_t class_id;
@@ -833,6 +897,16 @@ TEST(FleetHeroShip, LandsOnRequestAndParksAgain) {
     EXPECT_EQ(r.status().active, 1u);  // landing leaves the block
     // The flight objects stay as they were.
     for (const uint64_t o : test::kFleetObjectRows) EXPECT_NE(r.moby(o).flags & 0x3, 0) << o;
+    // Boarded again at once: from 0.99 the fade is 1 in one step.
+    r.status().bytes[kShipFlags] = 0;
+    r.game().message_box_owner = 0;
+    r.hero_at(331, 300, 210);
+    r.pad(hpad::kTriangle);
+    r.tick();
+    r.pad(0);
+    ASSERT_EQ(r.state(), hss::kBoarding);
+    r.tick();
+    EXPECT_EQ(r.state(), hss::kFlying);
 }
 
 TEST(FleetHeroShip, WithNoTargetLeftTheMissionEndsAndTheShipGoes) {
