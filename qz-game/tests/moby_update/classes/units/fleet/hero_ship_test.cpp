@@ -739,6 +739,15 @@ TEST(FleetHeroShip, SetsTheMusicForTheFlightAndAfter) {
     r.ticks(30);
     ASSERT_EQ(r.state(), hss::kSetUp);
     EXPECT_EQ(set, (Values{{2, 4}, {0, 5}}));
+    // A landing ends the flight's music too.
+    HeroShipRig l;
+    l.ctx.sound = &sound;
+    set.clear();
+    l.board();
+    l.status().bytes[kShipFlags] = 1;
+    l.ticks(2);
+    ASSERT_EQ(l.state(), hss::kParked);
+    EXPECT_EQ(set, (Values{{2, 4}, {0, 5}}));
 }
 
 TEST(FleetHeroShip, TheVerticalPullAimsAtTheCentringArea) {
