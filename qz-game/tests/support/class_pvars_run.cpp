@@ -309,6 +309,7 @@
 #include "qz-game/src/moby_update/classes/units/zideva2/mine.hpp"
 #include "qz-game/src/moby_update/classes/units/fleet/exhaust.hpp"
 #include "qz-game/src/moby_update/classes/units/fleet/mine.hpp"
+#include "qz-game/src/moby_update/classes/units/fleet/hero_ship.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/orb.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/sink_pads.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/flip_props.hpp"
@@ -543,6 +544,7 @@ enum class PvarsKind : uint16_t {
     VuduzaOrb, VuduzaMine,
     VuduzaDrones,
     FleetMine, FleetExhaust,
+    FleetHeroShip,
     GiantMissile,
     GiantShockwave,
     GiantBeam,
@@ -1028,6 +1030,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VuduzaDrones, {kVuduzaDroneClass, kVuduzaDroneClass, kVuduzaDroneClass, 99}},
     {PvarsKind::FleetMine, {kFleetMineClass, kFleetMineClass, kFleetMineClass, kFleetMineClass}},
     {PvarsKind::FleetExhaust, {kFleetExhaustClass, kFleetExhaustClass, kFleetExhaustClass, kFleetExhaustClass}},
+    {PvarsKind::FleetHeroShip, {kFleetHeroShipClass, kFleetHeroShipClass, kFleetHeroShipClass, kFleetHeroShipClass}},
     {PvarsKind::GiantMissile, {kGiantMissileClass, kGiantMissileClass, kGiantMissileClass, kGiantMissileClass}},
     {PvarsKind::GiantShockwave,
      {kGiantShockwaveClass, kGiantShockwaveClass, kGiantShockwaveClass, kGiantShockwaveClass}},
@@ -1586,6 +1589,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VuduzaDrones: return around(vuduza_drone_pvar::kBlock);
         case PvarsKind::FleetMine: return around(fleet_mine_pvar::kBlock);
         case PvarsKind::FleetExhaust: return around(0);
+        case PvarsKind::FleetHeroShip: return around(fleet_ship_pvar::kBlock);
         case PvarsKind::GiantMissile: return around(giant_missile_pvar::kBlock);
         case PvarsKind::GiantShockwave: return around(giant_shockwave_pvar::kBlock);
         case PvarsKind::GiantBeam: return around(giant_beam_pvar::kBlock);
@@ -2022,7 +2026,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VuduzaMine:
         case PvarsKind::VuduzaDrones: return true;
         case PvarsKind::FleetMine:
-        case PvarsKind::FleetExhaust: return true;
+        case PvarsKind::FleetExhaust:
+        case PvarsKind::FleetHeroShip: return true;
         case PvarsKind::ZaduvoMeteors:
         case PvarsKind::ZaduvoMeteorDebris: return true;
         case PvarsKind::RererPlatform:
@@ -2957,6 +2962,16 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::FleetExhaust:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
             fleet_exhaust_update(ctx, slot);
+            return;
+        case PvarsKind::FleetHeroShip:
+            // Now and then in one of its states (or past them) first, the
+            // ship status block naming it on half of those ticks.
+            if ((entry & 3) == 3) {
+                ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 11);
+                ctx.game.ship_status.active = (entry >> 6) & 1;
+                ctx.game.ship_status.ship_row = slot;
+            }
+            fleet_hero_ship_update(ctx, slot);
             return;
         case PvarsKind::RoriveRiser:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
