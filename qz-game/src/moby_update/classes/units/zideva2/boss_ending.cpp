@@ -206,6 +206,7 @@ bool vuduza_boss_ending(ServicesContext& ctx, uint64_t row) {
 bool VuduzaBossBuiltSteps::state(ServicesContext& ctx, uint64_t row, uint8_t state, bool, uint32_t) {
     if (state == kVuduzaBossDefeatState) return vuduza_boss_defeat(ctx, row);
     if (state == kVuduzaBossEndingState) return vuduza_boss_ending(ctx, row);
+    if (vuduza_boss_intro_state_built(state)) return vuduza_boss_intro_state(ctx, row, state);
     return true;
 }
 
