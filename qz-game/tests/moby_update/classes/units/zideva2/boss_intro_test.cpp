@@ -22,6 +22,7 @@
 #include "qz-game/src/moby_update/classes/units/zideva2/sink_pads.hpp"
 #include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
+#include "qz-game/src/moby_update/services/joints.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_fakes.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
@@ -608,6 +609,63 @@ TEST(VuduzaBossIntro, ArrivalHoldsTheBeamAtItsJoint) {
         EXPECT_EQ(r.i32(vbi::kBeamHold, beam), 5);
         EXPECT_EQ(r.m(beam).state, 0);
     }
+}
+
+// A beam's block of 56 bytes is enough to hold it at joint 1; 55 is not.
+TEST(VuduzaBossIntro, ArrivalHoldsOnlyABeamWithItsBlock) {
+    for (const size_t block : {size_t{56}, size_t{55}}) {
+        VbiRig r;
+        r.set(vbi::kCarrierRef, kVbiCarrierRow + 1);
+        r.m().state = 3;
+        r.step();
+        const uint64_t beam = r.u32(vbi::kBeamRef) - 1;
+        r.m(beam).pvars.assign(block, 0);
+        r.m(beam).position = vbi_p(0, 0, 0, 0);
+        r.set_f(vbi::kCarrierProgress, 0.25f, kVbiCarrierRow);
+        r.step();
+        ServicesContext ctx = r.arena.context();
+        const HostVec4 j1 = moby_joint_world(ctx, kZideva2BossRow, 1);
+        const Ps2Vec at = block == 56 ? vbi_p(j1[0], j1[1], j1[2], j1[3]) : vbi_p(0, 0, 0, 0);
+        EXPECT_EQ(r.m(beam).position, at) << block;
+        EXPECT_EQ(r.i32(vbi::kBeamHold, beam), block == 56 ? 5 : 0) << block;
+    }
+}
+
+// Off sequence 7 the base also closes on the path's start by 1/12 a tick in
+// 3-D (the braking move is only horizontal) and takes its fourth word.
+TEST(VuduzaBossIntro, ArrivalClosesOnThePathsStartInThreeDimensions) {
+    const struct {
+        uint8_t sequence;
+        float z, w;
+    } cases[] = {{0, 24.0f + 0.083333336f, 1.0f}, {7, 24.0f, 1.0f}};
+    for (const auto& c : cases) {
+        VbiRig r;
+        r.m().state = 9;
+        r.m().anim.target_sequence = c.sequence;
+        r.set(vbp::kPathIndex, 0);
+        pvar_write_vec4(r.t(), kZideva2BossRow, vbp::kBasePos, vbi_p(110, 100, 24, 9));
+        r.step();
+        EXPECT_FLOAT_EQ(r.base().z.to_host(), c.z) << int(c.sequence);
+        EXPECT_EQ(r.base().w.to_host(), c.w) << int(c.sequence);
+        EXPECT_EQ(r.base().x.to_host(), 110.0f) << int(c.sequence);
+    }
+}
+
+// The sequences start from frame 0 with the blend of their state.
+TEST(VuduzaBossIntro, SequencesStartAtFrameZero) {
+    VbiRig r;
+    VbiRig model;
+    r.m().state = 1;
+    r.hero().active_body = 2;
+    r.arena.hero_at(60, 60, 20);
+    r.m().anim.current_frame = 9;
+    model.m().anim.current_frame = 9;
+    r.step();
+    ServicesContext ctx = model.arena.context();
+    moby_play_anim(ctx, kZideva2BossRow, 10, 0, 10);
+    if (const formats::MobyBindPose* cls = model.arena.level.classes->class_data(1422))
+        formats::anim_advance(model.m().anim, *cls);
+    EXPECT_EQ(r.m().anim, model.m().anim);
 }
 
 // ---- Path travel and its end -------------------------------------------------------------
