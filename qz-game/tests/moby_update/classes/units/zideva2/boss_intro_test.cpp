@@ -204,6 +204,7 @@ TEST(VuduzaBossIntro, StartSetsTheBossUpForTheWait) {
         uint32_t ref;
     } cases[] = {{static_cast<int32_t>(kVbiCarrierRow), kVbiCarrierRow + 1},
                  {-1, 0},
+                 {0, 1},
                  {rows, 0},
                  {rows - 1, static_cast<uint32_t>(rows)}};
     for (const auto& c : cases) {
@@ -478,11 +479,15 @@ TEST(VuduzaBossIntro, CarrierWaitTakesTheNextStagesStartOnceLanded) {
     const struct {
         uint8_t carrier_state;
         int32_t stage;
+        uint64_t scenery_word;  // the stage group word naming the scenery
         uint8_t state;
         bool scenery_hidden;
-    } cases[] = {{2, 1, 3, false}, {3, 1, 9, true}, {3, 0, 9, true}, {3, 2, 9, false}, {3, 4, 9, false}};
+    } cases[] = {{2, 1, 0, 3, false}, {3, 1, 0, 9, true},  {3, 0, 0, 9, true},
+                 {3, 2, 0, 9, false}, {3, 2, 4, 9, true},  {3, 3, 8, 9, true}, {3, 4, 0, 9, false}};
     for (const auto& c : cases) {
         VbiRig r;
+        r.set(vbp::kStageGroups, 9);
+        r.set(vbp::kStageGroups + c.scenery_word, test::kZideva2SceneryGroup);
         r.m().state = 3;
         r.m(kVbiCarrierRow).state = c.carrier_state;
         r.set(vbi::kCarrierRef, kVbiCarrierRow + 1);
@@ -524,6 +529,14 @@ TEST(VuduzaBossIntro, CarrierLaunchSendsTheCarrierAndStartsTheCountdown) {
         EXPECT_EQ(s.copied_vectors[0].y.bits, 3u);
         EXPECT_EQ(r.m(kVbiCarrierRow).state, with_carrier ? 2 : 3);
         if (!with_carrier) continue;
+        // Without a countdown moby the launch starts from the origin.
+        VbiRig o;
+        o.m().state = 5;
+        o.set(vbi::kCarrierRef, kVbiCarrierRow + 1);
+        o.set(vbp::kCountdownIndex, 0xFFFFFFFFu);
+        o.step();
+        EXPECT_EQ(pvar_read_vec4(o.t(), kVbiCarrierRow, 0), vbi_p(6, 0, 5, 0));
+        EXPECT_EQ(o.m(kVbiCountdownRow).state, 1);
         const Ps2Vec p0 = pvar_read_vec4(r.t(), kVbiCarrierRow, 0);
         const Ps2Vec p1 = pvar_read_vec4(r.t(), kVbiCarrierRow, 16);
         const Ps2Vec q = pvar_read_vec4(r.t(), kVbiCarrierRow, 64);
@@ -706,6 +719,10 @@ TEST(VuduzaBossIntro, TravelSpeedRampsToItsTop) {
     EXPECT_FLOAT_EQ(speeds[0], 0.005555556f);
     EXPECT_FLOAT_EQ(speeds[9], 10 * 0.005555556f);
     EXPECT_EQ(speeds[39], 0.20000002f);
+    // From above the top it slows down to it.
+    r.set_f(vbp::kMoveSpeed, 0.3f);
+    r.step();
+    EXPECT_FLOAT_EQ(r.f32(vbp::kMoveSpeed), 0.3f - 0.005555556f);
 }
 
 // The pads: every one of the group within 24 is armed, a pad in its second
@@ -864,6 +881,8 @@ struct VbiRun {
     explicit VbiRun(int variant) {
         rig.m().state = 0;
         rig.m().position = vbi_p(50, 50, 30);
+        // The first stage's group holds the pads the boss lobs at.
+        rig.set(vbp::kStageGroups, kVbiPadGroup);
         rig.set(vbp::kArenaCuboid, 0);
         switch (variant) {
             case 0: rig.arena.hero_at(30, 30, 20); break;
@@ -892,6 +911,14 @@ struct VbiRun {
         // The hits of the intro fight, as the hit step would count them.
         if (rig.m().state == 2 && t % 20 == 0) rig.set_f(vbp::kHealth, rig.f32(vbp::kHealth) - 10.0f);
         if (t == 150) rig.arena.hero_at(125, 105, 30);
+        // The engine's part: the world matrix's forward row from the heading,
+        // the hero's aim point at his head.
+        MobyRecord& boss = rig.m();
+        const float yaw = boss.rotation.z.to_host();
+        boss.matrix[0] = Ps2Float::from_host(std::cos(yaw));
+        boss.matrix[1] = Ps2Float::from_host(std::sin(yaw));
+        const Ps2Vec& at = rig.hero().position;
+        rig.hero().head_point = vbi_p(at.x.to_host(), at.y.to_host(), at.z.to_host() + 2.0f);
         rig.tick();
         if (states.empty() || states.back() != rig.m().state) states.push_back(rig.m().state);
     }
@@ -910,21 +937,21 @@ void vbi_digest(Digest& d, const std::unique_ptr<VbiRun>& r) {
 }
 
 const test::GoldenDigests kVbiGoldens[] = {
-    {"VuduzaBossIntro/intro", 480, 0xa819823357a08307,
-     {0xb33c55921366497d, 0x89dc27913e3b47ca, 0x6e23c8c693b754ac, 0x832d6a505ba51d15, 0x9297560e87d6f7d7,
-      0xc02a6851dec5b4da, 0xce8100113a099459, 0x07b046f98a17116a, 0x2b8db9ca05ccb7a3}},
-    {"VuduzaBossIntro/reload0", 480, 0x628ba669a901e4e6,
-     {0xfcfa79920f32d990, 0x7773ae3cad364f2a, 0xc13a35b4f993d511, 0x2a6f9287ed86fe30, 0xa5659a6057a7c96e,
-      0xf56ab35932dbf4da, 0xed122a1365d88e1c, 0xf091e51ea8183978, 0xfc77458e771c90a4}},
-    {"VuduzaBossIntro/reload1", 480, 0x162178d5b2899bcf,
-     {0x140a07e4f078b3c9, 0x946ca35df198f76f, 0x0d9ba1270a51504d, 0x9157878df28ae644, 0x4435af9502689c5f,
-      0x6c8d604e71fdc437, 0x92a5bc59d53dac46, 0x54b4d806d9c2a2f2, 0x4f301ffebe4e6517}},
-    {"VuduzaBossIntro/reload2", 480, 0xec8ff7c7bb31abd4,
-     {0x06b4e96604476733, 0xe00a9b6c7d58e419, 0x12af46e8601ff82c, 0xa6f7317edf73efcd, 0xec15740aecd34fda,
-      0x1de3059879c2ccd1, 0xc570c0de415466c8, 0x3b6b808044084286, 0x88de586a1b3ebfe0}},
-    {"VuduzaBossIntro/after-pylon-scene", 480, 0x1c5a1ba6ff626602,
-     {0x84361cae3a7baba3, 0x0b000bd6f4fa043e, 0x0f180e173d6dbf01, 0xa6111f4c3eecab37, 0x966975a91c232be4,
-      0x330fb6cd0d6d7a57, 0x36df65e5ac06c72e, 0xed54bf5272f7bcbb, 0xa68697d53adb6e57}},
+    {"VuduzaBossIntro/intro", 480, 0x92774435f8c039f4,
+     {0x1178a0cb2c503756, 0x09d88f93bf27695a, 0xac8fca48bfcffc9b, 0x21dc448471803d95, 0x307b0be1dd8860b7,
+      0xf9de3386fb1f1554, 0x7cf9c3d839f7264b, 0x8e062e88e1ea98e5, 0x071f48331b336d19}},
+    {"VuduzaBossIntro/reload0", 480, 0xa12bdf9c8255fc1f,
+     {0x7a32ae0b96be91a6, 0x123a46ce1f11aa45, 0x6d2d8a277ce11685, 0x53e1a420379e56d6, 0x7d7310cdd619cc7c,
+      0xe62298182d820b10, 0x1e22306e197b8e3f, 0x7848b65f9b581e91, 0x33dfbbc5cbe2398d}},
+    {"VuduzaBossIntro/reload1", 480, 0xc11a192b184555b8,
+     {0x517af4d363dad825, 0xa718bed37e861cc8, 0x93aed6f8610bec92, 0x4eee80568133bb38, 0x2de9ff67e8c4b477,
+      0xd224e696630cd5af, 0x70a63285d3822072, 0xcf5737b0b17f6842, 0x675402550da0d83f}},
+    {"VuduzaBossIntro/reload2", 480, 0x1a8846b7f7abb932,
+     {0xe607f208c3bbd090, 0xc75d589863847bd2, 0xb80920575a1b2886, 0x4a1353883e4e4e05, 0x04f438b956ed84b1,
+      0x3c44bb4f7aef6f32, 0x625eb4d77c5dd7e7, 0x4cfd41a3d2e33525, 0x52f18b8920533fea}},
+    {"VuduzaBossIntro/after-pylon-scene", 480, 0xa97d0c2a3d8d03ec,
+     {0xb4b368f8b6c1a144, 0xbefbbc1cd986572f, 0xace8debea154bb1e, 0xe277b37e083aa516, 0x03a34c34dfcf3b5f,
+      0xd54c67e2fe661ccd, 0xe034c2c3206b8496, 0xdf7f3fdda2816c3a, 0x2446a29dca40229e}},
 };
 
 const char* const kVbiRunNames[] = {"VuduzaBossIntro/intro", "VuduzaBossIntro/reload0", "VuduzaBossIntro/reload1",
@@ -943,6 +970,10 @@ TEST(VuduzaBossIntroHeadless, IntroAndReloadsRunRepeatablyAndAsPinned) {
         auto r = build();
         for (uint64_t t = 0; t < 480; ++t) r->tick(t);
         EXPECT_EQ(r->states, paths[static_cast<size_t>(variant)]) << kVbiRunNames[variant];
+        if (variant == 0) {
+            EXPECT_GT(r->rig.count_class(kVuduzaLobClass), 0u) << "shells lobbed at the pads on the way";
+            EXPECT_NE(r->rig.m(kVbiFirstPad).state, vuduza_sink_pads_state::kIdle) << "the near pad armed";
+        }
     }
 }
 
