@@ -23,6 +23,7 @@
 #include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/hero_snapshot.hpp"
 #include "qz-game/src/moby_update/services/joints.hpp"
+#include "qz-game/src/rng/rng.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_fakes.hpp"
 #include "qz-game/tests/support/shape_records.hpp"
@@ -354,6 +355,18 @@ TEST(VuduzaBossIntro, IntroFightFiresOnFramesOneAndSixteenWithinTheHeight) {
             if (r.count_class(kVuduzaLobClass) != before) fired.push_back(i);
         }
         EXPECT_EQ(fired.size(), c.lobs) << c.aim_z;
+        // Another sequence ending gives way to sequence 10, blended over S(20).
+        VbiRig q, model;
+        for (VbiRig* x : {&q, &model}) {
+            x->m().state = 2;
+            x->m().anim.target_sequence = 4;
+            x->m().anim.advance_flags = 0x2;
+        }
+        q.step();
+        ServicesContext mctx = model.arena.context();
+        moby_play_anim(mctx, kZideva2BossRow, 10, 0, 20);
+        EXPECT_EQ(q.m().anim.target_sequence, 10);
+        EXPECT_EQ(q.m().anim.step, model.m().anim.step);
         if (fired.size() == 2) {
             EXPECT_EQ(fired[1] - fired[0], 15u) << c.aim_z;
         }
@@ -651,6 +664,17 @@ TEST(VuduzaBossIntro, ArrivalClosesOnThePathsStartInThreeDimensions) {
         uint8_t sequence;
         float z, w;
     } cases[] = {{0, 24.0f + 0.083333336f, 1.0f}, {7, 24.0f, 1.0f}};
+    {
+        // Across as well: the braking move's first step, then 1/12.
+        VbiRig r;
+        r.m().state = 9;
+        r.m().anim.target_sequence = 0;
+        r.set(vbp::kPathIndex, 0);
+        pvar_write_vec4(r.t(), kZideva2BossRow, vbp::kBasePos, vbi_p(110, 94, 30, 9));
+        r.step();
+        EXPECT_NEAR(r.base().y.to_host(), 94.0f + 0.0027777778f + 0.083333336f, 1e-5);
+        EXPECT_EQ(r.base().x.to_host(), 110.0f);
+    }
     for (const auto& c : cases) {
         VbiRig r;
         r.m().state = 9;
@@ -679,6 +703,19 @@ TEST(VuduzaBossIntro, SequencesStartAtFrameZero) {
     if (const formats::MobyBindPose* cls = model.arena.level.classes->class_data(1422))
         formats::anim_advance(model.m().anim, *cls);
     EXPECT_EQ(r.m().anim, model.m().anim);
+}
+
+// From a progress of 0.729 on the boss plays its hover (sequence 0).
+TEST(VuduzaBossIntro, ArrivalHoversFromAProgressOfPoint729) {
+    for (const float p : {0.7289f, 0.729f}) {
+        VbiRig r;
+        r.m().state = 9;
+        r.set(vbi::kCarrierRef, kVbiCarrierRow + 1);
+        r.set_f(vbi::kCarrierProgress, p, kVbiCarrierRow);
+        r.m().anim.target_sequence = 8;
+        r.step();
+        EXPECT_EQ(r.m().anim.target_sequence, p >= 0.729f ? 0 : 8) << p;
+    }
 }
 
 // ---- Path travel and its end -------------------------------------------------------------
@@ -745,11 +782,65 @@ TEST(VuduzaBossIntro, PickPadArmsTheNearPadsAndFindsTheNearestAhead) {
     EXPECT_EQ(r.m(kVbiFirstPad + 2).state, 5);
     EXPECT_EQ(r.m(kVbiFirstPad + 3).state, 1) << "a short block is not armed";
 
+    // A pad ahead 1,100 away is past the search.
+    VbiRig far;
+    far.m().matrix = {};
+    far.m().matrix[0] = Ps2Float::from_host(1.0f);
+    far.m(kVbiFirstPad).position = vbi_p(1210, 100, 30);
+    far.m(kVbiFirstPad + 2).position = vbi_p(1000, 100, 30);
+    far.game().groups.groups[kVbiPadGroup] = std::vector<uint16_t>{uint16_t(kVbiFirstPad), uint16_t(kVbiFirstPad + 2)};
+    ServicesContext fctx = far.arena.context();
+    EXPECT_EQ(vuduza_boss_pick_pad(fctx, kZideva2BossRow), std::optional<uint64_t>(kVbiFirstPad + 2));
+    far.m(kVbiFirstPad + 2).position = vbi_p(1200, 100, 30);
+    EXPECT_FALSE(vuduza_boss_pick_pad(fctx, kZideva2BossRow));
+
     r.set(vbp::kCurrentGroup, 200);
     ServicesContext ctx2 = r.arena.context();
     EXPECT_FALSE(vuduza_boss_pick_pad(ctx2, kZideva2BossRow));
     EXPECT_FALSE(vuduza_boss_arm_pad(ctx2, kVbiFirstPad, 1, 2)) << "armed already";
     EXPECT_FALSE(vuduza_boss_arm_pad(ctx2, 999, 1, 2));
+}
+
+// On frames 1 and 16 the boss lobs a heavy shell at the pad ahead: from 6
+// above its nose, at 1/6 a frame along its facing, curved by two draws (the
+// yaw's first), flying S(60) frames; none at other frames.
+TEST(VuduzaBossIntro, TravelLobsAtThePadAheadOnFramesOneAndSixteen) {
+    VbiRig r;
+    r.m().state = 10;
+    r.m().matrix = {};
+    r.m().matrix[0] = Ps2Float::from_host(3.0f);
+    r.m().matrix[3] = Ps2Float::from_host(0.25f);
+    r.set(vbp::kPathIndex, 5);  // no path: the base stays
+    r.game().frame_time_factor = Ps2Float::from_host(0.5f);
+    ServicesContext ctx = r.arena.context();
+    moby_play_anim(ctx, kZideva2BossRow, 10, 0, 0);
+    std::vector<uint64_t> fired;
+    for (uint64_t i = 0; i < 40; ++i) {
+        const uint32_t seed = r.arena.level.seed;
+        const size_t before = r.count_class(kVuduzaLobClass);
+        r.step();
+        if (r.count_class(kVuduzaLobClass) == before) continue;
+        fired.push_back(i);
+        uint32_t model = seed;
+        const float yaw = ps2_rand_signed(model, Ps2Float::from_host(0.5235988f), Ps2Float::from_host(0.7853982f))
+                              .to_host();
+        const float pitch =
+            -ps2_rand_float(model, Ps2Float::from_host(0.34906584f), Ps2Float::from_host(0.5235988f)).to_host();
+        EXPECT_EQ(r.arena.level.seed, model);
+        uint64_t lob = 0;
+        for (uint64_t k = 0; k < r.t().size(); ++k)
+            if (r.m(k).class_id == kVuduzaLobClass) lob = k;
+        EXPECT_EQ(r.m(lob).position, vbi_p(113, 100, 36, 1.25f));
+        EXPECT_EQ(pvar_read_vec4(r.t(), lob, vuduza_lob_pvar::kLaunch).x.to_host(), 0.16666667f);
+        EXPECT_EQ(pvar_read_vec4(r.t(), lob, vuduza_lob_pvar::kLaunch).w.to_host(), 0.25f);
+        EXPECT_EQ(pvar_read_vec4(r.t(), lob, vuduza_lob_pvar::kTarget), r.m(kVbiFirstPad).position);
+        EXPECT_EQ(r.f32(vuduza_lob_pvar::kCurveYaw, lob), yaw);
+        EXPECT_EQ(r.f32(vuduza_lob_pvar::kCurvePitch, lob), pitch);
+        EXPECT_EQ(r.u32(vuduza_lob_pvar::kFrames, lob), 30u);
+        EXPECT_EQ(r.u32(vuduza_lob_pvar::kFlags, lob), 5u);
+    }
+    ASSERT_EQ(fired.size(), 2u);
+    EXPECT_EQ(fired[1] - fired[0], 15u);
 }
 
 TEST(VuduzaBossIntro, PathEndWaitsForTheHeroThenGoesOnByStage) {
