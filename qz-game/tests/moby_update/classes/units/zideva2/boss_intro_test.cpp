@@ -705,6 +705,23 @@ TEST(VuduzaBossIntro, SequencesStartAtFrameZero) {
     EXPECT_EQ(r.m().anim, model.m().anim);
 }
 
+// The ride-in sequence (7) gives way to sequence 8, blended over S(10).
+TEST(VuduzaBossIntro, ArrivalFollowsTheRideInWithItsLanding) {
+    VbiRig r, model;
+    for (VbiRig* x : {&r, &model}) {
+        x->m().state = 9;
+        x->m().anim.target_sequence = 7;
+        x->m().anim.advance_flags = 0x2;
+        x->set(vbi::kCarrierRef, kVbiCarrierRow + 1);
+        x->set_f(vbi::kCarrierProgress, 0.2f, kVbiCarrierRow);
+    }
+    r.step();
+    ServicesContext mctx = model.arena.context();
+    moby_play_anim(mctx, kZideva2BossRow, 8, 0, 10);
+    EXPECT_EQ(r.m().anim.target_sequence, 8);
+    EXPECT_EQ(r.m().anim.step, model.m().anim.step);
+}
+
 // From a progress of 0.729 on the boss plays its hover (sequence 0).
 TEST(VuduzaBossIntro, ArrivalHoversFromAProgressOfPoint729) {
     for (const float p : {0.7289f, 0.729f}) {
@@ -793,6 +810,11 @@ TEST(VuduzaBossIntro, PickPadArmsTheNearPadsAndFindsTheNearestAhead) {
     EXPECT_EQ(vuduza_boss_pick_pad(fctx, kZideva2BossRow), std::optional<uint64_t>(kVbiFirstPad + 2));
     far.m(kVbiFirstPad + 2).position = vbi_p(1200, 100, 30);
     EXPECT_FALSE(vuduza_boss_pick_pad(fctx, kZideva2BossRow));
+    // Nearest in 3-D: a pad 10 ahead but 29 below loses to one 15 ahead level
+    // with the base.
+    far.m(kVbiFirstPad).position = vbi_p(120, 100, 1);
+    far.m(kVbiFirstPad + 2).position = vbi_p(125, 100, 30);
+    EXPECT_EQ(vuduza_boss_pick_pad(fctx, kZideva2BossRow), std::optional<uint64_t>(kVbiFirstPad + 2));
 
     r.set(vbp::kCurrentGroup, 200);
     ServicesContext ctx2 = r.arena.context();
@@ -809,6 +831,8 @@ TEST(VuduzaBossIntro, TravelLobsAtThePadAheadOnFramesOneAndSixteen) {
     r.m().state = 10;
     r.m().matrix = {};
     r.m().matrix[0] = Ps2Float::from_host(3.0f);
+    r.m().matrix[1] = Ps2Float::from_host(1.0f);
+    r.m().matrix[2] = Ps2Float::from_host(4.0f);
     r.m().matrix[3] = Ps2Float::from_host(0.25f);
     r.set(vbp::kPathIndex, 5);  // no path: the base stays
     r.game().frame_time_factor = Ps2Float::from_host(0.5f);
@@ -830,8 +854,9 @@ TEST(VuduzaBossIntro, TravelLobsAtThePadAheadOnFramesOneAndSixteen) {
         uint64_t lob = 0;
         for (uint64_t k = 0; k < r.t().size(); ++k)
             if (r.m(k).class_id == kVuduzaLobClass) lob = k;
-        EXPECT_EQ(r.m(lob).position, vbi_p(113, 100, 36, 1.25f));
-        EXPECT_EQ(pvar_read_vec4(r.t(), lob, vuduza_lob_pvar::kLaunch).x.to_host(), 0.16666667f);
+        EXPECT_EQ(r.m(lob).position, vbi_p(113, 101, 40, 1.25f));
+        EXPECT_FLOAT_EQ(pvar_read_vec4(r.t(), lob, vuduza_lob_pvar::kLaunch).x.to_host(),
+                        3.0f * (0.16666667f / std::sqrt(26.0f)));
         EXPECT_EQ(pvar_read_vec4(r.t(), lob, vuduza_lob_pvar::kLaunch).w.to_host(), 0.25f);
         EXPECT_EQ(pvar_read_vec4(r.t(), lob, vuduza_lob_pvar::kTarget), r.m(kVbiFirstPad).position);
         EXPECT_EQ(r.f32(vuduza_lob_pvar::kCurveYaw, lob), yaw);
