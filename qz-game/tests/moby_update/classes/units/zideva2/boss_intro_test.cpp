@@ -419,6 +419,26 @@ TEST(VuduzaBossIntro, IntroFightEndsAtThreeHundredAndOne) {
     }
 }
 
+// A flow argument of 256 or more sends no flow request; a body moby row past
+// the table is left alone.
+TEST(VuduzaBossIntro, IntroFightEndWithoutAFlowArgumentOrABodyInTheTable) {
+    for (const uint32_t arg : {254u, 256u}) {
+        VbiRig r;
+        r.m().state = 2;
+        r.set_f(vbp::kHealth, 300.0f);
+        r.set(vbi::kIntroFlowArg, arg);
+        r.hero().active_body = 2;
+        r.hero().body_moby = r.t().size();
+        r.step();
+        EXPECT_EQ(r.m().state, kVuduzaBossSceneWaitState);
+        EXPECT_EQ(r.game().flow_requests.size(), arg < 256 ? 2u : 1u) << arg;
+        bool cut = true;
+        for (const HeroOverride& o : r.game().hero_snapshot_cache->second.overrides)
+            if (o.kind == 6) cut = o.byte_arg != 0;
+        EXPECT_FALSE(cut);
+    }
+}
+
 // ---- Cut-scene wait ---------------------------------------------------------------------
 
 TEST(VuduzaBossIntro, SceneWaitActsOnTheScenesFrames) {
@@ -520,6 +540,14 @@ TEST(VuduzaBossIntro, CarrierWaitTakesTheNextStagesStartOnceLanded) {
         EXPECT_EQ(r.base(), vbi_p(1, 2, 3, 4));
         EXPECT_EQ(r.m().rotation.z.to_host(), 1.25f);
         EXPECT_EQ(r.m().anim.target_sequence, 7);
+        {
+            VbiRig model;
+            ServicesContext mctx = model.arena.context();
+            moby_play_anim(mctx, kZideva2BossRow, 7, 0, 20);
+            if (const formats::MobyBindPose* cls = model.arena.level.classes->class_data(1422))
+                formats::anim_advance(model.m().anim, *cls);
+            EXPECT_EQ(r.m().anim, model.m().anim) << "sequence 7 from frame 0 over S(20)";
+        }
         const uint32_t beam = r.u32(vbi::kBeamRef);
         ASSERT_NE(beam, 0u);
         EXPECT_EQ(r.m(beam - 1).class_id, kVuduzaBeamClass);
@@ -557,6 +585,8 @@ TEST(VuduzaBossIntro, CarrierLaunchSendsTheCarrierAndStartsTheCountdown) {
         EXPECT_FLOAT_EQ(p1.x.to_host(), 154.24264f);
         EXPECT_EQ(p1.z.to_host(), 27.0f);
         EXPECT_EQ(q, vbi_p(90, 90, 20, 0));
+        EXPECT_EQ(pvar_read_vec4(r.t(), kVbiCarrierRow, 32), vbi_p(0, 0.17453292f, 3.1415927f, 0));
+        EXPECT_EQ(pvar_read_vec4(r.t(), kVbiCarrierRow, 48), vbi_p(0, 0.5235988f, 3.9269907f, 0));
     }
 }
 
@@ -951,7 +981,12 @@ TEST(VuduzaBossIntro, PylonFlightStartsTheCountdownByStage) {
         r.set(vbp::kStage, static_cast<uint32_t>(c.stage));
         r.set(vbi::kPylonRef, kVbiFirstPylon + 1);
         pvar_write_vec4(r.t(), kZideva2BossRow, vbp::kBasePos, vbi_p(120, 120, 30));
+        VbiRig model;
+        ServicesContext mctx = model.arena.context();
+        vuduza_boss_face(mctx, kZideva2BossRow, 120, 120);
         r.step();
+        EXPECT_EQ(r.m().rotation.z, model.m().rotation.z) << "turned toward the pylon";
+        EXPECT_NE(r.m().rotation.z.to_host(), 0.0f);
         EXPECT_EQ(r.m().state, c.state) << c.stage;
         EXPECT_EQ(r.u32(vuduza_countdown_pad_pvar::kTicks, kVbiCountdownRow), c.ticks) << c.stage;
         EXPECT_EQ(r.i32(vbp::kStage), c.stage + 1);
