@@ -587,6 +587,9 @@ TEST(VuduzaBossIntro, CarrierLaunchSendsTheCarrierAndStartsTheCountdown) {
         EXPECT_EQ(q, vbi_p(90, 90, 20, 0));
         EXPECT_EQ(pvar_read_vec4(r.t(), kVbiCarrierRow, 32), vbi_p(0, 0.17453292f, 3.1415927f, 0));
         EXPECT_EQ(pvar_read_vec4(r.t(), kVbiCarrierRow, 48), vbi_p(0, 0.5235988f, 3.9269907f, 0));
+        EXPECT_EQ(r.f32(112, kVbiCarrierRow), 1.0f / 420.0f) << "a 420-frame launch";
+        EXPECT_EQ(r.u32(116, kVbiCarrierRow), 10u);
+        EXPECT_EQ(r.u32(120, kVbiCarrierRow), 1u);
     }
 }
 
