@@ -65,6 +65,21 @@ formats::ShapeRecord vbi_box(float x, float y, float z, float heading = 0.0f) {
     return r;
 }
 
+// The boss's frame with only the states this file covers, the defeat and the
+// ending: every other state (the hub and its attacks) answers true, so that
+// the runs below follow the intro, the rides and the resumes alone.
+struct VbiOwnSteps final : VuduzaBossSteps {
+    void fall_watch(ServicesContext&, uint64_t) override {}
+    void hit_step(ServicesContext&, uint64_t) override {}
+    bool state(ServicesContext& ctx, uint64_t row, uint8_t s, bool, uint32_t) override {
+        if (vuduza_boss_intro_state_built(s)) return vuduza_boss_intro_state(ctx, row, s);
+        if (s == kVuduzaBossDefeatState) return vuduza_boss_defeat(ctx, row);
+        if (s == kVuduzaBossEndingState) return vuduza_boss_ending(ctx, row);
+        return true;
+    }
+    void camera_step(ServicesContext&, uint64_t) override {}
+};
+
 struct VbiRig {
     test::Zideva2Arena arena{30, 10};
 
@@ -177,11 +192,13 @@ struct VbiRig {
         if (const formats::MobyBindPose* cls = arena.level.classes->class_data(1422))
             formats::anim_advance(m().anim, *cls);
     }
-    // One tick of the whole registry routine.
+    // One tick of the boss's whole frame over its intro, ride and resume
+    // states.
     void tick() {
         ServicesContext ctx = arena.context();
         ++arena.frame;
-        vuduza_boss_update(ctx, kZideva2BossRow);
+        VbiOwnSteps steps;
+        vuduza_boss_frame(ctx, kZideva2BossRow, steps);
         if (const formats::MobyBindPose* cls = arena.level.classes->class_data(1422))
             formats::anim_advance(m().anim, *cls);
     }
@@ -192,6 +209,22 @@ struct VbiRig {
         return n;
     }
 };
+
+// The registry routine runs these states through its built steps.
+TEST(VuduzaBossIntro, TheRegistryRoutineRunsTheseStates) {
+    const struct {
+        uint8_t from, to;
+    } cases[] = {{0, 1}, {5, 8}, {8, 12}, {21, 5}};
+    for (const auto& c : cases) {
+        VbiRig r;
+        r.m().state = c.from;
+        r.game().console_globals[kVuduzaCountdownOutGlobal] = 1;
+        r.set(vbi::kCarrierRef, 0);
+        ServicesContext ctx = r.arena.context();
+        vuduza_boss_update(ctx, kZideva2BossRow);
+        EXPECT_EQ(r.m().state, c.to) << int(c.from);
+    }
+}
 
 // ---- Start and the wait for the hero ---------------------------------------------------
 
