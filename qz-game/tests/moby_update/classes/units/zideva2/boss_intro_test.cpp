@@ -644,6 +644,17 @@ TEST(VuduzaBossIntro, CarrierRideEndsWithTheLaunch) {
         r.step();
         EXPECT_EQ(r.m().state, c.state) << c.progress;
         EXPECT_EQ(r.m().flags & 0x41, c.state == 8 ? 0x41 : 0);
+        if (c.state == 12) {
+            VbiRig model;
+            model.m().anim.target_sequence = 5;
+            r.m().anim.target_sequence = 5;
+            r.m().state = 8;
+            r.step();
+            ServicesContext mctx = model.arena.context();
+            moby_play_anim(mctx, kZideva2BossRow, 0, 0, 10);
+            EXPECT_EQ(r.m().anim.target_sequence, 0);
+            EXPECT_EQ(r.m().anim.step, model.m().anim.step) << "the hover over S(10)";
+        }
     }
 }
 
@@ -881,6 +892,23 @@ TEST(VuduzaBossIntro, PickPadArmsTheNearPadsAndFindsTheNearestAhead) {
     far.m(kVbiFirstPad).position = vbi_p(120, 100, 1);
     far.m(kVbiFirstPad + 2).position = vbi_p(125, 100, 30);
     EXPECT_EQ(vuduza_boss_pick_pad(fctx, kZideva2BossRow), std::optional<uint64_t>(kVbiFirstPad + 2));
+
+    // Facing +y the pad across is the one ahead; a facing whose dot with the
+    // pad is exactly 0.333 does not count as ahead.
+    VbiRig side;
+    side.m().matrix = {};
+    side.m().matrix[1] = Ps2Float::from_host(1.0f);
+    ServicesContext sctx = side.arena.context();
+    EXPECT_EQ(vuduza_boss_pick_pad(sctx, kZideva2BossRow), std::optional<uint64_t>(kVbiFirstPad + 3));
+    VbiRig edge;
+    edge.m().matrix = {};
+    edge.m().matrix[0] = Ps2Float::from_host(0.333f);
+    edge.m(kVbiFirstPad).position = vbi_p(111, 100, 30);
+    edge.game().groups.groups[kVbiPadGroup] = std::vector<uint16_t>{uint16_t(kVbiFirstPad)};
+    ServicesContext ectx = edge.arena.context();
+    EXPECT_FALSE(vuduza_boss_pick_pad(ectx, kZideva2BossRow));
+    edge.m(kVbiFirstPad).position = vbi_p(111.01f, 100, 30);
+    EXPECT_EQ(vuduza_boss_pick_pad(ectx, kZideva2BossRow), std::optional<uint64_t>(kVbiFirstPad));
 
     r.set(vbp::kCurrentGroup, 200);
     ServicesContext ctx2 = r.arena.context();
