@@ -531,7 +531,7 @@ enum class PvarsKind : uint16_t {
     RaroviGuard, RaroviGuardShot,
     RaroviAlarm,
     VuduzaBoss, VuduzaAura, VuduzaFlash, VuduzaLob, VuduzaRing,
-    VuduzaBossEnding, VuduzaBossAttacks,
+    VuduzaBossEnding, VuduzaBossAttacks, VuduzaBossIntro,
     ZaduvoMeteors, ZaduvoMeteorDebris,
     RererPlatform, ZaduvoRaft, ZaduvoFloat, ZaduvoSunkenFloat,
     DodivCurtain, DodivCurtainSheet, DodivCurtainStrands,
@@ -1000,6 +1000,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::VuduzaBoss, {1422, 1422, 1422, 1422}},
     {PvarsKind::VuduzaBossEnding, {1422, 1422, 1422, 1422}},
     {PvarsKind::VuduzaBossAttacks, {1422, 1422, 1422, 1422}},
+    {PvarsKind::VuduzaBossIntro, {1422, 1422, 1422, 1422}},
     {PvarsKind::VuduzaAura, {628, 628, 628, 628}},
     {PvarsKind::VuduzaFlash, {1898, 1898, 1898, 1898}},
     {PvarsKind::VuduzaLob, {564, 564, 564, 564}},
@@ -1575,6 +1576,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::VuduzaBoss: return around(vuduza_boss_pvar::kMinBlock);
         case PvarsKind::VuduzaBossEnding: return around(vuduza_boss_pvar::kBlock);
         case PvarsKind::VuduzaBossAttacks: return around(vuduza_boss_pvar::kBlock);
+        case PvarsKind::VuduzaBossIntro: return around(vuduza_boss_pvar::kBlock);
         case PvarsKind::VuduzaAura: return around(vuduza_aura_pvar::kBlock);
         case PvarsKind::VuduzaFlash: return around(vuduza_flash_pvar::kBlock);
         case PvarsKind::VuduzaLob: return around(vuduza_lob_pvar::kBlock);
@@ -2017,6 +2019,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::VuduzaBoss:
         case PvarsKind::VuduzaBossEnding:
         case PvarsKind::VuduzaBossAttacks:
+        case PvarsKind::VuduzaBossIntro:
         case PvarsKind::VuduzaAura:
         case PvarsKind::VuduzaFlash:
         case PvarsKind::VuduzaLob:
@@ -2908,6 +2911,15 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             ctx.table[slot].state = static_cast<uint8_t>(26 + (entry & 1));
             if (ctx.table[slot].pvars.size() >= vuduza_boss_pvar::kBlock && (entry & 2) != 0)
                 pvar_write_u32(ctx.table, slot, vuduza_boss_pvar::kStage, 6 + (entry >> 2) % 7);
+            vuduza_boss_update(ctx, slot);
+            return;
+        case PvarsKind::VuduzaBossIntro:
+            // In one of the intro, travel and approach states, its stage
+            // (past the five as well) and its timer words the block's.
+            ctx.table[slot].state = static_cast<uint8_t>((entry >> 1) % 12);
+            if (ctx.table[slot].state == 6) ctx.table[slot].state = 21;
+            if (ctx.table[slot].pvars.size() >= vuduza_boss_pvar::kBlock && (entry & 1) != 0)
+                pvar_write_u32(ctx.table, slot, vuduza_boss_pvar::kStage, static_cast<uint32_t>((entry >> 5) % 9) - 1u);
             vuduza_boss_update(ctx, slot);
             return;
         case PvarsKind::VuduzaAura: vuduza_shots_aura_update(ctx, slot); return;

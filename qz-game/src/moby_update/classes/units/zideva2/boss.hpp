@@ -114,7 +114,8 @@ public:
     void camera_step(ServicesContext&, uint64_t) override {}
 };
 
-// The steps as far as they are built: the attack hub and its attacks (12 to
+// The steps as far as they are built: the intro, the stage travel and the
+// pylon approach (0 to 5, 7 to 11, 21), the attack hub and its attacks (12 to
 // 20), the defeat (26) and the ending (27); no fall watch, hit or camera step
 // yet, and every other state answers true.
 class VuduzaBossBuiltSteps final : public VuduzaBossSteps {
@@ -299,6 +300,50 @@ void vuduza_boss_stop_countdown(ServicesContext& ctx, uint64_t countdown);
 void vuduza_boss_cut_rail(ServicesContext& ctx, uint64_t rail);
 // The template flag byte of every class-1584 member of the group.
 void vuduza_boss_mark_group(ServicesContext& ctx, int64_t group, uint8_t value);
+
+// ---- Intro, stage travel and pylon approach ------------------------------------------
+
+// The block words of the intro, the stage rides and the final approach
+// beside those of vuduza_boss_pvar.
+namespace vuduza_boss_intro_pvar {
+constexpr uint64_t kCarrierIndex = 544;    // i32, a plain row
+constexpr uint64_t kRailRows = 560;        // i32 x 8, plain rows: two sets of four
+constexpr uint64_t kStartRegion = 624;
+constexpr uint64_t kIntroCuboid = 628;
+constexpr uint64_t kLaunchCuboid = 664;
+constexpr uint64_t kHeroPlaceCuboid = 672;
+constexpr uint64_t kIntroFlowArg = 688;
+constexpr uint64_t kStageStartPos = 768;
+constexpr uint64_t kStageStartRot = 784;
+constexpr uint64_t kPylonRef = 816;
+constexpr uint64_t kCarrierRef = 820;
+constexpr uint64_t kBeamRef = 828;
+constexpr uint64_t kTimerA = 852;
+constexpr uint64_t kCloseViewDone = 868;
+constexpr uint64_t kHealthShown = 872;
+// The carrier's launch progress (0 to 1.0) and the block it needs.
+constexpr uint64_t kCarrierProgress = 96, kCarrierBlock = 124;
+// The beam's size and hold countdown, and the block they need.
+constexpr uint64_t kBeamSize = 36, kBeamHold = 40, kBeamBlock = 56;
+}  // namespace vuduza_boss_intro_pvar
+
+// Whether the intro part of the state machine runs state s: 0 to 5, 7 to 11
+// and 21.
+bool vuduza_boss_intro_state_built(uint8_t s);
+// The start, the wait for the hero and the reload resumes, the intro fight,
+// the cut-scene wait, the carrier rides, the stage arrival, the path travel
+// and its end, and the flight to the pylons (states of
+// vuduza_boss_intro_state_built). True.
+bool vuduza_boss_intro_state(ServicesContext& ctx, uint64_t row, uint8_t state);
+// The pad ahead of the boss to lob a shell at while it travels: every
+// class-587 member of the current group in its second idle state starts
+// sinking, every one within 24 horizontally is armed (S(60), S(240)); the
+// nearest (3-D, below 1024) with the facing's dot above 0.333 is the result.
+// None for a group outside a signed byte.
+std::optional<uint64_t> vuduza_boss_pick_pad(ServicesContext& ctx, uint64_t row);
+// An idle pad (state 1, a block of at least 148 bytes) armed: state 3, the
+// duration at 120 and the delay at 124. False for any other.
+bool vuduza_boss_arm_pad(ServicesContext& ctx, uint64_t pad, uint32_t delay, uint32_t duration);
 
 // ---- Attack hub and attacks ----------------------------------------------------------
 

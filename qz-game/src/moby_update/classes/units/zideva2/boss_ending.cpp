@@ -207,6 +207,7 @@ bool VuduzaBossBuiltSteps::state(ServicesContext& ctx, uint64_t row, uint8_t sta
     if (state == kVuduzaBossDefeatState) return vuduza_boss_defeat(ctx, row);
     if (state == kVuduzaBossEndingState) return vuduza_boss_ending(ctx, row);
     if (state >= 12 && state <= 20) return vuduza_boss_attack_state(ctx, row, state);
+    if (vuduza_boss_intro_state_built(state)) return vuduza_boss_intro_state(ctx, row, state);
     return true;
 }
 
