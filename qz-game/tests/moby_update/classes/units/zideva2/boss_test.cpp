@@ -94,12 +94,14 @@ TEST(VuduzaBoss, StepsRunInOrderAndStatesWithoutBehaviourAnswerTrueUnseen) {
         // A state that answers false ends the tick: nothing published, no camera.
         EXPECT_EQ(r.game().event_log.entries.size(), c.has_steps ? 0u : 1u) << int(c.state);
     }
-    // The stand-in of the routine table runs every state to the end of the frame.
+    // The routine table's built steps run state 12 to the end of the frame:
+    // the camera step shows the health (a value and a descriptor record),
+    // then the frame publishes the value.
     VuduzaBossRig s;
     s.m().state = 12;
     ServicesContext ctx = s.arena.context();
     unit_routines()[275](ctx, kZideva2BossRow);
-    EXPECT_EQ(s.game().event_log.entries.size(), 1u);
+    EXPECT_EQ(s.game().event_log.entries.size(), 3u);
     EXPECT_EQ(s.m().state, 12);
 }
 
@@ -333,7 +335,7 @@ TEST(VuduzaBoss, ShadowByteNearTheViewWhileDrawn) {
 
 // ---- Headless -------------------------------------------------------------------------------
 
-// The boss on the routine table's stand-in steps, drawn, for 600 ticks; at
+// The boss on the routine table's built steps, drawn, for 600 ticks; at
 // tick 200 it is hidden, at 400 drawn again, sequence 12 from 300, past
 // stage 1 from 450; child B's head scaled from 100 to 500.
 struct VuduzaBossFrameRun {
@@ -369,10 +371,10 @@ void vuduza_boss_frame_digest(Digest& d, const std::unique_ptr<VuduzaBossFrameRu
 }
 
 const test::GoldenDigests kVuduzaBossFrameGoldens[] = {
-    {"VuduzaBossFrame", 600, 0xe11019bb967eaad0,
-     {0x6ba5ab37386df3e9, 0x67c80808e6db78d5, 0x980697c0011e9ca8, 0x1c57da75f4a24139, 0x0e02682cd0a6ea01,
-      0xbd7da03f45fa2ca2, 0xc1fb28ce306adce1, 0xe0ed60ee843bc7ad, 0xccf61ba2e67d392a, 0xb9039279905419c2,
-      0xc4886282831e73cd}},
+    {"VuduzaBossFrame", 600, 0x11e054d838bec397,
+     {0x58da12820a2e5a51, 0x2fff556d6505e6cf, 0x08ef356906304d4e, 0xa8271e520decee05, 0x45adbfea7c9c1338,
+      0xefae72a4dbeaf996, 0xd1a5a5e0f59db077, 0xa798904e01f5aec5, 0x24aef87ae73b7333, 0x56f81a932638bc43,
+      0xdf70cd148d0c3832}},
 };
 
 TEST(VuduzaBossHeadless, FrameRunsRepeatablyAndAsPinned) {
