@@ -14,11 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include "qz-game/src/cameras/camera_commands.hpp"
+#include "qz-game/src/cameras/follow_camera_core.hpp"
+#include "qz-game/src/cameras/level/level_camera_list.hpp"
 #include "qz-game/src/game_state/damage.hpp"
 #include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude_rerer_shared.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/arena_boss.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/boss.hpp"
+#include "qz-game/src/moby_update/services/tick_state_services.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/zideva2_arena.hpp"
 
@@ -593,6 +597,37 @@ TEST(VuduzaBossHits, CameraPairEasesByTheSeekAndIsReportedAsKind22) {
     VbhRig none;
     none.camera_step();
     EXPECT_TRUE(none.game().scene_requests.empty());
+}
+
+// The pair goes round: the camera side copies the level cameras' pairs in,
+// the boss eases its slot's pair, and its kind-22 request writes the pair
+// into that camera's focus block, whence the next copy reads it.
+TEST(VuduzaBossHits, CameraPairRoundTripsThroughTheFocusBlockOfItsCamera) {
+    VbhRig r;
+    r.set_i(vbh::kCameraSlot, 1);
+    r.arena.hero_at(112, 100, 20);
+    HeroRecord camera_hero;
+    CameraContext context;
+    context.tag = 1;
+    context.hero = &camera_hero;
+    FollowCamera camera = follow_camera_new(context, CameraSettings{});
+    LevelCamera focus;
+    focus.kind18 = formats::CameraParams18{};
+    focus.kind18->f52 = Ps2Float::from_host(9.0f);
+    focus.kind18->f56 = Ps2Float::from_host(3.0f);
+    camera.level_cameras = {LevelCamera{}, focus};
+    float last = 9.0f;
+    for (int tick = 0; tick < 3; ++tick) {
+        r.game().camera_pairs = level_camera_pairs(camera.level_cameras);
+        EXPECT_EQ(r.game().camera_pairs.size(), 2u);
+        EXPECT_EQ(r.game().camera_pairs[0], (std::array<float, 2>{0.0f, 0.0f}));
+        EXPECT_EQ(r.game().camera_pairs[1][0], last) << tick;
+        r.camera_step();
+        follow_camera_apply_commands(camera, hero_requests_drain(r.game()), context, scripted_camera_commands_built());
+        EXPECT_GT(camera.level_cameras[1].kind18->f52.to_host(), last) << tick;
+        last = camera.level_cameras[1].kind18->f52.to_host();
+    }
+    EXPECT_FALSE(camera.level_cameras[0].kind18.has_value());
 }
 
 TEST(VuduzaBossHits, CloseViewTimerCountsDownToZero) {
