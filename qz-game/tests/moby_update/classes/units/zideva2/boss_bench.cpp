@@ -1,8 +1,11 @@
 // The level-18 boss's frame, drawn and hovering about its arena across from
 // the hero, one tick (target: under 15 us); and a firing tick of it, a lob
-// from its joint with the muzzle dust (target: under 15 us).
+// from its joint with the muzzle dust (target: under 15 us); and a tick of
+// the registry routine in the chase, its two children placed, the hit step
+// and the camera step steering its pair (target: under 25 us).
 #include <benchmark/benchmark.h>
 
+#include "qz-game/src/moby_runtime/pvars.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/boss.hpp"
 #include "qz-game/src/moby_update/services/spawning.hpp"
 #include "qz-game/src/particles/particle_system.hpp"
@@ -74,6 +77,29 @@ void BM_VuduzaBossFiringFrame(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_VuduzaBossFiringFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_VuduzaBossChaseTick(benchmark::State& state) {
+    test::Zideva2Arena arena;
+    MobyArray& t = arena.level.table;
+    t.records[test::kZideva2BossRow].state = 19;
+    pvar_write_u32(t, test::kZideva2BossRow, vuduza_boss_hit_pvar::kCameraSlot, 1);
+    pvar_write_u32(t, test::kZideva2BossRow, vuduza_boss_hit_pvar::kCountdownIndex, 0xFFFFFFFFu);
+    pvar_write_u32(t, test::kZideva2BossRow, vuduza_boss_hit_pvar::kTargetRegion, 0xFFFFFFFFu);
+    arena.level.game.camera_pairs = {{9.0f, 3.0f}, {9.0f, 3.0f}};
+    arena.hero_at(118, 104, 20);
+    arena.level.hero.state_kind = 15;
+    for (auto _ : state) {
+        ServicesContext ctx = arena.context();
+        ++arena.frame;
+        vuduza_boss_update(ctx, test::kZideva2BossRow);
+        arena.level.game.deferred.calls.clear();
+        arena.level.game.scene_requests.clear();
+        if (arena.level.game.event_log.entries.size() > 512) arena.level.game.event_log.entries.clear();
+        benchmark::DoNotOptimize(arena.level.table.records.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_VuduzaBossChaseTick)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace qz::game
