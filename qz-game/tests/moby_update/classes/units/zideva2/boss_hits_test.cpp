@@ -291,6 +291,7 @@ TEST(VuduzaBossHits, EachStagesFloorAndWhereItsEndLeads) {
         r.set_i(vbh::kStage, c.stage);
         r.set_f(vbh::kHealth, vbh_floor_of(c.stage) + 1.0f);
         r.set_f(vbh::kDamageGrinding, 7.0f);
+        r.m().anim.target_sequence = 3;
         r.hit(3.0f);
         r.hit_step();
         EXPECT_EQ(r.f32(vbh::kHealth), vbh_floor_of(c.stage)) << c.stage;
@@ -302,6 +303,7 @@ TEST(VuduzaBossHits, EachStagesFloorAndWhereItsEndLeads) {
             // Seen from the base point (110, 100), the pylon whose bearing
             // differs most from the hero's (at (100, 130)).
             EXPECT_EQ(r.u32(vbh::kPylonRef), kVbhFirstPylon + 3u) << c.stage;
+            EXPECT_EQ(r.m().anim.target_sequence, 0) << c.stage;
         } else {
             EXPECT_EQ(r.f32(vbh::kDamageGrinding), 7.0f);
         }
@@ -418,7 +420,42 @@ TEST(VuduzaBossHits, NextStageLaysOutTheStartAndLaunchesTheCarrier) {
     EXPECT_FLOAT_EQ(landing.z.to_host(), 15.0f);
     EXPECT_FLOAT_EQ(pvar_read_vec4(r.t(), kVbhSourceRow, 32).y.to_host(), -0.17453292f);
     EXPECT_FLOAT_EQ(pvar_read_vec4(r.t(), kVbhSourceRow, 48).y.to_host(), 0.34906584f);
-    EXPECT_FLOAT_EQ(pvar_read_vec4(r.t(), kVbhSourceRow, 64).z.to_host(), 0.0f);
+    const Ps2Vec q = pvar_read_vec4(r.t(), kVbhSourceRow, 64);
+    EXPECT_FLOAT_EQ(q.z.to_host(), 0.0f);
+    EXPECT_FLOAT_EQ(q.w.to_host(), 0.7853982f) << "the landing point's bearing toward the box";
+}
+
+// The ground below the landing box is probed from 20.5 above it; the second
+// carrier ride lands at the second landing box, away from the second arena.
+TEST(VuduzaBossHits, LandingHeightIsTheGroundFromTwentyAndAHalfAboveTheBox) {
+    struct Case {
+        int32_t stage;
+        double ground;
+        float z;
+        float x;
+    };
+    const float side = 15.0f * 0.70710677f;
+    const Case cases[] = {{0, 40.3, 40.3f + 15.0f, 90.0f - side},
+                          {0, 40.55, 15.0f, 90.0f - side},
+                          {0, 45.0, 15.0f, 90.0f - side},
+                          // From the box at (90, 90) away from cuboid 1 at (200, 100).
+                          {1, 40.3, 40.3f + 15.0f, 90.0f - 15.0f * 0.9958932f}};
+    for (const Case& c : cases) {
+        VbhRig r;
+        r.arena.ground_at(c.ground);
+        r.m(kVbhSourceRow).pvars.assign(128, 0);
+        r.set_i(vbh::kCarrierRef, static_cast<int32_t>(kVbhSourceRow + 1));
+        r.set_i(vbh::kLandingCuboids, c.stage == 0 ? 3 : 0);
+        r.set_i(vbh::kLandingCuboids + 4, c.stage == 0 ? 0 : 3);
+        r.set_i(vbh::kStage, c.stage);
+        r.set_f(vbh::kHealth, vbh_floor_of(c.stage) + 1.0f);
+        r.hit(5.0f);
+        r.hit_step();
+        ASSERT_EQ(r.m().state, 3) << c.ground;
+        const Ps2Vec landing = pvar_read_vec4(r.t(), kVbhSourceRow, 16);
+        EXPECT_NEAR(landing.z.to_host(), c.z, 1e-4f) << c.stage << " " << c.ground;
+        EXPECT_NEAR(landing.x.to_host(), c.x, 1e-3f) << c.stage << " " << c.ground;
+    }
 }
 
 // ---- Children -------------------------------------------------------------------------
@@ -469,6 +506,14 @@ TEST(VuduzaBossHits, CountdownRunOutSendsTheBossToTheLostSceneAndAStopStartsTheC
     for (const Case& c : cases) {
         VbhRig r;
         r.set_i(vbh::kCountdownIndex, static_cast<int32_t>(kVbhCountdownRow));
+        // Rows below 0 and past the table name no countdown moby.
+        for (const int32_t none : {-1, static_cast<int32_t>(r.t().size())}) {
+            r.set_i(vbh::kCountdownIndex, none);
+            r.m().state = c.boss_state;
+            r.hit_step();
+            EXPECT_EQ(r.m().state, c.boss_state) << none;
+        }
+        r.set_i(vbh::kCountdownIndex, static_cast<int32_t>(kVbhCountdownRow));
         r.m().state = c.boss_state;
         MobyRecord& pad = r.m(kVbhCountdownRow);
         pad.state = c.pad_state;
@@ -491,6 +536,17 @@ TEST(VuduzaBossHits, CountdownRunOutSendsTheBossToTheLostSceneAndAStopStartsTheC
             EXPECT_EQ(r.m().anim.target_sequence, 1);
         }
     }
+}
+
+TEST(VuduzaBossHits, TheCountdownMobyMayStandInRowZero) {
+    VbhRig r;
+    r.set_i(vbh::kCountdownIndex, 0);
+    MobyRecord& pad = r.m(0);
+    pad.state = 3;
+    pad.pvars.assign(vuduza_countdown_pad_pvar::kBlock, 0);
+    r.hit_step();
+    EXPECT_EQ(r.m().state, 19);
+    EXPECT_EQ(pad.state, 1);
 }
 
 // ---- Fall watch -----------------------------------------------------------------------
