@@ -435,11 +435,11 @@ TEST(VuduzaBossHits, LandingHeightIsTheGroundFromTwentyAndAHalfAboveTheBox) {
         float x;
     };
     const float side = 15.0f * 0.70710677f;
-    const Case cases[] = {{0, 40.3, 40.3f + 15.0f, 90.0f - side},
-                          {0, 40.55, 15.0f, 90.0f - side},
+    const Case cases[] = {{0, 40.25, 40.25f + 15.0f, 90.0f - side},
+                          {0, 40.5625, 15.0f, 90.0f - side},
                           {0, 45.0, 15.0f, 90.0f - side},
                           // From the box at (90, 90) away from cuboid 1 at (200, 100).
-                          {1, 40.3, 40.3f + 15.0f, 90.0f - 15.0f * 0.9958932f}};
+                          {1, 40.25, 40.25f + 15.0f, 90.0f - 15.0f * 0.9958932f}};
     for (const Case& c : cases) {
         VbhRig r;
         r.arena.ground_at(c.ground);
