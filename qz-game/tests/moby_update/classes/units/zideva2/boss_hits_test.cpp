@@ -418,8 +418,14 @@ TEST(VuduzaBossHits, NextStageLaysOutTheStartAndLaunchesTheCarrier) {
     EXPECT_NEAR(landing.x.to_host(), 90.0f - 15.0f * 0.70710677f, 1e-4f);
     EXPECT_NEAR(landing.y.to_host(), 90.0f - 15.0f * 0.70710677f, 1e-4f);
     EXPECT_FLOAT_EQ(landing.z.to_host(), 15.0f);
-    EXPECT_FLOAT_EQ(pvar_read_vec4(r.t(), kVbhSourceRow, 32).y.to_host(), -0.17453292f);
-    EXPECT_FLOAT_EQ(pvar_read_vec4(r.t(), kVbhSourceRow, 48).y.to_host(), 0.34906584f);
+    // Tilted 10 degrees down along the lift, 20 up toward the path's start.
+    const Ps2Vec r1 = pvar_read_vec4(r.t(), kVbhSourceRow, 32), r2 = pvar_read_vec4(r.t(), kVbhSourceRow, 48);
+    EXPECT_EQ(r1, (Ps2Vec{Ps2Float::from_host(0.0f), Ps2Float::from_host(-0.17453292f), Ps2Float::from_host(0.0f),
+                          Ps2Float::from_host(0.0f)}));
+    EXPECT_EQ(r2.x.to_host(), 0.0f);
+    EXPECT_FLOAT_EQ(r2.y.to_host(), 0.34906584f);
+    EXPECT_NEAR(r2.z.to_host(), std::atan2(100.0f - landing.y.to_host(), 200.0f - landing.x.to_host()), 1e-5f);
+    EXPECT_EQ(r2.w.to_host(), 0.0f);
     const Ps2Vec q = pvar_read_vec4(r.t(), kVbhSourceRow, 64);
     EXPECT_FLOAT_EQ(q.z.to_host(), 0.0f);
     EXPECT_FLOAT_EQ(q.w.to_host(), 0.7853982f) << "the landing point's bearing toward the box";
@@ -487,6 +493,20 @@ TEST(VuduzaBossHits, WhileChildASpawnFailsChildBKeepsItsLastPlacement) {
     r.hit_step();
     EXPECT_EQ(r.u32(vbh::kChildARef), kZideva2ChildARow + 1);
     EXPECT_EQ(r.m(kZideva2ChildBRow).position, kept);
+}
+
+// The target search answers the hero unless a region is named that he is
+// not in; with no target the reference is the hero's all the same.
+TEST(VuduzaBossHits, TargetIsTheHeroUnlessOutsideTheNamedRegion) {
+    for (const int32_t region : {-1, 0}) {
+        VbhRig r;
+        r.set_i(vbh::kTargetRegion, region);
+        r.hit_step();
+        EXPECT_EQ(r.u32(vbh::kTargetKind), region < 0 ? 0u : 2u) << region;
+        EXPECT_EQ(r.u32(vbh::kTargetRef), 1u) << region;
+        const Ps2Vec at = pvar_read_vec4(r.t(), kZideva2BossRow, vbh::kTargetInfo);
+        EXPECT_EQ(at.y.to_host(), region < 0 ? 130.0f : 0.0f) << region;
+    }
 }
 
 // ---- Countdown ------------------------------------------------------------------------
@@ -641,6 +661,7 @@ TEST(VuduzaBossHits, CameraPairEasesByTheSeekAndIsReportedAsKind22) {
     EXPECT_EQ(Ps2Float::from_bits(a).to_host(), r.game().camera_pairs[1][0]);
     EXPECT_EQ(Ps2Float::from_bits(b).to_host(), 5.0f);
     EXPECT_EQ(slot, 1u);
+    for (size_t i = 20; i < body->bytes.size(); ++i) EXPECT_EQ(body->bytes[i], 0) << i;
 
     // A slot past the table reads (0, 0), is not written and is still reported.
     VbhRig past;
