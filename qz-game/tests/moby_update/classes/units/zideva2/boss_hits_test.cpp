@@ -553,6 +553,9 @@ TEST(VuduzaBossHits, CountdownRunOutSendsTheBossToTheLostSceneAndAStopStartsTheC
             const uint32_t aura = r.u32(vbh::kAuraRef);
             ASSERT_GE(aura, kVbhFirstFree + 1);
             EXPECT_EQ(r.m(aura - 1).class_id, 628);
+            EXPECT_EQ(pvar_read_word(r.t(), aura - 1, vuduza_aura_pvar::kRadius).to_host(), 5.8f);
+            const Ps2Vec at = r.m(aura - 1).position;
+            EXPECT_EQ(at.x.to_host(), 110.0f) << "at the base point";
             EXPECT_EQ(r.m().anim.target_sequence, 1);
         }
     }
