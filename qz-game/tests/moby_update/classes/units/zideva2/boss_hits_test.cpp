@@ -22,6 +22,7 @@
 #include "qz-game/src/moby_update/classes/units/dadurude_rerer_shared.hpp"
 #include "qz-game/src/moby_update/classes/units/ririz/arena_boss.hpp"
 #include "qz-game/src/moby_update/classes/units/zideva2/boss.hpp"
+#include "qz-game/src/moby_update/services/animation.hpp"
 #include "qz-game/src/moby_update/services/tick_state_services.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/zideva2_arena.hpp"
@@ -326,6 +327,14 @@ TEST(VuduzaBossHits, HealthZeroDefeatsTheBossWithoutEndingTheStage) {
     EXPECT_EQ(r.i32(vbh::kHealthShown), -1);
     EXPECT_EQ(r.i32(vbh::kLoopSound), -1);
     EXPECT_EQ(r.m().anim.target_sequence, 0);
+    // Blended in over 20 frames, as a twin started so shows.
+    VbhRig twin;
+    twin.m().anim.target_sequence = 3;
+    {
+        ServicesContext ctx = twin.arena.context();
+        moby_play_anim(ctx, kZideva2BossRow, 0, 0, 20);
+    }
+    EXPECT_EQ(r.m().anim, twin.m().anim);
     ASSERT_EQ(r.game().event_log.entries.size(), 1u);
     EXPECT_EQ(r.game().event_log.entries[0].kind, 2u);
     EXPECT_EQ(r.game().event_log.entries[0].payload,
