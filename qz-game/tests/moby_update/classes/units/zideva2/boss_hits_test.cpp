@@ -454,22 +454,26 @@ TEST(VuduzaBossHits, LandingHeightIsTheGroundFromTwentyAndAHalfAboveTheBox) {
                           {0, 40.5625, 15.0f, 90.0f - side},
                           {0, 45.0, 15.0f, 90.0f - side},
                           // From the box at (90, 90) away from cuboid 1 at (200, 100).
-                          {1, 40.25, 40.25f + 15.0f, 90.0f - 15.0f * 0.9958932f}};
+                          {1, 40.25, 40.25f + 15.0f, 90.0f - 15.0f * 0.9958932f},
+                          // The dive box at (120, 100) as the landing box, away from (100, 100).
+                          {2, 40.25, 40.25f + 15.0f, 135.0f}};
     for (const Case& c : cases) {
         VbhRig r;
         r.arena.ground_at(c.ground);
         r.m(kVbhSourceRow).pvars.assign(128, 0);
         r.set_i(vbh::kCarrierRef, static_cast<int32_t>(kVbhSourceRow + 1));
-        r.set_i(vbh::kLandingCuboids, c.stage == 0 ? 3 : 0);
-        r.set_i(vbh::kLandingCuboids + 4, c.stage == 0 ? 0 : 3);
-        r.set_i(vbh::kStage, c.stage);
-        r.set_f(vbh::kHealth, vbh_floor_of(c.stage) + 1.0f);
+        const int32_t stage = c.stage == 2 ? 0 : c.stage;
+        r.set_i(vbh::kLandingCuboids, c.stage == 0 ? 3 : c.stage == 2 ? 2 : 0);
+        r.set_i(vbh::kLandingCuboids + 4, c.stage == 1 ? 3 : 0);
+        r.set_i(vbh::kStage, stage);
+        r.set_f(vbh::kHealth, vbh_floor_of(stage) + 1.0f);
         r.hit(5.0f);
         r.hit_step();
         ASSERT_EQ(r.m().state, 3) << c.ground;
         const Ps2Vec landing = pvar_read_vec4(r.t(), kVbhSourceRow, 16);
         EXPECT_NEAR(landing.z.to_host(), c.z, 1e-4f) << c.stage << " " << c.ground;
         EXPECT_NEAR(landing.x.to_host(), c.x, 1e-3f) << c.stage << " " << c.ground;
+        if (c.stage == 2) { EXPECT_NEAR(landing.y.to_host(), 100.0f, 1e-4f); }
     }
 }
 
@@ -744,6 +748,7 @@ TEST(VuduzaBossHits, TheCode18CameraAmongTheFirst48IsSwitchedTo) {
         {"entry 3, state 10, pylon scene run", 10, 3, false, 1, {23, 10, 11}},
         {"entry 50", 27, 50, true, 1, {}},
         {"entry 47", 27, 47, false, 1, {23, 10, 11}},
+        {"entry 0", 0, 0, false, 1, {23}},
     };
     for (const Case& c : cases) {
         VbhRig r;
@@ -784,11 +789,28 @@ TEST(VuduzaBossHits, HealthIsShownEveryTickOfAShowingStateAndHiddenOnce) {
     anon.m().spawn_id = -1;
     anon.camera_step();
     EXPECT_EQ(anon.game().event_log.entries[0].payload[0], (kZideva2BossRow | 0x8000u) << 16 | 876u);
+    // Spawn id 0 is an id like any other.
+    VbhRig first;
+    first.m().spawn_id = 0;
+    first.camera_step();
+    EXPECT_EQ(first.game().event_log.entries[0].payload[0], 876u);
     // No health: nothing shown.
     VbhRig dead;
     dead.set_f(vbh::kHealth, 0.0f);
     dead.camera_step();
     EXPECT_TRUE(dead.game().event_log.entries.empty());
+}
+
+// A contact moby past the table is nobody's: no mark, no stop.
+TEST(VuduzaBossHits, AContactPastTheTableMarksNothing) {
+    VbhRig r;
+    r.codes({3, 18});
+    r.m().state = 11;
+    r.hero().ground_hit_kind = 1;
+    r.hero().ground_hit_moby = r.t().size();
+    r.camera_step();
+    EXPECT_EQ(r.u32(vbh::kContact587Seen), 0u);
+    EXPECT_EQ(r.scene_codes(), (std::vector<uint16_t>{23}));
 }
 
 // ---- Headless -------------------------------------------------------------------------
