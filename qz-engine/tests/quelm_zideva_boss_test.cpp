@@ -109,8 +109,8 @@ TEST_F(QuelmDemoZidevaBoss, TheBossBobsAboutItsBasePointOnceEvery120Ticks) {
     for (size_t k = kSettled; k + kPeriod < r.size(); ++k)
         EXPECT_NEAR(r[k + kPeriod].z, r[k].z, 0.0005f) << r[k].t.line << "\n" << r[k + kPeriod].t.line;
     expect_same_trace(ticks, play(kFrames, kScript));
-    expect_pinned_digests(ticks, {{0, 0xc904f3da73f17ebf}, {120, 0x80fd283bc121d2ad}, {360, 0x0b9ba2b6f1f733f6},
-                                  {638, 0xc64423a1c5b70cd3}});
+    expect_pinned_digests(ticks, {{0, 0xad290704b8edd850}, {120, 0x16f5628d0f67a2a5}, {360, 0xb8d976b738c1e187},
+                                  {638, 0x5272c377d666098b}});
 }
 
 // The ring bomb in the program: the same level 18 with the boss and a
@@ -259,7 +259,7 @@ TEST_F(QuelmDemoZidevaRingBomb, TheBombEndsOnceItsRingHasSpread) {
     const size_t gone = landed + 1 + spread + 1 - 2;
     EXPECT_EQ(changes[0], gone) << "landed " << landed << ": " << ticks[changes[0]].line;
     expect_same_trace(ticks, run());
-    expect_pinned_digests(ticks, {{0, 0x5d9e7306428070ea}, {60, 0xc28c178bc87d4c4e}, {128, 0xb4dad9068acf07fb}});
+    expect_pinned_digests(ticks, {{0, 0x9599c14aec09c429}, {60, 0xfd3b3c17bc29f21c}, {128, 0xcc5093fc7e25eefc}});
 }
 
 // The boss and the ring bomb come only with level 18's patrol, the ring

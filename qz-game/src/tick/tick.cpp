@@ -5,6 +5,7 @@
 
 #include "core/src/checked.hpp"
 #include "qz-game/src/cameras/follow_camera_routines.hpp"
+#include "qz-game/src/cameras/level/level_camera_list.hpp"
 #include "qz-game/src/cheats/cheat_codes.hpp"
 #include "qz-game/src/core/ints.hpp"
 #include "qz-game/src/hero/frame_update.hpp"
@@ -213,7 +214,9 @@ TickOutcome game_tick_with(const TickRoutines& routines, Play& play, std::option
         for (const ForcedState& f : forced) hero_core.hero_set_state(play, step, f.state, f.flag);
     }
 
-    // 6. Moby run, the hero's interaction target named for it first.
+    // 6. Moby run, the hero's interaction target named for it first, the
+    // level cameras' pairs copied in for the units that steer them.
+    play.game.camera_pairs = level_camera_pairs(t.camera.level_cameras);
     hero_interaction_search(hero, table);
     hooks.moby_frame_hook(table, play, t.seed, t.camera.view, world, t.frame);
 

@@ -637,6 +637,7 @@ enum class PvarsKind : uint16_t {
     FleetShuttle, FleetLift, FleetDoor,
     FleetRotor,
     FleetBeast,
+    VuduzaBossHits,
 };
 
 struct PvarsSlot {
@@ -1300,6 +1301,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::FleetDoor, {1360, 1362, 1369, 1373}},
     {PvarsKind::FleetRotor, {kFleetRotorClass, kFleetRotorClass, kFleetRotorClass, kFleetRotorClass}},
     {PvarsKind::FleetBeast, {kFleetBeastClass, kFleetBeastClass, kFleetBeastClass, kFleetBeastClass}},
+    {PvarsKind::VuduzaBossHits, {1422, 1422, 1422, 1422}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1793,6 +1795,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::FleetDoor: return byte % 201;
         case PvarsKind::FleetRotor: return around(fleet_rotor_pvar::kBlock);
         case PvarsKind::FleetBeast: return around(fleet_beast_pvar::kBlock);
+        case PvarsKind::VuduzaBossHits: return around(vuduza_boss_pvar::kBlock);
         case PvarsKind::BoardMissile: return around(board_missile_field::kSize);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
@@ -2198,6 +2201,7 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::FleetDoor: return true;
         case PvarsKind::FleetRotor:
         case PvarsKind::FleetBeast: return true;
+        case PvarsKind::VuduzaBossHits: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -4049,6 +4053,34 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             if ((entry & 16) != 0) ctx.table[slot].rotation.x = Ps2Float::from_host(0.8f);
             fleet_door_update(ctx, slot);
             return;
+        case PvarsKind::VuduzaBossHits: {
+            // In a state that takes hits, watches the countdown or steers
+            // the camera; once the block is whole, at a stage the entry
+            // picks, with a camera slot (or none) of two pairs and the row
+            // before it as the countdown moby, hit by that row with the
+            // entry's strength, and now and then asked to restart the fight.
+            static constexpr uint8_t kVbhFuzzStates[] = {2, 12, 13, 16, 19, 0, 1, 10, 11, 27, 6, 9, 21, 26};
+            namespace vbh = vuduza_boss_hit_pvar;
+            MobyRecord& m = ctx.table[slot];
+            m.state = kVbhFuzzStates[entry % std::size(kVbhFuzzStates)];
+            if (m.pvars.size() >= vuduza_boss_pvar::kBlock) {
+                pvar_write_u32(ctx.table, slot, vbh::kStage, (entry >> 4) % 6u);
+                pvar_write_u32(ctx.table, slot, vbh::kCameraSlot, static_cast<uint32_t>((entry >> 2) % 4) - 1u);
+                pvar_write_u32(ctx.table, slot, vbh::kCountdownIndex, static_cast<uint32_t>(slot - 1));
+                const uint8_t e = static_cast<uint8_t>(entry % kDamageRingSize);
+                DamageRecord& r = ctx.game.damage_table.records[e];
+                r.target = slot;
+                r.source = slot - 1;
+                r.source_kind = entry % 3u;
+                r.hit_kind = static_cast<int32_t>(0x10000u | (entry & 1u) << 19);
+                r.strength = Ps2Float::from_host(static_cast<float>(entry) * 1.5f);
+                m.damage_slot = e;
+                if ((entry & 0xc0) == 0xc0) ctx.game.console_globals[kVuduzaFightResetGlobal] = 1;
+            }
+            ctx.game.camera_pairs.assign(2, {9.0f, 3.0f});
+            vuduza_boss_update(ctx, slot);
+            return;
+        }
         case PvarsKind::FleetRotor:
             // Now and then in one of its states (or past them) first, the
             // hero in the water on half the ticks.

@@ -8,4 +8,14 @@ std::vector<LevelCamera> level_camera_list_build(std::span<const RawLevelCamera>
     return out;
 }
 
+std::vector<std::array<float, 2>> level_camera_pairs(std::span<const LevelCamera> cameras) {
+    std::vector<std::array<float, 2>> out;
+    out.reserve(cameras.size());
+    for (const LevelCamera& c : cameras) {
+        if (c.kind18) out.push_back({c.kind18->f52.to_host(), c.kind18->f56.to_host()});
+        else out.push_back({0.0f, 0.0f});
+    }
+    return out;
+}
+
 }  // namespace qz::game

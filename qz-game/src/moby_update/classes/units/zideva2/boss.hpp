@@ -16,8 +16,8 @@
 // in groups set loose; the muzzle and impact dust.
 //
 // The fall watch, the hit and camera steps and the states themselves are the
-// boss's steps (`VuduzaBossSteps`); the built ones play the defeat and the
-// ending, the stand-in does nothing and every state answers true.
+// boss's steps (`VuduzaBossSteps`); the built ones watch the hero's fall,
+// take the hits, steer the camera pair and play the defeat and the ending.
 //
 // Block: nothing under 1,088 bytes; grown to 1,284. Plain single precision;
 // the glow colour's int() saturates (NaN 0). The exhaust's particles draw
@@ -105,25 +105,16 @@ public:
     virtual void camera_step(ServicesContext& ctx, uint64_t row) = 0;
 };
 
-// Nothing yet: no fall watch, hit or camera step, every state answers true.
-class VuduzaBossStepsStandIn final : public VuduzaBossSteps {
-public:
-    void fall_watch(ServicesContext&, uint64_t) override {}
-    void hit_step(ServicesContext&, uint64_t) override {}
-    bool state(ServicesContext&, uint64_t, uint8_t, bool, uint32_t) override { return true; }
-    void camera_step(ServicesContext&, uint64_t) override {}
-};
-
-// The steps as far as they are built: the intro, the stage travel and the
-// pylon approach (0 to 5, 7 to 11, 21), the attack hub and its attacks (12 to
-// 20), the defeat (26) and the ending (27); no fall watch, hit or camera step
-// yet, and every other state answers true.
+// The steps as built: the fall watch, the hit step, the intro, the stage
+// travel and the pylon approach (0 to 5, 7 to 11, 21), the attack hub and its
+// attacks (12 to 20), the defeat (26), the ending (27) and the camera step;
+// every other state answers true.
 class VuduzaBossBuiltSteps final : public VuduzaBossSteps {
 public:
-    void fall_watch(ServicesContext&, uint64_t) override {}
-    void hit_step(ServicesContext&, uint64_t) override {}
+    void fall_watch(ServicesContext& ctx, uint64_t row) override;
+    void hit_step(ServicesContext& ctx, uint64_t row) override;
     bool state(ServicesContext& ctx, uint64_t row, uint8_t state, bool target_valid, uint32_t target) override;
-    void camera_step(ServicesContext&, uint64_t) override {}
+    void camera_step(ServicesContext& ctx, uint64_t row) override;
 };
 
 // The routine of the registry row: the frame with the built steps.
@@ -434,5 +425,83 @@ bool vuduza_boss_state_16(ServicesContext& ctx, uint64_t row);
 // drone group sent off from above the base point; the hub once none was
 // idle. True.
 bool vuduza_boss_state_20(ServicesContext& ctx, uint64_t row);
+
+// ---- Fall watch, hits, stages and camera -------------------------------------------
+
+// The block words of the fall watch, the hit step and the camera step.
+namespace vuduza_boss_hit_pvar {
+constexpr uint64_t kHitBlock = 32;
+constexpr uint64_t kDistanceCode = 42;  // u8
+constexpr uint64_t kTimers = 96;        // the flash record; its byte 7 the flash colour
+constexpr uint64_t kTargetInfo = 112;   // vec4 x 4
+constexpr uint64_t kTargetRef = 176;
+constexpr uint64_t kTargetKind = 180;
+constexpr uint64_t kPylonGroup = 512;
+constexpr uint64_t kStageGroups = 516;  // u32 per stage
+constexpr uint64_t kTargetRegion = 536;
+constexpr uint64_t kCountdownIndex = 540;
+constexpr uint64_t kCameraSlot = 548;
+constexpr uint64_t kLandingCuboids = 552;  // u32 per carrier ride
+constexpr uint64_t kRailRefs = 560;        // i32 x 8, plain rows
+constexpr uint64_t kStageCuboids = 592;
+constexpr uint64_t kStagePaths = 608;
+constexpr uint64_t kStageStartPos = 768;
+constexpr uint64_t kStageStartRot = 784;  // yaw at 792
+constexpr uint64_t kPylonRef = 816;
+constexpr uint64_t kCarrierRef = 820;
+constexpr uint64_t kAuraRef = 824;
+constexpr uint64_t kPathIndex = 832;
+constexpr uint64_t kArenaCuboid = 836;
+constexpr uint64_t kPathPoint = 840;
+constexpr uint64_t kStage = 844;
+constexpr uint64_t kTimerA = 852;
+constexpr uint64_t kTimerB = 856;
+constexpr uint64_t kCloseViewTimer = 864;
+constexpr uint64_t kCloseViewDone = 868;
+constexpr uint64_t kHealthShown = 872;
+constexpr uint64_t kHealthInt = 876;
+constexpr uint64_t kMoveSpeed = 884;
+constexpr uint64_t kCameraSpeedA = 888;
+constexpr uint64_t kCameraSpeedB = 892;
+constexpr uint64_t kHealth = 908;
+constexpr uint64_t kDamageGrinding = 912;
+constexpr uint64_t kDamageOther = 916;
+constexpr uint64_t kCurrentGroup = 920;
+constexpr uint64_t kResumeState = 924;
+constexpr uint64_t kChildARef = 928;
+constexpr uint64_t kChildBRef = 932;
+constexpr uint64_t kLoopSound = 944;
+constexpr uint64_t kBasePos = 960;
+constexpr uint64_t kFallNoted = 996;
+constexpr uint64_t kHeroContactRef = 1000;
+constexpr uint64_t kContact587Seen = 1004;
+}  // namespace vuduza_boss_hit_pvar
+
+// The console globals of the fight: the reset request (cleared once served)
+// and the count of the hero's fatal falls from a class-587 moby.
+inline constexpr uint32_t kVuduzaFightResetGlobal = 0x16238c, kVuduzaFallCountGlobal = 0x1623a8;
+// The children: A (class 1423) at the boss's joint 4, B (class 1249) at A's joint 0.
+inline constexpr uint16_t kVuduzaBossChildA = 1423, kVuduzaBossChildB = 1249;
+
+// The health floor of a stage: ((7 - s) - 2) / 7 x 350 in single precision.
+float vuduza_boss_health_floor(int32_t stage);
+// The hero's distance code: min(255, max(0, int(d x 8 x 0.5) - 1)).
+uint8_t vuduza_boss_distance_code(float d);
+// The camera pair's targets by the hero's distance in x and y from the base
+// point: (16 - 7f, 5 - 2f), f = (clamp(d, 6, 16) - 6) / 10.
+std::array<float, 2> vuduza_boss_camera_targets(float d);
+
+// Once per boss: the hero's first death fall noted, counted in the fall
+// global when he last stood on a class-587 moby.
+void vuduza_boss_fall_watch(ServicesContext& ctx, uint64_t row);
+// The distance code, the tick's hit down to the stage's floor, the two
+// children kept and placed, the target search, the countdown moby watched
+// and the stage ended, reset or advanced.
+void vuduza_boss_hit_step(ServicesContext& ctx, uint64_t row);
+// The close-view timer, the health shown or the code-18 camera switched to,
+// and the boss's camera pair eased toward its targets and reported (kind 22).
+void vuduza_boss_camera_step(ServicesContext& ctx, uint64_t row);
+// The health display withdrawn (a hide record), once until shown again.
+void vuduza_boss_hide_health(MobyArray& table, GameState& game, uint64_t row);
 
 }  // namespace qz::game

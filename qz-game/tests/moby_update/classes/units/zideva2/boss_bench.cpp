@@ -1,7 +1,8 @@
 // The level-18 boss's frame, drawn and hovering about its arena across from
 // the hero, one tick (target: under 15 us); a firing tick of it, a lob
 // from its joint with the muzzle dust (target: under 15 us); and a tick of
-// the chase through its own steps, with its children and aura (target:
+// the registry routine in the chase, with its aura, its two children
+// placed, the hit step and the camera step steering its pair (target:
 // under 25 us).
 #include <optional>
 
@@ -82,11 +83,17 @@ BENCHMARK(BM_VuduzaBossFiringFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_VuduzaBossChaseTick(benchmark::State& state) {
     namespace vba = vuduza_boss_attack_pvar;
+    namespace vbh = vuduza_boss_hit_pvar;
     test::Zideva2LaunchArena arena;
     MobyArray& t = arena.level.table;
     const uint64_t boss = test::kZideva2BossRow;
     t.records[boss].state = 19;
+    pvar_write_u32(t, boss, vbh::kCameraSlot, 1);
+    pvar_write_u32(t, boss, vbh::kCountdownIndex, 0xFFFFFFFFu);
+    pvar_write_u32(t, boss, vbh::kTargetRegion, 0xFFFFFFFFu);
+    arena.level.game.camera_pairs = {{9.0f, 3.0f}, {9.0f, 3.0f}};
     arena.hero_at(115, 108, 20);
+    arena.level.hero.state_kind = 15;
     {
         ServicesContext ctx = arena.context();
         const std::optional<uint64_t> aura = vuduza_boss_spawn_aura(ctx, 5.8f, boss, {});
@@ -102,6 +109,7 @@ void BM_VuduzaBossChaseTick(benchmark::State& state) {
         vuduza_boss_update(ctx, boss);
         arena.level.game.deferred.calls.clear();
         arena.level.game.moby_events.clear();
+        arena.level.game.scene_requests.clear();
         if (arena.level.game.event_log.entries.size() > 512) arena.level.game.event_log.entries.clear();
         benchmark::DoNotOptimize(t.records.data());
     }

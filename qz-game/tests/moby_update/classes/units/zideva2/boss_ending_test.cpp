@@ -682,10 +682,10 @@ void vbe_digest(Digest& d, const std::unique_ptr<VbeEndingRun>& r) {
 }
 
 const test::GoldenDigests kVbeGoldens[] = {
-    {"VuduzaBossEnding", 600, 0x0d191669a0e4a23b,
-     {0xbc74d92711de042f, 0x0cac13fece556c54, 0x51fdd9597bcf6494, 0x9853b5dc85ec6266, 0x0f55cc1ecbc59f04,
-      0x72ab31dbb3d29df9, 0xdeab62b992e9a5aa, 0x1f73035a5a673395, 0x1f73035a5a673395, 0x1f73035a5a673395,
-      0x1f73035a5a673395}},
+    {"VuduzaBossEnding", 600, 0x600047045e811aec,
+     {0x1f8b2c27942be43e, 0xe194a63735b149f6, 0x2d74fbc657bbb286, 0x6afb00aa4b15a01a, 0xcc9c7a28bffc5915,
+      0xbd96a9f38d75a6d2, 0x068e1d479167f890, 0x0e34d79a53b4da7f, 0x0e34d79a53b4da7f, 0x0e34d79a53b4da7f,
+      0x0e34d79a53b4da7f}},
 };
 
 TEST(VuduzaBossEndingHeadless, FromTheDefeatToTheRemovalRunsRepeatablyAndAsPinned) {

@@ -94,12 +94,14 @@ TEST(VuduzaBoss, StepsRunInOrderAndStatesWithoutBehaviourAnswerTrueUnseen) {
         // A state that answers false ends the tick: nothing published, no camera.
         EXPECT_EQ(r.game().event_log.entries.size(), c.has_steps ? 0u : 1u) << int(c.state);
     }
-    // The stand-in of the routine table runs every state to the end of the frame.
+    // The routine table's built steps run state 12 to the end of the frame:
+    // the camera step shows the health (a value and a descriptor record),
+    // then the frame publishes the value.
     VuduzaBossRig s;
     s.m().state = 12;
     ServicesContext ctx = s.arena.context();
     unit_routines()[275](ctx, kZideva2BossRow);
-    EXPECT_EQ(s.game().event_log.entries.size(), 1u);
+    EXPECT_EQ(s.game().event_log.entries.size(), 3u);
     EXPECT_EQ(s.m().state, 12);
 }
 
