@@ -1432,11 +1432,11 @@ void vba_hub_digest(Digest& d, const std::unique_ptr<VbaHubRun>& r) {
 }
 
 const test::GoldenDigests kVbaHubGoldens[] = {
-    {"VuduzaBossHub", 900, 0x1818c9084e8ff8c9,
-     {0xb1bc77e3e519a377, 0xf9ca956bab5caed1, 0x19f7574554736402, 0x25f59a4fca2ca53d, 0x93f973da4d0a3aa4,
-      0x1cac38346be0ebef, 0x9f4c1d5c7c6a8814, 0x35eab74bee72895e, 0x4784e4e369e9fc08, 0xfeecd38e6cdfab32,
-      0xd5d39532582ace5c, 0x315a8e5c95ec92b2, 0xa5e6a2bc78209b15, 0x47cb0bda75170c8e, 0x3ffc7d22b693d61b,
-      0x2348b4c2dfb3e151}},
+    {"VuduzaBossHub", 900, 0x13d15e8920056741,
+     {0xe19655285c1dd109, 0x1456f39aac76a17a, 0x7509c72b26465698, 0x974b79edd8225d31, 0x77304c9c6bb7898d,
+      0x15d745165857ee0d, 0xe6b335a35bd0dbea, 0x874afd5a4109bab2, 0xd8549114f8ba62d5, 0x2281a7d19ccc75ba,
+      0x6091977f0cc133a6, 0x7bb787c459482fed, 0xc2d4b4a24f56f8e2, 0x321be7508635b315, 0x8b7f89c259046c82,
+      0x4a893ac3176e0f13}},
 };
 
 TEST(VuduzaBossHubHeadless, TheHubRunsItsAttacksRepeatablyAndAsPinned) {

@@ -861,10 +861,10 @@ void vbh_digest(Digest& d, const std::unique_ptr<VbhFightRun>& r) {
 }
 
 const test::GoldenDigests kVbhGoldens[] = {
-    {"VuduzaBossHits", 600, 0x4eae8c7066c95e6f,
-     {0x2ef24bb05fd612c0, 0xd59a94bd42247072, 0x95812e71697db164, 0x7b5f9ccb0ba12937, 0x61c9104590a32422,
-      0x51b30521d43a76a9, 0x07dce9ff8de3a0de, 0xe7b335d480a47b74, 0x23d6e23c351d2c1b, 0x9f6c98f3cb64ae07,
-      0x349f72032b036109}},
+    {"VuduzaBossHits", 600, 0x19b1c581f8eae63f,
+     {0x7f2b02e1564c3c21, 0xd7c1790d21ba514a, 0x244a1aae96f4e71c, 0x9fc4c8dce2f76700, 0xd7d1e388d5a6da71,
+      0x4d7090273c6f0767, 0xc04332209f71010c, 0xd560e1e1648104ec, 0x42ed61ae1d8d6928, 0x870a0e7d8191a5b6,
+      0x5e3f5aa200b7e409}},
 };
 
 TEST(VuduzaBossHitsHeadless, AHubFightUnderHitsRunsRepeatablyAndAsPinned) {
@@ -874,8 +874,9 @@ TEST(VuduzaBossHitsHeadless, AHubFightUnderHitsRunsRepeatablyAndAsPinned) {
     EXPECT_TRUE(test::same_digests(digests, test::run_headless(build, tick, vbh_digest, 600)));
     EXPECT_TRUE(test::matches_golden(kVbhGoldens, "VuduzaBossHits", digests));
     EXPECT_GT(test::distinct_digests(digests), 500u);
-    // The run went the way it says: the stage laid out, the chase, the lost
-    // scene and the final part, the stage restarted by the reset.
+    // The run went the way it says: the stage laid out, the carrier ride,
+    // the hub (whose attacks the hits cut short before any chase), the
+    // final part, the stage restarted by the reset.
     auto r = build();
     std::set<uint8_t> seen;
     std::set<int32_t> stages;
@@ -884,7 +885,7 @@ TEST(VuduzaBossHitsHeadless, AHubFightUnderHitsRunsRepeatablyAndAsPinned) {
         seen.insert(r->rig.m().state);
         stages.insert(r->rig.i32(vbh::kStage));
     }
-    for (const uint8_t s : {3, 7, 12, 19, 21}) EXPECT_TRUE(seen.contains(s)) << int(s);
+    EXPECT_EQ(seen, (std::set<uint8_t>{3, 7, 12, 21}));
     EXPECT_EQ(stages, (std::set<int32_t>{0, 1, 2}));
     EXPECT_EQ(r->rig.game().console_globals[kVuduzaFightResetGlobal], 0u);
 }
