@@ -406,22 +406,30 @@ TEST(FleetArc, HitsWhatTheArcTouches) {
     }
 }
 
-// A view that does not see the arc's middle: no hit and no sparks, but the
-// view words and the drawing request all the same.
+// A view that does not see the arc's middle (105.9, 100, 10), radius 1,
+// within 32: no hit and no sparks, but the view words and the drawing
+// request all the same.
 TEST(FleetArc, SkipsHitAndSparksOutOfView) {
-    for (bool facing : {true, false}) {
+    struct Case {
+        float camera_x;
+        bool forward;
+        bool facing;
+    };
+    const Case cases[] = {{90, true, true}, {90, false, false}, {76, true, true}, {70, true, false}};
+    for (const Case& c : cases) {
+        const bool facing = c.facing;
         FleetArcRig r;
-        const float fx = facing ? 1.0f : -1.0f;
+        const float fx = c.forward ? 1.0f : -1.0f;
         const ViewRecord view =
-            view_frustum_record({90, 100, 10}, {fx, 0, 0}, {0, fx, 0}, {0, 0, 1}, 0.5f, 0.4f);
+            view_frustum_record({c.camera_x, 100, 10}, {fx, 0, 0}, {0, fx, 0}, {0, 0, 1}, 0.5f, 0.4f);
         r.ctx.view = &view;
         r.tick();
         r.ctx.view_position = {fatw(1.5f), fatw(-2.5f), fatw(3.5f), fatw(1)};
         const uint32_t seed = r.ctx.seed;
         r.tick();
-        EXPECT_EQ(r.sparks().size(), facing ? 15u : 0u) << facing;
-        EXPECT_EQ(test::lcg_steps(seed, r.ctx.seed), facing ? 62u : 0u) << facing;
-        EXPECT_EQ(r.game().deferred.calls.size(), 1u) << facing;
+        EXPECT_EQ(r.sparks().size(), facing ? 15u : 0u) << c.camera_x << " " << c.forward;
+        EXPECT_EQ(test::lcg_steps(seed, r.ctx.seed), facing ? 62u : 0u) << c.camera_x << " " << c.forward;
+        EXPECT_EQ(r.game().deferred.calls.size(), 1u) << c.camera_x;
         EXPECT_EQ(r.game().console_globals[kFleetArcViewX], fatw(1.5f).bits);
         EXPECT_EQ(r.game().console_globals[kFleetArcViewY], fatw(-2.5f).bits);
         EXPECT_EQ(r.game().console_globals[kFleetArcViewZ], fatw(3.5f).bits);
