@@ -403,7 +403,24 @@ TEST(FleetArc, HitsWhatTheArcTouches) {
         EXPECT_NEAR(d.direction.x.to_host(), 0.0f, 1e-5f);
         EXPECT_NEAR(d.direction.y.to_host(), 3.0f, 1e-5f);
         EXPECT_NEAR(d.direction.z.to_host(), 0.0f, 1e-5f);
+        EXPECT_EQ(d.direction_present, 1u);
     }
+    // Along a slanting axis (0.6, 0.8): the push is the hero's offset (5, 3)
+    // less its part along the axis, 5.4 of it.
+    FleetArcRig s;
+    s.axis(kFatArc, 0.6f, 0.8f, 0.0f);
+    s.hero_at(105, 103, 10);
+    s.moby(kFatStander).class_id = 77;
+    s.stand(kFatStander, 103.6f, 104.8f, 10.0f);
+    s.moby(kFatStander).state = 1;
+    s.moby(kFatStander).damage_slot = 255;
+    s.tick();
+    s.tick();
+    const std::optional<uint8_t> e = damage_current_entry(s.ctx.table, s.game().damage_table, kFatStander);
+    ASSERT_TRUE(e.has_value());
+    const DamageRecord& d = s.game().damage_table.records[*e];
+    EXPECT_NEAR(d.direction.x.to_host(), 5.0f - 5.4f * 0.6f, 1e-5f);
+    EXPECT_NEAR(d.direction.y.to_host(), 3.0f - 5.4f * 0.8f, 1e-5f);
 }
 
 // A view that does not see the arc's middle (105.9, 100, 10), radius 1,

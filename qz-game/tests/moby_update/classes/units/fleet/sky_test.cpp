@@ -188,6 +188,8 @@ TEST(FleetSky, ScrollsWrappedInTheUpdateAndPlainInTheFrameHook) {
         {0.0f, 0.0f, 1.0f - 1.0f / 120.0f, 1.0f - 1.0f / 60.0f},
         {-0.01f, 0.01f, 1.0f - 0.01f - 1.0f / 120.0f, 1.0f + 0.01f - 1.0f / 60.0f},
         {1.5f, 1.01f, 0.5f - 1.0f / 120.0f, 0.01f - 1.0f / 60.0f + 1.0f},
+        // A step that lands on exactly 1 wraps to 0.
+        {1.0f + 1.0f / 120.0f, 1.0f + 1.0f / 60.0f, 0.0f, 0.0f},
     };
     for (const Case& c : cases) {
         FleetSkyRig r;
