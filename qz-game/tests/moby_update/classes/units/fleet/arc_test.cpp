@@ -432,7 +432,7 @@ TEST(FleetArc, SkipsHitAndSparksOutOfView) {
         bool forward;
         bool facing;
     };
-    const Case cases[] = {{90, true, true}, {90, false, false}, {76, true, true}, {70, true, false}};
+    const Case cases[] = {{90, true, true}, {90, false, false}, {76, true, true}, {73.4f, true, true}, {70, true, false}};
     for (const Case& c : cases) {
         const bool facing = c.facing;
         FleetArcRig r;
@@ -480,6 +480,21 @@ TEST(FleetArc, FullQueueShortBlockAndInertState) {
         EXPECT_EQ(r.ctx.seed, seed) << int(st);
         EXPECT_TRUE(r.game().deferred.calls.empty()) << int(st);
     }
+}
+
+// A rising axis with a fourth lane: the tip and the measured end follow
+// it in all four lanes, the base takes 2.4 of the fourth off.
+TEST(FleetArc, CarriesTheAxissFourthLane) {
+    FleetArcRig r;
+    r.axis(kFatArc, 0.0f, 0.6f, 0.8f);
+    r.moby(kFatArc).matrix[3] = fatw(0.5f);
+    r.tick();
+    EXPECT_EQ(r.get_v(fat_p::kTip), (std::array<float, 4>{100.0f, 100.0f + 12 * 0.6f, 10.0f + 12 * 0.8f, 7.0f}));
+    EXPECT_NEAR(r.get_v(fat_p::kArc)[1], 13 * 0.6f, 1e-5f);
+    EXPECT_NEAR(r.get_v(fat_p::kArc)[2], 13 * 0.8f, 1e-5f);
+    EXPECT_EQ(r.get_v(fat_p::kArc)[3], 6.5f);
+    r.tick();
+    EXPECT_NEAR(r.get_v(fat_p::kBase)[3], -0.2f, 1e-6f);
 }
 
 // ---- The drawing -------------------------------------------------------------------

@@ -399,6 +399,25 @@ TEST(HelpFleetWater, Needs3600TicksWithoutTheThrust) {
     EXPECT_EQ(r.get(hft_p::kWaterTicks), 3700);
 }
 
+// Without the level's shapes every matrix test is false: no helps, no spot,
+// every live pen moby outside.
+TEST(HelpFleet, WithoutLevelShapesNoMatrixHoldsTheHero) {
+    HelpFleetRig r;
+    r.game().shared_level_record = nullptr;
+    r.inventory.bytes[31] = 1;
+    r.set(hft_p::kStall, kStallBox);
+    r.set(hft_p::kSpotArm, kArmBox);
+    r.set(hft_p::kPen, kPenBox);
+    r.pen_moby(40, 44, 150, 100);
+    r.hero_in(kStallBox);
+    r.ctx.hero.state_kind = 17;
+    for (int k = 0; k < 700; ++k) r.tick();
+    EXPECT_EQ(r.get(hft_p::kStallTicks), 0);
+    EXPECT_EQ(r.get(hft_p::kSpotArmed), 0);
+    EXPECT_EQ(r.asked(), -1);
+    EXPECT_FALSE(r.flag(27));
+}
+
 // ---- The camera sequence -----------------------------------------------------------
 
 struct HftTour : HelpFleetRig {
