@@ -81,10 +81,11 @@ FskV3 fsk_point(const MobyArray& t, uint64_t row, uint64_t at) {
     return {h(v.x), h(v.y), h(v.z)};
 }
 
+// The hero mounted on the fleet's ship: the ship's status block names it.
 bool fsk_flies_ship(const ServicesContext& ctx) {
     if (ctx.hero.state != kFskMountedState) return false;
-    const ControlledMoby& c = ctx.game.controlled;
-    return c.flag != 0 && c.row < ctx.table.size() && ctx.table[c.row].class_id == kFskShipClass;
+    const ShipStatus& s = ctx.game.ship_status;
+    return s.active != 0 && s.ship_row < ctx.table.size() && ctx.table[s.ship_row].class_id == kFskShipClass;
 }
 
 void fsk_snapshot_value(ServicesContext& ctx, uint64_t row) {

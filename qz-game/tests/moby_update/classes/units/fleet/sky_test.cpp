@@ -246,8 +246,8 @@ TEST(FleetSky, SetsTheSnapshotValueByItsMatrix) {
         r.matrix(c.matrix);
         r.hero_at(c.x, c.y, 8);
         r.ctx.hero.state = c.hero_state;
-        r.game().controlled.flag = c.mount_flag;
-        r.game().controlled.row = c.ship_row;
+        r.game().ship_status.active = c.mount_flag;
+        r.game().ship_status.ship_row = c.ship_row;
         r.moby(kFsktShip).class_id = c.ship_class;
         r.tick();
         EXPECT_EQ(r.snapshot_value(), c.value) << c.what << " (start tick)";
@@ -400,7 +400,7 @@ struct FleetSkyRun {
     FleetSkyRig r;
     FleetSkyRun() {
         r.moby(kFsktShip).class_id = 1379;
-        r.game().controlled.row = kFsktShip;
+        r.game().ship_status.ship_row = kFsktShip;
         pvar_write_f32(r.ctx.table, kFsktSky, fskt_p::kWidthB, fsktw(40.0f));
         pvar_write_f32(r.ctx.table, kFsktSky, fskt_p::kSideAngle, fsktw(0.4f));
     }
@@ -411,7 +411,7 @@ struct FleetSkyRun {
         r.hero_at(x, 90, 8);
         const bool flying = t >= 150 && t < 170;
         r.ctx.hero.state = flying ? 50 : 0;
-        r.game().controlled.flag = flying ? 1 : 0;
+        r.game().ship_status.active = flying ? 1 : 0;
         if (flying) r.hero_at(90, 90, 8);
         const float a = 0.05f * float(t);
         r.ctx.view_position = {fsktw(100 + 50 * std::cos(a)), fsktw(50 * std::sin(a)), fsktw(25), fsktw(1)};
