@@ -217,6 +217,18 @@ TEST(FleetArc, GlidesTowardAnotherEmittersHome) {
         float x_after;
     };
     const Case cases[] = {{16, 102.0f}, {15, 100.0f}, {0, 100.0f}};
+    // A target row past the table: the start finds no target, nor does the
+    // glide.
+    {
+        FleetArcRig r;
+        r.set_i32(fat_p::kTargetRow, static_cast<int32_t>(r.ctx.table.size()));
+        r.tick();
+        EXPECT_EQ(r.moby(kFatArc).state, fat_s::kGliding);
+        r.set_f(fat_p::kStep, 0.25f);
+        r.tick();
+        EXPECT_EQ(r.get_f(fat_p::kProgress), 0.25f);
+        EXPECT_EQ(r.x(), 100.0f);
+    }
     for (const Case& c : cases) {
         FleetArcRig r;
         r.place(kFatOther, 110, 100, 10);
@@ -495,6 +507,27 @@ TEST(FleetArc, CarriesTheAxissFourthLane) {
     EXPECT_EQ(r.get_v(fat_p::kArc)[3], 6.5f);
     r.tick();
     EXPECT_NEAR(r.get_v(fat_p::kBase)[3], -0.2f, 1e-6f);
+    // The sparks fly along the arc: y and z in the axis's ratio.
+    const auto sparks = r.sparks();
+    ASSERT_EQ(sparks.size(), 15u);
+    for (size_t k = 0; k < 14; ++k) {
+        EXPECT_EQ(sparks[k].v[0], 0.0f) << k;
+        EXPECT_NEAR(sparks[k].v[1] * 0.8f, sparks[k].v[2] * 0.6f, 1e-6f) << k;
+        EXPECT_NE(sparks[k].v[2], 0.0f) << k;
+    }
+}
+
+// A zero arc vector (the end on the emitter): the sparks along it stand
+// still, the free one only drifts.
+TEST(FleetArc, AZeroArcGivesStillSparks) {
+    FleetArcRig r;
+    r.tick();
+    pvar_write_vec4(r.ctx.table, kFatArc, fat_p::kArc, {});
+    r.tick();
+    const auto sparks = r.sparks();
+    ASSERT_EQ(sparks.size(), 15u);
+    for (size_t k = 0; k < 14; ++k) EXPECT_EQ(sparks[k].v, (std::array<float, 3>{0, 0, 0})) << k;
+    for (float v : sparks[14].v) EXPECT_LE(std::fabs(v), 0.01f);
 }
 
 // ---- The drawing -------------------------------------------------------------------
