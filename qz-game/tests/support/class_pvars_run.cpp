@@ -337,6 +337,9 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
 #include "qz-game/src/moby_update/classes/units/fleet/rotor.hpp"
 #include "qz-game/src/moby_update/classes/units/fleet/beast.hpp"
+#include "qz-game/src/moby_update/classes/units/fleet/sky.hpp"
+#include "qz-game/src/moby_update/classes/units/fleet/arc.hpp"
+#include "qz-game/src/moby_update/classes/units/fleet/help_fleet.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/hover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/jet_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
@@ -638,6 +641,7 @@ enum class PvarsKind : uint16_t {
     FleetRotor,
     FleetBeast,
     VuduzaBossHits,
+    FleetSky, FleetArc, HelpFleet,
 };
 
 struct PvarsSlot {
@@ -1302,6 +1306,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::FleetRotor, {kFleetRotorClass, kFleetRotorClass, kFleetRotorClass, kFleetRotorClass}},
     {PvarsKind::FleetBeast, {kFleetBeastClass, kFleetBeastClass, kFleetBeastClass, kFleetBeastClass}},
     {PvarsKind::VuduzaBossHits, {1422, 1422, 1422, 1422}},
+    {PvarsKind::FleetSky, {kFleetSkyClass, kFleetSkyClass, kFleetSkyClass, kFleetSkyClass}},
+    {PvarsKind::FleetArc, {kFleetArcClass, kFleetArcClass, kFleetArcClass, kFleetArcClass}},
+    {PvarsKind::HelpFleet, {kHelpFleetClass, kHelpFleetClass, kHelpFleetClass, kHelpFleetClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1796,6 +1803,9 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::FleetRotor: return around(fleet_rotor_pvar::kBlock);
         case PvarsKind::FleetBeast: return around(fleet_beast_pvar::kBlock);
         case PvarsKind::VuduzaBossHits: return around(vuduza_boss_pvar::kBlock);
+        case PvarsKind::FleetSky: return byte % 201;
+        case PvarsKind::FleetArc: return around(fleet_arc_pvar::kBlock);
+        case PvarsKind::HelpFleet: return byte % 201;
         case PvarsKind::BoardMissile: return around(board_missile_field::kSize);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
@@ -2202,6 +2212,9 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::FleetRotor:
         case PvarsKind::FleetBeast: return true;
         case PvarsKind::VuduzaBossHits: return true;
+        case PvarsKind::FleetSky:
+        case PvarsKind::FleetArc:
+        case PvarsKind::HelpFleet: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -4109,6 +4122,50 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             }
             if (slot < ctx.table.size() && ctx.table[slot].pvars.size() >= fleet_beast_pvar::kBlock)
                 (void)fleet_beast_eyes(ctx.table[slot], 0, 3);
+            return;
+        case PvarsKind::FleetSky:
+            // Now and then back at its start; the matrix, the pulse
+            // directions and the mount from the entry; both hooks after it.
+            if ((entry & 3) == 3) ctx.table[slot].state = 0;
+            pvar_extend(ctx.table, slot, fleet_sky_pvar::kBlock);
+            pvar_write_u32(ctx.table, slot, fleet_sky_pvar::kMatrix, static_cast<uint32_t>(int32_t((entry >> 2) % 4) - 2));
+            ctx.game.sky_effects.directions.at((entry >> 4) % 5) = float(int32_t((entry >> 6) % 3) - 1);
+            {
+                const auto state = ctx.hero.state;
+                if ((entry & 128) != 0) ctx.hero.state = 50;
+                fleet_sky_update(ctx, slot);
+                ctx.hero.state = state;
+            }
+            fleet_sky_frame_hook(ctx, slot);
+            (void)fleet_sky_hook(ctx.table, ctx.game, slot);
+            return;
+        case PvarsKind::FleetArc:
+            // Any state (or past them) now and then, zone and target from
+            // the entry; the hook after it.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            if (ctx.table[slot].pvars.size() >= fleet_arc_pvar::kBlock) {
+                if ((entry & 16) != 0) pvar_write_u32(ctx.table, slot, fleet_arc_pvar::kZone, static_cast<uint32_t>(-1));
+                if ((entry & 32) != 0) pvar_write_u32(ctx.table, slot, fleet_arc_pvar::kTarget, static_cast<uint32_t>(-1));
+                if ((entry & 64) != 0)
+                    pvar_write_u32(ctx.table, slot, fleet_arc_pvar::kTargetRow, uint32_t{entry} % 12);
+            }
+            fleet_arc_update(ctx, slot);
+            (void)fleet_arc_hook(ctx.table, ctx.game, slot);
+            return;
+        case PvarsKind::HelpFleet:
+            // Any state (or past them) now and then; the pen cursor, the
+            // spot's arming and the hero's state from the entry.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 5);
+            pvar_extend(ctx.table, slot, help_fleet_pvar::kBlock);
+            if ((entry & 16) != 0)
+                pvar_write_u32(ctx.table, slot, help_fleet_pvar::kPenCursor, static_cast<uint32_t>(int32_t(entry) - 128));
+            pvar_write_u32(ctx.table, slot, help_fleet_pvar::kSpotArmed, (entry >> 5) % 3);
+            {
+                const auto state = ctx.hero.state;
+                ctx.hero.state = (entry & 128) != 0 ? 53 : state;
+                help_fleet_update(ctx, slot);
+                ctx.hero.state = state;
+            }
             return;
         case PvarsKind::ZidediLauncher:
             // Now and then held or flying first.

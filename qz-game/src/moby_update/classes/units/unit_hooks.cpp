@@ -19,6 +19,8 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
 #include "qz-game/src/moby_update/classes/units/fleet/rotor.hpp"
 #include "qz-game/src/moby_update/classes/units/fleet/beast.hpp"
+#include "qz-game/src/moby_update/classes/units/fleet/sky.hpp"
+#include "qz-game/src/moby_update/classes/units/fleet/arc.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/shock_pool.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/seeker.hpp"
@@ -286,6 +288,19 @@ FxBillboards LevelUnitHooks::fleet_u612_1382_eyes_billboard_hook(const MobyRecor
 
 FxBatch LevelUnitHooks::fleet_u542_669_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {
     return fleet_turret_rotor_hook(table, game, slot);
+}
+
+FxBatch LevelUnitHooks::fleet_u541_99_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {
+    return fleet_arc_hook(table, game, slot);
+}
+
+void LevelUnitHooks::fleet_u617_1772_sky_frame_hook(ServicesContext& ctx, uint64_t slot) {
+    fleet_sky_frame_hook(ctx, slot);
+}
+
+FxBatches LevelUnitHooks::fleet_u617_1772_sky_batch_hook(const MobyArray& table, const GameState& game,
+                                                         uint64_t slot) {
+    return fleet_sky_hook(table, game, slot);
 }
 
 FxBatch LevelUnitHooks::rarovi_u470_77_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) {

@@ -326,6 +326,9 @@ public:
     FxBatch rarovi_u474_123_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     FxBatch fleet_u542_669_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     FxBillboards fleet_u612_1382_eyes_billboard_hook(const MobyRecord& moby, uint32_t first, uint32_t end) override;
+    FxBatch fleet_u541_99_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
+    void fleet_u617_1772_sky_frame_hook(ServicesContext& ctx, uint64_t slot) override;
+    FxBatches fleet_u617_1772_sky_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     void zidedi_u475_1262_ring_frame_hook(ServicesContext& ctx, uint64_t slot) override;
     FxBatch zidedi_u475_1262_ring_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     void rarovi_u546_655_frame_hook(ServicesContext& ctx, uint64_t slot) override;

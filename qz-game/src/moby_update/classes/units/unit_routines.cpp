@@ -12,6 +12,9 @@
 #include "qz-game/src/moby_update/classes/units/fleet/exhaust.hpp"
 #include "qz-game/src/moby_update/classes/units/fleet/beast.hpp"
 #include "qz-game/src/moby_update/classes/units/fleet/hero_ship.hpp"
+#include "qz-game/src/moby_update/classes/units/fleet/sky.hpp"
+#include "qz-game/src/moby_update/classes/units/fleet/arc.hpp"
+#include "qz-game/src/moby_update/classes/units/fleet/help_fleet.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/flame_tank.hpp"
 #include "qz-game/src/moby_update/classes/burning_wreck.hpp"
 #include "qz-game/src/moby_update/classes/flyer.hpp"
@@ -404,6 +407,9 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U616 1562", &fleet_exhaust_update},
     BuiltUnit{"U612 1382", &fleet_beast_update},
     BuiltUnit{"U568 1379", &fleet_hero_ship_update},
+    BuiltUnit{"U617 1772", &fleet_sky_update},
+    BuiltUnit{"U541 99", &fleet_arc_update},
+    BuiltUnit{"U615 1470", &help_fleet_update},
     BuiltUnit{"U130 833", &ravazi_trooper_shot_update},
     BuiltUnit{"U130 574", &ravazi_trooper_update},
     BuiltUnit{"U129 573", &ravazi_hound_update},
