@@ -30,6 +30,12 @@ void Renderer::prepare_passes(World& world, const std::vector<std::pair<int32_t,
             if (kind.shader.empty() || !kind.record) continue;
             std::optional<std::vector<uint8_t>> record = kind.record(world, e);
             if (!record) continue;
+            // A pass that would copy the picture unchanged is not drawn; the
+            // camera still draws its sprites over the resolved picture.
+            if (kind.leaves_picture && kind.leaves_picture(*record)) {
+                pass_runs_[e.bits()];
+                continue;
+            }
             const size_t at = (records.size() + uniform_alignment_ - 1) / uniform_alignment_ * uniform_alignment_;
             const size_t size = std::max<size_t>(record->size(), 16);
             records.resize(at + size, 0);

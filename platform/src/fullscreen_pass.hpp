@@ -43,6 +43,9 @@ struct FullscreenPassKind {
     uint32_t order = 0;  // within its place, ascending
     // The camera's record this frame, or none when the pass does not run for it.
     std::function<std::optional<std::vector<uint8_t>>(const World&, Entity camera)> record;
+    // True when a record leaves the picture as it is: the pass is not drawn,
+    // and the camera draws as one with passes (none: every record draws).
+    std::function<bool(const std::vector<uint8_t>&)> leaves_picture;
 };
 
 // Resource: the registered pass kinds, kept in drawing order (place, then

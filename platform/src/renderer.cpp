@@ -840,6 +840,18 @@ Res<Picture> Renderer::read_back(const RenderTarget& source) {
     return p;
 }
 
+bool Renderer::first_window_camera_clears_all(World& world, const std::vector<std::pair<int32_t, Entity>>& cameras) {
+    for (const auto& [order, e] : cameras) {
+        const Camera& cam = *world.get<Camera>(e);
+        if (!cam.target.is_window()) continue;
+        // Single-sampled, it clears the window itself, all of it, before
+        // anything reads or draws there.
+        const Msaa* msaa = world.get<Msaa>(e);
+        return cam.clear.mode != ClearColorConfig::Mode::None && !cam.viewport && (!msaa || msaa->samples <= 1);
+    }
+    return false;
+}
+
 void Renderer::render(World& world, uint32_t dw, uint32_t dh) {
     sync_assets(world);
     const std::string folder = world.resource<AssetFolder>() ? world.resource<AssetFolder>()->path
@@ -854,12 +866,6 @@ void Renderer::render(World& world, uint32_t dw, uint32_t dh) {
         window_.width = dw;
         window_.height = dh;
     }
-    // Whatever no camera covers shows the clear colour.
-    const ClearColor* cc = world.resource<ClearColor>();
-    const ClearColor c = cc ? *cc : ClearColor{};
-    const float rgba[4] = {c.r, c.g, c.b, c.a};
-    glClearNamedFramebufferfv(window_.fbo.get(), GL_COLOR, 0, rgba);
-
     std::vector<std::pair<int32_t, Entity>> cameras;
     world.each<const Camera>([&](Entity e, const Camera& cam) {
         if (cam.active) cameras.push_back({cam.order, e});
@@ -867,6 +873,14 @@ void Renderer::render(World& world, uint32_t dw, uint32_t dh) {
     std::stable_sort(cameras.begin(), cameras.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first < b.first : a.second < b.second;
     });
+    // Whatever no camera covers shows the clear colour; a first window camera
+    // that clears all of the window itself leaves nothing of this clear.
+    if (!first_window_camera_clears_all(world, cameras)) {
+        const ClearColor* cc = world.resource<ClearColor>();
+        const ClearColor c = cc ? *cc : ClearColor{};
+        const float rgba[4] = {c.r, c.g, c.b, c.a};
+        glClearNamedFramebufferfv(window_.fbo.get(), GL_COLOR, 0, rgba);
+    }
     draw_calls_ = drawn_items_ = 0;
     effect_stats_ = {};
     shadow_stats_ = {};

@@ -158,6 +158,8 @@ private:
     const Program& program(const std::string& folder, uint32_t pipeline);
     const Program& program_for_key(const std::string& folder, const PipelineKey& key);
     void draw_camera(World& world, Entity camera, const std::string& folder, uint64_t& views);
+    // True when the first camera drawn into the window clears every pixel of it.
+    bool first_window_camera_clears_all(World& world, const std::vector<std::pair<int32_t, Entity>>& cameras);
     // The UI nodes the camera draws (ui_layout.hpp), over what it drew, with
     // the UI's own view; the camera's view block is put back afterwards.
     void draw_ui(World& world, Entity camera, const Meshes* meshes, const std::string& folder, Vec2 view,

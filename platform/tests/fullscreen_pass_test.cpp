@@ -247,6 +247,50 @@ TEST_F(FullscreenPassTest, AMultisampledCameraAndAResizedWindow) {
     }
 }
 
+TEST_F(FullscreenPassTest, APassWhoseRecordLeavesThePictureIsNotDrawnAndTheOthersStillChain) {
+    const auto target = RenderTarget::to_image(world.resource_mut<Images>()->add(Image::target(16, 8)));
+    const Entity cam = camera(target, {0.2f, 0.4f, 0.6f, 1.0f});
+    // Adding zero and multiplying by one leave the picture as it is.
+    FullscreenPassKind add = pass_kind<AddRecord>("pass_add", PassPlace::BeforeUi, 0);
+    add.leaves_picture = [](const std::vector<uint8_t>& bytes) {
+        AddRecord r;
+        std::memcpy(&r, bytes.data(), sizeof r);
+        return r.value == std::array<float, 4>{};
+    };
+    FullscreenPassKind mul = pass_kind<MulRecord>("pass_mul", PassPlace::BeforeUi, 1);
+    mul.leaves_picture = [](const std::vector<uint8_t>& bytes) {
+        MulRecord r;
+        std::memcpy(&r, bytes.data(), sizeof r);
+        return r.value == std::array<float, 4>{1, 1, 1, 1};
+    };
+    passes().add(add);
+    passes().add(mul);
+    capture(target);
+    const uint64_t plain = world.resource<RenderStats>()->draw_calls;  // no record: no pass
+    struct Case {
+        const char* what;
+        float add_red, mul_by;
+        PassRgba want;
+        uint64_t drawn;
+    };
+    // Clear (51, 102, 153); the add gives red 0.2 more, the multiply halves.
+    const Case cases[] = {
+        {"both draw", 0.2f, 0.5f, {51, 51, 77, 128}, 2},
+        {"the add leaves it: the multiply reads the picture", 0.0f, 0.5f, {26, 51, 77, 128}, 1},
+        {"the multiply leaves it: the add's result is copied back", 0.2f, 1.0f, {102, 102, 153, 255}, 1},
+        {"both leave it", 0.0f, 1.0f, {51, 102, 153, 255}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        world.insert(cam, AddRecord{{c.add_red, 0, 0, 0}});
+        world.insert(cam, MulRecord{{c.mul_by, c.mul_by, c.mul_by, c.mul_by}});
+        const Picture p = capture(target);
+        EXPECT_PIXEL(p, 0, 0, c.want);
+        EXPECT_PIXEL(p, 15, 7, c.want);
+        EXPECT_EQ(world.resource<RenderStats>()->draw_calls, plain + c.drawn);
+    }
+}
+
 TEST_F(FullscreenPassTest, APassWhoseShaderDoesNotBuildIsSkippedAndTheOthersRun) {
     const auto target = RenderTarget::to_image(world.resource_mut<Images>()->add(Image::target(4, 4)));
     const Entity cam = camera(target, {0.2f, 0.4f, 0.6f, 1.0f});

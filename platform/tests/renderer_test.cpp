@@ -120,6 +120,44 @@ TEST_F(RendererTest, CamerasDrawInOrderWithTheirClearsAndViewports) {
         EXPECT_EQ(at(p, c.x, c.y), c.want) << c.x << "," << c.y;
 }
 
+TEST_F(RendererTest, WhatTheFirstWindowCameraLeavesShowsTheClearColourNotTheFrameBefore) {
+    world.insert_resource(ClearColor{0, 0, 1, 1});
+    struct Case {
+        const char* what;
+        ClearColorConfig clear;
+        std::optional<Viewport> viewport;
+        Rgba corner, middle;
+        bool image_camera_first = false;  // one that clears all of an image, drawn before
+    };
+    const Rgba blue{0, 0, 255, 255}, green{0, 255, 0, 255};
+    const Case cases[] = {
+        {"all of the window, cleared", ClearColorConfig::custom({0, 1, 0, 1}), std::nullopt, green, green},
+        {"a part of it, cleared", ClearColorConfig::custom({0, 1, 0, 1}), Viewport{256, 192, 512, 384}, blue,
+         green},
+        {"all of it, not cleared", ClearColorConfig::none(), std::nullopt, blue, blue},
+        {"a part of it, after a camera that clears all of an image", ClearColorConfig::custom({0, 1, 0, 1}),
+         Viewport{256, 192, 512, 384}, blue, green, true},
+    };
+    const auto image = RenderTarget::to_image(add_target(8, 8));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A frame all red before.
+        const Entity red = camera(0, RenderTarget::window(), ClearColorConfig::custom({1, 0, 0, 1}));
+        capture(RenderTarget::window());
+        world.despawn(red);
+        const Entity cam = camera(0, RenderTarget::window(), c.clear, c.viewport);
+        const std::optional<Entity> before =
+            c.image_camera_first ? std::optional(camera(-1, image, ClearColorConfig::custom({1, 1, 1, 1})))
+                                 : std::nullopt;
+        const Picture p = capture(RenderTarget::window());
+        world.despawn(cam);
+        if (before) world.despawn(*before);
+        EXPECT_EQ(at(p, 0, 0), c.corner);
+        EXPECT_EQ(at(p, 1023, 767), c.corner);
+        EXPECT_EQ(at(p, 512, 384), c.middle);
+    }
+}
+
 TEST_F(RendererTest, WindowTargetAndWindowCaptureKeepTheTopRowFirst) {
     camera(0, RenderTarget::window(), ClearColorConfig::custom({0, 0, 0, 1}));
     cover(0.5f, "flat", {"RED"}, {}, 0.0f);  // the upper half of clip space

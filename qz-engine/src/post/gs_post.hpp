@@ -51,6 +51,9 @@ inline constexpr const char* kGsPostNoShader = "GsPostPlugin: no fragment shader
 
 // What a pass type gives: its full type name (as the label of its pass),
 // its place, and its fragment shader, shaders/<name>.frag.glsl (empty: none).
+// A type may also give `bool leaves_picture() const`, true for a record
+// under which its shader copies the picture unchanged: such a frame's pass
+// is not drawn.
 template <typename T>
 concept GsPostPass = std::is_trivially_copyable_v<T> && sizeof(T) % 4 == 0 && requires {
     { T::kTypeName } -> std::convertible_to<std::string_view>;
@@ -77,6 +80,15 @@ platform::FullscreenPassKind gs_post_pass_kind() {
         std::memcpy(bytes.data(), pass, sizeof(T));
         return bytes;
     };
+    if constexpr (requires(const T& pass) {
+                      { pass.leaves_picture() } -> std::convertible_to<bool>;
+                  }) {
+        kind.leaves_picture = [](const std::vector<uint8_t>& bytes) {
+            T pass;
+            std::memcpy(&pass, bytes.data(), sizeof(T));
+            return bool(pass.leaves_picture());
+        };
+    }
     return kind;
 }
 

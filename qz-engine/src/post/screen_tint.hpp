@@ -29,6 +29,8 @@ struct ScreenTint {
     static constexpr std::string_view kTypeName = "quelm::screen_tint::ScreenTint";
     static constexpr GsPostPlace kPlace = GsPostPlace::ScreenTint;
     static constexpr std::string_view fragment_shader() { return "screen_tint"; }
+    // No tint in use: the shader copies the picture as it is.
+    bool leaves_picture() const { return words[20] == 0; }
     friend bool operator==(const ScreenTint&, const ScreenTint&) = default;
 };
 static_assert(sizeof(ScreenTint) == 96);

@@ -3,6 +3,7 @@
 // camera's component, byte for byte) and the stop for a type without a
 // fragment shader.
 #include "qz-engine/src/post/gs_post.hpp"
+#include "qz-engine/src/post/screen_tint.hpp"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,29 @@ TEST(GsPostKind, TheCamerasComponentIsTheRecordByteForByte) {
     // The record follows the component from frame to frame.
     world.get_mut<GsPostRecordPass>(with)->words[0] = 7;
     EXPECT_EQ(kind.record(world, with)->at(16), 7);
+}
+
+TEST(GsPostKind, TheScreenTintsRecordLeavesThePictureOnlyWithoutATint) {
+    // A type without the word draws every record.
+    EXPECT_FALSE(gs_post_pass_kind<GsPostRecordPass>().leaves_picture);
+    const platform::FullscreenPassKind kind = gs_post_pass_kind<ScreenTint>();
+    ASSERT_TRUE(kind.leaves_picture);
+    platform::World world;
+    const platform::Entity cam = world.spawn();
+    struct Case {
+        const char* what;
+        std::vector<game::ScreenTintEntry> tints;
+        bool leaves;
+    };
+    const Case cases[] = {
+        {"no tint", {}, true},
+        {"one tint", {{0x800000FFu, 0x44}}, false},
+        {"a tint of nothing still counts", {{0, 0}}, false},
+    };
+    for (const Case& c : cases) {
+        world.insert(cam, screen_tint_record(c.tints));
+        EXPECT_EQ(kind.leaves_picture(*kind.record(world, cam)), c.leaves) << c.what;
+    }
 }
 
 struct GsPostPluginTest : formats::test::ThreadsafeDeathTestSuite {};

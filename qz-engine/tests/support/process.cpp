@@ -81,9 +81,11 @@ ProgramRun run_child(const fs::path& program, const std::vector<std::string>& ar
                                                {"SDL_VIDEODRIVER", "offscreen"},
                                                {"SDL_AUDIODRIVER", "dummy"},
                                                {"LIBGL_ALWAYS_SOFTWARE", "1"},
-                                               // ctest runs a program per core: a software renderer
-                                               // with a thread per core in each of them starves them all.
-                                               {"LP_NUM_THREADS", "2"}};
+                                               // ctest runs a program per core: the software renderer
+                                               // draws on the program's own thread. Threads of its own
+                                               // would spend more processor time on the same picture
+                                               // and starve the other programs.
+                                               {"LP_NUM_THREADS", "0"}};
     for (const auto& [k, v] : env) full[k] = v;
     std::vector<std::string> env_strings;
     for (const auto& [k, v] : full) env_strings.push_back(k + "=" + v);
