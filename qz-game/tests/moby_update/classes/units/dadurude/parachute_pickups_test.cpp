@@ -111,6 +111,14 @@ TEST(DadurudeParachutePickups, OpensAParachuteFirst) {
     EXPECT_EQ(r.vec(ppk::kOffset), Ps2Vec{});
     EXPECT_EQ(ppk_h(pvar_read_word(r.ctx.table, kPpkPickup, ppk::kPhase)), 0.0f);
 
+    // With animation data the parachute starts its sequence 2 at frame 13.
+    PpkRig anim;
+    anim.animated(kDadurudeParachuteClass, 5, 20);
+    anim.tick();
+    ASSERT_TRUE(anim.chute());
+    EXPECT_EQ(anim.moby(*anim.chute()).anim.target_sequence, 2);
+    EXPECT_EQ(anim.moby(*anim.chute()).anim.next_frame, 13);
+
     // No free slot: no parachute, and a new try at the next attach.
     PpkRig full;
     for (MobyRecord& m : full.ctx.table.records)
@@ -165,7 +173,7 @@ TEST(DadurudeParachutePickups, RocksAndIsDrawnTowardTheShip) {
     };
     const Case cases[] = {
         {"at 39, flying", 39.0f, true, true, 1, true},
-        {"at 41", 41.0f, true, true, 1, false},
+        {"at 40", 40.0f, true, true, 1, false},
         {"not flying", 39.0f, false, true, 1, false},
         {"hidden", 39.0f, true, false, 1, false},
         {"the block active as 2", 39.0f, true, true, 2, true},
@@ -175,6 +183,7 @@ TEST(DadurudeParachutePickups, RocksAndIsDrawnTowardTheShip) {
         PpkRig r;
         r.hanging();
         r.set_velocity(0.0f, 0.0f, 0.0f);
+        r.place(kPpkPickup, 400, 400, 300);
         r.p().always_active = c.visible ? 1 : 0;
         r.game().ship_status.active = c.active;
         const float x0 = ppk_h(r.p().position.x), z0 = ppk_h(r.p().position.z);
@@ -214,6 +223,8 @@ TEST(DadurudeParachutePickups, CollectedAndRefilled) {
     };
     const Case cases[] = {
         {"touched, not flying", kParachuteMissilePickupClass, 1.2f, 0, 0, false, true, 10, 20, 40, 1, true, 15, 40, 4},
+        {"touched at the probe's edge", kParachuteMissilePickupClass, 1.545f, 0, 0, false, true, 10, 20, 40, 1, true, 15, 40, 4},
+        {"just clear of the probe", kParachuteMissilePickupClass, 1.555f, 0, 0, false, true, 10, 20, 40, 1, false, 10, 40, -1},
         {"within 4", kParachuteMissilePickupClass, 3.9f, 0, 0, true, false, 10, 20, 40, 1, true, 15, 40, 4},
         {"at 4: not yet", kParachuteMissilePickupClass, 4.0f, 0, 0, true, false, 10, 20, 40, 1, false, 10, 40, -1},
         {"far above, over it", kParachuteMissilePickupClass, 1.0f, 0, 30, true, false, 10, 20, 40, 1, true, 15, 40, 4},
@@ -268,8 +279,19 @@ TEST(DadurudeParachutePickups, PopsOnAnythingElse) {
     PpkRig floor;
     floor.hanging();
     floor.place(kPpkPickup, 120, 120, 8.3f);
+    floor.game().particle_types = {};
     floor.tick();
     EXPECT_EQ(floor.p().state, 5) << "popped in the same tick";
+    // The pop: three sparks (type 15), five embers (type 8) and fire (type
+    // 11); no shells, glow or debris.
+    for (const auto& [type, count] : floor.game().particle_types.counts) {
+        SCOPED_TRACE(::testing::Message() << "type " << int(type));
+        if (type == 15) EXPECT_EQ(count, 3u);
+        else if (type == 8) EXPECT_EQ(count, 5u);
+        else EXPECT_EQ(type, 11);
+    }
+    EXPECT_EQ(floor.game().particle_types.counts.count(15), 1u);
+    for (const MobyRecord& m : floor.ctx.table.records) EXPECT_NE(m.class_id, 122) << "no debris";
     floor.tick();
     EXPECT_TRUE(moby_state::is_removed(floor.p().state)) << "gone in the next";
     // Another class's moby.

@@ -213,6 +213,26 @@ TEST(ZidediShipPickup, RefillsCappedAndTheShipsEvent) {
     }
 }
 
+TEST(ZidediShipPickup, TouchReachesTwoFromTheJoint) {
+    // Not flying: only the probe (radius 2 about joint 0, here the pickup's
+    // position) against the ship's sphere of radius 1 collects.
+    struct Case {
+        float gap;
+        uint16_t ship_class;
+        uint8_t state;
+    };
+    const Case cases[] = {{2.99f, 69, 5}, {3.01f, 69, 4}, {2.0f, 1242, 5}, {2.0f, 1379, 5}, {2.0f, 71, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "gap " << c.gap << " class " << c.ship_class);
+        SpkRig r;
+        r.tick();
+        r.moby(test::kShipRow).class_id = c.ship_class;
+        r.ship_at(400 + c.gap, 400, r.p().position.z.to_host());
+        r.tick();
+        EXPECT_EQ(r.p().state, c.state);
+    }
+}
+
 TEST(ZidediShipPickup, PulledTowardTheFlownShip) {
     struct Case {
         const char* what;
