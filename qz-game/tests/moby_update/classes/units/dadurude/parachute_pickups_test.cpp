@@ -111,6 +111,19 @@ TEST(DadurudeParachutePickups, OpensAParachuteFirst) {
     EXPECT_EQ(r.vec(ppk::kOffset), Ps2Vec{});
     EXPECT_EQ(ppk_h(pvar_read_word(r.ctx.table, kPpkPickup, ppk::kPhase)), 0.0f);
 
+    // A link just past the table names no parachute: a new one is opened.
+    PpkRig past;
+    past.tick();
+    past.p().state = 1;
+    const uint64_t old = *past.chute();
+    past.moby(old).state = 1;
+    pvar_write_u32(past.ctx.table, kPpkPickup, ppk::kChute, static_cast<uint32_t>(past.ctx.table.size() + 1));
+    past.tick();
+    ASSERT_TRUE(past.chute());
+    EXPECT_LT(*past.chute(), past.ctx.table.size());
+    EXPECT_NE(*past.chute(), old);
+    EXPECT_EQ(past.moby(*past.chute()).class_id, kDadurudeParachuteClass);
+
     // With animation data the parachute starts its sequence 2 at frame 13.
     PpkRig anim;
     anim.animated(kDadurudeParachuteClass, 5, 20);

@@ -160,6 +160,19 @@ TEST(ZidediShipPickup, WaitsForItsLinkAndDelay) {
     }
 }
 
+TEST(ZidediShipPickup, RowZeroIsALink) {
+    SpkRig r;
+    r.p().state = 2;
+    r.set(spk_p::kLink, 0);
+    r.set(spk_p::kLinkState, 7);
+    r.moby(0).state = 6;
+    r.tick();
+    EXPECT_EQ(r.p().state, 2) << "row 0 not yet in state 7";
+    r.moby(0).state = 7;
+    r.tick();
+    EXPECT_EQ(r.p().state, 3);
+}
+
 TEST(ZidediShipPickup, RefillsCappedAndTheShipsEvent) {
     struct Case {
         const char* what;
