@@ -62,6 +62,8 @@
 #include "qz-game/src/moby_update/classes/units/rerer/checkpoint.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/item_giver.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/hidden_pickup.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/parachute_pickups.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/ship_pickup.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/pose_switcher.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/thruster_help.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/shot.hpp"
@@ -642,6 +644,7 @@ enum class PvarsKind : uint16_t {
     FleetBeast,
     VuduzaBossHits,
     FleetSky, FleetArc, HelpFleet,
+    ZidediShipPickup, DadurudeParachutePickups,
 };
 
 struct PvarsSlot {
@@ -1309,6 +1312,11 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::FleetSky, {kFleetSkyClass, kFleetSkyClass, kFleetSkyClass, kFleetSkyClass}},
     {PvarsKind::FleetArc, {kFleetArcClass, kFleetArcClass, kFleetArcClass, kFleetArcClass}},
     {PvarsKind::HelpFleet, {kHelpFleetClass, kHelpFleetClass, kHelpFleetClass, kHelpFleetClass}},
+    {PvarsKind::ZidediShipPickup,
+     {kShipPickupMissileClass, kShipPickupRepairClass, kShipPickupMissileClass, kShipPickupRepairClass}},
+    {PvarsKind::DadurudeParachutePickups,
+     {kParachuteMissilePickupClass, kParachuteHealthPickupClass, kParachuteMissilePickupClass,
+      kParachuteHealthPickupClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1806,6 +1814,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::FleetSky: return byte % 201;
         case PvarsKind::FleetArc: return around(fleet_arc_pvar::kBlock);
         case PvarsKind::HelpFleet: return byte % 201;
+        case PvarsKind::ZidediShipPickup: return around(ship_pickup_pvar::kBlock);
+        case PvarsKind::DadurudeParachutePickups: return around(parachute_pickups_pvar::kBlock);
         case PvarsKind::BoardMissile: return around(board_missile_field::kSize);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
@@ -2215,6 +2225,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::FleetSky:
         case PvarsKind::FleetArc:
         case PvarsKind::HelpFleet: return true;
+        case PvarsKind::ZidediShipPickup:
+        case PvarsKind::DadurudeParachutePickups: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -4092,6 +4104,24 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             }
             ctx.game.camera_pairs.assign(2, {9.0f, 3.0f});
             vuduza_boss_update(ctx, slot);
+            return;
+        }
+        case PvarsKind::ZidediShipPickup:
+        case PvarsKind::DadurudeParachutePickups: {
+            // Any state (or past them) now and then; the ship status block
+            // active or not, naming a row of the table or past it, the hero
+            // mounted on half the ticks.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 8);
+            ShipStatus& ship = ctx.game.ship_status;
+            ship.active = (entry >> 4) & 1;
+            ship.ship_row = (entry & 32) != 0 ? (entry >> 1) % (ctx.table.size() + 2) : slot;
+            ship.bytes[kShipMissileLimit] = entry;
+            ship.health_max = static_cast<float>(entry);
+            const auto hero_state = ctx.hero.state;
+            if ((entry & 64) != 0) ctx.hero.state = 50;
+            if (kind == PvarsKind::ZidediShipPickup) ship_pickup_update(ctx, slot);
+            else vuduza_shots_pickups_update(ctx, slot);
+            ctx.hero.state = hero_state;
             return;
         }
         case PvarsKind::FleetRotor:

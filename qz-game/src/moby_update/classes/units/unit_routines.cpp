@@ -327,6 +327,8 @@
 #include "qz-game/src/moby_update/classes/units/dadurude/parachute.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/item_giver.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/hidden_pickup.hpp"
+#include "qz-game/src/moby_update/classes/units/dadurude/parachute_pickups.hpp"
+#include "qz-game/src/moby_update/classes/units/zidedi/ship_pickup.hpp"
 #include "qz-game/src/moby_update/classes/units/dadurude/valve_wheel.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/shot.hpp"
 #include "qz-game/src/moby_update/classes/units/rerer/item_giver.hpp"
@@ -845,6 +847,8 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U363 90", &dadurude_item_giver_update},
     BuiltUnit{"U365 298", &dadurude_guide_update},
     BuiltUnit{"U360 23", &dadurude_hidden_pickup_update},
+    BuiltUnit{"U433 224 228", &ship_pickup_update},
+    BuiltUnit{"1218 pickups", &vuduza_shots_pickups_update},
     BuiltUnit{"184 shot", &rerer_shot_update},
     BuiltUnit{"U398 328", &rerer_item_giver_update},
     BuiltUnit{"U445 1557", &rerer_scene_glow_update},
