@@ -10,6 +10,8 @@
 #include "qz-game/src/moby_update/classes/units/fleet/rotor.hpp"
 #include "qz-game/src/moby_update/classes/units/fleet/mine.hpp"
 #include "qz-game/src/moby_update/classes/units/fleet/exhaust.hpp"
+#include "qz-game/src/moby_update/classes/units/fleet/turret.hpp"
+#include "qz-game/src/moby_update/classes/units/fleet/turret_shot.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/flame_tank.hpp"
 #include "qz-game/src/moby_update/classes/burning_wreck.hpp"
 #include "qz-game/src/moby_update/classes/flyer.hpp"
@@ -400,6 +402,8 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U542 669", &fleet_turret_rotor_update},
     BuiltUnit{"U606 835", &fleet_mine_update},
     BuiltUnit{"U616 1562", &fleet_exhaust_update},
+    BuiltUnit{"U563 1368", &fleet_turret_shot_update},
+    BuiltUnit{"U563 347", &fleet_turret_update},
     BuiltUnit{"U130 833", &ravazi_trooper_shot_update},
     BuiltUnit{"U130 574", &ravazi_trooper_update},
     BuiltUnit{"U129 573", &ravazi_hound_update},
