@@ -233,6 +233,8 @@ TEST(FleetTurretShot, ItBendsOntoATargetAheadAndAwayButKeepsItsHeading) {
         {{340, 320, 310}, true},    // 26.6 degrees off the heading (+x)
         {{330, 329, 300}, true},    // 44.0 degrees
         {{330, 331, 300}, false},   // 47.8 degrees
+        {{330, 264.25f, 300}, false},  // 50 degrees to the right
+        {{330, 276, 300}, true},    // 38.7 degrees to the right
         {{330, 300, 300}, true},    // straight ahead
         {{270, 300, 300}, false},   // behind
         {{303.9f, 300, 330}, false},  // within 4 in the plane

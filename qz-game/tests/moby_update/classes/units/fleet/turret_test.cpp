@@ -54,7 +54,9 @@ struct FleetTurretRig : test::UnitArena {
         ctx.hero_slot = 0;
         auto record = std::make_shared<SharedLevelRecord>(*game().shared_level_record);
         auto shapes = std::make_shared<formats::LevelShapes>();
-        shapes->cuboids = {test::cuboid_at(160, 100, 20), test::cuboid_at(120, 170, 12)};
+        // Cuboid 3 just short of the wall: the sight line stops at 90 percent.
+        shapes->cuboids = {test::cuboid_at(160, 100, 20), test::cuboid_at(120, 170, 12), test::cuboid_at(9000, 0, 0),
+                           test::cuboid_at(120, 160.9f, 12)};
         record->shapes = shapes;
         game().shared_level_record = record;
         const std::array<std::pair<uint64_t, uint16_t>, 6> rows = {{{kFttTurret, kFleetTurretClass},
@@ -297,8 +299,9 @@ TEST(FleetTurret, InTheAlternateModeItShellsACuboidItCanSee) {
         int32_t cuboid;
         uint8_t want;
     };
-    // Cuboid 0 in the open; cuboid 1 behind the arena's wall; 2 and -1 none.
-    for (const Case c : {Case{0, fts::kAmbient}, Case{1, fts::kWatch}, Case{2, fts::kWatch}, Case{-1, fts::kWatch}}) {
+    // Cuboid 0 in the open; 1 behind the arena's wall, 3 just short of it; -1 none.
+    for (const Case c : {Case{0, fts::kAmbient}, Case{1, fts::kWatch}, Case{4, fts::kWatch}, Case{-1, fts::kWatch},
+                         Case{3, fts::kAmbient}}) {
         SCOPED_TRACE(c.cuboid);
         FleetTurretRig r;
         r.place(kFttTurret, 120, 150, 5);
@@ -421,13 +424,89 @@ TEST(FleetTurret, ALaunchDrawOfZeroModFiveHundredLaunchesAParkedFighter) {
     pvar_write_u32(r.ctx.table, kFttTurret, ftp::kFighterGroup, kFttFighters);
     r.group(kFttFighters, {kFttFighterA});
     r.moby(kFttFighterA).state = 4;
+    r.moby(kFttFighterA).pvars.assign(720, 0);
+    pvar_write_f32(r.ctx.table, kFttFighterA, 152, ftt_w(7.0f));
     uint64_t frames = 0;
     while (r.moby(kFttFighterA).state == 4 && frames < 40000) {
         r.tick();
         ++frames;
     }
     EXPECT_EQ(r.moby(kFttFighterA).state, 5);
+    EXPECT_EQ(pvar_read_word(r.ctx.table, kFttFighterA, 152).to_host(), 7.0f) << "kept for class 1843";
+    EXPECT_EQ(pvar_read_word(r.ctx.table, kFttFighterA, 148).to_host(), 5.0f);
     EXPECT_GT(frames, 20u) << "one chance in 5000 a frame";
+}
+
+TEST(FleetTurret, ItsShotLeavesTheMuzzleAlongTheLineToItsTarget) {
+    struct Case {
+        std::array<float, 4> muzzle, target;
+    };
+    const Case cases[] = {{{10, 20, 30, 1}, {13, 24, 42, 3}}, {{10, 20, 30, 1}, {7, 16, 30, 0}},
+                          {{10, 20, 30, 1}, {10, 20, 30, 5}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target[0]);
+        FleetTurretRig r;
+        const auto word = [](const std::array<float, 4>& v) { return Ps2Vec{ftt_w(v[0]), ftt_w(v[1]), ftt_w(v[2]), ftt_w(v[3])}; };
+        fleet_turret_fire(r.ctx, kFttTurret, word(c.muzzle), word(c.target));
+        const std::vector<uint64_t> shots = r.of_class(kFleetTurretShotClass);
+        ASSERT_EQ(shots.size(), 1u);
+        const uint64_t s = shots[0];
+        const float dx = c.target[0] - c.muzzle[0], dy = c.target[1] - c.muzzle[1], dz = c.target[2] - c.muzzle[2];
+        const float len = std::sqrt(dx * dx + dy * dy + dz * dz);
+        const std::array<float, 4> v = len == 0.0f ? std::array<float, 4>{0, 0, 0, c.target[3] - c.muzzle[3]}
+                                                   : std::array<float, 4>{dx / len, dy / len, dz / len,
+                                                                          c.target[3] - c.muzzle[3]};
+        namespace ftsp = fleet_turret_shot_pvar;
+        for (uint64_t k = 0; k < 4; ++k) {
+            EXPECT_FLOAT_EQ(pvar_read_word(r.ctx.table, s, ftsp::kVelocity + 4 * k).to_host(), v[k]) << k;
+            EXPECT_EQ(pvar_read_word(r.ctx.table, s, ftsp::kTarget + 4 * k).to_host(), c.target[k]) << k;
+        }
+        const float heading = dx == 0 && dy == 0 ? 0.0f : std::atan2(dy, dx);
+        const float flat = std::sqrt(dx * dx + dy * dy);
+        const float pitch = dz == 0 && flat == 0 ? 0.0f : -std::atan2(dz, flat);
+        EXPECT_FLOAT_EQ(r.moby(s).rotation.z.to_host(), heading);
+        EXPECT_FLOAT_EQ(r.moby(s).rotation.y.to_host(), pitch);
+        EXPECT_EQ(r.moby(s).position.z.to_host(), 30.0f);
+    }
+}
+
+// A rig in ambient fire on cuboid 0, given as centre and axis rows.
+void ftt_ambient_on(FleetTurretRig& r, const std::array<float, 3>& centre,
+                    const std::array<std::array<float, 3>, 3>& axes) {
+    auto record = std::make_shared<SharedLevelRecord>(*r.game().shared_level_record);
+    auto shapes = std::make_shared<formats::LevelShapes>(*record->shapes);
+    formats::ShapeRecord& box = shapes->cuboids[0];
+    box = test::cuboid_at(centre[0], centre[1], centre[2]);
+    for (size_t i = 0; i < 3; ++i)
+        for (size_t k = 0; k < 3; ++k) test::put_shape_float(box, 16 * i + 4 * k, axes[i][k]);
+    record->shapes = shapes;
+    r.game().shared_level_record = record;
+    r.tick();
+    r.ctx.hero.alternate_mode = 1;
+    ftt_i32(r.ctx.table, kFttTurret, ftp::kCuboid, 0);
+    r.tick();
+}
+
+TEST(FleetTurret, TheAmbientBarrelSwaysOverRandomPointsOfTheCuboid) {
+    // The barrel turns toward centre + r1 axis 0 + r2 axis 1 + r3 axis 2, the
+    // draws in that order: as it would toward a cuboid of no size there.
+    FleetTurretRig r;
+    ftt_ambient_on(r, {160, 100, 20}, {{{0, 0, 2}, {0, 3, 0}, {1, 0, 4}}});
+    ASSERT_EQ(r.t().state, fts::kAmbient);
+    uint32_t model = r.ctx.seed;
+    const float r1 = ps2_rand_float(model, ftt_w(0.0f), ftt_w(1.0f)).to_host();
+    const float r2 = ps2_rand_float(model, ftt_w(0.0f), ftt_w(1.0f)).to_host();
+    const float r3 = ps2_rand_float(model, ftt_w(0.0f), ftt_w(1.0f)).to_host();
+    FleetTurretRig point;
+    ftt_ambient_on(point, {160.0f + r3, 100.0f + 3.0f * r2, 20.0f + 2.0f * r1 + 4.0f * r3}, {});
+    ASSERT_EQ(point.ctx.seed, r.ctx.seed);
+    r.tick();
+    point.tick();
+    EXPECT_EQ(pvar_read_word(r.ctx.table, kFttTurret, ftp::kBarrelPitch).to_host(),
+              pvar_read_word(point.ctx.table, kFttTurret, ftp::kBarrelPitch).to_host());
+    EXPECT_NE(pvar_read_word(r.ctx.table, kFttTurret, ftp::kBarrelPitch).to_host(), 0.0f);
+    EXPECT_EQ(r.t().rotation.z.to_host(), point.t().rotation.z.to_host());
+    EXPECT_EQ(r.ctx.seed, point.ctx.seed);
 }
 
 TEST(FleetTurret, TheRegistryRowRunsTheUnit) { EXPECT_EQ(test::only_row_routine("U563 347"), &fleet_turret_update); }
