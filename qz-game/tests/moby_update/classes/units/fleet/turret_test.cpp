@@ -237,6 +237,15 @@ TEST(FleetTurret, SetupSpreadsItsEscortEvenlyAlongThePath) {
     }
 }
 
+TEST(FleetTurret, EscortGroupZeroIsAGroup) {
+    FleetTurretRig r;
+    r.group(0, {kFttFighterA});
+    ftt_i32(r.ctx.table, kFttTurret, ftp::kEscortGroup, 0);
+    r.tick();
+    EXPECT_EQ(r.moby(kFttFighterA).pvars.size(), 720u);
+    EXPECT_EQ(r.moby(kFttFighterA).position.x.to_host(), 96.0f) << "the first point of path 0";
+}
+
 TEST(FleetTurret, AnEscortGroupOutsideZeroTo127IsLeftAlone) {
     for (const int32_t g : {-1, 128, 200}) {
         SCOPED_TRACE(g);
@@ -425,6 +434,7 @@ TEST(FleetTurret, ALaunchDrawOfZeroModFiveHundredLaunchesAParkedFighter) {
     r.group(kFttFighters, {kFttFighterA});
     r.moby(kFttFighterA).state = 4;
     r.moby(kFttFighterA).pvars.assign(720, 0);
+    pvar_write_f32(r.ctx.table, kFttFighterA, 188, ftt_w(9.0f));
     pvar_write_f32(r.ctx.table, kFttFighterA, 152, ftt_w(7.0f));
     uint64_t frames = 0;
     while (r.moby(kFttFighterA).state == 4 && frames < 40000) {
@@ -434,6 +444,7 @@ TEST(FleetTurret, ALaunchDrawOfZeroModFiveHundredLaunchesAParkedFighter) {
     EXPECT_EQ(r.moby(kFttFighterA).state, 5);
     EXPECT_EQ(pvar_read_word(r.ctx.table, kFttFighterA, 152).to_host(), 7.0f) << "kept for class 1843";
     EXPECT_EQ(pvar_read_word(r.ctx.table, kFttFighterA, 148).to_host(), 5.0f);
+    EXPECT_EQ(pvar_read_word(r.ctx.table, kFttFighterA, 188).to_host(), 0.0f);
     EXPECT_GT(frames, 20u) << "one chance in 5000 a frame";
 }
 
@@ -442,7 +453,7 @@ TEST(FleetTurret, ItsShotLeavesTheMuzzleAlongTheLineToItsTarget) {
         std::array<float, 4> muzzle, target;
     };
     const Case cases[] = {{{10, 20, 30, 1}, {13, 24, 42, 3}}, {{10, 20, 30, 1}, {7, 16, 30, 0}},
-                          {{10, 20, 30, 1}, {10, 20, 30, 5}}};
+                          {{10, 20, 30, 1}, {10, 20, 30, 5}}, {{10, 20, 30, 1}, {4, 20, 30, 1}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target[0]);
         FleetTurretRig r;
