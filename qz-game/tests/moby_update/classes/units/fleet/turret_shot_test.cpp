@@ -108,6 +108,7 @@ TEST(FleetTurretShot, ItsLifeRunsDownIsCutOutsideTheInnerBoxAndEndsOutsideTheOut
         {{500, 500, 300}, 0, true, 0},
         {{900, 500, 300}, 600, false, 69},   // beyond 890 in x: cut to 70
         {{500, 70, 300}, 600, false, 69},    // below 80 in y
+        {{85, 500, 300}, 600, false, 599},   // inside the inner box
         {{500, 500, 895}, 71, false, 69},
         {{500, 500, 895}, 70, false, 69},    // not above 70: only run down
         {{500, 500, 895}, 40, false, 39},
@@ -340,6 +341,18 @@ TEST(FleetTurretShot, AMobyInItsPathTakesTheAreaHitButItsOwnerNever) {
         EXPECT_EQ(r.s().state, ftss::kSpent);
         EXPECT_EQ(r.life(), 30);
         EXPECT_GE(r.hits_on(c.row, 6.0f), 1u);
+        // The swept test's own record: the shot's velocity as its push.
+        size_t swept = 0;
+        for (const DamageRecord& d : r.ctx.game.damage_table.records) {
+            if (d.target != c.row || d.source != kFtsShot || d.direction.y.to_host() != 1.0f) continue;
+            ++swept;
+            EXPECT_EQ(d.source_kind, 1u);
+            EXPECT_EQ(d.hit_kind, 1);
+            EXPECT_EQ(d.hit_value, 1368);
+            EXPECT_EQ(d.strength.to_host(), 6.0f);
+            EXPECT_EQ(d.direction_present, 1u);
+        }
+        EXPECT_EQ(swept, 1u);
         EXPECT_LT(r.pos()[1], 309.5f) << "at the hit point, short of the step's end";
     }
 }
