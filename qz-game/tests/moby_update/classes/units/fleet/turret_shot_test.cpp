@@ -63,6 +63,8 @@ struct FleetShotRig : test::UnitArena {
         MobyRecord& m = moby(kFtsShot);
         m.class_id = kFleetTurretShotClass;
         m.state = ftss::kFlying;
+        m.always_active = 1;
+        m.spawn_mark = 255;
         m.pvars.assign(ftsp::kBlock, 0);
         place(kFtsShot, p[0], p[1], p[2]);
         m.rotation.z = fts_t_w(v[0] == 0.0f && v[1] == 0.0f ? 0.0f : std::atan2(v[1], v[0]));
@@ -280,6 +282,7 @@ TEST(FleetTurretShot, TheWallStopsItWhereItHitThenItSparksForThirtyFrames) {
     EXPECT_EQ(r.life(), 30);
     EXPECT_NEAR(r.pos()[1], 160.0f, 1e-3f);
     EXPECT_EQ(r.s().always_active, 0);
+    EXPECT_EQ(r.s().spawn_mark, 0);
     uint64_t ticks = 0;
     while (!r.gone(kFtsShot) && ticks < 100) {
         const uint32_t before = r.ctx.seed;
