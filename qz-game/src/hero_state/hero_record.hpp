@@ -1139,6 +1139,9 @@ struct HeroRecord {
     // Non-zero: the aim of a thrown object is locked (a held doom-bot
     // dispenser stops aiming once it flies).
     uint32_t aim_lock = 0;
+    // Non-zero while the hero is in the level's alternate mode: the fleet's
+    // turrets then shell their target volumes, and their shots count his hits.
+    uint16_t alternate_mode = 0;
 
     // The thrown wrench's trail: the after-images to draw (at most 4), the
     // ring of its last eight poses with the slot written next and the number

@@ -342,6 +342,8 @@
 #include "qz-game/src/moby_update/classes/units/fleet/sky.hpp"
 #include "qz-game/src/moby_update/classes/units/fleet/arc.hpp"
 #include "qz-game/src/moby_update/classes/units/fleet/help_fleet.hpp"
+#include "qz-game/src/moby_update/classes/units/fleet/turret.hpp"
+#include "qz-game/src/moby_update/classes/units/fleet/turret_shot.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/hover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/jet_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
@@ -645,6 +647,7 @@ enum class PvarsKind : uint16_t {
     VuduzaBossHits,
     FleetSky, FleetArc, HelpFleet,
     ZidediShipPickup, DadurudeParachutePickups,
+    FleetTurret, FleetTurretShot,
 };
 
 struct PvarsSlot {
@@ -1317,6 +1320,9 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::DadurudeParachutePickups,
      {kParachuteMissilePickupClass, kParachuteHealthPickupClass, kParachuteMissilePickupClass,
       kParachuteHealthPickupClass}},
+    {PvarsKind::FleetTurret, {kFleetTurretClass, kFleetTurretClass, kFleetTurretClass, kFleetTurretClass}},
+    {PvarsKind::FleetTurretShot,
+     {kFleetTurretShotClass, kFleetTurretShotClass, kFleetTurretShotClass, kFleetTurretShotClass}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1816,6 +1822,8 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::HelpFleet: return byte % 201;
         case PvarsKind::ZidediShipPickup: return around(ship_pickup_pvar::kBlock);
         case PvarsKind::DadurudeParachutePickups: return around(parachute_pickups_pvar::kBlock);
+        case PvarsKind::FleetTurret: return around(fleet_turret_pvar::kBlock);
+        case PvarsKind::FleetTurretShot: return around(fleet_turret_shot_pvar::kBlock);
         case PvarsKind::BoardMissile: return around(board_missile_field::kSize);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
@@ -2227,6 +2235,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::HelpFleet: return true;
         case PvarsKind::ZidediShipPickup:
         case PvarsKind::DadurudeParachutePickups: return true;
+        case PvarsKind::FleetTurret:
+        case PvarsKind::FleetTurretShot: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -4196,6 +4206,21 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
                 help_fleet_update(ctx, slot);
                 ctx.hero.state = state;
             }
+            return;
+        case PvarsKind::FleetTurret:
+            // Now and then in one of its states (or past them) first, the
+            // hero in the alternate mode on half the ticks.
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 6);
+            {
+                const uint16_t mode = ctx.hero.alternate_mode;
+                ctx.hero.alternate_mode = static_cast<uint16_t>((entry >> 4) & 1);
+                fleet_turret_update(ctx, slot);
+                ctx.hero.alternate_mode = mode;
+            }
+            return;
+        case PvarsKind::FleetTurretShot:
+            if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
+            fleet_turret_shot_update(ctx, slot);
             return;
         case PvarsKind::ZidediLauncher:
             // Now and then held or flying first.

@@ -15,6 +15,8 @@
 #include "qz-game/src/moby_update/classes/units/fleet/sky.hpp"
 #include "qz-game/src/moby_update/classes/units/fleet/arc.hpp"
 #include "qz-game/src/moby_update/classes/units/fleet/help_fleet.hpp"
+#include "qz-game/src/moby_update/classes/units/fleet/turret.hpp"
+#include "qz-game/src/moby_update/classes/units/fleet/turret_shot.hpp"
 #include "qz-game/src/moby_update/classes/units/rorive/flame_tank.hpp"
 #include "qz-game/src/moby_update/classes/burning_wreck.hpp"
 #include "qz-game/src/moby_update/classes/flyer.hpp"
@@ -412,6 +414,8 @@ constexpr BuiltUnit kBuiltUnits[] = {
     BuiltUnit{"U617 1772", &fleet_sky_update},
     BuiltUnit{"U541 99", &fleet_arc_update},
     BuiltUnit{"U615 1470", &help_fleet_update},
+    BuiltUnit{"U563 1368", &fleet_turret_shot_update},
+    BuiltUnit{"U563 347", &fleet_turret_update},
     BuiltUnit{"U130 833", &ravazi_trooper_shot_update},
     BuiltUnit{"U130 574", &ravazi_trooper_update},
     BuiltUnit{"U129 573", &ravazi_hound_update},
