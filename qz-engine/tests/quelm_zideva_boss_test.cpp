@@ -162,7 +162,9 @@ TEST_F(QuelmDemoZidevaBoss, HitsTakeTheFirstStageDownToItsFloorAndTheNextEndsIt)
     }
     EXPECT_EQ(r[ended - 1].health, 250) << r[ended - 1].t.line;
     expect_same_trace(ticks, run());
-    expect_pinned_digests(ticks, {{0, 0x4f59e991b3b21886}, {kZbFirstHit, 0x692f1744119ba3a8}, {ended, 0xa9647b2df2857932},
+    expect_pinned_digests(ticks, {{0, 0x4f59e991b3b21886},
+                                  {kZbFirstHit, 0x692f1744119ba3a8},
+                                  {ended, 0xa9647b2df2857932},
                                   {ticks.size() - 1, 0x3616ebbe7277d358}});
 }
 
