@@ -113,6 +113,61 @@ TEST_F(QuelmDemoZidevaBoss, TheBossBobsAboutItsBasePointOnceEvery120Ticks) {
                                   {638, 0x5272c377d666098b}});
 }
 
+
+// The boss's row on level 18 and its hits: QZ_DEBUG_HIT hits of strength
+// one, every 15 ticks (the boss's hit cooldown), from tick kZbFirstHit.
+constexpr uint64_t kZbBossRow = 38, kZbFirstHit = 20, kZbHitEvery = 15;
+std::string zb_hits(size_t n) {
+    std::string out;
+    for (size_t k = 0; k < n; ++k)
+        out += fmt::format("{}{}@{}", k == 0 ? "" : ",", kZbBossRow, kZbFirstHit + kZbHitEvery * k);
+    return out;
+}
+// How many of the hits have landed by the trace line `k`.
+size_t zb_hits_by(size_t k, size_t n) {
+    return k < kZbFirstHit ? 0 : std::min<size_t>(n, (k - kZbFirstHit) / kZbHitEvery + 1);
+}
+
+// The hero starts by the first stage's arena, so the boss resumes that
+// stage at once (health 350 cut to six sevenths: 300) and fights from its
+// hub and attacks. Each hit takes one off until the first stage's floor of
+// 250 holds it there; the next hit ends the stage: the boss waits for the
+// carrier (state 3, none here) and further hits count no more. Two runs
+// trace alike; the digests are pinned.
+TEST_F(QuelmDemoZidevaBoss, HitsTakeTheFirstStageDownToItsFloorAndTheNextEndsIt) {
+    constexpr size_t kHits = 53, kCounted = 50, kEnding = 51;
+    constexpr uint64_t kFrames = kZbFirstHit + kZbHitEvery * kHits + 10;
+    const auto run = [&] {
+        return traced_play({.data = data, .dir = dir, .level = 18, .hero_at = D::kHeroStart, .frames = kFrames,
+                            .more = {{"QZ_DEBUG_HIT", zb_hits(kHits)}}});
+    };
+    const std::vector<PlayTraceTick> ticks = run();
+    ASSERT_GE(ticks.size(), kFrames - 1);
+    const std::vector<BossTick> r = boss_ticks(ticks);
+    const size_t ended = kZbFirstHit + kZbHitEvery * (kEnding - 1);
+    ASSERT_LT(ended, r.size());
+    ASSERT_TRUE(r[0].boss) << r[0].t.line;
+    EXPECT_EQ(r[0].state, 12u) << r[0].t.line;
+    EXPECT_EQ(r[0].health, D::kZidevaBossHealth) << r[0].t.line;
+    for (size_t k = 1; k < r.size(); ++k) {
+        ASSERT_TRUE(r[k].boss) << r[k].t.line;
+        if (k < ended) {
+            EXPECT_GE(r[k].state, 12u) << r[k].t.line;
+            EXPECT_LE(r[k].state, 19u) << r[k].t.line;
+            EXPECT_EQ(r[k].health, 300 - int(zb_hits_by(k, kCounted))) << r[k].t.line;
+        } else {
+            EXPECT_EQ(r[k].state, 3u) << r[k].t.line;
+            EXPECT_EQ(r[k].health, 250) << r[k].t.line;
+        }
+    }
+    EXPECT_EQ(r[ended - 1].health, 250) << r[ended - 1].t.line;
+    expect_same_trace(ticks, run());
+    expect_pinned_digests(ticks, {{0, 0x4f59e991b3b21886},
+                                  {kZbFirstHit, 0x692f1744119ba3a8},
+                                  {ended, 0xa9647b2df2857932},
+                                  {ticks.size() - 1, 0x3616ebbe7277d358}});
+}
+
 // The ring bomb in the program: the same level 18 with the boss and a
 // ring bomb it has thrown, beside the same level with the boss alone.
 struct QuelmDemoZidevaRingBomb : ::testing::Test {
