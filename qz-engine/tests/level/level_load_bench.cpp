@@ -9,12 +9,14 @@
 #include <chrono>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "engine-cache/src/store.hpp"
 #include "engine-cache/tests/support/data_folder.hpp"
 #include "qz-engine/src/level/level_load.hpp"
+#include "platform/src/task_pool.hpp"
 #include "qz-engine/tests/support/process.hpp"
 #include "qz-engine/tests/support/synthetic_data.hpp"
 
@@ -130,6 +132,74 @@ BENCHMARK(BM_LoadLevelSizedWarm)->ArgName("threads")->Arg(1)->Arg(2)->Arg(8)->Ar
 BENCHMARK(BM_LoadLevelSizedCold)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadLevelSizedColdFiles)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The level-sized warm load's speed-up on 8 threads against 1, beside the
+// pool's own yardstick in the same iterations: parallel_for over 2,000 items
+// of work that needs no memory and no lock (about 15 microseconds each), on
+// the same two pools. On a shared machine both speed-ups fall with its load;
+// their ratio (speedup_share) is what the load's split is judged by. Each
+// iteration times the four in turn, so that a change in the machine's load
+// falls on all four.
+uint64_t spin(uint64_t x) {
+    for (int i = 0; i < 10000; ++i) x = x * 6364136223846793005u + 1442695040888963407u;
+    return x;
+}
+
+void BM_LoadLevelSizedAgainstPool(benchmark::State& state) {
+    const test_support::QuietOutput quiet;
+    const fs::path root = bench_folder("level-sized-warm", level_sized_spec());
+    cache::CacheStore& store = cache::data_cache_store();
+    cache::forget_level_lumps(store, root, 1);
+    if (auto first = load_level_now(root, 1); !first.ok()) {
+        state.SkipWithError(first.error().alternate().c_str());
+        return;
+    }
+    const std::unique_ptr<platform::TaskPool> one = platform::make_load_pool(1u);
+    const std::unique_ptr<platform::TaskPool> eight = platform::make_load_pool(8u);
+    std::vector<uint64_t> out(2000);
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::time_point since) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+    };
+    double load_one = 0, load_eight = 0, spin_one = 0, spin_eight = 0;
+    for (auto _ : state) {
+        for (platform::TaskPool* pool : {one.get(), eight.get()}) {
+            auto t = Clock::now();
+            platform::parallel_for(pool, out.size(), [&](size_t begin, size_t end) {
+                for (size_t i = begin; i < end; ++i) out[i] = spin(i);
+            });
+            benchmark::DoNotOptimize(out.data());
+            (pool == one.get() ? spin_one : spin_eight) += ms(t);
+
+            state.PauseTiming();
+            cache::forget_level_lumps(store, root, 1);
+            state.ResumeTiming();
+            t = Clock::now();
+            auto level = load_level_now(root, 1, pool);
+            (pool == one.get() ? load_one : load_eight) += ms(t);
+            if (!level.ok()) {
+                state.SkipWithError(level.error().alternate().c_str());
+                return;
+            }
+            benchmark::DoNotOptimize(level);
+            state.PauseTiming();
+            { const auto freed = std::move(level); }
+            state.ResumeTiming();
+        }
+    }
+    const double n = double(state.iterations());
+    state.counters["load_1_ms"] = load_one / n;
+    state.counters["load_8_ms"] = load_eight / n;
+    state.counters["pool_1_ms"] = spin_one / n;
+    state.counters["pool_8_ms"] = spin_eight / n;
+    const double load_speedup = load_eight > 0 ? load_one / load_eight : 0;
+    const double pool_speedup = spin_eight > 0 ? spin_one / spin_eight : 0;
+    state.counters["load_speedup"] = load_speedup;
+    state.counters["pool_speedup"] = pool_speedup;
+    // The goal: at least 0.8.
+    state.counters["speedup_share"] = pool_speedup > 0 ? load_speedup / pool_speedup : 0;
+}
+BENCHMARK(BM_LoadLevelSizedAgainstPool)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace qz::engine
