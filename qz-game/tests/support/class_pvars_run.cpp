@@ -336,6 +336,7 @@
 #include "qz-game/src/moby_update/classes/units/rarovi/beam_mover.hpp"
 #include "qz-game/src/moby_update/classes/units/fleet/rotor.hpp"
 #include "qz-game/src/moby_update/classes/units/fleet/beast.hpp"
+#include "qz-game/src/moby_update/classes/units/fleet/hero_ship_hud.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/hover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/jet_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
@@ -635,6 +636,7 @@ enum class PvarsKind : uint16_t {
     FleetShuttle, FleetLift, FleetDoor,
     FleetRotor,
     FleetBeast,
+    FleetShipHud,
 };
 
 struct PvarsSlot {
@@ -1296,6 +1298,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::FleetDoor, {1360, 1362, 1369, 1373}},
     {PvarsKind::FleetRotor, {kFleetRotorClass, kFleetRotorClass, kFleetRotorClass, kFleetRotorClass}},
     {PvarsKind::FleetBeast, {kFleetBeastClass, kFleetBeastClass, kFleetBeastClass, kFleetBeastClass}},
+    {PvarsKind::FleetShipHud, {1379, 1379, 1379, 1379}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1787,6 +1790,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::FleetDoor: return byte % 201;
         case PvarsKind::FleetRotor: return around(fleet_rotor_pvar::kBlock);
         case PvarsKind::FleetBeast: return around(fleet_beast_pvar::kBlock);
+        case PvarsKind::FleetShipHud: return around(fleet_ship_hud_pvar::kBlock);
         case PvarsKind::BoardMissile: return around(board_missile_field::kSize);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
@@ -2189,7 +2193,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::FleetLift:
         case PvarsKind::FleetDoor: return true;
         case PvarsKind::FleetRotor:
-        case PvarsKind::FleetBeast: return true;
+        case PvarsKind::FleetBeast:
+        case PvarsKind::FleetShipHud: return true;
         case PvarsKind::DoomBot: return true;
         case PvarsKind::HoverShip:
         case PvarsKind::HoverShipSweep:
@@ -4050,6 +4055,12 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
             }
             if (slot < ctx.table.size() && ctx.table[slot].pvars.size() >= fleet_beast_pvar::kBlock)
                 (void)fleet_beast_eyes(ctx.table[slot], 0, 3);
+            return;
+        case PvarsKind::FleetShipHud:
+            // Its lock names an arbitrary row of any class and state; the
+            // missiles now and then all gone.
+            if ((entry & 3) == 3) ctx.game.ship_status.bytes[0] = 0;
+            fleet_hero_ship_hud_hook(ctx, slot);
             return;
         case PvarsKind::ZidediLauncher:
             // Now and then held or flying first.
