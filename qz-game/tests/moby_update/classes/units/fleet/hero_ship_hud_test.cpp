@@ -21,6 +21,7 @@
 #include "qz-game/src/moby_update/classes/units/unit_hooks.hpp"
 #include "qz-game/src/moby_update/creature/fx/effect_geometry.hpp"
 #include "qz-game/src/moby_update/creature/host_values.hpp"
+#include "qz-game/src/moby_update/scheduler/frame_run.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/unit_creatures.hpp"
 
@@ -37,7 +38,8 @@ constexpr uint64_t kFleetHudMarker = 46;
 
 // The ship at (100, 100, 20) with the hero's view along +x, the aim point
 // mid-screen, 10 of 20 missiles, health 255 of 256 shown in full; classes
-// 347, 388, 1003, 1284 and 777 lockable (kind 5).
+// 347, 388, 1003, 1284, 777 and the unmarked 389, 396, 399, 1332, 1338
+// lockable (kind 5).
 struct FleetHudRig : test::UnitArena {
     FleetHudRig() : UnitArena(8) {
         game().current_level = 17;
@@ -61,7 +63,7 @@ struct FleetHudRig : test::UnitArena {
         st.health = 255.0f;
         st.health_max = 256.0f;
         st.bytes = {10, 20, 20, 3, 3, 1, 0, 0};
-        for (const uint16_t cls : {uint16_t{347}, uint16_t{388}, uint16_t{1003}, uint16_t{1284}, uint16_t{777}}) {
+        for (const uint16_t cls : {347, 388, 1003, 1284, 777, 389, 396, 399, 1332, 1338}) {
             MobySpawnTemplate t;
             t.kind_word = 5;
             level.level.classes->templates[cls] = t;
@@ -202,6 +204,11 @@ TEST(FleetShipHud, ClassesCountedRingedAndBlipped) {
         {778, 1, 0, true, 0, 0, 0, 0, 0},            // without one
         {390, 1, 0, true, 0, 0, 0, 0, 0},
         {1335, 1, 0, true, 0, 0, 0, 0, 0},
+        {389, 1, 0, true, 0, 0, 0, 0, 0},  // unmarked even with a kind-5 template
+        {396, 1, 0, true, 0, 0, 0, 0, 0},
+        {399, 1, 0, true, 0, 0, 0, 0, 0},
+        {1332, 1, 0, true, 0, 0, 0, 0, 0},
+        {1338, 1, 0, true, 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.cls << " state " << int(c.state) << " seen " << c.seen);
@@ -289,6 +296,25 @@ TEST(FleetShipHud, ALockTakesOneHundredTicksBeforeTheMissilesFollowIt) {
     q = r.hud();  // 480 / 20 even: yellow
     EXPECT_EQ(r.iv(fhp::kLockTimer), 480);
     EXPECT_EQ(fleet_hud_colours(q, 0x6000ffffu), 4u);
+}
+
+TEST(FleetShipHud, ATieGoesToTheEarlierMobyOfTheUpdateOrder) {
+    FleetHudRig r;
+    // Mirror images about the line of sight, 16 pixels to either side.
+    r.game().hud_projection_factor = fhh::w(0.5f);
+    r.target(kFleetHudA, 1003, 150, 101.5625f, 20);
+    r.target(kFleetHudB, 1003, 150, 98.4375f, 20);
+    const std::vector<uint64_t> order = moby_update_order(r.ctx.table, r.ctx.view_position, r.game().groups).order;
+    uint64_t first = 0;
+    for (const uint64_t m : order) {
+        if (m == kFleetHudA || m == kFleetHudB) {
+            first = m;
+            break;
+        }
+    }
+    ASSERT_NE(first, 0u);
+    r.hud();
+    EXPECT_EQ(r.iv(fhp::kLocked), int32_t(first) + 1);
 }
 
 TEST(FleetShipHud, TheLockTimerHoldsInModesThreeAndFour) {
