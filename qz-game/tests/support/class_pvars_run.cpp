@@ -344,6 +344,7 @@
 #include "qz-game/src/moby_update/classes/units/fleet/help_fleet.hpp"
 #include "qz-game/src/moby_update/classes/units/fleet/turret.hpp"
 #include "qz-game/src/moby_update/classes/units/fleet/turret_shot.hpp"
+#include "qz-game/src/moby_update/classes/units/fleet/hero_ship_hud.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/hover.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/jet_bot.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
@@ -648,6 +649,7 @@ enum class PvarsKind : uint16_t {
     FleetSky, FleetArc, HelpFleet,
     ZidediShipPickup, DadurudeParachutePickups,
     FleetTurret, FleetTurretShot,
+    FleetShipHud,
 };
 
 struct PvarsSlot {
@@ -1323,6 +1325,7 @@ constexpr auto kPvarsSlots = std::to_array<PvarsSlot>({
     {PvarsKind::FleetTurret, {kFleetTurretClass, kFleetTurretClass, kFleetTurretClass, kFleetTurretClass}},
     {PvarsKind::FleetTurretShot,
      {kFleetTurretShotClass, kFleetTurretShotClass, kFleetTurretShotClass, kFleetTurretShotClass}},
+    {PvarsKind::FleetShipHud, {1379, 1379, 1379, 1379}},
 });
 
 // The moby slot (1-based) of a kind's row.
@@ -1824,6 +1827,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::DadurudeParachutePickups: return around(parachute_pickups_pvar::kBlock);
         case PvarsKind::FleetTurret: return around(fleet_turret_pvar::kBlock);
         case PvarsKind::FleetTurretShot: return around(fleet_turret_shot_pvar::kBlock);
+        case PvarsKind::FleetShipHud: return around(fleet_ship_hud_pvar::kBlock);
         case PvarsKind::BoardMissile: return around(board_missile_field::kSize);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);
@@ -2228,7 +2232,8 @@ bool pvars_tail_fed(PvarsKind kind) {
         case PvarsKind::FleetLift:
         case PvarsKind::FleetDoor: return true;
         case PvarsKind::FleetRotor:
-        case PvarsKind::FleetBeast: return true;
+        case PvarsKind::FleetBeast:
+        case PvarsKind::FleetShipHud: return true;
         case PvarsKind::VuduzaBossHits: return true;
         case PvarsKind::FleetSky:
         case PvarsKind::FleetArc:
@@ -4221,6 +4226,12 @@ void pvars_update(ServicesContext& ctx, PvarsKind kind, uint64_t slot, uint8_t e
         case PvarsKind::FleetTurretShot:
             if ((entry & 3) == 3) ctx.table[slot].state = static_cast<uint8_t>((entry >> 2) % 3);
             fleet_turret_shot_update(ctx, slot);
+            return;
+        case PvarsKind::FleetShipHud:
+            // Its lock names an arbitrary row of any class and state; the
+            // missiles now and then all gone.
+            if ((entry & 3) == 3) ctx.game.ship_status.bytes[0] = 0;
+            fleet_hero_ship_hud_hook(ctx, slot);
             return;
         case PvarsKind::ZidediLauncher:
             // Now and then held or flying first.

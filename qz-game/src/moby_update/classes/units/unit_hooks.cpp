@@ -21,6 +21,7 @@
 #include "qz-game/src/moby_update/classes/units/fleet/beast.hpp"
 #include "qz-game/src/moby_update/classes/units/fleet/sky.hpp"
 #include "qz-game/src/moby_update/classes/units/fleet/arc.hpp"
+#include "qz-game/src/moby_update/classes/units/fleet/hero_ship_hud.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/shock_pool.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/barrier_field.hpp"
 #include "qz-game/src/moby_update/classes/units/rarovi/seeker.hpp"
@@ -126,6 +127,10 @@ void LevelUnitHooks::dadurude_u384_1242_hud_frame_hook(ServicesContext& ctx, uin
 }
 
 void LevelUnitHooks::zidedi_u424_69_hud_frame_hook(ServicesContext& ctx, uint64_t slot) { ship_hud_hook(ctx, slot); }
+
+void LevelUnitHooks::fleet_u568_1379_hud_frame_hook(ServicesContext& ctx, uint64_t slot) {
+    fleet_hero_ship_hud_hook(ctx, slot);
+}
 
 FxBatch LevelUnitHooks::dadurude_u359_318_beam_batch_hook(const MobyArray& table, uint64_t slot, uint32_t offset) {
     return dadurude_transporter_beam_fx(table, slot, offset);

@@ -284,6 +284,7 @@ public:
     FxBatch zurorad_u268_252_arc_batch_hook(const MobyArray& table, const GameState& game, uint64_t slot) override;
     void dadurude_u384_1242_hud_frame_hook(ServicesContext& ctx, uint64_t slot) override;
     void zidedi_u424_69_hud_frame_hook(ServicesContext& ctx, uint64_t slot) override;
+    void fleet_u568_1379_hud_frame_hook(ServicesContext& ctx, uint64_t slot) override;
     FxBatch dadurude_u359_318_beam_batch_hook(const MobyArray& table, uint64_t slot, uint32_t offset) override;
     void zurorad_u275_440_hud_frame_hook(ServicesContext& ctx, uint64_t slot) override;
     void rerer_u405_1267_hud_frame_hook(ServicesContext& ctx, uint64_t slot) override;
