@@ -1827,7 +1827,7 @@ size_t pvars_block_length(PvarsKind kind, uint8_t byte) {
         case PvarsKind::DadurudeParachutePickups: return around(parachute_pickups_pvar::kBlock);
         case PvarsKind::FleetTurret: return around(fleet_turret_pvar::kBlock);
         case PvarsKind::FleetTurretShot: return around(fleet_turret_shot_pvar::kBlock);
-        case PvarsKind::FleetShipHud: return around(fleet_ship_hud_pvar::kBlock);
+        case PvarsKind::FleetShipHud: return around(fleet_ship_pvar::kBlock);
         case PvarsKind::BoardMissile: return around(board_missile_field::kSize);
         case PvarsKind::PathGunship: return around(path_gunship_field::kBlock);
         case PvarsKind::PathGunshipMissile: return around(path_enemy_missile_field::kMinimum);

@@ -32,7 +32,7 @@ namespace qz::game {
 
 namespace {
 
-namespace fhp = fleet_ship_hud_pvar;
+namespace fhp = fleet_ship_pvar;
 
 constexpr float kFleetHudPi = 3.1415927f;
 constexpr float kFleetHudTwoPi = 6.2831855f;
@@ -86,13 +86,13 @@ std::optional<uint64_t> fleet_hud_row(const ServicesContext& ctx, int32_t link) 
     return static_cast<uint64_t>(r);
 }
 std::optional<uint64_t> fleet_hud_lock(const ServicesContext& ctx, uint64_t row) {
-    return fleet_hud_row(ctx, fleet_hud_get(ctx, row, fhp::kLocked));
+    return fleet_hud_row(ctx, fleet_hud_get(ctx, row, fhp::kLockTarget));
 }
 
 void fleet_hud_drop(ServicesContext& ctx, uint64_t row) {
     fleet_hud_put(ctx, row, fhp::kMissileTarget, 0);
-    fleet_hud_put(ctx, row, fhp::kLockedClass, -1);
-    fleet_hud_put(ctx, row, fhp::kLocked, 0);
+    fleet_hud_put(ctx, row, fhp::kLockClass, -1);
+    fleet_hud_put(ctx, row, fhp::kLockTarget, 0);
 }
 
 bool fleet_hud_dying(uint8_t state) { return state == 253 || state == 254; }
@@ -257,10 +257,10 @@ void fleet_hud_arrow(ServicesContext& ctx, FleetHudFrame& f, uint64_t turret) {
     }
     const hv::Vec3 ship = hv::point(ctx.table[f.row].position);
     const float h =
-        fleet_hud_wrap(hv::heading(t[1] - ship[1], t[0] - ship[0]) - fleet_hud_getf(ctx, f.row, fhp::kShipYaw));
+        fleet_hud_wrap(hv::heading(t[1] - ship[1], t[0] - ship[0]) - fleet_hud_getf(ctx, f.row, fhp::kYaw));
     const float gx = t[0] - ship[0], gy = t[1] - ship[1];
     const float e = fleet_hud_wrap(-hv::heading(t[2] - ship[2], host::sqrt_f32(gx * gx + gy * gy)) -
-                                   fleet_hud_getf(ctx, f.row, fhp::kShipPitch));
+                                   fleet_hud_getf(ctx, f.row, fhp::kPitch));
     // Pointing straight at the turret the step would be 0.1 / 0 and the
     // phase would stay infinite (the arrow unseen for good): no step then.
     float phase = fleet_hud_getf(ctx, f.row, fhp::kArrowPhase);
@@ -284,7 +284,7 @@ void fleet_hud_decide(ServicesContext& ctx, uint64_t row, const FleetHudScan& s,
     if (s.found && !(held && s.candidate == *held) && timer >= 501) fleet_hud_drop(ctx, row);
     if (missiles == 0) fleet_hud_drop(ctx, row);
 
-    const int32_t locked = fleet_hud_get(ctx, row, fhp::kLocked);
+    const int32_t locked = fleet_hud_get(ctx, row, fhp::kLockTarget);
     const std::optional<uint64_t> now = fleet_hud_row(ctx, locked);
     bool take = false;
     if (locked == 0)
@@ -292,9 +292,9 @@ void fleet_hud_decide(ServicesContext& ctx, uint64_t row, const FleetHudScan& s,
     else if (s.found)
         take = !now || (t[*now].class_id != 1003 && t[s.candidate].class_id == 1003);
     if (take && missiles != 0) {
-        fleet_hud_put(ctx, row, fhp::kLocked, wrapping_cast<int32_t>(s.candidate + 1));
+        fleet_hud_put(ctx, row, fhp::kLockTarget, wrapping_cast<int32_t>(s.candidate + 1));
         fleet_hud_put(ctx, row, fhp::kLockTimer, kFleetHudLockTime);
-        fleet_hud_put(ctx, row, fhp::kLockedClass, int32_t{t[s.candidate].class_id});
+        fleet_hud_put(ctx, row, fhp::kLockClass, int32_t{t[s.candidate].class_id});
     }
 
     const std::optional<uint64_t> after = fleet_hud_lock(ctx, row);
@@ -313,9 +313,9 @@ void fleet_hud_decide(ServicesContext& ctx, uint64_t row, const FleetHudScan& s,
 
     const std::optional<uint64_t> l = fleet_hud_lock(ctx, row);
     if (l && fleet_hud_get(ctx, row, fhp::kMissileCooldown) == 0 &&
-        (int32_t{t[*l].class_id} != fleet_hud_get(ctx, row, fhp::kLockedClass) || fleet_hud_dying(t[*l].state))) {
-        fleet_hud_put(ctx, row, fhp::kLocked, 0);
-        fleet_hud_put(ctx, row, fhp::kLockedClass, -1);
+        (int32_t{t[*l].class_id} != fleet_hud_get(ctx, row, fhp::kLockClass) || fleet_hud_dying(t[*l].state))) {
+        fleet_hud_put(ctx, row, fhp::kLockTarget, 0);
+        fleet_hud_put(ctx, row, fhp::kLockClass, -1);
     }
 }
 
@@ -329,7 +329,7 @@ void fleet_hud_lock_marker(ServicesContext& ctx, FleetHudFrame& f) {
     if (timer <= 500) {
         const int32_t q = timer / std::max(formats::ps2_scale_frames(ctx.game.frame_time_factor, 20), 1);
         hud_push_marker_arrows(f.items, 46, x, y, 1.0f, 0.0f, q % 2 != 0 ? 0x600000ffu : 0x6000ffffu);
-        fleet_hud_put(ctx, f.row, fhp::kMissileTarget, fleet_hud_get(ctx, f.row, fhp::kLocked));
+        fleet_hud_put(ctx, f.row, fhp::kMissileTarget, fleet_hud_get(ctx, f.row, fhp::kLockTarget));
         return;
     }
     const float c = static_cast<float>(timer - 500) / 100.0f;
@@ -407,7 +407,7 @@ void fleet_hero_ship_hud_hook(ServicesContext& ctx, uint64_t row) {
     const std::optional<uint64_t> entry = fleet_hud_lock(ctx, row);
     const bool right = (ctx.hero.input.pad.pressed & kFleetHudRightButton) != 0;
     const bool stays = entry && fleet_hud_get(ctx, row, fhp::kLockTimer) != 0 &&
-                       int32_t{t[*entry].class_id} == fleet_hud_get(ctx, row, fhp::kLockedClass) &&
+                       int32_t{t[*entry].class_id} == fleet_hud_get(ctx, row, fhp::kLockClass) &&
                        !fleet_hud_dying(t[*entry].state) && t[*entry].always_active != 0 && !right &&
                        status.bytes[kShipMissiles] != 0;
     if (!stays) fleet_hud_drop(ctx, row);

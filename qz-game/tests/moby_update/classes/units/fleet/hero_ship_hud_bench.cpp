@@ -15,7 +15,7 @@ namespace qz::game {
 namespace {
 
 void BM_FleetShipHudHook300(benchmark::State& state) {
-    namespace fhp = fleet_ship_hud_pvar;
+    namespace fhp = fleet_ship_pvar;
     constexpr uint64_t kMobys = 300;
     test::UnitArena field(static_cast<int>(kMobys + 2));  // the hero, the ship, then the mobys
     field.game().current_level = 17;
@@ -31,7 +31,7 @@ void BM_FleetShipHudHook300(benchmark::State& state) {
     put(fhp::kAimX, 256);
     put(fhp::kAimY, 208);
     put(fhp::kPictureBase, 100);
-    put(fhp::kLockedClass, -1);
+    put(fhp::kLockClass, -1);
     field.game().hud_projection_factor = creature_host::w(0.6f);
     ShipStatus& st = field.game().ship_status;
     st.health = 200.0f;

@@ -28,7 +28,7 @@
 namespace qz::game {
 namespace {
 
-namespace fhp = fleet_ship_hud_pvar;
+namespace fhp = fleet_ship_pvar;
 namespace fhh = creature_host;
 
 constexpr uint64_t kFleetHudShip = 1;
@@ -54,7 +54,7 @@ struct FleetHudRig : test::UnitArena {
         set_i(fhp::kAimX, 256);
         set_i(fhp::kAimY, 208);
         set_i(fhp::kPictureBase, kFleetHudBase);
-        set_i(fhp::kLockedClass, -1);
+        set_i(fhp::kLockClass, -1);
         set_f(fhp::kShownHealth, 255.0f);
         game().hud_projection_factor = fhh::w(0.6f);
         ShipStatus& st = game().ship_status;
@@ -135,7 +135,7 @@ TEST(FleetShipHud, RunsAsTheFrameHookOfItsRecordWithTheThirdItemOnInLayerOne) {
     // The bar's two pictures, two rings, the blip, the locking marker,
     // twenty icons and the crosshair.
     ASSERT_EQ(q.size(), 2u + 2u * 28u + 1u + 4u + 20u * 23u + 3u);
-    EXPECT_EQ(r.iv(fhp::kLocked), int32_t(kFleetHudA) + 1);
+    EXPECT_EQ(r.iv(fhp::kLockTarget), int32_t(kFleetHudA) + 1);
     EXPECT_EQ(r.iv(fhp::kTargetsLeft), 1);
     for (size_t k = 0; k < q.size(); ++k) EXPECT_EQ(q[k].mode, k < 2 ? 0 : 1) << k;
 }
@@ -261,8 +261,8 @@ TEST(FleetShipHud, ALockTakesOneHundredTicksBeforeTheMissilesFollowIt) {
     FleetHudRig r;
     r.target(kFleetHudA, 1003, 150, 100, 20);
     std::vector<HudQuad> q = r.hud();
-    EXPECT_EQ(r.iv(fhp::kLocked), int32_t(kFleetHudA) + 1);
-    EXPECT_EQ(r.iv(fhp::kLockedClass), 1003);
+    EXPECT_EQ(r.iv(fhp::kLockTarget), int32_t(kFleetHudA) + 1);
+    EXPECT_EQ(r.iv(fhp::kLockClass), 1003);
     EXPECT_EQ(r.iv(fhp::kLockTimer), 600);
     EXPECT_EQ(r.iv(fhp::kMissileTarget), 0);
     // Locking in: scale 6, alpha 0.
@@ -314,7 +314,7 @@ TEST(FleetShipHud, ATieGoesToTheEarlierMobyOfTheUpdateOrder) {
     }
     ASSERT_NE(first, 0u);
     r.hud();
-    EXPECT_EQ(r.iv(fhp::kLocked), int32_t(first) + 1);
+    EXPECT_EQ(r.iv(fhp::kLockTarget), int32_t(first) + 1);
 }
 
 TEST(FleetShipHud, TheLockTimerHoldsInModesThreeAndFour) {
@@ -337,27 +337,27 @@ TEST(FleetShipHud, RightMovesTheLockToTheNextCandidateOrToNone) {
         r.target(kFleetHudA, 1003, 150, 100, 20);
         r.target(kFleetHudB, 1003, 150, 102, 20);
         r.huds(110);
-        ASSERT_EQ(r.iv(fhp::kLocked), int32_t(kFleetHudA) + 1);
+        ASSERT_EQ(r.iv(fhp::kLockTarget), int32_t(kFleetHudA) + 1);
         ASSERT_EQ(r.iv(fhp::kMissileTarget), int32_t(kFleetHudA) + 1);
         r.ctx.hero.input.pad.pressed = 0x2000;
         r.hud();
-        EXPECT_EQ(r.iv(fhp::kLocked), int32_t(kFleetHudB) + 1);
+        EXPECT_EQ(r.iv(fhp::kLockTarget), int32_t(kFleetHudB) + 1);
         EXPECT_EQ(r.iv(fhp::kLockTimer), 600);
         EXPECT_EQ(r.iv(fhp::kMissileTarget), 0);
         r.ctx.hero.input.pad.pressed = 0;
         r.hud();
-        EXPECT_EQ(r.iv(fhp::kLocked), int32_t(kFleetHudB) + 1);  // held against the nearer one
+        EXPECT_EQ(r.iv(fhp::kLockTarget), int32_t(kFleetHudB) + 1);  // held against the nearer one
     }
     FleetHudRig r;
     r.target(kFleetHudA, 1003, 150, 100, 20);
     r.hud();
     r.ctx.hero.input.pad.pressed = 0x2000;
     r.hud();
-    EXPECT_EQ(r.iv(fhp::kLocked), 0);
-    EXPECT_EQ(r.iv(fhp::kLockedClass), -1);
+    EXPECT_EQ(r.iv(fhp::kLockTarget), 0);
+    EXPECT_EQ(r.iv(fhp::kLockClass), -1);
     r.ctx.hero.input.pad.pressed = 0;
     r.hud();
-    EXPECT_EQ(r.iv(fhp::kLocked), int32_t(kFleetHudA) + 1);
+    EXPECT_EQ(r.iv(fhp::kLockTarget), int32_t(kFleetHudA) + 1);
 }
 
 TEST(FleetShipHud, NoMissilesNoLock) {
@@ -367,12 +367,12 @@ TEST(FleetShipHud, NoMissilesNoLock) {
     ASSERT_EQ(r.iv(fhp::kMissileTarget), int32_t(kFleetHudA) + 1);
     r.game().ship_status.bytes[0] = 0;
     const std::vector<HudQuad> q = r.hud();
-    EXPECT_EQ(r.iv(fhp::kLocked), 0);
+    EXPECT_EQ(r.iv(fhp::kLockTarget), 0);
     EXPECT_EQ(r.iv(fhp::kMissileTarget), 0);
-    EXPECT_EQ(r.iv(fhp::kLockedClass), -1);
+    EXPECT_EQ(r.iv(fhp::kLockClass), -1);
     EXPECT_EQ(fleet_hud_textures(q, kFleetHudMarker), 0u);
     r.huds(3);
-    EXPECT_EQ(r.iv(fhp::kLocked), 0);
+    EXPECT_EQ(r.iv(fhp::kLockTarget), 0);
 }
 
 TEST(FleetShipHud, ALockOutOfTheWindowGoesAfterSixtyOneTicks) {
@@ -383,22 +383,22 @@ TEST(FleetShipHud, ALockOutOfTheWindowGoesAfterSixtyOneTicks) {
         r.huds(10);
         r.place(kFleetHudA, 150, 80, 20);
         r.hud();
-        EXPECT_EQ(r.iv(fhp::kLocked), 0);
-        EXPECT_EQ(r.iv(fhp::kLockedClass), -1);
+        EXPECT_EQ(r.iv(fhp::kLockTarget), 0);
+        EXPECT_EQ(r.iv(fhp::kLockClass), -1);
     }
     FleetHudRig r;
     r.target(kFleetHudA, 1003, 150, 100, 20);
     r.huds(110);
     r.place(kFleetHudA, 150, 80, 20);  // on screen, far off the aim point
     r.huds(60);
-    EXPECT_EQ(r.iv(fhp::kLocked), int32_t(kFleetHudA) + 1);
+    EXPECT_EQ(r.iv(fhp::kLockTarget), int32_t(kFleetHudA) + 1);
     EXPECT_EQ(r.iv(fhp::kOutOfWindow), 60);
     r.hud();
-    EXPECT_EQ(r.iv(fhp::kLocked), 0);
+    EXPECT_EQ(r.iv(fhp::kLockTarget), 0);
     EXPECT_EQ(r.iv(fhp::kMissileTarget), 0);
     r.place(kFleetHudA, 150, 100, 20);
     r.hud();
-    EXPECT_EQ(r.iv(fhp::kLocked), int32_t(kFleetHudA) + 1);
+    EXPECT_EQ(r.iv(fhp::kLockTarget), int32_t(kFleetHudA) + 1);
     EXPECT_EQ(r.iv(fhp::kOutOfWindow), 0);
 }
 
@@ -429,8 +429,8 @@ TEST(FleetShipHud, TheArrowBlinksFasterOnTheNoseAndSkipsTheStepRightOnIt) {
         SCOPED_TRACE(testing::Message() << c.x << " " << c.y << " " << c.z << " " << c.yaw);
         FleetHudRig r;
         r.set_f(fhp::kArrowPhase, 0.5f);
-        r.set_f(fhp::kShipYaw, c.yaw);
-        r.set_f(fhp::kShipPitch, c.pitch);
+        r.set_f(fhp::kYaw, c.yaw);
+        r.set_f(fhp::kPitch, c.pitch);
         r.target(kFleetHudA, 347, c.x, c.y, c.z, false);
         const std::vector<HudQuad> q = r.hud();
         const float want = fleet_hud_model_phase(0.5f, c.x - 100, c.y - 100, c.z - 20, c.yaw, c.pitch);
@@ -561,8 +561,8 @@ void fleet_hud_run_tick(std::unique_ptr<FleetHudRun>& run, uint64_t) {
     const float x = 100.0f + 0.5f * t;
     r.hero_at(x, 100, 20);
     r.place(kFleetHudShip, x, 100, 20);
-    r.set_f(fhp::kShipYaw, 0.2f * std::sin(t / 40));
-    r.set_f(fhp::kShipPitch, 0.1f * std::cos(t / 30));
+    r.set_f(fhp::kYaw, 0.2f * std::sin(t / 40));
+    r.set_f(fhp::kPitch, 0.1f * std::cos(t / 30));
     r.ctx.hero.view_angles[2] = fhh::w(0.2f * std::sin(t / 40));
     r.place(kFleetHudA, x + 50, 100 + 8 * std::sin(t / 23), 20 + 4 * std::cos(t / 17));
     for (uint64_t row = 3; row <= 6; ++row) {
@@ -584,7 +584,7 @@ void fleet_hud_run_tick(std::unique_ptr<FleetHudRun>& run, uint64_t) {
     r.moby(kFleetHudShip).state = run->tick >= 280 ? 8 : 4;
     r.set_i(fhp::kMissileCooldown, static_cast<int32_t>(run->tick % 9));
     run->last = r.hud();
-    run->locked_ticks += r.iv(fhp::kLocked) != 0;
+    run->locked_ticks += r.iv(fhp::kLockTarget) != 0;
     run->settled_ticks += r.iv(fhp::kMissileTarget) != 0;
     run->arrow_ticks += fleet_hud_arrows(run->last) != 0;
     ++run->tick;
