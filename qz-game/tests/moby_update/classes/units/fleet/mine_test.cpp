@@ -25,6 +25,7 @@
 #include "qz-game/tests/support/creature_fakes.hpp"
 #include "qz-game/tests/support/headless_runner.hpp"
 #include "qz-game/tests/support/moby_run_level.hpp"
+#include "qz-game/tests/support/rng_steps.hpp"
 #include "qz-game/tests/support/unit_rows.hpp"
 
 namespace qz::game {
@@ -195,9 +196,41 @@ TEST(FleetMine, SparksFlyFromTheMineOverTheirFloor) {
         plane = {c.plane_x, 20.0f, 0.0f, c.plane_height, 48.0f, c.plane_active};
         r.level.hero.collision_hit_kind = 1;
         r.level.hero.collision_hit_moby = 1;
+        const uint32_t before = r.level.seed;
         r.tick();
         ASSERT_EQ(sparks.type34.size(), 150u) << c.what;
+        // Each spark makes five draws: find where they start in the tick's
+        // draws (the spark's size tells), then replay them for its
+        // direction, speed and size, spread over their ranges.
+        const uint32_t steps = test::lcg_steps(before, r.level.seed);
+        ASSERT_GE(steps, 750u) << c.what;
+        const auto fmt_field = [](uint32_t seed, uint32_t n) {
+            for (uint32_t k = 0; k < n; ++k) (void)rand_next(seed);
+            return static_cast<double>(rand_field15(rand_next(seed))) / 32768.0;
+        };
+        uint32_t replay = before;
+        uint32_t start = 0;
+        const auto fmt_span = [&replay](double lo, double hi) {
+            return lo + (hi - lo) * static_cast<double>(rand_field15(rand_next(replay))) / 32768.0;
+        };
         for (const auto& s : sparks.type34) {
+            while (start + 5u <= steps &&
+                   std::fabs((0.05 + 0.05 * fmt_field(replay, 4)) * 209920.0 - s.size.to_host()) > 0.01) {
+                (void)rand_next(replay);
+                ++start;
+            }
+            ASSERT_LE(start + 5u, steps) << c.what << ": the spark's draws";
+            start += 5;
+            const double dx = fmt_span(-1.0, 1.0), dy = fmt_span(-1.0, 1.0), dz = fmt_span(-0.5, 2.0);
+            const double want_speed = fmt_span(0.0666667, 0.1333333), want_size = fmt_span(0.05, 0.1) * 209920.0;
+            const double wx = s.velocity.x.to_host(), wy = s.velocity.y.to_host(), wz = s.velocity.z.to_host();
+            const double got_speed = std::sqrt(wx * wx + wy * wy + wz * wz);
+            EXPECT_NEAR(got_speed, want_speed, 3e-8) << c.what;
+            const double len = std::sqrt(dx * dx + dy * dy + dz * dz);
+            EXPECT_NEAR(wx / got_speed, dx / len, 1e-5) << c.what;
+            EXPECT_NEAR(wy / got_speed, dy / len, 1e-5) << c.what;
+            EXPECT_NEAR(wz / got_speed, dz / len, 1e-5) << c.what;
+            EXPECT_NEAR(s.size.to_host(), want_size, 0.01) << c.what;
             EXPECT_NEAR(s.height.to_host(), c.floor, 1e-5f) << c.what;
             EXPECT_NEAR(s.position.x.to_host(), 10.0f, 1e-6f) << c.what;
             const float vx = s.velocity.x.to_host(), vy = s.velocity.y.to_host(), vz = s.velocity.z.to_host();

@@ -186,6 +186,12 @@ TEST(FleetRotor, HurtsWhatAnArmSweepsOnlyNearTheHero) {
         EXPECT_EQ(d.hit_value, kFleetRotorClass) << c.what;
         EXPECT_EQ(d.direction.z.to_host(), 1.0f) << c.what;
         EXPECT_EQ(d.direction.w.to_host(), 5627.925f) << c.what;
+        EXPECT_EQ(d.direction.x.to_host(), 0.0f) << c.what;
+        EXPECT_EQ(d.direction.y.to_host(), 0.0f) << c.what;
+        EXPECT_EQ(d.source_kind, 1u) << c.what;
+        EXPECT_EQ(d.direction_present, 1u) << c.what;
+        EXPECT_EQ(d.byte_a, 1) << c.what << ": last u16 0x101";
+        EXPECT_EQ(d.byte_b, 1) << c.what << ": last u16 0x101";
     }
 }
 
@@ -259,6 +265,23 @@ TEST(FleetRotorBlades, DrawsSixQuadsOfTheThreeArms) {
             EXPECT_NEAR(q.corners[c][1], 100.0f + 5.0f * std::cos(angles[c - 1]), 1e-4f) << k << " corner " << c;
             EXPECT_NEAR(q.corners[c][2], 30.0f + 5.0f * std::sin(angles[c - 1]), 1e-4f) << k << " corner " << c;
         }
+    }
+}
+
+// At the origin the blades show the small lean of the arm's first axis:
+// x = -2.1855695e-7 cos u at every corner, the hub's included.
+TEST(FleetRotorBlades, LeanOffTheirPlaneByTheFirstAxis) {
+    FleetRotorRig r;
+    r.place(kFrtRotor, 0, 0, 0);
+    const FxBatch b = fleet_turret_rotor_hook(r.ctx.table, r.game(), kFrtRotor);
+    ASSERT_TRUE(b.has_value());
+    ASSERT_EQ(b->prims.size(), 6u);
+    const std::array<float, 3> centres = {95, 215, -25};
+    for (size_t k = 0; k < 6; ++k) {
+        const float a = centres[k % 3] * kFrtDeg;
+        const std::array<float, 4> angles = {a, a - 25 * kFrtDeg, a + 25 * kFrtDeg, a};
+        for (size_t c = 0; c < 4; ++c)
+            EXPECT_NEAR(b->prims[k].corners[c][0], -2.1855695e-7f * std::cos(angles[c]), 1e-9f) << k << " corner " << c;
     }
 }
 
