@@ -30,6 +30,13 @@ using namespace qz::engine::test_support;
 namespace fs = std::filesystem;
 using D = DemoLevel;
 
+// A spot on the floor's northern edge more than 50 from the level's first
+// cuboid (the boss's stage cuboids are all that one), so that a hero there
+// or west of it leaves the boss waiting in its first state.
+constexpr std::array<float, 3> kZbFarStart = {50.0f, 95.0f, D::kFloorHeight};
+// The state the boss waits in once its set-up (state 0) has run.
+constexpr unsigned kZbWaiting = 1;
+
 struct QuelmDemoZidevaBoss : ::testing::Test {
     fs::path dir = fresh_dir(std::string("demo-zideva-boss-") +
                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -37,7 +44,7 @@ struct QuelmDemoZidevaBoss : ::testing::Test {
     void SetUp() override { write_demo_folder(data, {.zideva2_patrol = true, .zideva2_boss = true}); }
 
     std::vector<PlayTraceTick> play(uint64_t frames, const char* script) {
-        return traced_play({.data = data, .dir = dir, .level = 18, .hero_at = D::kHeroStart, .script = script,
+        return traced_play({.data = data, .dir = dir, .level = 18, .hero_at = kZbFarStart, .script = script,
                             .frames = frames});
     }
 };
@@ -67,8 +74,9 @@ std::vector<size_t> zb_turns(const std::vector<BossTick>& r, size_t from, bool t
     return out;
 }
 
-// The boss runs every tick in the state it was placed in (its states do
-// nothing yet) and shows its health while the hero walks away west; over
+// With the hero set down far from its stages' arena, the boss waits every
+// tick in the state its set-up leaves it in and shows its full health while the
+// hero walks away west; over
 // its base point it bobs 3 degrees a tick. Its height follows the swing
 // with a capped speed and acceleration, so its first swings are wider and
 // settle: from the sixth turn on its height rises and falls about the
@@ -84,11 +92,11 @@ TEST_F(QuelmDemoZidevaBoss, TheBossBobsAboutItsBasePointOnceEvery120Ticks) {
     const float base = D::kZidevaBossBase[2];
     for (const BossTick& t : r) {
         ASSERT_TRUE(t.boss) << t.t.line;
-        EXPECT_EQ(t.state, 0u) << t.t.line;
+        EXPECT_EQ(t.state, kZbWaiting) << t.t.line;
         EXPECT_EQ(t.health, D::kZidevaBossHealth) << t.t.line;
         EXPECT_LE(std::abs(t.z - base), D::kZidevaBossBob) << t.t.line;
     }
-    EXPECT_LT(r.back().t.pos[0], D::kHeroStart[0] - 1.0f) << r.back().t.line;
+    EXPECT_LT(r.back().t.pos[0], kZbFarStart[0] - 1.0f) << r.back().t.line;
     constexpr size_t kPeriod = 120, kSettled = 390;
     const std::vector<size_t> first = zb_turns(r, 0, true);
     const std::vector<size_t> tops = zb_turns(r, kSettled, true), bottoms = zb_turns(r, kSettled, false);
@@ -109,8 +117,8 @@ TEST_F(QuelmDemoZidevaBoss, TheBossBobsAboutItsBasePointOnceEvery120Ticks) {
     for (size_t k = kSettled; k + kPeriod < r.size(); ++k)
         EXPECT_NEAR(r[k + kPeriod].z, r[k].z, 0.0005f) << r[k].t.line << "\n" << r[k + kPeriod].t.line;
     expect_same_trace(ticks, play(kFrames, kScript));
-    expect_pinned_digests(ticks, {{0, 0xad290704b8edd850}, {120, 0x16f5628d0f67a2a5}, {360, 0xb8d976b738c1e187},
-                                  {638, 0x5272c377d666098b}});
+    expect_pinned_digests(ticks, {{0, 0x7f06794c6afb4d1b}, {120, 0x6729d08e758d9575}, {360, 0x33c46c4a489756a4},
+                                  {638, 0x02108dd223165134}});
 }
 
 
@@ -286,12 +294,13 @@ size_t zr_growth_steps(float growth, float max) {
 // and on the update after the one that takes it past the maximum the bomb
 // is gone, so the running mobys are one fewer from that update's trace
 // line (the first frame is not traced: the trace's first line is the
-// second update's) on, and only then. The boss runs on. Two runs trace
+// second update's) on, and only then. The boss, the hero far from its
+// arena, waits on. Two runs trace
 // alike; the digests are pinned.
 TEST_F(QuelmDemoZidevaRingBomb, TheBombEndsOnceItsRingHasSpread) {
     constexpr uint64_t kFrames = 130;
     const auto run = [&] {
-        return traced_play({.data = data, .dir = dir / "trace", .level = 18, .hero_at = D::kHeroStart,
+        return traced_play({.data = data, .dir = dir / "trace", .level = 18, .hero_at = kZbFarStart,
                             .frames = kFrames});
     };
     fs::create_directories(dir / "trace");
@@ -301,7 +310,7 @@ TEST_F(QuelmDemoZidevaRingBomb, TheBombEndsOnceItsRingHasSpread) {
     for (const PlayTraceTick& t : ticks) {
         unsigned n = 0;
         EXPECT_TRUE(scan_after(t.line, " mobys ", "%u", &n)) << t.line;
-        EXPECT_NE(t.line.find(" boss st 0 hp "), std::string::npos) << t.line;
+        EXPECT_NE(t.line.find(fmt::format(" boss st {} hp ", kZbWaiting)), std::string::npos) << t.line;
         running.push_back(n);
     }
     std::vector<size_t> changes;
@@ -314,7 +323,7 @@ TEST_F(QuelmDemoZidevaRingBomb, TheBombEndsOnceItsRingHasSpread) {
     const size_t gone = landed + 1 + spread + 1 - 2;
     EXPECT_EQ(changes[0], gone) << "landed " << landed << ": " << ticks[changes[0]].line;
     expect_same_trace(ticks, run());
-    expect_pinned_digests(ticks, {{0, 0x9599c14aec09c429}, {60, 0xfd3b3c17bc29f21c}, {128, 0xcc5093fc7e25eefc}});
+    expect_pinned_digests(ticks, {{0, 0x16b900bec5a0ff38}, {60, 0x69fba45ea8f9ef7e}, {128, 0xd37cb03dd0ce1704}});
 }
 
 // The boss and the ring bomb come only with level 18's patrol, the ring
